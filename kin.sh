@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Build and start Kin, or build and run every test.
+#   ./kin.sh          install what is missing, build, start kin
+#   ./kin.sh test     install what is missing, build twice (plain, and with
+#                     AddressSanitizer + UBSan), run the whole suite in both
+#   ./kin.sh build    install what is missing and build only
+set -euo pipefail
+cd "$(dirname "$0")"
+top=$PWD
+
+packages=(
+    build-essential cmake ninja-build pkg-config
+    qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-svg-dev qt6-l10n-tools
+    libqt6help6 libqt6svg6 qt6-qpa-plugins libgl-dev libxxhash-dev
+    python3 util-linux xvfb xauth
+)
+
+install_missing() {
+    local missing=()
+    for p in "${packages[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$p")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "kin.sh: installing ${missing[*]}" >&2
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+configure_and_build() {
+    local dir=$1; shift
+    cmake -S "$top" -B "$dir" -G Ninja "$@" >/dev/null
+    cmake --build "$dir" -j "$jobs"
+}
+
+run_suite() {
+    local dir=$1
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+}
+
+case "${1:-run}" in
+    run)
+        install_missing
+        configure_and_build "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        shift || true
+        exec "$top/build/app/kin" "$@"
+        ;;
+    build)
+        install_missing
+        configure_and_build "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        ;;
+    test)
+        install_missing
+        configure_and_build "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIN_WERROR=ON
+        run_suite "$top/build"
+        export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+        export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+        export LSAN_OPTIONS=suppressions="$top/tests/lsan.supp":print_suppressions=0
+        configure_and_build "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DKIN_WERROR=ON -DKIN_SANITIZE=ON
+        run_suite "$top/build-asan"
+        ;;
+    *)
+        echo "usage: $0 [run|build|test]" >&2
+        exit 2
+        ;;
+esac

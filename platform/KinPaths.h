@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+// Paths are raw bytes from the listing to the comparison; a QString is made
+// only to show one.
+namespace kin {
+
+// "/" + "a" gives "/a"; "/x" + "a" gives "/x/a". A path never ends with "/"
+// except the root itself.
+std::string JoinPath(std::string_view folder, std::string_view name);
+
+// The part before the last "/"; "/" for an entry of the root; empty when the
+// path holds no "/".
+std::string_view FolderOf(std::string_view path);
+
+// The part after the last "/" (the whole path when it holds none).
+std::string_view NameOf(std::string_view path);
+
+// The path without trailing "/" (the root stays "/").
+std::string TrimTrailingSlashes(std::string_view path);
+
+bool IsValidUtf8(std::string_view bytes);
+
+// Text for the screen: invalid sequences become replacement characters.
+QString DisplayText(std::string_view bytes);
+
+} // namespace kin

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "KinPaths.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kin {
+
+// The record of one file: what the similarity test and the result lists read.
+// Sizes and times are 64-bit; the name is the last component of the path.
+struct CFileRecord
+{
+    std::int64_t created = 0;
+    bool createdKnown = false;
+    std::int64_t modified = 0;
+    int folder = 0;
+    std::uint64_t size = 0;
+    std::string fullPath;
+    std::int64_t relatedSourceIndex = -1;
+    std::int64_t index = 0;
+    // Identity of the file, so a file reached through both sets is known
+    // to be itself without reading it.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint32_t modifiedNanos = 0;
+
+    std::string_view Name() const { return NameOf(fullPath); }
+    bool SameFileAs(const CFileRecord& other) const
+    {
+        return inode != 0 && device == other.device && inode == other.inode;
+    }
+};
+
+} // namespace kin

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "SearchTypes.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kin {
+
+// What a search run shows and asks. The window carries these out on its
+// controls, kin-search on a terminal, tests record them. Texts are UTF-8;
+// paths are raw bytes.
+class ISearchHost
+{
+public:
+    virtual ~ISearchHost() = default;
+
+    // The checked items of one tree that have no checked ancestor, in tree
+    // order, each as its path.
+    virtual std::vector<std::string> SetItems(ESide side) = 0;
+    // Input on both trees: false for the length of a run.
+    virtual void EnableTreeInput(bool enable) = 0;
+
+    virtual void RefreshToolBar() = 0;
+    virtual void ClearResultLists() = 0;
+    virtual void EnterSearchMode() = 0;
+    virtual void LeaveSearchMode() = 0;
+    virtual void ShowStatus(int pane, const std::string& text) = 0;
+    virtual void ShowStopMessage(const std::string& text, EFocusTarget focus) = 0;
+    // "Interrupt the search?": true for Yes.
+    virtual bool AskInterrupt() = 0;
+    virtual void ShowSummary(const std::string& text) = 0;
+    virtual void ResetRelationshipMode() = 0;
+    virtual void BeginFileDisplay() = 0;
+    virtual void EndFileDisplay() = 0;
+    virtual void ShowCurrentFile(ESide side, const std::string& path) = 0;
+    virtual void ShowProgress() = 0;
+    virtual void SetProgressPos(int position) = 0;
+    virtual void HideProgress() = 0;
+    virtual void PumpMessages() = 0;
+    // A new record at `index` of the store's source or target matches.
+    virtual void ShowRecord(ESide side, std::uint64_t index) = 0;
+
+    // A folder that could not be listed or a file that could not be read;
+    // it contributes nothing. The window says nothing of it.
+    virtual void ReportUnreadable(const std::string& path, int error)
+    {
+        (void)path;
+        (void)error;
+    }
+};
+
+} // namespace kin

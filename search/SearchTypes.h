@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+namespace kin {
+
+// Which set or list: the upper (source) or the lower (target) one.
+enum class ESide : std::uint8_t { Source, Target };
+
+// Where the focus goes after a stop message.
+enum class EFocusTarget : std::uint8_t { NameOption, SourceTree, TargetTree };
+
+// The six options of similarity, each 0 or 1, in their declared order.
+struct COptionSet
+{
+    int content = 0;
+    int modified = 0;
+    int created = 0;
+    int size = 0;
+    int extension = 0;
+    int name = 0;
+
+    bool Any() const { return content || modified || created || size || extension || name; }
+    bool operator==(const COptionSet&) const = default;
+};
+
+} // namespace kin

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "FileRecord.h"
+#include "SearchTypes.h"
+
+#include <functional>
+#include <string_view>
+
+namespace kin {
+
+class IFileOpener;
+
+// The name up to its last "."; the whole name when it holds none.
+std::string_view NameWithoutExtension(std::string_view name);
+// The name from its last "." (dot included); empty when it holds none.
+std::string_view ExtensionOf(std::string_view name);
+
+// Decides the Content test for a pair whose sizes are equal.
+class IContentComparer
+{
+public:
+    virtual ~IContentComparer() = default;
+    // 1 when both files have the same contents; 0 when they differ, either
+    // cannot be opened or a read fails.
+    virtual int CompareContents(const CFileRecord& source, const CFileRecord& target) = 0;
+};
+
+// Reads both files side by side in wide blocks and stops at the first
+// difference. `tick` is called between blocks, so a long comparison can let
+// the window breathe; it returns false to abandon the comparison (result 0).
+class CDirectContentComparer final : public IContentComparer
+{
+public:
+    explicit CDirectContentComparer(IFileOpener& opener, std::function<bool()> tick = {});
+    int CompareContents(const CFileRecord& source, const CFileRecord& target) override;
+
+private:
+    IFileOpener& m_opener;
+    std::function<bool()> m_tick;
+};
+
+// The tests in their fixed order (Name, Extension, Size, Created, Modified,
+// Content), each only when its option is on, ending at the first that fails.
+// Non-zero when similar.
+int IsSimilar(const COptionSet& options, const CFileRecord& source, const CFileRecord& target,
+              IContentComparer& contents);
+
+} // namespace kin
