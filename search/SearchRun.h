@@ -1,0 +1,63 @@
+#pragma once
+
+#include "MatchStore.h"
+#include "SearchHost.h"
+#include "SearchTypes.h"
+
+#include <cstdint>
+#include <string>
+
+namespace kin {
+
+class IFileOpener;
+
+// One search from Start to the summary, and the state it keeps between runs:
+// the option set, the run-state flags and the match store. The window owns
+// one and carries out the host operations; kin-search owns another.
+class CSearchRun
+{
+public:
+    CSearchRun();
+    ~CSearchRun();
+    CSearchRun(const CSearchRun&) = delete;
+    CSearchRun& operator=(const CSearchRun&) = delete;
+
+    COptionSet& Options() { return m_options; }
+    const COptionSet& Options() const { return m_options; }
+    CMatchStore& Store() { return m_store; }
+    const CMatchStore& Store() const { return m_store; }
+
+    // The whole run; returns when the summary has been closed (or at once
+    // after an early end).
+    void RunSearch(ISearchHost& host);
+
+    bool IsIdle() const { return m_idle != 0; }
+    bool IsStopRequested() const { return m_stopRequested != 0; }
+    bool IsInterrupted() const { return m_interrupted != 0; }
+    bool IsResetAllowed() const { return m_resetAllowed != 0; }
+
+    // The Stop button: the next stop check asks "Interrupt the search?".
+    void RequestStop();
+    // The window is closing: the run ends at its next stop check without a
+    // question and without a summary.
+    void RequestClose();
+    bool IsClosing() const { return m_closing; }
+
+    // Where file contents are read from (tests count or fail opens).
+    void SetFileOpener(IFileOpener* opener);
+
+private:
+    class CImpl;
+    friend class CImpl;
+
+    COptionSet m_options;
+    CMatchStore m_store;
+    int m_idle = 1;
+    int m_stopRequested = 0;
+    int m_interrupted = 0;
+    int m_resetAllowed = 1;
+    bool m_closing = false;
+    IFileOpener* m_opener = nullptr;
+};
+
+} // namespace kin
