@@ -3,7 +3,9 @@
 #include "FileRecord.h"
 #include "SearchTypes.h"
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 namespace kin {
@@ -34,9 +36,15 @@ public:
     explicit CDirectContentComparer(IFileOpener& opener, std::function<bool()> tick = {});
     int CompareContents(const CFileRecord& source, const CFileRecord& target) override;
 
+    // Bytes read from each file at a time.
+    static constexpr std::size_t kBlockSize = 256 * 1024;
+
 private:
     IFileOpener& m_opener;
     std::function<bool()> m_tick;
+    // Allocated at the first comparison and kept for the comparer's life.
+    std::unique_ptr<char[]> m_sourceBlock;
+    std::unique_ptr<char[]> m_targetBlock;
 };
 
 // The tests in their fixed order (Name, Extension, Size, Created, Modified,
