@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Volumes.h"
+
+#include <QComboBox>
+
+#include <string>
+#include <vector>
+
+// The drop-down list of volumes above a folder tree, with the shared icon
+// list's icons. Entries keep the drive order and are read once.
+class CDriveComboBoxEx : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    explicit CDriveComboBoxEx(QWidget* parent = nullptr);
+
+    // Fills the list and selects the first fixed volume's entry (none when
+    // no volume is fixed) without emitting a choice.
+    void FillDrives(const std::vector<kin::SVolume>& volumes);
+    int FirstFixedIndex() const { return m_firstFixed; }
+    // The mount path of the entry; empty when out of range.
+    std::string MountPathAt(int index) const;
+
+    // The height of a closed one-line drop-down list with images in the
+    // default font; the strips of all four panes are sized from it.
+    static int MeasureComboHeight();
+
+private:
+    int m_firstFixed = -1;
+};

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "Volumes.h"
+
+#include <QTreeWidget>
+
+#include <string>
+#include <vector>
+
+class CCheckBoxDelegate;
+
+// A lazily listed tree of the mounted volumes with a check box on every
+// item. Items are the opaque item references of the walks: one stays valid
+// until its branch is collapsed or listed again. Each item keeps its raw
+// name beside the shown text, so GetItemPath gives the exact bytes.
+//
+// Checks are independent per item and change only by a click on the check
+// box, the space bar, or SetCheck; Qt's own check handling is not used.
+class CFolderTreeCtrl : public QTreeWidget
+{
+    Q_OBJECT
+
+public:
+    explicit CFolderTreeCtrl(QWidget* parent = nullptr);
+    ~CFolderTreeCtrl() override;
+
+    // Removes all items and inserts the mounted volumes as roots. False,
+    // with the tree left empty, when no volume can be found.
+    bool Fill(bool showFiles);
+    // The same with given roots (a root's mount path is listed as is).
+    bool Fill(bool showFiles, std::vector<kin::SVolume> roots);
+
+    bool ShowsFiles() const { return m_showFiles; }
+    const std::vector<kin::SVolume>& Roots() const { return m_roots; }
+    // The root item whose mount path is `mountPath`; null when none.
+    QTreeWidgetItem* RootItem(const std::string& mountPath) const;
+
+    // A root gives its mount path; any other item the root's path and the
+    // raw names joined by "/".
+    std::string GetItemPath(const QTreeWidgetItem* item) const;
+
+    bool IsItemChecked(const QTreeWidgetItem* item) const;
+    bool GetCheck(const QTreeWidgetItem* item) const { return IsItemChecked(item); }
+    // Emits checksChanged when the check changes. Placeholders stay unchecked.
+    void SetCheck(QTreeWidgetItem* item, bool check);
+
+    // Walks in pre-order over the loaded items (placeholders count as children).
+    QTreeWidgetItem* GetFirstCheckedItem() const;
+    QTreeWidgetItem* GetNextCheckedItem(const QTreeWidgetItem* item) const;
+    QTreeWidgetItem* GetNextCheckedAfterBranch(const QTreeWidgetItem* item) const;
+    int GetCheckedCount() const;
+
+    // While disabled the tree takes no mouse press, double-click or key, and
+    // no branch is expanded, collapsed or listed again by any path.
+    void EnableInput(bool enable);
+    bool IsInputEnabled() const { return m_inputEnabled; }
+
+    // The selected item (the caret); null when none.
+    QTreeWidgetItem* SelectedItem() const { return currentItem(); }
+    void SelectItem(QTreeWidgetItem* item);
+
+    // Selects the root and lists its first level afresh (checks below it are
+    // lost, its own check stays); a root without an expand marker that was
+    // never expanded is only selected. Does nothing while input is disabled;
+    // false when nothing was done.
+    bool ChooseRoot(QTreeWidgetItem* root);
+
+    bool IsPlaceholder(const QTreeWidgetItem* item) const;
+    // Where the item's check box is drawn, in viewport coordinates.
+    QRect CheckBoxRect(const QTreeWidgetItem* item) const;
+
+Q_SIGNALS:
+    // A check changed: by the user, by SetCheck, or by a collapse or
+    // re-listing that discarded checked items.
+    void checksChanged();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void keyboardSearch(const QString& search) override;
+
+private:
+    void OnItemExpanded(QTreeWidgetItem* item);
+    void OnItemCollapsed(QTreeWidgetItem* item);
+    void ListFolder(QTreeWidgetItem* item, const std::string& path);
+    void DiscardChildren(QTreeWidgetItem* item);
+    void AddPlaceholder(QTreeWidgetItem* item);
+    void Toggle(QTreeWidgetItem* item);
+    static QTreeWidgetItem* PreOrderSuccessor(const QTreeWidgetItem* item, bool enterChildren);
+    QTreeWidgetItem* FirstCheckedFrom(QTreeWidgetItem* item) const;
+
+    bool m_inputEnabled = true;
+    bool m_showFiles = false;
+    bool m_listing = false;
+    std::vector<kin::SVolume> m_roots;
+    CCheckBoxDelegate* m_delegate = nullptr;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Volumes.h"
+
+#include <QIcon>
+#include <QList>
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+// The one icon list of the program: the trees, the drive lists and the
+// result lists store only an index into it. Icons are looked up once per
+// kind (volume type, folder, file extension), never once per file.
+class CIconList
+{
+public:
+    static CIconList& Shared();
+
+    int VolumeIcon(kin::EVolumeType type);
+    int FolderIcon();
+    int OpenFolderIcon();
+    // By the name's extension (folded to lower case); a name without one
+    // gets the plain file icon.
+    int FileIcon(std::string_view name);
+
+    // An index out of range gives a null icon.
+    QIcon Icon(int index) const;
+    int Count() const { return static_cast<int>(m_icons.size()); }
+
+private:
+    CIconList() = default;
+    int Add(const QIcon& icon);
+
+    QList<QIcon> m_icons;
+    int m_volume[6] = {-1, -1, -1, -1, -1, -1};
+    int m_folder = -1;
+    int m_openFolder = -1;
+    int m_file = -1;
+    std::unordered_map<std::string, int> m_byExtension;
+};

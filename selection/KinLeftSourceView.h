@@ -1,0 +1,17 @@
+#pragma once
+
+#include "KinLeftView.h"
+#include "Volumes.h"
+
+#include <vector>
+
+// The upper-left pane: the source tree, files shown.
+class CKinLeftSourceView : public CKinLeftView
+{
+    Q_OBJECT
+
+public:
+    explicit CKinLeftSourceView(QWidget* parent = nullptr);
+    // Built over given volumes instead of the mounted ones.
+    CKinLeftSourceView(const std::vector<kin::SVolume>& volumes, QWidget* parent = nullptr);
+};
