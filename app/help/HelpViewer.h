@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QDateTime>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -44,7 +42,8 @@ inline constexpr quint32 HelpContextCommand = 1;
 
 // The program's one help viewer, owned by the main window. The help engine is
 // set up on the first request and reused; the help window is made once and
-// shown again on later requests.
+// shown again on later requests. The window has no parent and does not keep
+// the program running once the main window has closed.
 class CHelpViewer : public QObject
 {
     Q_OBJECT
@@ -71,7 +70,7 @@ public:
     // help is shown.
     int SetupCount() const { return m_setupCount; }
     // The help window once made (null before the first good request).
-    CHelpWindow* Window() const { return m_window; }
+    CHelpWindow* Window() const { return m_window.get(); }
 
 private:
     bool EnsureEngine();
@@ -79,7 +78,9 @@ private:
 
     QString m_collectionPath;
     std::unique_ptr<QHelpEngine> m_engine;
-    QPointer<CHelpWindow> m_window;
+    // Declared after the engine so it goes first: the engine's contents
+    // widget lives in it, and the engine keeps a raw pointer to that widget.
+    std::unique_ptr<CHelpWindow> m_window;
     int m_setupCount = 0;
     bool m_ready = false;
     // Stamp (size, time, inode) of the collection when it last failed to open.

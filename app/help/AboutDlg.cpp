@@ -1,0 +1,70 @@
+#include "AboutDlg.h"
+
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+
+namespace
+{
+// Dialog units: a quarter of the average character width across, an eighth of
+// the line height down, so the box keeps its proportions under any font.
+struct SDialogUnits
+{
+    explicit SDialogUnits(const QFontMetrics& metrics)
+        : x(metrics.averageCharWidth()), y(metrics.height())
+    {
+    }
+    int X(int units) const { return (units * x + 2) / 4; }
+    int Y(int units) const { return (units * y + 4) / 8; }
+    QRect Rect(int left, int top, int width, int height) const
+    {
+        return QRect(X(left), Y(top), X(width), Y(height));
+    }
+    int x;
+    int y;
+};
+}
+
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(tr("About Kin"));
+    setWindowIcon(KinApplicationIcon());
+    setModal(true);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    const SDialogUnits du(fontMetrics());
+    setFixedSize(du.X(280), du.Y(124));
+
+    m_pictureFrame = new QFrame(this);
+    m_pictureFrame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_pictureFrame->setLineWidth(1);
+    m_pictureFrame->setGeometry(du.Rect(10, 10, 80, 80));
+
+    // The picture is square at the frame's larger side, so the shorter side
+    // cuts it evenly at both edges.
+    const QRect client = m_pictureFrame->contentsRect();
+    const int side = qMax(client.width(), client.height());
+    m_picture = new QLabel(m_pictureFrame);
+    m_picture->setGeometry(client);
+    m_picture->setAlignment(Qt::AlignCenter);
+    m_picture->setPixmap(KinPicture(side, devicePixelRatioF()));
+    m_picture->setAccessibleName(tr("Kin"));
+
+    m_versionLine = new QLabel(tr("Kin 1.0"), this);
+    m_versionLine->setTextFormat(Qt::PlainText);
+    m_versionLine->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_versionLine->setGeometry(du.Rect(100, 10, 170, 8));
+
+    m_ok = new QPushButton(tr("OK"), this);
+    m_ok->setGeometry(du.Rect(112, 100, 56, 14));
+    m_ok->setDefault(true);
+    m_ok->setFocus();
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void CAboutDlg::ShowAbout(QWidget* parent)
+{
+    CAboutDlg dialog(parent);
+    dialog.exec();
+}
