@@ -1,0 +1,383 @@
+#!/usr/bin/env python3
+"""A plain model of a search: which pairs a run must report, and in what order.
+
+For each source set item in order, a depth-first walk of its folders in the
+order the folder lists them (os.scandir reads with readdir, as the program
+does); links, pipes, sockets and devices inside a walk are skipped, and a walk
+never enters a pseudo file system nor a folder already on its own path. For
+each source file, every target file in the same walk order is tested.
+
+Run as a program it takes kin-search's options and writes a pickle of
+{"pairs": [(source, target), ...], "warnings": [(path, errno), ...]} to stdout,
+so that it can be run as another user.
+"""
+
+import ctypes
+import errno
+import hashlib
+import os
+import pickle
+import resource
+import stat
+import sys
+
+OPTIONS = ("name", "extension", "size", "created", "modified", "content")
+
+PSEUDO_TYPES = {
+    b"proc", b"sysfs", b"devtmpfs", b"devpts", b"cgroup", b"cgroup2", b"securityfs",
+    b"debugfs", b"tracefs", b"bpf", b"mqueue", b"autofs", b"binfmt_misc", b"configfs",
+    b"fusectl", b"efivarfs", b"hugetlbfs", b"pstore", b"rpc_pipefs", b"nsfs", b"selinuxfs",
+}
+
+_AT_SYMLINK_NOFOLLOW = 0x100
+_STATX_BASIC_AND_BTIME = 0x7FF | 0x800
+_STATX_BTIME = 0x800
+
+
+class _Timestamp(ctypes.Structure):
+    _fields_ = [("tv_sec", ctypes.c_int64), ("tv_nsec", ctypes.c_uint32), ("_r", ctypes.c_int32)]
+
+
+class _Statx(ctypes.Structure):
+    _fields_ = [
+        ("mask", ctypes.c_uint32), ("blksize", ctypes.c_uint32), ("attributes", ctypes.c_uint64),
+        ("nlink", ctypes.c_uint32), ("uid", ctypes.c_uint32), ("gid", ctypes.c_uint32),
+        ("mode", ctypes.c_uint16), ("_s0", ctypes.c_uint16),
+        ("ino", ctypes.c_uint64), ("size", ctypes.c_uint64), ("blocks", ctypes.c_uint64),
+        ("attributes_mask", ctypes.c_uint64),
+        ("atime", _Timestamp), ("btime", _Timestamp), ("ctime", _Timestamp), ("mtime", _Timestamp),
+        ("rdev_major", ctypes.c_uint32), ("rdev_minor", ctypes.c_uint32),
+        ("dev_major", ctypes.c_uint32), ("dev_minor", ctypes.c_uint32),
+        ("_spare", ctypes.c_uint64 * 14),
+    ]
+
+
+_libc = ctypes.CDLL(None, use_errno=True)
+_libc.statx.argtypes = [ctypes.c_int, ctypes.c_char_p, ctypes.c_int, ctypes.c_uint, ctypes.c_void_p]
+
+
+class Record:
+    __slots__ = ("path", "name", "mode", "size", "mtime", "btime", "dev", "ino")
+
+    def __repr__(self):
+        return "Record(%r)" % self.path
+
+    @property
+    def key(self):
+        return (self.dev, self.ino)
+
+
+def statx(name, dir_fd=-100, follow=False):
+    """One entry's facts; the birth time is None where the file system keeps none."""
+    buf = _Statx()
+    if _libc.statx(dir_fd, os.fsencode(name), 0 if follow else _AT_SYMLINK_NOFOLLOW,
+                   _STATX_BASIC_AND_BTIME, ctypes.byref(buf)) != 0:
+        e = ctypes.get_errno()
+        raise OSError(e, os.strerror(e), name)
+    r = Record()
+    r.mode = buf.mode
+    r.size = buf.size
+    r.mtime = buf.mtime.tv_sec
+    r.btime = buf.btime.tv_sec if buf.mask & _STATX_BTIME else None
+    r.dev = os.makedev(buf.dev_major, buf.dev_minor)
+    r.ino = buf.ino
+    return r
+
+
+def pseudo_devices():
+    devs = set()
+    with open("/proc/self/mountinfo", "rb") as f:
+        for line in f:
+            left, _, right = line.partition(b" - ")
+            major, minor = left.split(b" ")[2].split(b":")
+            if right.split(b" ")[0] in PSEUDO_TYPES:
+                devs.add(os.makedev(int(major), int(minor)))
+    return devs
+
+
+def join(folder, name):
+    return (b"" if folder == b"/" else folder) + b"/" + name
+
+
+def _open_dir(name, dir_fd=None):
+    flags = os.O_RDONLY | os.O_DIRECTORY | os.O_CLOEXEC
+    if dir_fd is not None:
+        flags |= os.O_NOFOLLOW
+    try:
+        return os.open(name, flags | os.O_NOATIME, dir_fd=dir_fd)
+    except PermissionError as e:
+        if e.errno != errno.EPERM:
+            raise
+        return os.open(name, flags, dir_fd=dir_fd)
+
+
+def raise_fd_limit():
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    if soft != hard:
+        resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+    return hard
+
+
+class Walker:
+    """The walk of one set, as a stream of records; warnings collect unreadable folders."""
+
+    def __init__(self):
+        self.pseudo = pseudo_devices()
+        self.warnings = []
+
+    def set_files(self, items):
+        for item in items:
+            yield from self.item_files(os.fsencode(item))
+
+    def item_files(self, path):
+        try:
+            top = statx(path, follow=True)
+        except OSError:
+            top = None
+        if top is not None and not stat.S_ISDIR(top.mode):
+            top.path, top.name = path, path.rsplit(b"/", 1)[-1]
+            yield top
+            return
+        try:
+            fd = _open_dir(path)
+        except OSError as e:
+            if top is not None:
+                self.warnings.append((path, e.errno))
+            return
+        # One descriptor per level of the path being walked; each listing is read
+        # whole first, so nothing is listed while its folder changes under it.
+        top_st = os.fstat(fd)
+        stack = [(fd, path, iter(self._entries(fd)))]
+        on_path = {(top_st.st_dev, top_st.st_ino)}
+        ids = [(top_st.st_dev, top_st.st_ino)]
+        try:
+            while stack:
+                fd, folder, entries = stack[-1]
+                for name in entries:
+                    try:
+                        r = statx(name, dir_fd=fd)
+                    except OSError:
+                        continue
+                    r.path, r.name = join(folder, name), name
+                    if stat.S_ISREG(r.mode):
+                        yield r
+                    elif stat.S_ISDIR(r.mode):
+                        if r.dev in self.pseudo or r.key in on_path:
+                            continue
+                        try:
+                            sub = _open_dir(name, dir_fd=fd)
+                        except OSError as e:
+                            self.warnings.append((r.path, e.errno))
+                            continue
+                        stack.append((sub, r.path, iter(self._entries(sub))))
+                        on_path.add(r.key)
+                        ids.append(r.key)
+                        break
+                else:
+                    os.close(fd)
+                    stack.pop()
+                    on_path.discard(ids.pop())
+        finally:
+            for fd, _, _ in stack:
+                os.close(fd)
+
+    @staticmethod
+    def _entries(fd):
+        try:
+            return [os.fsencode(e.name) for e in os.scandir(fd)]
+        except OSError:
+            return []
+
+
+def split_name(name):
+    """(name without extension, extension): cut at the last dot, the dot kept on the extension."""
+    i = name.rfind(b".")
+    return (name, b"") if i < 0 else (name[:i], name[i:])
+
+
+def _simple_fold_char(c):
+    # str.casefold is full folding (ß -> ss). Where it gives one letter that is also
+    # the simple folding; otherwise the simple folding is lower() when that is one
+    # letter (ẞ -> ß), else the letter itself (İ). Good for the names the tests use.
+    f = c.casefold()
+    if len(f) == 1:
+        return f
+    lo = c.lower()
+    return lo if len(lo) == 1 else c
+
+
+def fold(name):
+    """Unicode simple folding when the name is valid UTF-8, else None."""
+    try:
+        s = name.decode("utf-8")
+    except UnicodeDecodeError:
+        return None
+    return "".join(_simple_fold_char(c) for c in s)
+
+
+def same_ignoring_case(a, b):
+    fa, fb = fold(a), fold(b)
+    if fa is not None and fb is not None:
+        return fa == fb
+    return a.lower() == b.lower()  # bytes.lower folds ASCII letters only
+
+
+def open_file(path):
+    """Opens a file by a path of any length, without moving its access time."""
+    flags = os.O_RDONLY | os.O_CLOEXEC | os.O_NOCTTY
+    def _open(name, fl, dir_fd=None):
+        try:
+            return os.open(name, fl | os.O_NOATIME, dir_fd=dir_fd)
+        except PermissionError as e:
+            if e.errno != errno.EPERM:
+                raise
+            return os.open(name, fl, dir_fd=dir_fd)
+    if len(path) < 4000:
+        return _open(path, flags)
+    parts = path.split(b"/")
+    fd = os.open(b"/" if path.startswith(b"/") else b".", os.O_PATH | os.O_DIRECTORY)
+    try:
+        for part in parts[:-1]:
+            if part:
+                nfd = os.open(part, os.O_PATH | os.O_DIRECTORY, dir_fd=fd)
+                os.close(fd)
+                fd = nfd
+        return _open(parts[-1], flags, dir_fd=fd)
+    finally:
+        os.close(fd)
+
+
+class Contents:
+    """Digests of whole files, one read a file; None when it cannot be read."""
+
+    def __init__(self, warnings):
+        self.cache = {}
+        self.warnings = warnings
+
+    def digest(self, r):
+        if r.key not in self.cache:
+            h = hashlib.sha256()
+            try:
+                fd = open_file(r.path)
+                try:
+                    while True:
+                        chunk = os.read(fd, 1 << 20)
+                        if not chunk:
+                            break
+                        h.update(chunk)
+                finally:
+                    os.close(fd)
+                self.cache[r.key] = h.digest()
+            except OSError as e:
+                self.warnings.append((r.path, e.errno))
+                self.cache[r.key] = None
+        return self.cache[r.key]
+
+    def equal(self, s, t):
+        if s.size != t.size:
+            return False
+        if s.key == t.key:
+            return True
+        ds, dt = self.digest(s), self.digest(t)
+        return ds is not None and ds == dt
+
+
+def is_similar(opts, s, t, contents):
+    """The tests in their fixed order, each only when chosen."""
+    if "name" in opts and not same_ignoring_case(split_name(s.name)[0], split_name(t.name)[0]):
+        return False
+    if "extension" in opts and not same_ignoring_case(split_name(s.name)[1], split_name(t.name)[1]):
+        return False
+    if "size" in opts and s.size != t.size:
+        return False
+    if "created" in opts and s.key != t.key and (s.btime is None or s.btime != t.btime):
+        return False
+    if "modified" in opts and s.mtime != t.mtime:
+        return False
+    if "content" in opts and not contents.equal(s, t):
+        return False
+    return True
+
+
+def _bucket_key(opts, r):
+    """What a similar pair must share; only tests that are plain equalities of one fact."""
+    key = []
+    if "name" in opts:
+        stem = split_name(r.name)[0]
+        key.append(fold(stem) or stem.lower())
+    if "extension" in opts:
+        ext = split_name(r.name)[1]
+        key.append(fold(ext) or ext.lower())
+    if "size" in opts or "content" in opts:
+        key.append(r.size)
+    if "modified" in opts:
+        key.append(r.mtime)
+    return tuple(key)
+
+
+def pairs(opts, sources, targets, contents, naive=False):
+    """Every similar (source, target), sources in walk order, then targets in walk order.
+
+    Unless naive, targets are grouped by what a pair must share, each group in walk
+    order. Name and extension keys fold valid and invalid UTF-8 differently, and a
+    valid name can equal an invalid one under ASCII folding, so a name key only
+    narrows the search when both folds agree; other names go through every target."""
+    targets = list(targets)
+    use_buckets = not naive and any(o in opts for o in ("name", "extension", "size", "content", "modified"))
+    if not use_buckets:
+        for s in sources:
+            for t in targets:
+                if is_similar(opts, s, t, contents):
+                    yield s, t
+        return
+    names_exact = not any(o in opts for o in ("name", "extension"))
+    buckets = {}
+    odd = []  # targets whose name is not valid UTF-8: tested against every source
+    for i, t in enumerate(targets):
+        if not names_exact and fold(t.name) is None:
+            odd.append(i)
+        buckets.setdefault(_bucket_key(opts, t), []).append(i)
+    for s in sources:
+        if not names_exact and fold(s.name) is None:
+            candidates = range(len(targets))
+        else:
+            c = set(buckets.get(_bucket_key(opts, s), ()))
+            c.update(odd)
+            candidates = sorted(c)
+        for i in candidates:
+            if is_similar(opts, s, targets[i], contents):
+                yield s, targets[i]
+
+
+def reference(opts, source_items, target_items, naive=False):
+    """(pairs as (source path, target path), warnings as (path, errno))."""
+    raise_fd_limit()
+    w = Walker()
+    targets = list(w.set_files(target_items))
+    sources = list(w.set_files(source_items))
+    contents = Contents(w.warnings)
+    found = [(s.path, t.path) for s, t in pairs(opts, sources, targets, contents, naive=naive)]
+    return found, w.warnings, len(sources), len(targets)
+
+
+def main(argv):
+    opts, sources, targets = set(), [], []
+    it = iter(argv)
+    for a in it:
+        if a.startswith("--") and a[2:] in OPTIONS:
+            opts.add(a[2:])
+        elif a == "--source":
+            sources.append(next(it))
+        elif a == "--target":
+            targets.append(next(it))
+        else:
+            print("reference_walk: unknown argument %r" % a, file=sys.stderr)
+            return 2
+    found, warnings, ns, nt = reference(opts, sources, targets)
+    sys.stdout.buffer.write(pickle.dumps({"pairs": found, "warnings": warnings,
+                                          "sources": ns, "targets": nt}))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
