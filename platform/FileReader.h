@@ -24,6 +24,9 @@ public:
 
     bool Open(const std::string& path);
     bool IsOpen() const { return m_fd >= 0; }
+    // The open descriptor (-1 when closed), for fstat-like checks; the reader
+    // keeps owning it.
+    int Fd() const { return m_fd; }
     int Error() const { return m_error; }
     // Facts of the open file, read when it was opened.
     const SFileFacts& Facts() const { return m_facts; }

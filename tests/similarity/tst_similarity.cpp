@@ -123,8 +123,8 @@ void TestSimilarity::splitName_data()
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QByteArray>("base");
     QTest::addColumn<QByteArray>("extension");
-    QTest::newRow("last dot only") << QByteArray("archive.tar.gz") << QByteArray("archive.tar")
-                                   << QByteArray(".gz");
+    QTest::newRow("last dot only")
+        << QByteArray("archive.tar.gz") << QByteArray("archive.tar") << QByteArray(".gz");
     QTest::newRow("dot file") << QByteArray(".profile") << QByteArray() << QByteArray(".profile");
     QTest::newRow("no dot") << QByteArray("README") << QByteArray("README") << QByteArray();
     QTest::newRow("trailing dot") << QByteArray("README.") << QByteArray("README")
@@ -165,10 +165,13 @@ void TestSimilarity::isSimilar_data()
     row("extension: last dot only", "E", Rec("/a/archive.tar.gz"), Rec("/b/x.gz"), true);
     row("name: last dot only", "N", Rec("/a/archive.tar.gz"), Rec("/b/archive.tar.bz2"), true);
     row("name: folder is not part of it", "N", Rec("/same/a.txt"), Rec("/same/b.txt"), false);
-    row("name: Unicode folding", "N", Rec("/a/\xc3\x84pfel.txt"), Rec("/b/\xc3\xa4PFEL.TXT"),
+    row("name: Unicode folding", "N", Rec("/a/\xc3\x84pfel.txt"), Rec("/b/\xc3\xa4PFEL.TXT"), true);
+    row("name: invalid UTF-8, ASCII folded", "N",
+        Rec("/a/\xff\xfe"
+            "ab.x"),
+        Rec("/b/\xff\xfe"
+            "AB.y"),
         true);
-    row("name: invalid UTF-8, ASCII folded", "N", Rec("/a/\xff\xfe" "ab.x"),
-        Rec("/b/\xff\xfe" "AB.y"), true);
     row("name: invalid UTF-8, bytes differ", "N", Rec("/a/\xff\xfe.x"), Rec("/b/\xff\xfd.x"),
         false);
     row("name: invalid UTF-8, no Unicode folding", "N", Rec("/a/\xff\xc3\x84"),
@@ -239,8 +242,8 @@ void TestSimilarity::contents_data()
     QTest::newRow("two empty files") << QByteArray() << QByteArray() << 1 << 2;
     QTest::newRow("equal short") << QByteArray("hello") << QByteArray("hello") << 1 << 2;
     QTest::newRow("differ short") << QByteArray("hello") << QByteArray("hellO") << 0 << 2;
-    QTest::newRow("sizes differ: nothing opened") << QByteArray("abc") << QByteArray("abcd") << 0
-                                                  << 0;
+    QTest::newRow("sizes differ: nothing opened")
+        << QByteArray("abc") << QByteArray("abcd") << 0 << 0;
     QTest::newRow("equal over blocks") << wide << wide << 1 << 2;
     QTest::newRow("equal, exactly one block") << wide.left(block) << wide.left(block) << 1 << 2;
     QTest::newRow("last byte differs") << wide << lastDiffers << 0 << 2;
@@ -272,11 +275,10 @@ void TestSimilarity::cheaperTestSparesTheFiles_data()
     QTest::addColumn<QString>("options");
     QTest::addColumn<QByteArray>("targetName");
     QTest::addColumn<QByteArray>("targetBytes");
-    QTest::newRow("size and content, sizes differ") << QStringLiteral("ST") << QByteArray("a.txt")
-                                                    << QByteArray("longer");
-    QTest::newRow("name and content, names differ") << QStringLiteral("NT")
-                                                    << QByteArray("other.txt")
-                                                    << QByteArray("same");
+    QTest::newRow("size and content, sizes differ")
+        << QStringLiteral("ST") << QByteArray("a.txt") << QByteArray("longer");
+    QTest::newRow("name and content, names differ")
+        << QStringLiteral("NT") << QByteArray("other.txt") << QByteArray("same");
 }
 
 void TestSimilarity::cheaperTestSparesTheFiles()

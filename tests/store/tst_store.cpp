@@ -1,0 +1,314 @@
+#include "MatchStore.h"
+#include "SearchHost.h"
+
+#include <QStringList>
+#include <QTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using kin::CFileRecord;
+using kin::CMatchStore;
+using kin::ESide;
+
+namespace {
+
+class CVectorCatalog final : public kin::ITargetCatalog
+{
+public:
+    std::uint32_t Count() const override { return std::uint32_t(records.size()); }
+    void Load(std::uint32_t id, CFileRecord& record) const override { record = records[id]; }
+    std::string FullPath(std::uint32_t id) const override { return records[id].fullPath; }
+    std::vector<CFileRecord> records;
+};
+
+// Logs each ShowRecord with what the store holds for it at that moment.
+class CRecordingHost final : public kin::ISearchHost
+{
+public:
+    explicit CRecordingHost(const CMatchStore* store = nullptr) : m_store(store) {}
+
+    std::vector<std::string> SetItems(ESide) override { return {}; }
+    void EnableTreeInput(bool) override {}
+    void RefreshToolBar() override {}
+    void ClearResultLists() override {}
+    void EnterSearchMode() override {}
+    void LeaveSearchMode() override {}
+    void ShowStatus(int, const std::string&) override {}
+    void ShowStopMessage(const std::string&, kin::EFocusTarget) override {}
+    bool AskInterrupt() override { return false; }
+    void ShowSummary(const std::string&) override {}
+    void ResetRelationshipMode() override {}
+    void BeginFileDisplay() override {}
+    void EndFileDisplay() override {}
+    void ShowCurrentFile(ESide, const std::string&) override {}
+    void ShowProgress() override {}
+    void SetProgressPos(int) override {}
+    void HideProgress() override {}
+    void PumpMessages() override {}
+    void ShowRecord(ESide side, std::uint64_t index) override
+    {
+        if (!m_store)
+            return;
+        if (side == ESide::Source) {
+            const CFileRecord& r = m_store->SourceRecord(index);
+            log << QStringLiteral("S%1 %2 #%3")
+                       .arg(index)
+                       .arg(QString::fromStdString(r.fullPath))
+                       .arg(r.index);
+        } else {
+            const CFileRecord r = m_store->TargetRecord(index);
+            log << QStringLiteral("T%1 %2 #%3 <- %4")
+                       .arg(index)
+                       .arg(QString::fromStdString(r.fullPath))
+                       .arg(r.index)
+                       .arg(r.relatedSourceIndex);
+        }
+    }
+
+    QStringList log;
+
+private:
+    const CMatchStore* m_store;
+};
+
+CFileRecord Rec(const std::string& path, std::uint64_t size = 0)
+{
+    CFileRecord r;
+    r.fullPath = path;
+    r.size = size;
+    r.modified = 1000;
+    return r;
+}
+
+std::shared_ptr<CVectorCatalog> Targets(const QString& names)
+{
+    auto catalog = std::make_shared<CVectorCatalog>();
+    std::uint64_t size = 10;
+    for (const QString& name : names.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        catalog->records.push_back(Rec("/t/" + name.toStdString(), size++));
+    return catalog;
+}
+
+// Plays pairs written "a:x a:y b:x": source a matched target x, then y, and
+// so on. A change of source starts its comparison, as a run does.
+void Play(CMatchStore& store, const CVectorCatalog& catalog, const QString& pairs,
+          kin::ISearchHost& host)
+{
+    QString current;
+    int newSource = 0;
+    for (const QString& pair : pairs.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString source = pair.section(QLatin1Char(':'), 0, 0);
+        const std::string target = "/t/" + pair.section(QLatin1Char(':'), 1, 1).toStdString();
+        if (source != current) {
+            current = source;
+            newSource = 1;
+        }
+        std::uint32_t id = 0;
+        while (catalog.records[id].fullPath != target)
+            ++id;
+        CFileRecord record = Rec("/s/" + source.toStdString(), 10);
+        // Fields the scratch record may carry that a source record never keeps.
+        record.relatedSourceIndex = 77;
+        record.folder = 1;
+        store.RecordMatch(record, id, newSource, host);
+        QCOMPARE(newSource, 0);
+    }
+}
+
+} // namespace
+
+class TestStore : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void recordsAndRelations_data();
+    void recordsAndRelations();
+    void streamingShowsTheSame_data();
+    void streamingShowsTheSame();
+    void streamingHoldsNoPairs();
+    void moreThan65536Sources();
+    void clearMatches();
+};
+
+void TestStore::recordsAndRelations_data()
+{
+    QTest::addColumn<QString>("targets");
+    QTest::addColumn<QString>("pairs");
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<QStringList>("relations"); // "first+count" for each source record
+
+    QTest::newRow("no match") << QStringLiteral("x y") << QString() << QStringList()
+                              << QStringList();
+    QTest::newRow("one source, three targets")
+        << QStringLiteral("x y z") << QStringLiteral("a:z a:x a:y")
+        << QStringList{QStringLiteral("S0 /s/a #0"), QStringLiteral("T0 /t/z #0 <- 0"),
+                       QStringLiteral("T1 /t/x #1 <- 0"), QStringLiteral("T2 /t/y #2 <- 0")}
+        << QStringList{QStringLiteral("0+3")};
+    QTest::newRow("one target, three sources")
+        << QStringLiteral("x y") << QStringLiteral("a:y b:y c:y")
+        << QStringList{QStringLiteral("S0 /s/a #0"), QStringLiteral("T0 /t/y #0 <- 0"),
+                       QStringLiteral("S1 /s/b #1"), QStringLiteral("T1 /t/y #1 <- 1"),
+                       QStringLiteral("S2 /s/c #2"), QStringLiteral("T2 /t/y #2 <- 2")}
+        << QStringList{QStringLiteral("0+1"), QStringLiteral("1+1"), QStringLiteral("2+1")};
+    QTest::newRow("mixed")
+        << QStringLiteral("x y z") << QStringLiteral("a:x a:y b:z c:x c:y c:z")
+        << QStringList{QStringLiteral("S0 /s/a #0"),      QStringLiteral("T0 /t/x #0 <- 0"),
+                       QStringLiteral("T1 /t/y #1 <- 0"), QStringLiteral("S1 /s/b #1"),
+                       QStringLiteral("T2 /t/z #2 <- 1"), QStringLiteral("S2 /s/c #2"),
+                       QStringLiteral("T3 /t/x #3 <- 2"), QStringLiteral("T4 /t/y #4 <- 2"),
+                       QStringLiteral("T5 /t/z #5 <- 2")}
+        << QStringList{QStringLiteral("0+2"), QStringLiteral("2+1"), QStringLiteral("3+3")};
+}
+
+void TestStore::recordsAndRelations()
+{
+    QFETCH(QString, targets);
+    QFETCH(QString, pairs);
+    QFETCH(QStringList, log);
+    QFETCH(QStringList, relations);
+
+    CMatchStore store;
+    const auto catalog = Targets(targets);
+    store.SetTargetCatalog(catalog);
+    CRecordingHost host(&store);
+    Play(store, *catalog, pairs, host);
+    QCOMPARE(host.log, log);
+
+    QCOMPARE(store.SourceCount(), std::uint64_t(relations.size()));
+    std::uint64_t total = 0;
+    for (qsizetype i = 0; i < relations.size(); ++i) {
+        const CFileRecord& source = store.SourceRecord(std::uint64_t(i));
+        QCOMPARE(source.index, i);
+        QCOMPARE(source.relatedSourceIndex, -1);
+        QCOMPARE(source.folder, 0);
+        QCOMPARE(source.size, 10u);
+        const auto relation = store.RelationList(i);
+        QCOMPARE(QStringLiteral("%1+%2").arg(relation.first).arg(relation.count), relations[i]);
+        for (std::uint64_t p = relation.first; p < relation.first + relation.count; ++p)
+            QCOMPARE(store.RelatedSourceIndex(p), i);
+        total += relation.count;
+    }
+    QCOMPARE(store.TargetCount(), total);
+    for (std::uint64_t p = 0; p < store.TargetCount(); ++p) {
+        const CFileRecord target = store.TargetRecord(p);
+        QCOMPARE(target.size, catalog->records[store.TargetId(p)].size);
+        QCOMPARE(store.TargetPath(p), target.fullPath);
+    }
+    QCOMPARE(store.RelationList(-1).count, 0u);
+    QCOMPARE(store.RelationList(std::int64_t(relations.size())).count, 0u);
+    QCOMPARE(store.RelatedSourceIndex(store.TargetCount()), -1);
+}
+
+void TestStore::streamingShowsTheSame_data()
+{
+    QTest::addColumn<QString>("pairs");
+    QTest::newRow("one target, three sources") << QStringLiteral("a:y b:y c:y");
+    QTest::newRow("mixed") << QStringLiteral("a:x a:y b:z c:x c:y c:z");
+}
+
+void TestStore::streamingShowsTheSame()
+{
+    QFETCH(QString, pairs);
+    const auto catalog = Targets(QStringLiteral("x y z"));
+    CMatchStore kept;
+    kept.SetTargetCatalog(catalog);
+    CRecordingHost keptHost(&kept);
+    Play(kept, *catalog, pairs, keptHost);
+
+    CMatchStore streamed;
+    streamed.SetKeepPairs(false);
+    streamed.SetTargetCatalog(catalog);
+    CRecordingHost streamedHost(&streamed);
+    Play(streamed, *catalog, pairs, streamedHost);
+
+    QCOMPARE(streamedHost.log, keptHost.log);
+    QCOMPARE(streamed.SourceCount(), kept.SourceCount());
+    QCOMPARE(streamed.TargetCount(), kept.TargetCount());
+    const auto last = std::int64_t(kept.SourceCount()) - 1;
+    QCOMPARE(streamed.RelationList(last).first, kept.RelationList(last).first);
+    QCOMPARE(streamed.RelationList(last).count, kept.RelationList(last).count);
+    QCOMPARE(streamed.RelationList(0).count, 0u);
+}
+
+void TestStore::streamingHoldsNoPairs()
+{
+    const auto catalog = Targets(QStringLiteral("x"));
+    CMatchStore store;
+    store.SetKeepPairs(false);
+    store.SetTargetCatalog(catalog);
+    CRecordingHost host;
+    const CFileRecord source = Rec("/s/a-source-path-longer-than-a-small-string", 10);
+    int newSource = 0;
+    for (int i = 0; i < 100'000; ++i) {
+        newSource = i % 10 == 0;
+        store.RecordMatch(source, 0, newSource, host);
+    }
+    QCOMPARE(store.SourceCount(), 10'000u);
+    QCOMPARE(store.TargetCount(), 100'000u);
+    QVERIFY2(store.MemoryUsed() < 4096, QByteArray::number(qulonglong(store.MemoryUsed())));
+    QCOMPARE(store.RelatedSourceIndex(99'999), 9'999);
+
+    // The mode outlives a clear.
+    store.ClearMatches();
+    QVERIFY(!store.KeepsPairs());
+}
+
+void TestStore::moreThan65536Sources()
+{
+    const auto catalog = Targets(QStringLiteral("x y"));
+    CMatchStore store;
+    store.SetTargetCatalog(catalog);
+    CRecordingHost host;
+    const std::uint64_t sources = 65'536 + 100;
+    for (std::uint64_t i = 0; i < sources; ++i) {
+        int newSource = 1;
+        const CFileRecord source = Rec("/s/" + std::to_string(i));
+        store.RecordMatch(source, 0, newSource, host);
+        store.RecordMatch(source, 1, newSource, host);
+    }
+    QCOMPARE(store.SourceCount(), sources);
+    QCOMPARE(store.TargetCount(), 2 * sources);
+    for (const std::uint64_t i :
+         std::initializer_list<std::uint64_t>{0, 5, 65'535, 65'536, 65'541, sources - 1}) {
+        const auto relation = store.RelationList(std::int64_t(i));
+        QCOMPARE(relation.first, 2 * i);
+        QCOMPARE(relation.count, 2u);
+        QCOMPARE(store.RelatedSourceIndex(2 * i + 1), std::int64_t(i));
+        QCOMPARE(store.SourceRecord(i).fullPath, "/s/" + std::to_string(i));
+    }
+}
+
+void TestStore::clearMatches()
+{
+    CMatchStore store;
+    store.ClearMatches();
+    QCOMPARE(store.SourceCount(), 0u);
+    QCOMPARE(store.TargetCount(), 0u);
+    QCOMPARE(store.RelationList(0).count, 0u);
+    QCOMPARE(store.RelatedSourceIndex(0), -1);
+
+    auto catalog = Targets(QStringLiteral("x y"));
+    store.SetTargetCatalog(catalog);
+    CRecordingHost host(&store);
+    Play(store, *catalog, QStringLiteral("a:x a:y b:y"), host);
+    const std::size_t filled = store.MemoryUsed();
+    store.ClearMatches();
+    QCOMPARE(store.SourceCount(), 0u);
+    QCOMPARE(store.TargetCount(), 0u);
+    QCOMPARE(store.RelationList(0).count, 0u);
+    QCOMPARE(catalog.use_count(), 1);
+    QVERIFY(store.MemoryUsed() < filled);
+
+    // A run after a clear numbers from 0 again.
+    store.SetTargetCatalog(catalog);
+    host.log.clear();
+    Play(store, *catalog, QStringLiteral("c:y"), host);
+    QCOMPARE(host.log,
+             (QStringList{QStringLiteral("S0 /s/c #0"), QStringLiteral("T0 /t/y #0 <- 0")}));
+}
+
+QTEST_GUILESS_MAIN(TestStore)
+#include "tst_store.moc"
