@@ -1,0 +1,245 @@
+#include "ContentCache.h"
+
+#include "FileReader.h"
+
+#include <cstring>
+#include <utility>
+
+namespace kin {
+
+namespace {
+
+std::string GroupKey(std::uint64_t size, const XXH128_hash_t& digest)
+{
+    std::string key(sizeof size + sizeof digest, '\0');
+    std::memcpy(key.data(), &size, sizeof size);
+    std::memcpy(key.data() + sizeof size, &digest.low64, sizeof digest.low64);
+    std::memcpy(key.data() + sizeof size + sizeof digest.low64, &digest.high64,
+                sizeof digest.high64);
+    return key;
+}
+
+} // namespace
+
+CContentCache::CContentCache(IFileOpener& opener, std::function<bool()> tick)
+    : m_opener(opener), m_tick(std::move(tick))
+{
+}
+
+CContentCache::~CContentCache() = default;
+
+CContentCache::SEntry& CContentCache::EntryFor(const CFileRecord& record)
+{
+    auto [it, added] = m_entries.try_emplace(SFileKey{record.device, record.inode});
+    SEntry& entry = it->second;
+    if (added) {
+        entry.size = record.size;
+        entry.modified = record.modified;
+        entry.modifiedNanos = record.modifiedNanos;
+    } else if (entry.size != record.size || entry.modified != record.modified ||
+               entry.modifiedNanos != record.modifiedNanos) {
+        // Listed twice with different facts: it changed while we looked.
+        entry.state = EState::Failed;
+    }
+    return entry;
+}
+
+bool CContentCache::Unchanged(const CFileReader& reader, const SEntry& entry) const
+{
+    const SFileFacts& facts = reader.Facts();
+    return facts.size == entry.size && facts.modified == entry.modified &&
+           facts.modifiedNanos == entry.modifiedNanos;
+}
+
+bool CContentCache::Open(CFileReader& reader, const std::string& path, const SEntry& entry)
+{
+    ++m_opens;
+    return m_opener.Open(reader, path) && Unchanged(reader, entry);
+}
+
+bool CContentCache::PrefixDigest(const CFileRecord& record, XXH128_hash_t& digest)
+{
+    SEntry& entry = EntryFor(record);
+    if (entry.state == EState::Failed)
+        return false;
+    if (entry.state == EState::Unknown) {
+        CFileReader reader;
+        if (!Open(reader, record.fullPath, entry) ||
+            (reader.Facts().device != record.device || reader.Facts().inode != record.inode)) {
+            entry.state = EState::Failed;
+            return false;
+        }
+        if (!m_blockA)
+            m_blockA = std::make_unique<char[]>(kBlockSize);
+        const std::size_t want =
+            entry.size < kPrefixSize ? static_cast<std::size_t>(entry.size) : kPrefixSize;
+        const ssize_t got = reader.Read(m_blockA.get(), want);
+        if (got < 0 || static_cast<std::size_t>(got) != want) {
+            entry.state = EState::Failed;
+            return false;
+        }
+        entry.prefix = XXH3_128bits(m_blockA.get(), want);
+        if (entry.size <= kPrefixSize) {
+            entry.whole = entry.prefix;
+            entry.state = EState::Whole;
+        } else {
+            entry.state = EState::Prefix;
+        }
+    }
+    digest = entry.prefix;
+    return true;
+}
+
+bool CContentCache::WholeDigest(const CFileRecord& record, SEntry& entry)
+{
+    if (entry.state == EState::Whole)
+        return true;
+    if (entry.state != EState::Prefix)
+        return false;
+    CFileReader reader;
+    if (!Open(reader, record.fullPath, entry)) {
+        entry.state = EState::Failed;
+        return false;
+    }
+    XXH3_state_t* state = XXH3_createState();
+    XXH3_128bits_reset(state);
+    std::uint64_t total = 0;
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = reader.Read(m_blockA.get(), kBlockSize);
+        if (got < 0) {
+            ok = false;
+            break;
+        }
+        if (got == 0)
+            break;
+        XXH3_128bits_update(state, m_blockA.get(), static_cast<std::size_t>(got));
+        total += static_cast<std::uint64_t>(got);
+        if (m_tick && !m_tick()) {
+            XXH3_freeState(state);
+            return false;
+        }
+    }
+    const XXH128_hash_t whole = XXH3_128bits_digest(state);
+    XXH3_freeState(state);
+    // A file that grew, shrank or was rewritten while it was read is left out.
+    SFileFacts after;
+    if (!ok || total != entry.size || !StatFd(reader.Fd(), after) || after.size != entry.size ||
+        after.modified != entry.modified || after.modifiedNanos != entry.modifiedNanos) {
+        entry.state = EState::Failed;
+        return false;
+    }
+    entry.whole = whole;
+    entry.state = EState::Whole;
+    return true;
+}
+
+int CContentCache::CompareBytes(const std::string& pathA, const SEntry& a,
+                                const std::string& pathB, const SEntry& b)
+{
+    CFileReader readerA;
+    if (!Open(readerA, pathA, a))
+        return -1;
+    CFileReader readerB;
+    if (!Open(readerB, pathB, b))
+        return -2;
+    if (!m_blockB)
+        m_blockB = std::make_unique<char[]>(kBlockSize);
+    for (;;) {
+        const ssize_t n = readerA.Read(m_blockA.get(), kBlockSize);
+        const ssize_t m = readerB.Read(m_blockB.get(), kBlockSize);
+        if (n < 0)
+            return -1;
+        if (m < 0)
+            return -2;
+        if (n != m)
+            return 0;
+        if (n == 0)
+            break;
+        if (std::memcmp(m_blockA.get(), m_blockB.get(), static_cast<std::size_t>(n)) != 0)
+            return 0;
+        if (m_tick && !m_tick())
+            return -3;
+    }
+    SFileFacts afterA;
+    SFileFacts afterB;
+    if (!StatFd(readerA.Fd(), afterA) || afterA.modified != a.modified ||
+        afterA.modifiedNanos != a.modifiedNanos || afterA.size != a.size)
+        return -1;
+    if (!StatFd(readerB.Fd(), afterB) || afterB.modified != b.modified ||
+        afterB.modifiedNanos != b.modifiedNanos || afterB.size != b.size)
+        return -2;
+    return 1;
+}
+
+std::int32_t CContentCache::ClassOf(const CFileRecord& record, SEntry& entry)
+{
+    if (entry.classId >= 0)
+        return entry.classId;
+    std::vector<std::int32_t>& group = m_groups[GroupKey(entry.size, entry.whole)];
+    for (const std::int32_t id : group) {
+        // Copied out: the comparison below may add classes and move the vector.
+        SClass rep = m_classes[static_cast<std::size_t>(id)];
+        if (!rep.alive)
+            continue;
+        auto found = m_entries.find(rep.key);
+        if (found == m_entries.end())
+            continue;
+        const int same = entry.size == 0 ? 1
+                                         : CompareBytes(record.fullPath, entry, rep.path,
+                                                        found->second);
+        if (same == 1) {
+            entry.classId = id;
+            return id;
+        }
+        if (same == -1) {
+            entry.state = EState::Failed;
+            return -1;
+        }
+        if (same == -2) {
+            found->second.state = EState::Failed;
+            m_classes[static_cast<std::size_t>(id)].alive = false;
+        }
+        if (same == -3)
+            return -1;
+    }
+    const auto id = static_cast<std::int32_t>(m_classes.size());
+    m_classes.push_back({record.fullPath, SFileKey{record.device, record.inode}, true});
+    m_groups[GroupKey(entry.size, entry.whole)].push_back(id);
+    entry.classId = id;
+    return id;
+}
+
+int CContentCache::CompareContents(const CFileRecord& source, const CFileRecord& target)
+{
+    if (source.size != target.size)
+        return 0;
+    if (source.SameFileAs(target))
+        return 1;
+    if (source.inode == 0 || target.inode == 0) {
+        CDirectContentComparer direct(m_opener, m_tick);
+        return direct.CompareContents(source, target);
+    }
+    XXH128_hash_t sourcePrefix;
+    XXH128_hash_t targetPrefix;
+    if (!PrefixDigest(source, sourcePrefix) || !PrefixDigest(target, targetPrefix) ||
+        !XXH128_isEqual(sourcePrefix, targetPrefix))
+        return 0;
+    SEntry& sourceEntry = m_entries.find(SFileKey{source.device, source.inode})->second;
+    SEntry& targetEntry = m_entries.find(SFileKey{target.device, target.inode})->second;
+    if (!WholeDigest(source, sourceEntry) || !WholeDigest(target, targetEntry) ||
+        !XXH128_isEqual(sourceEntry.whole, targetEntry.whole))
+        return 0;
+    const std::int32_t sourceClass = ClassOf(source, sourceEntry);
+    if (sourceClass < 0)
+        return 0;
+    const std::int32_t targetClass = ClassOf(target, targetEntry);
+    if (targetClass < 0)
+        return 0;
+    // The source's entry may have failed while the target was confirmed.
+    if (sourceEntry.state == EState::Failed)
+        return 0;
+    return sourceClass == targetClass ? 1 : 0;
+}
+
+} // namespace kin

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "FileRecord.h"
+#include "Similarity.h"
+
+#include <xxhash.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace kin {
+
+class CFileReader;
+class IFileOpener;
+
+// The Content test without reading a file once per pair. Each file (by
+// device and inode) gets a digest of its first block and, when needed, of
+// the whole file, each computed once; files whose digests agree are then
+// compared byte for byte with one representative of their class of equal
+// files, so the answer is exact. A file whose size or modification time is
+// not what the listing said when it is opened or read again is left out:
+// it equals nothing but itself.
+class CContentCache final : public IContentComparer
+{
+public:
+    // `tick` is called between blocks; false abandons the file at hand (its
+    // comparison answers 0 and nothing about it is remembered).
+    CContentCache(IFileOpener& opener, std::function<bool()> tick);
+    ~CContentCache() override;
+
+    int CompareContents(const CFileRecord& source, const CFileRecord& target) override;
+
+    // A digest of the file's first block; false when it cannot be read.
+    bool PrefixDigest(const CFileRecord& record, XXH128_hash_t& digest);
+
+    static constexpr std::size_t kPrefixSize = 16 * 1024;
+    static constexpr std::size_t kBlockSize = 1024 * 1024;
+
+    // Opens of every kind so far (digests and confirmations).
+    std::uint64_t OpenCount() const { return m_opens; }
+
+private:
+    enum class EState : std::uint8_t { Unknown, Prefix, Whole, Failed };
+    struct SFileKey
+    {
+        std::uint64_t device;
+        std::uint64_t inode;
+        bool operator==(const SFileKey&) const = default;
+    };
+    struct SFileKeyHash
+    {
+        std::size_t operator()(const SFileKey& key) const
+        {
+            return key.inode * 0x9E3779B97F4A7C15ull ^ key.device;
+        }
+    };
+    struct SEntry
+    {
+        std::uint64_t size = 0;
+        std::int64_t modified = 0;
+        std::uint32_t modifiedNanos = 0;
+        EState state = EState::Unknown;
+        std::int32_t classId = -1;
+        XXH128_hash_t prefix{};
+        XXH128_hash_t whole{};
+    };
+    // One set of files of equal size and whole digest; each class holds
+    // files confirmed equal byte for byte to its representative.
+    struct SClass
+    {
+        std::string path;
+        SFileKey key;
+        bool alive = true;
+    };
+
+    SEntry& EntryFor(const CFileRecord& record);
+    bool Open(CFileReader& reader, const std::string& path, const SEntry& entry);
+    bool Unchanged(const CFileReader& reader, const SEntry& entry) const;
+    bool WholeDigest(const CFileRecord& record, SEntry& entry);
+    // The class of equal files the record belongs to; -1 when it cannot be told.
+    std::int32_t ClassOf(const CFileRecord& record, SEntry& entry);
+    // 1 equal, 0 differ, -1 the first file failed, -2 the second failed,
+    // -3 abandoned.
+    int CompareBytes(const std::string& pathA, const SEntry& a, const std::string& pathB,
+                     const SEntry& b);
+
+    IFileOpener& m_opener;
+    std::function<bool()> m_tick;
+    std::unordered_map<SFileKey, SEntry, SFileKeyHash> m_entries;
+    std::unordered_map<std::string, std::vector<std::int32_t>> m_groups; // size + digest
+    std::vector<SClass> m_classes;
+    std::unique_ptr<char[]> m_blockA;
+    std::unique_ptr<char[]> m_blockB;
+    std::uint64_t m_opens = 0;
+};
+
+} // namespace kin

@@ -1,0 +1,417 @@
+#include "SearchRun.h"
+
+#include "ContentCache.h"
+#include "FileReader.h"
+#include "MountTable.h"
+#include "Similarity.h"
+#include "TargetIndex.h"
+#include "TreeWalker.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace kin {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// Beyond the fixed points of the run, events are let through at least this
+// often, inside one large file or one long pass included.
+constexpr auto kPumpInterval = std::chrono::milliseconds(15);
+
+void LoadRecord(CFileRecord& record, std::string path, const SFileFacts& facts)
+{
+    record.fullPath = std::move(path);
+    record.size = facts.size;
+    record.modified = facts.modified;
+    record.modifiedNanos = facts.modifiedNanos;
+    record.created = facts.created;
+    record.createdKnown = facts.createdKnown;
+    record.device = facts.device;
+    record.inode = facts.inode;
+    record.folder = 0;
+    record.relatedSourceIndex = -1;
+    record.index = 0;
+}
+
+std::string DigestKey(const XXH128_hash_t& digest)
+{
+    return std::string(reinterpret_cast<const char*>(&digest), sizeof digest);
+}
+
+} // namespace
+
+class CSearchRun::CImpl
+{
+public:
+    CImpl(CSearchRun& run, ISearchHost& host)
+        : m_run(run),
+          m_host(host),
+          m_options(run.m_options),
+          m_walker(m_pseudo, [this](const std::string& path, int error) { Report(path, error); }),
+          m_content(run.m_opener ? *run.m_opener : m_systemOpener, [this] { return Tick(); }),
+          m_lastPump(Clock::now())
+    {
+    }
+
+    void Run();
+
+private:
+    bool Interrupted() const { return m_run.m_interrupted != 0; }
+    void EarlyEnd();
+    void LeaveSearchMode();
+    void StopCheck();
+    void Pump();
+    bool Tick();
+    void Report(const std::string& path, int error);
+
+    void CountSet(const std::vector<std::string>& items, std::uint32_t& total, bool index);
+    void WalkSourceFolder(const std::string& path);
+    void ProcessSource();
+    void CompareWithTargets();
+    bool VisitTarget(std::uint32_t id);
+    // The targets of one chain, split by the digest of their first block.
+    struct SPartition
+    {
+        std::unordered_map<std::string, std::vector<std::uint32_t>> byPrefix;
+    };
+    const SPartition* PartitionOf(std::uint32_t head);
+
+    CSearchRun& m_run;
+    ISearchHost& m_host;
+    const COptionSet m_options;
+    CPseudoDevices m_pseudo;
+    CTreeWalker m_walker;
+    CSystemFileOpener m_systemOpener;
+    CContentCache m_content;
+    Clock::time_point m_lastPump;
+    std::unordered_set<std::string> m_reported;
+    std::shared_ptr<CTargetIndex> m_index = std::make_shared<CTargetIndex>();
+    std::unordered_map<std::uint32_t, SPartition> m_partitions;
+
+    std::uint32_t m_sourceTotal = 0;
+    std::uint32_t m_targetTotal = 0;
+    std::int32_t m_processed = 0;
+    float m_factor = 0.0f;
+    std::int32_t m_lastPosition = 0;
+    std::string m_status;
+    CFileRecord m_source;
+    CFileRecord m_target;
+    int m_newSource = 0;
+    std::uint32_t m_sinceTick = 0;
+};
+
+void CSearchRun::CImpl::LeaveSearchMode()
+{
+    m_run.m_stopRequested = 0;
+    m_run.m_interrupted = 0;
+    m_run.m_idle = 1;
+    m_run.m_resetAllowed = 1;
+    m_host.LeaveSearchMode();
+}
+
+void CSearchRun::CImpl::EarlyEnd()
+{
+    m_host.EnableTreeInput(true);
+    LeaveSearchMode();
+}
+
+void CSearchRun::CImpl::StopCheck()
+{
+    if (m_run.m_closing) {
+        m_run.m_interrupted = 1;
+        return;
+    }
+    if (m_run.m_stopRequested && !m_run.m_interrupted) {
+        const bool yes = m_host.AskInterrupt();
+        // The window may have been closed while the question was open.
+        if (yes || m_run.m_closing)
+            m_run.m_interrupted = 1;
+        else
+            m_run.m_stopRequested = 0;
+    }
+}
+
+void CSearchRun::CImpl::Pump()
+{
+    m_host.PumpMessages();
+    m_lastPump = Clock::now();
+    StopCheck();
+}
+
+bool CSearchRun::CImpl::Tick()
+{
+    if (Clock::now() - m_lastPump >= kPumpInterval)
+        Pump();
+    return !Interrupted();
+}
+
+void CSearchRun::CImpl::Report(const std::string& path, int error)
+{
+    // The source set is listed twice; say each thing once.
+    if (m_reported.insert(path).second)
+        m_host.ReportUnreadable(path, error);
+}
+
+void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uint32_t& total,
+                                 bool index)
+{
+    const CTreeWalker::EnterFn enter = [&](const CFolderEntries& folder) -> std::uint32_t {
+        return index ? m_index->AddFolder(folder.Path()) : 0;
+    };
+    const CTreeWalker::FileFn file = [&](const CFolderEntries& folder, std::size_t i,
+                                         std::uint32_t tag) {
+        if (index) {
+            SFileFacts facts;
+            if (!folder.StatEntry(i, facts)) {
+                Report(folder.ChildPath(i), errno);
+                return true;
+            }
+            if (facts.kind != EEntryKind::File)
+                return true;
+            m_index->AddFile(tag, folder.Name(i), facts);
+        }
+        ++total;
+        Pump();
+        return !Interrupted();
+    };
+    for (const std::string& item : items) {
+        if (Interrupted())
+            break;
+        SFileFacts facts;
+        const bool known = StatPath(item, true, facts);
+        if (!known || facts.kind == EEntryKind::Folder) {
+            m_walker.Walk(item, enter, file);
+        } else if (facts.kind == EEntryKind::File) {
+            if (index)
+                m_index->AddItemFile(item, facts);
+            ++total;
+            Pump();
+        }
+    }
+}
+
+void CSearchRun::CImpl::Run()
+{
+    m_run.m_resetAllowed = 0;
+    m_host.RefreshToolBar();
+    m_host.ClearResultLists();
+    m_host.EnableTreeInput(false);
+    m_run.m_idle = 0;
+    m_host.EnterSearchMode();
+
+    if (!m_options.Any()) {
+        m_host.ShowStopMessage("Choose at least one option of similarity of files!",
+                               EFocusTarget::NameOption);
+        EarlyEnd();
+        return;
+    }
+
+    m_sourceTotal = 0;
+    m_host.ShowStatus(0, "Counting of files in the source...");
+    const std::vector<std::string> sourceItems = m_host.SetItems(ESide::Source);
+    CountSet(sourceItems, m_sourceTotal, false);
+    if (Interrupted()) {
+        EarlyEnd();
+        return;
+    }
+    if (m_sourceTotal == 0) {
+        m_host.ShowStopMessage("No files in the source!", EFocusTarget::SourceTree);
+        EarlyEnd();
+        return;
+    }
+
+    m_host.ShowStatus(0, "Counting of files in the target...");
+    m_targetTotal = 0;
+    const std::vector<std::string> targetItems = m_host.SetItems(ESide::Target);
+    CountSet(targetItems, m_targetTotal, true);
+    if (!Interrupted() && m_targetTotal != 0)
+        m_index->BuildKeys(m_options, [this] { return Tick(); });
+    if (Interrupted()) {
+        EarlyEnd();
+        return;
+    }
+    if (m_targetTotal == 0) {
+        m_host.ShowStopMessage("No files in the target!", EFocusTarget::TargetTree);
+        EarlyEnd();
+        return;
+    }
+
+    m_host.ShowStatus(0, std::string());
+    m_run.m_store.ClearMatches();
+    m_run.m_store.SetTargetCatalog(m_index);
+    m_host.ResetRelationshipMode();
+    m_host.BeginFileDisplay();
+    m_host.ShowProgress();
+    // The total is converted exactly; the quotient is kept in single precision,
+    // so a total such as 3 ends the bar at 999.
+    m_factor = static_cast<float>(1000.0 / static_cast<double>(m_sourceTotal));
+    m_processed = 0;
+    m_lastPosition = 0;
+
+    for (const std::string& item : sourceItems) {
+        SFileFacts facts;
+        const bool known = StatPath(item, true, facts);
+        if (!known || facts.kind == EEntryKind::Folder) {
+            WalkSourceFolder(item);
+        } else if (facts.kind == EEntryKind::File) {
+            LoadRecord(m_source, item, facts);
+            ProcessSource();
+        }
+        if (Interrupted())
+            break;
+    }
+
+    LeaveSearchMode();
+    m_host.EnableTreeInput(true);
+    m_host.HideProgress();
+    m_host.ShowStatus(1, std::string());
+    m_host.EndFileDisplay();
+    if (m_run.m_closing)
+        return;
+    char summary[256];
+    std::snprintf(summary, sizeof summary,
+                  "Under given options of similarity of files\nthere are %" PRIu64
+                  " similar files in the target\nfor %" PRIu64 " files in the source.",
+                  m_run.m_store.TargetCount(), m_run.m_store.SourceCount());
+    m_host.ShowSummary(summary);
+}
+
+void CSearchRun::CImpl::WalkSourceFolder(const std::string& path)
+{
+    if (Interrupted())
+        return;
+    m_walker.Walk(path, nullptr,
+                  [&](const CFolderEntries& folder, std::size_t i, std::uint32_t) {
+                      SFileFacts facts;
+                      if (!folder.StatEntry(i, facts)) {
+                          Report(folder.ChildPath(i), errno);
+                          return true;
+                      }
+                      if (facts.kind != EEntryKind::File)
+                          return true;
+                      LoadRecord(m_source, folder.ChildPath(i), facts);
+                      ProcessSource();
+                      Pump();
+                      return !Interrupted();
+                  });
+}
+
+void CSearchRun::CImpl::ProcessSource()
+{
+    m_host.ShowCurrentFile(ESide::Source, m_source.fullPath);
+    ++m_processed;
+    char text[64];
+    std::snprintf(text, sizeof text, "Source: %lu of %lu", static_cast<unsigned long>(m_processed),
+                  static_cast<unsigned long>(m_sourceTotal));
+    m_status = text;
+    m_host.ShowStatus(1, m_status);
+    const auto position = static_cast<std::int32_t>(static_cast<float>(m_processed) * m_factor);
+    if (position != m_lastPosition) {
+        m_lastPosition = position;
+        m_host.SetProgressPos(position);
+    }
+    m_newSource = 1;
+    CompareWithTargets();
+}
+
+bool CSearchRun::CImpl::VisitTarget(std::uint32_t id)
+{
+    m_index->Load(id, m_target);
+    m_host.ShowCurrentFile(ESide::Target, m_target.fullPath);
+    if (IsSimilar(m_options, m_source, m_target, m_content))
+        m_run.m_store.RecordMatch(m_source, id, m_newSource, m_host);
+    if (!m_index->IsItemFile(id))
+        Pump();
+    else if (++m_sinceTick % 256 == 0)
+        Tick();
+    return !Interrupted();
+}
+
+const CSearchRun::CImpl::SPartition* CSearchRun::CImpl::PartitionOf(std::uint32_t head)
+{
+    const auto found = m_partitions.find(head);
+    if (found != m_partitions.end())
+        return &found->second;
+    SPartition partition;
+    CFileRecord record;
+    for (std::uint32_t id = head; id != CTargetIndex::kNone; id = m_index->Next(id)) {
+        m_index->Load(id, record);
+        XXH128_hash_t digest;
+        if (m_content.PrefixDigest(record, digest))
+            partition.byPrefix[DigestKey(digest)].push_back(id);
+        if (!Tick())
+            return nullptr;
+    }
+    return &m_partitions.emplace(head, std::move(partition)).first->second;
+}
+
+void CSearchRun::CImpl::CompareWithTargets()
+{
+    const std::uint32_t head = m_index->First(m_index->KeyOf(m_source));
+    if (head == CTargetIndex::kNone)
+        return;
+    if (!m_options.content) {
+        for (std::uint32_t id = head; id != CTargetIndex::kNone; id = m_index->Next(id)) {
+            if (!VisitTarget(id))
+                return;
+        }
+        return;
+    }
+    // Under Content only targets whose first block agrees can be equal, and
+    // the source file itself wherever it is listed, even when it cannot be read.
+    XXH128_hash_t digest;
+    if (!m_content.PrefixDigest(m_source, digest)) {
+        for (std::uint32_t id = head; id != CTargetIndex::kNone; id = m_index->Next(id)) {
+            if (m_index->Device(id) == m_source.device && m_index->Inode(id) == m_source.inode &&
+                !VisitTarget(id))
+                return;
+        }
+        return;
+    }
+    const SPartition* partition = PartitionOf(head);
+    if (!partition)
+        return;
+    const auto same = partition->byPrefix.find(DigestKey(digest));
+    if (same == partition->byPrefix.end())
+        return;
+    for (const std::uint32_t id : same->second) {
+        if (!VisitTarget(id))
+            return;
+    }
+}
+
+CSearchRun::CSearchRun() = default;
+CSearchRun::~CSearchRun() = default;
+
+void CSearchRun::RunSearch(ISearchHost& host)
+{
+    m_closing = false;
+    CImpl impl(*this, host);
+    impl.Run();
+}
+
+void CSearchRun::RequestStop()
+{
+    if (!m_idle)
+        m_stopRequested = 1;
+}
+
+void CSearchRun::RequestClose()
+{
+    m_closing = true;
+}
+
+void CSearchRun::SetFileOpener(IFileOpener* opener)
+{
+    m_opener = opener;
+}
+
+} // namespace kin

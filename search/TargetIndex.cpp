@@ -1,0 +1,203 @@
+#include "TargetIndex.h"
+
+#include "KinPaths.h"
+#include "Names.h"
+#include "Similarity.h"
+
+#include <xxhash.h>
+
+#include <bit>
+#include <cstring>
+
+namespace kin {
+
+namespace {
+
+void AppendValue(std::string& buffer, std::uint64_t value)
+{
+    char bytes[sizeof value];
+    std::memcpy(bytes, &value, sizeof value);
+    buffer.append(bytes, sizeof bytes);
+}
+
+} // namespace
+
+CTargetIndex::CTargetIndex() = default;
+CTargetIndex::~CTargetIndex() = default;
+
+std::uint32_t CTargetIndex::AddFolder(std::string_view path)
+{
+    m_folderStarts.push_back(m_folderPaths.size());
+    m_folderPaths.append(path);
+    return static_cast<std::uint32_t>(m_folderStarts.size() - 1);
+}
+
+void CTargetIndex::AddFile(std::uint32_t folder, std::string_view name, const SFileFacts& facts)
+{
+    Append(folder, name, facts, false);
+}
+
+void CTargetIndex::AddItemFile(std::string_view path, const SFileFacts& facts)
+{
+    // The folder part keeps its slash, so joining gives back the path exactly.
+    const auto slash = path.rfind('/');
+    const std::string_view folder =
+        slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+    Append(AddFolder(folder), NameOf(path), facts, true);
+}
+
+void CTargetIndex::Append(std::uint32_t folder, std::string_view name, const SFileFacts& facts,
+                          bool itemFile)
+{
+    if ((m_count & (kBlockSize - 1)) == 0)
+        m_blocks.push_back(std::make_unique<SEntry[]>(kBlockSize));
+    SEntry& entry = m_blocks.back()[m_count & (kBlockSize - 1)];
+    entry.size = facts.size;
+    entry.modified = facts.modified;
+    entry.created = facts.created;
+    entry.createdKnown = facts.createdKnown;
+    entry.itemFile = itemFile;
+    entry.device = facts.device;
+    entry.inode = facts.inode;
+    entry.modifiedNanos = facts.modifiedNanos;
+    entry.folder = folder;
+    entry.nameStart = m_names.size();
+    entry.nameLength = static_cast<std::uint16_t>(name.size());
+    m_names.append(name);
+    ++m_count;
+}
+
+std::string_view CTargetIndex::Name(std::uint32_t id) const
+{
+    const SEntry& entry = Entry(id);
+    return std::string_view(m_names).substr(entry.nameStart, entry.nameLength);
+}
+
+std::uint64_t CTargetIndex::Device(std::uint32_t id) const
+{
+    return Entry(id).device;
+}
+
+std::uint64_t CTargetIndex::Inode(std::uint32_t id) const
+{
+    return Entry(id).inode;
+}
+
+std::string CTargetIndex::FullPath(std::uint32_t id) const
+{
+    const SEntry& entry = Entry(id);
+    const std::uint64_t start = m_folderStarts[entry.folder];
+    const std::uint64_t end =
+        entry.folder + 1 < m_folderStarts.size() ? m_folderStarts[entry.folder + 1]
+                                                 : m_folderPaths.size();
+    const std::string_view folder = std::string_view(m_folderPaths).substr(start, end - start);
+    if (folder.empty())
+        return std::string(Name(id));
+    return JoinPath(folder, Name(id));
+}
+
+void CTargetIndex::Load(std::uint32_t id, CFileRecord& record) const
+{
+    const SEntry& entry = Entry(id);
+    record.created = entry.created;
+    record.createdKnown = entry.createdKnown;
+    record.modified = entry.modified;
+    record.modifiedNanos = entry.modifiedNanos;
+    record.folder = 0;
+    record.size = entry.size;
+    record.device = entry.device;
+    record.inode = entry.inode;
+    record.fullPath = FullPath(id);
+}
+
+std::uint64_t CTargetIndex::Key(std::string_view name, std::uint64_t size, bool createdKnown,
+                                std::int64_t created, std::uint64_t device, std::uint64_t inode,
+                                std::int64_t modified) const
+{
+    std::string buffer;
+    if (m_options.name) {
+        buffer.append(FoldCase(NameWithoutExtension(name)));
+        buffer.push_back('\0');
+    }
+    if (m_options.extension) {
+        buffer.append(FoldCase(ExtensionOf(name)));
+        buffer.push_back('\0');
+    }
+    if (m_options.size || m_options.content)
+        AppendValue(buffer, size);
+    if (m_options.created) {
+        // An unknown birth time can only meet the same file.
+        if (createdKnown) {
+            buffer.push_back('c');
+            AppendValue(buffer, static_cast<std::uint64_t>(created));
+        } else {
+            buffer.push_back('u');
+            AppendValue(buffer, device);
+            AppendValue(buffer, inode);
+        }
+    }
+    if (m_options.modified)
+        AppendValue(buffer, static_cast<std::uint64_t>(modified));
+    return XXH3_64bits(buffer.data(), buffer.size());
+}
+
+std::uint64_t CTargetIndex::KeyOf(const CFileRecord& record) const
+{
+    return Key(record.Name(), record.size, record.createdKnown, record.created, record.device,
+               record.inode, record.modified);
+}
+
+bool CTargetIndex::BuildKeys(const COptionSet& options, const std::function<bool()>& tick)
+{
+    m_options = options;
+    std::vector<SSlot>().swap(m_slots);
+    std::vector<std::uint32_t>().swap(m_next);
+    const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(16, std::size_t(m_count) * 2));
+    std::vector<SSlot> slots(capacity, SSlot{0, kNone, kNone});
+    std::vector<std::uint32_t> next(m_count, kNone);
+    const std::size_t mask = capacity - 1;
+    for (std::uint32_t id = 0; id < m_count; ++id) {
+        if ((id & 1023) == 1023 && tick && !tick())
+            return false;
+        const SEntry& entry = Entry(id);
+        const std::uint64_t key = Key(Name(id), entry.size, entry.createdKnown, entry.created,
+                                      entry.device, entry.inode, entry.modified);
+        std::size_t at = static_cast<std::size_t>(key) & mask;
+        while (slots[at].head != kNone && slots[at].key != key)
+            at = (at + 1) & mask;
+        SSlot& slot = slots[at];
+        if (slot.head == kNone) {
+            slot = {key, id, id};
+        } else {
+            next[slot.tail] = id;
+            slot.tail = id;
+        }
+    }
+    m_slots = std::move(slots);
+    m_next = std::move(next);
+    return true;
+}
+
+std::uint32_t CTargetIndex::First(std::uint64_t key) const
+{
+    if (m_slots.empty())
+        return kNone;
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t at = static_cast<std::size_t>(key) & mask;
+    while (m_slots[at].head != kNone) {
+        if (m_slots[at].key == key)
+            return m_slots[at].head;
+        at = (at + 1) & mask;
+    }
+    return kNone;
+}
+
+std::size_t CTargetIndex::MemoryUsed() const
+{
+    return sizeof(*this) + m_blocks.size() * (kBlockSize * sizeof(SEntry) + sizeof(void*)) +
+           m_names.capacity() + m_folderPaths.capacity() +
+           m_folderStarts.capacity() * sizeof(std::uint64_t) + m_slots.capacity() * sizeof(SSlot) +
+           m_next.capacity() * sizeof(std::uint32_t);
+}
+
+} // namespace kin

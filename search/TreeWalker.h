@@ -1,0 +1,43 @@
+#pragma once
+
+#include "FolderEntries.h"
+#include "MountTable.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace kin {
+
+// Depth-first walk of the regular files below one folder, entries in the
+// order the file system lists them, a subfolder walked as soon as it is met.
+// It keeps its own stack, so depth costs heap, not call frames. It never
+// follows a link inside the tree, never enters a pseudo file system and
+// never enters a folder that is already on its own path.
+class CTreeWalker
+{
+public:
+    // Called with each folder as it is entered; what it returns is handed back
+    // with every file of that folder.
+    using EnterFn = std::function<std::uint32_t(const CFolderEntries& folder)>;
+    // Called with each regular file; false ends the whole walk.
+    using FileFn =
+        std::function<bool(const CFolderEntries& folder, std::size_t index, std::uint32_t tag)>;
+    // A folder that could not be listed (wholly or in part).
+    using ReportFn = std::function<void(const std::string& path, int error)>;
+
+    CTreeWalker(const CPseudoDevices& pseudo, ReportFn report);
+
+    // Returns false when `file` ended the walk.
+    bool Walk(const std::string& folderPath, const EnterFn& enter, const FileFn& file);
+
+    // Folders deeper than this are listed by path once their parent is closed,
+    // so a very deep tree does not run out of descriptors.
+    static constexpr std::size_t kOpenDepth = 32;
+
+private:
+    const CPseudoDevices& m_pseudo;
+    ReportFn m_report;
+};
+
+} // namespace kin
