@@ -30,6 +30,9 @@ public:
     // The same with given roots (a root's mount path is listed as is).
     bool Fill(bool showFiles, std::vector<kin::SVolume> roots);
 
+    // A root's text: its label with its mount path in parentheses.
+    static QString RootText(const kin::SVolume& volume);
+
     bool ShowsFiles() const { return m_showFiles; }
     const std::vector<kin::SVolume>& Roots() const { return m_roots; }
     // The root item whose mount path is `mountPath`; null when none.
@@ -96,7 +99,7 @@ private:
 
     bool m_inputEnabled = true;
     bool m_showFiles = false;
-    bool m_listing = false;
+    bool m_swallowRelease = false;
     std::vector<kin::SVolume> m_roots;
     CCheckBoxDelegate* m_delegate = nullptr;
 };

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "PaneCaption.h"
+#include "Volumes.h"
 
 #include <QWidget>
+
+#include <vector>
 
 class CCaptionStrip;
 class CDriveComboBoxEx;

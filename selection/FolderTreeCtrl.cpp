@@ -1,0 +1,521 @@
+#include "FolderTreeCtrl.h"
+
+#include "FolderEntries.h"
+#include "FolderProbe.h"
+#include "IconList.h"
+#include "KinPaths.h"
+#include "Names.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+namespace {
+
+enum class EItemKind : std::uint8_t { Root, Folder, File, Placeholder };
+
+// An item keeps its raw name (a root: its mount path) and an index into the
+// shared icon list; the icon itself is fetched only when painted. It also
+// knows its row, because a level can hold 100,000 siblings and Qt finds a
+// child's row by a linear search. Rows stay right because a level is only
+// ever added whole and discarded whole.
+class CFolderTreeItem final : public QTreeWidgetItem
+{
+public:
+    static constexpr int kType = QTreeWidgetItem::UserType + 1;
+
+    CFolderTreeItem(EItemKind kind, std::string_view rawName, int icon, int row)
+        : QTreeWidgetItem(kType), m_raw(rawName), m_icon(icon), m_row(row), m_kind(kind)
+    {
+        setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        setCheckState(0, Qt::Unchecked);
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        if (role == Qt::DecorationRole && column == 0) {
+            if (m_icon < 0)
+                return {};
+            return CIconList::Shared().Icon(m_icon);
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+    EItemKind Kind() const { return m_kind; }
+    const std::string& Raw() const { return m_raw; }
+    int Row() const { return m_row; }
+
+private:
+    std::string m_raw;
+    int m_icon;
+    int m_row;
+    EItemKind m_kind;
+};
+
+const CFolderTreeItem* AsFolderItem(const QTreeWidgetItem* item)
+{
+    return item && item->type() == CFolderTreeItem::kType
+               ? static_cast<const CFolderTreeItem*>(item)
+               : nullptr;
+}
+
+// The row of an item among its siblings, cheaply when the item is ours.
+int RowOf(const QTreeWidgetItem* item, const QTreeWidgetItem* parent, const QTreeWidget* tree)
+{
+    if (const CFolderTreeItem* own = AsFolderItem(item)) {
+        const int row = own->Row();
+        const QTreeWidgetItem* at = parent ? parent->child(row) : tree->topLevelItem(row);
+        if (at == item)
+            return row;
+    }
+    QTreeWidgetItem* mutableItem = const_cast<QTreeWidgetItem*>(item);
+    return parent ? parent->indexOfChild(mutableItem) : tree->indexOfTopLevelItem(mutableItem);
+}
+
+bool BranchHasCheck(const QTreeWidgetItem* item)
+{
+    const int count = item->childCount();
+    for (int i = 0; i < count; ++i) {
+        const QTreeWidgetItem* child = item->child(i);
+        if (child->checkState(0) == Qt::Checked || BranchHasCheck(child))
+            return true;
+    }
+    return false;
+}
+
+int CountChecked(const QTreeWidgetItem* item)
+{
+    int count = item->checkState(0) == Qt::Checked ? 1 : 0;
+    const int children = item->childCount();
+    for (int i = 0; i < children; ++i)
+        count += CountChecked(item->child(i));
+    return count;
+}
+
+} // namespace
+
+// Draws the check boxes but never changes them: the tree toggles checks
+// itself so that a toggle touches exactly one item.
+class CCheckBoxDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    bool editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&,
+                     const QModelIndex&) override
+    {
+        return false;
+    }
+
+    QRect CheckRect(QStyleOptionViewItem option, const QModelIndex& index) const
+    {
+        initStyleOption(&option, index);
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        return style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, widget);
+    }
+};
+
+CFolderTreeCtrl::CFolderTreeCtrl(QWidget* parent) : QTreeWidget(parent)
+{
+    setColumnCount(1);
+    setHeaderHidden(true);
+    setRootIsDecorated(true);
+    setUniformRowHeights(true);
+    setAnimated(false);
+    setAllColumnsShowFocus(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragEnabled(false);
+    setAcceptDrops(false);
+    setExpandsOnDoubleClick(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header()->setStretchLastSection(false);
+    m_delegate = new CCheckBoxDelegate(this);
+    setItemDelegate(m_delegate);
+    connect(this, &QTreeWidget::itemExpanded, this, &CFolderTreeCtrl::OnItemExpanded);
+    connect(this, &QTreeWidget::itemCollapsed, this, &CFolderTreeCtrl::OnItemCollapsed);
+}
+
+CFolderTreeCtrl::~CFolderTreeCtrl() = default;
+
+QString CFolderTreeCtrl::RootText(const kin::SVolume& volume)
+{
+    return kin::DisplayText(volume.label) + QStringLiteral(" (") +
+           kin::DisplayText(volume.mountPath) + QLatin1Char(')');
+}
+
+bool CFolderTreeCtrl::Fill(bool showFiles)
+{
+    return Fill(showFiles, kin::ListVolumes());
+}
+
+bool CFolderTreeCtrl::Fill(bool showFiles, std::vector<kin::SVolume> roots)
+{
+    clear();
+    m_showFiles = showFiles;
+    m_roots = std::move(roots);
+    if (m_roots.empty())
+        return false;
+    CIconList& icons = CIconList::Shared();
+    QList<QTreeWidgetItem*> items;
+    QTreeWidgetItem* initial = nullptr;
+    for (const kin::SVolume& volume : m_roots) {
+        auto* item = new CFolderTreeItem(EItemKind::Root, volume.mountPath,
+                                         icons.VolumeIcon(volume.type), int(items.size()));
+        item->setText(0, RootText(volume));
+        // Removable media are not examined: a slow or empty drive would
+        // hold up the whole window.
+        if (volume.type == kin::EVolumeType::Removable || volume.type == kin::EVolumeType::CdRom) {
+            AddPlaceholder(item);
+        } else {
+            if (!initial)
+                initial = item;
+            if (HasContent(volume.mountPath, m_showFiles))
+                AddPlaceholder(item);
+        }
+        items.append(item);
+    }
+    addTopLevelItems(items);
+    if (initial)
+        setCurrentItem(initial);
+    return true;
+}
+
+QTreeWidgetItem* CFolderTreeCtrl::RootItem(const std::string& mountPath) const
+{
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        const CFolderTreeItem* item = AsFolderItem(topLevelItem(i));
+        if (item && item->Raw() == mountPath)
+            return topLevelItem(i);
+    }
+    return nullptr;
+}
+
+std::string CFolderTreeCtrl::GetItemPath(const QTreeWidgetItem* item) const
+{
+    std::vector<const std::string*> pieces;
+    for (const QTreeWidgetItem* at = item; at; at = at->parent()) {
+        const CFolderTreeItem* own = AsFolderItem(at);
+        if (!own)
+            return {};
+        pieces.push_back(&own->Raw());
+    }
+    if (pieces.empty())
+        return {};
+    std::string path = kin::TrimTrailingSlashes(*pieces.back());
+    for (auto piece = pieces.rbegin() + 1; piece != pieces.rend(); ++piece)
+        path = kin::JoinPath(path, **piece);
+    return path;
+}
+
+bool CFolderTreeCtrl::IsItemChecked(const QTreeWidgetItem* item) const
+{
+    return item && item->checkState(0) == Qt::Checked;
+}
+
+void CFolderTreeCtrl::SetCheck(QTreeWidgetItem* item, bool check)
+{
+    if (!item || IsItemChecked(item) == check || (check && IsPlaceholder(item)))
+        return;
+    item->setCheckState(0, check ? Qt::Checked : Qt::Unchecked);
+    Q_EMIT checksChanged();
+}
+
+void CFolderTreeCtrl::Toggle(QTreeWidgetItem* item)
+{
+    if (item)
+        SetCheck(item, !GetCheck(item));
+}
+
+bool CFolderTreeCtrl::IsPlaceholder(const QTreeWidgetItem* item) const
+{
+    const CFolderTreeItem* own = AsFolderItem(item);
+    return own && own->Kind() == EItemKind::Placeholder;
+}
+
+QTreeWidgetItem* CFolderTreeCtrl::PreOrderSuccessor(const QTreeWidgetItem* item,
+                                                    bool enterChildren)
+{
+    if (enterChildren && item->childCount() > 0)
+        return item->child(0);
+    const QTreeWidget* tree = item->treeWidget();
+    for (const QTreeWidgetItem* at = item; at; at = at->parent()) {
+        const QTreeWidgetItem* parent = at->parent();
+        const int next = RowOf(at, parent, tree) + 1;
+        if (parent) {
+            if (next < parent->childCount())
+                return parent->child(next);
+        } else if (tree && next < tree->topLevelItemCount()) {
+            return tree->topLevelItem(next);
+        }
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem* CFolderTreeCtrl::FirstCheckedFrom(QTreeWidgetItem* item) const
+{
+    while (item && !IsItemChecked(item))
+        item = PreOrderSuccessor(item, true);
+    return item;
+}
+
+QTreeWidgetItem* CFolderTreeCtrl::GetFirstCheckedItem() const
+{
+    return FirstCheckedFrom(topLevelItem(0));
+}
+
+QTreeWidgetItem* CFolderTreeCtrl::GetNextCheckedItem(const QTreeWidgetItem* item) const
+{
+    return item ? FirstCheckedFrom(PreOrderSuccessor(item, true)) : nullptr;
+}
+
+QTreeWidgetItem* CFolderTreeCtrl::GetNextCheckedAfterBranch(const QTreeWidgetItem* item) const
+{
+    return item ? FirstCheckedFrom(PreOrderSuccessor(item, false)) : nullptr;
+}
+
+int CFolderTreeCtrl::GetCheckedCount() const
+{
+    int count = 0;
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        count += CountChecked(topLevelItem(i));
+    return count;
+}
+
+void CFolderTreeCtrl::EnableInput(bool enable)
+{
+    m_inputEnabled = enable;
+    m_swallowRelease = false;
+}
+
+void CFolderTreeCtrl::SelectItem(QTreeWidgetItem* item)
+{
+    setCurrentItem(item);
+}
+
+bool CFolderTreeCtrl::ChooseRoot(QTreeWidgetItem* root)
+{
+    if (!m_inputEnabled || !root || root->parent())
+        return false;
+    setCurrentItem(root);
+    if (root->isExpanded()) {
+        DiscardChildren(root);
+        ListFolder(root, GetItemPath(root));
+    } else if (root->childCount() > 0) {
+        root->setExpanded(true);
+    }
+    return true;
+}
+
+QRect CFolderTreeCtrl::CheckBoxRect(const QTreeWidgetItem* item) const
+{
+    if (!item)
+        return {};
+    const QModelIndex index = indexFromItem(item, 0);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    return m_delegate->CheckRect(option, index);
+}
+
+void CFolderTreeCtrl::AddPlaceholder(QTreeWidgetItem* item)
+{
+    item->addChild(new CFolderTreeItem(EItemKind::Placeholder, {}, -1, item->childCount()));
+}
+
+void CFolderTreeCtrl::DiscardChildren(QTreeWidgetItem* item)
+{
+    if (item->childCount() == 0)
+        return;
+    const bool lostChecks = BranchHasCheck(item);
+    for (QTreeWidgetItem* at = currentItem(); at; at = at->parent())
+        if (at->parent() == item) {
+            setCurrentItem(item);
+            break;
+        }
+    const QList<QTreeWidgetItem*> children = item->takeChildren();
+    qDeleteAll(children);
+    if (lostChecks)
+        Q_EMIT checksChanged();
+}
+
+void CFolderTreeCtrl::OnItemExpanded(QTreeWidgetItem* item)
+{
+    if (!m_inputEnabled) {
+        // A run walks the items; put the branch back as it was.
+        const QSignalBlocker blocker(this);
+        item->setExpanded(false);
+        return;
+    }
+    DiscardChildren(item);
+    ListFolder(item, GetItemPath(item));
+}
+
+void CFolderTreeCtrl::OnItemCollapsed(QTreeWidgetItem* item)
+{
+    if (!m_inputEnabled) {
+        const QSignalBlocker blocker(this);
+        item->setExpanded(true);
+        return;
+    }
+    DiscardChildren(item);
+    AddPlaceholder(item);
+}
+
+void CFolderTreeCtrl::ListFolder(QTreeWidgetItem* item, const std::string& path)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool updates = updatesEnabled();
+    setUpdatesEnabled(false);
+
+    kin::CFolderEntries entries;
+    entries.Read(path); // a folder that cannot be read lists as empty
+    std::vector<std::uint32_t> folders;
+    std::vector<std::uint32_t> files;
+    for (std::size_t i = 0; i < entries.Count(); ++i) {
+        if (entries.Kind(i) == kin::EEntryKind::Folder)
+            folders.push_back(std::uint32_t(i));
+        else if (m_showFiles && entries.Kind(i) == kin::EEntryKind::File)
+            files.push_back(std::uint32_t(i));
+    }
+    const auto byTreeOrder = [&entries](std::uint32_t a, std::uint32_t b) {
+        return kin::CompareTreeOrder(entries.Name(a), entries.Name(b)) < 0;
+    };
+    std::stable_sort(folders.begin(), folders.end(), byTreeOrder);
+    std::stable_sort(files.begin(), files.end(), byTreeOrder);
+
+    CIconList& icons = CIconList::Shared();
+    const int folderIcon = icons.FolderIcon();
+    QList<QTreeWidgetItem*> children;
+    children.reserve(qsizetype(folders.size() + files.size()));
+    std::string name;
+    for (const std::uint32_t i : folders) {
+        name = entries.Name(i);
+        auto* child =
+            new CFolderTreeItem(EItemKind::Folder, name, folderIcon, int(children.size()));
+        child->setText(0, kin::DisplayText(name));
+        const bool content = entries.IsOpen()
+                                 ? HasContentAt(entries.Fd(), name.c_str(), m_showFiles)
+                                 : HasContent(kin::JoinPath(path, name), m_showFiles);
+        if (content)
+            AddPlaceholder(child);
+        children.append(child);
+    }
+    for (const std::uint32_t i : files) {
+        const std::string_view fileName = entries.Name(i);
+        auto* child = new CFolderTreeItem(EItemKind::File, fileName, icons.FileIcon(fileName),
+                                          int(children.size()));
+        child->setText(0, kin::DisplayText(fileName));
+        children.append(child);
+    }
+    item->addChildren(children);
+
+    setUpdatesEnabled(updates);
+    QApplication::restoreOverrideCursor();
+}
+
+void CFolderTreeCtrl::mousePressEvent(QMouseEvent* event)
+{
+    if (!m_inputEnabled) {
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::LeftButton) {
+        QTreeWidgetItem* item = itemAt(event->position().toPoint());
+        if (item && !IsPlaceholder(item) &&
+            CheckBoxRect(item).contains(event->position().toPoint())) {
+            Toggle(item);
+            m_swallowRelease = true;
+            event->accept();
+            return;
+        }
+    }
+    QTreeWidget::mousePressEvent(event);
+}
+
+void CFolderTreeCtrl::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_inputEnabled || m_swallowRelease) {
+        m_swallowRelease = false;
+        event->accept();
+        return;
+    }
+    QTreeWidget::mouseReleaseEvent(event);
+}
+
+void CFolderTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (!m_inputEnabled) {
+        event->accept();
+        return;
+    }
+    // The second click of a quick double click on a check box is one more
+    // toggle, not an expansion.
+    if (event->button() == Qt::LeftButton) {
+        QTreeWidgetItem* item = itemAt(event->position().toPoint());
+        if (item && !IsPlaceholder(item) &&
+            CheckBoxRect(item).contains(event->position().toPoint())) {
+            Toggle(item);
+            m_swallowRelease = true;
+            event->accept();
+            return;
+        }
+    }
+    QTreeWidget::mouseDoubleClickEvent(event);
+}
+
+void CFolderTreeCtrl::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_inputEnabled || m_swallowRelease) {
+        event->accept();
+        return;
+    }
+    QTreeWidget::mouseMoveEvent(event);
+}
+
+void CFolderTreeCtrl::keyPressEvent(QKeyEvent* event)
+{
+    if (!m_inputEnabled) {
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Space) {
+        Toggle(currentItem());
+        event->accept();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
+}
+
+void CFolderTreeCtrl::keyReleaseEvent(QKeyEvent* event)
+{
+    if (!m_inputEnabled) {
+        event->accept();
+        return;
+    }
+    QTreeWidget::keyReleaseEvent(event);
+}
+
+void CFolderTreeCtrl::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (!m_inputEnabled) {
+        event->accept();
+        return;
+    }
+    QTreeWidget::inputMethodEvent(event);
+}
+
+void CFolderTreeCtrl::keyboardSearch(const QString& search)
+{
+    // A space never reaches the type-ahead search: it is the check key.
+    if (!m_inputEnabled || search.trimmed().isEmpty())
+        return;
+    QTreeWidget::keyboardSearch(search);
+}

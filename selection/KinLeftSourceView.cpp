@@ -1,0 +1,13 @@
+#include "KinLeftSourceView.h"
+
+CKinLeftSourceView::CKinLeftSourceView(QWidget* parent)
+    : CKinLeftSourceView(kin::ListVolumes(), parent)
+{
+}
+
+CKinLeftSourceView::CKinLeftSourceView(const std::vector<kin::SVolume>& volumes, QWidget* parent)
+    : CKinLeftView(QStringLiteral("Source disks, folders or files"), true, parent)
+{
+    setObjectName(QStringLiteral("CKinLeftSourceView"));
+    FillFrom(volumes);
+}

@@ -1,0 +1,13 @@
+#include "KinLeftTargetView.h"
+
+CKinLeftTargetView::CKinLeftTargetView(QWidget* parent)
+    : CKinLeftTargetView(kin::ListVolumes(), parent)
+{
+}
+
+CKinLeftTargetView::CKinLeftTargetView(const std::vector<kin::SVolume>& volumes, QWidget* parent)
+    : CKinLeftView(QStringLiteral("Target disks or folders"), false, parent)
+{
+    setObjectName(QStringLiteral("CKinLeftTargetView"));
+    FillFrom(volumes);
+}
