@@ -1,0 +1,478 @@
+#!/usr/bin/env python3
+"""End-to-end runs of kin-search over hostile trees, checked against reference_walk.
+
+    test_hostile.py --kin-search PATH [unittest arguments, e.g. a class name]
+"""
+
+import base64
+import atexit
+import hashlib
+import itertools
+import json
+import os
+import re
+import resource
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import make_hostile_tree as fixture  # noqa: E402
+import reference_walk as ref  # noqa: E402
+
+KIN = os.environ.get("KIN_SEARCH", "")
+RUN_TIMEOUT = 300  # a hang, not a speed limit
+DESKTOP_FD_LIMIT = 1024
+SUMMARY = re.compile(rb"Under given options of similarity of files\nthere are (\d+) similar files"
+                     rb" in the target\nfor (\d+) files in the source\.")
+AS_NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+
+
+def option_args(opts):
+    return ["--" + o for o in ref.OPTIONS if o in opts]
+
+
+def item_args(sources, targets):
+    args = []
+    for s in sources:
+        args += ["--source", s]
+    for t in targets:
+        args += ["--target", t]
+    return args
+
+
+def _desktop_limits():
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (min(DESKTOP_FD_LIMIT, hard), hard))
+
+
+def run_kin(opts, sources, targets, extra=("--print0",), as_nobody=False, timeout=RUN_TIMEOUT):
+    cmd = [KIN] + option_args(opts) + item_args(sources, targets) + list(extra)
+    if as_nobody:
+        cmd = AS_NOBODY + cmd
+    return subprocess.run(cmd, stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout,
+                          preexec_fn=_desktop_limits)
+
+
+def parse_print0(out):
+    fields = out.split(b"\0")
+    if fields[-1] != b"" or len(fields) % 2 != 1:
+        raise AssertionError("output is not whole SOURCE\\0TARGET\\0 records: ...%r" % out[-200:])
+    return list(zip(fields[0:-1:2], fields[1:-1:2]))
+
+
+def model_as_nobody(opts, sources, targets):
+    import pickle
+    cmd = AS_NOBODY + [sys.executable, os.path.join(HERE, "reference_walk.py")] \
+        + option_args(opts) + item_args(sources, targets)
+    r = subprocess.run(cmd, capture_output=True, timeout=RUN_TIMEOUT, check=True)
+    d = pickle.loads(r.stdout)
+    return d["pairs"], d["warnings"], d["sources"], d["targets"]
+
+
+def make_tree(kind, **kw):
+    parent = tempfile.mkdtemp(prefix="kin-hostile-")
+    os.chmod(parent, 0o755)  # another user may have to read it
+    root = os.path.join(parent, "t")
+    atexit.register(fixture.cleanup, parent)
+    manifest = getattr(fixture, "build_" + kind)(root, **kw)
+    return parent, root, manifest
+
+
+class KinCase(unittest.TestCase):
+    maxDiff = 4000
+
+    def setUp(self):
+        if not KIN or not os.access(KIN, os.X_OK):
+            self.skipTest("kin-search not built (%s)" % (KIN or "no path given"))
+
+    def assertRunMatches(self, opts, sources, targets, as_nobody=False):
+        """One run against the model: the same pairs in the same order, the right
+        exit status and the summary's counts. Returns (run, model warnings)."""
+        if as_nobody:
+            want, warnings, ns, nt = model_as_nobody(opts, sources, targets)
+        else:
+            want, warnings, ns, nt = ref.reference(opts, sources, targets)
+        r = run_kin(opts, sources, targets, as_nobody=as_nobody)
+        self.assertGreaterEqual(r.returncode, 0, "killed by signal %d: %s" % (-r.returncode, r.stderr[-2000:]))
+        if ns == 0 or nt == 0:
+            self.assertEqual(r.returncode, 2, r.stderr[-2000:])
+            self.assertIn(b"No files in the source!" if ns == 0 else b"No files in the target!", r.stderr)
+            return r, warnings
+        got = parse_print0(r.stdout)
+        if got != want:
+            missing = [p for p in want if p not in set(got)][:5]
+            extra = [p for p in got if p not in set(want)][:5]
+            self.fail("%d pairs, %d expected; missing %r; not expected %r; first difference at %d"
+                      % (len(got), len(want), missing, extra,
+                         next(i for i, (a, b) in enumerate(itertools.zip_longest(got, want)) if a != b)))
+        self.assertEqual(r.returncode, 0 if want else 1, r.stderr[-2000:])
+        m = SUMMARY.search(r.stderr)
+        self.assertIsNotNone(m, r.stderr[-2000:])
+        self.assertEqual((int(m[1]), int(m[2])), (len(want), len({s for s, _ in want})))
+        return r, warnings
+
+
+class TreeCase(KinCase):
+    small = True
+
+    @classmethod
+    def setUpClass(cls):
+        cls.parent, cls.root, cls.manifest = make_tree("pair", small=cls.small)
+        cls.src, cls.tgt = cls.root + "/src", cls.root + "/tgt"
+
+    @classmethod
+    def tearDownClass(cls):
+        fixture.cleanup(cls.parent)
+
+
+class ReferenceModelTest(unittest.TestCase):
+    """The model itself, on cases worked out by hand."""
+
+    def test_names_and_extensions(self):
+        rows = [
+            # name a, name b, same name, same extension
+            (b"Report.DOC", b"report.doc", True, True),
+            (b".profile", b".bashrc", True, False),
+            (b"README", b"README.", True, False),
+            (b"noext", b"other", False, True),
+            (b"archive.tar.gz", b"ARCHIVE.TAR.GZ", True, True),
+            (b"archive.tar.gz", b"archive.gz", False, True),
+            ("Ärger.txt".encode(), "äRGER.TXT".encode(), True, True),
+            ("ΩMEGA".encode(), "ωmega".encode(), True, True),
+            ("Straße".encode(), "STRASSE".encode(), False, True),  # simple folding keeps ß
+            ("ẞ".encode(), "ß".encode(), True, True),
+            (b"caf\xe9", b"CAF\xe9", True, True),          # not UTF-8: ASCII folding
+            (b"caf\xe9", "café".encode(), False, True),
+            (b"\xff.TXT", b"\xff.txt", True, True),
+        ]
+        for a, b, name, ext in rows:
+            with self.subTest(a=a, b=b):
+                self.assertEqual(ref.same_ignoring_case(ref.split_name(a)[0], ref.split_name(b)[0]), name)
+                self.assertEqual(ref.same_ignoring_case(ref.split_name(a)[1], ref.split_name(b)[1]), ext)
+
+    def test_walk_skips_links_and_cycles(self):
+        parent, root, m = make_tree("pair", small=True)
+        try:
+            w = ref.Walker()
+            got = [r.path[len(root) + 1:] for r in w.item_files(os.fsencode(root + "/src/links"))]
+            self.assertEqual(sorted(got), [b"src/links/hard.txt", b"src/links/real.txt"])
+            loop = [r.path[len(root) + 1:] for r in w.item_files(os.fsencode(root + "/src/loop"))]
+            self.assertEqual(loop, [b"src/loop/inside/file.txt"])
+            self.assertEqual(list(w.item_files(os.fsencode(root + "/src/pseudo"))), [])
+            deep = [r.path for r in w.item_files(os.fsencode(root + "/src/deep"))]
+            self.assertEqual(len(deep), 1)
+            self.assertTrue(deep[0].endswith(b"/d" * fixture.SMALL_DEEP + b"/bottom.txt"))
+        finally:
+            fixture.cleanup(parent)
+
+    def test_bucketed_pairs_equal_the_plain_loop(self):
+        parent, root, m = make_tree("pair", small=True)
+        try:
+            for opts in ({"name"}, {"extension"}, {"name", "extension"}, {"size", "content"},
+                         {"modified"}, {"created", "name"}):
+                with self.subTest(opts=opts):
+                    a = ref.reference(opts, [root + "/src"], [root + "/tgt"])[0]
+                    b = ref.reference(opts, [root + "/src"], [root + "/tgt"], naive=True)[0]
+                    self.assertEqual(a, b)
+                    self.assertTrue(a)
+            same = ref.reference({"content"}, [root + "/src/eq"], [root + "/tgt/eq"])[0]
+            # In the source the three big files are equal; in the target only same.bin is.
+            names = sorted((s.rsplit(b"/", 1)[1], t.rsplit(b"/", 1)[1]) for s, t in same)
+            self.assertEqual(names, [(b"first.bin", b"same.bin"), (b"last.bin", b"same.bin"),
+                                     (b"same.bin", b"same.bin"), (b"small.bin", b"small.bin")])
+            huge = ref.reference({"size"}, [root + "/src/huge"], [root + "/tgt/huge"])[0]
+            self.assertEqual(huge, [])
+        finally:
+            fixture.cleanup(parent)
+
+
+class OptionSetsTest(TreeCase):
+    """Every option set on a modest tree, and the ways a set can be given."""
+
+    def test_every_option_set(self):
+        for n in range(1, 64):
+            opts = {o for i, o in enumerate(ref.OPTIONS) if n & (1 << i)}
+            with self.subTest(opts=sorted(opts)):
+                self.assertRunMatches(opts, [self.src], [self.tgt])
+
+    def test_one_tree_on_both_sides(self):
+        for opts in ({"content"}, set(ref.OPTIONS), {"created"}, {"name", "size"}):
+            with self.subTest(opts=sorted(opts)):
+                self.assertRunMatches(opts, [self.src], [self.src])
+
+    def test_set_items(self):
+        s, t = self.src, self.tgt
+        rows = [
+            ("a file as an item", [s + "/plain/README"], [t]),
+            ("a link to a folder as an item", [s + "/links/to-folder"], [t + "/plain"]),
+            ("a link to a file as an item", [s + "/links/to-file"], [s + "/links"]),
+            ("items in the order given", [t + "/plain", s + "/plain"], [s + "/eq", s + "/plain"]),
+            ("a missing item beside a real one", [s + "/no-such", s + "/case"], [t + "/case"]),
+            ("the same item twice", [s + "/plain", s + "/plain"], [t + "/plain"]),
+            ("links to ancestors, /dev/zero, a pipe, a socket", [s + "/links"], [t + "/links"]),
+            ("a folder mounted inside itself", [s + "/loop"], [s + "/loop"]),
+            ("only a pseudo file system", [s + "/pseudo"], [t]),
+            ("an empty target", [s], [s + "/pseudo"]),
+            ("odd names", [s + "/odd"], [t + "/odd"]),
+            ("the root of the fixture", [self.root], [t]),
+        ]
+        for label, sources, targets in rows:
+            for opts in ({"name"}, {"size", "content"}):
+                with self.subTest(label, opts=sorted(opts)):
+                    self.assertRunMatches(opts, sources, targets)
+
+    def test_output_formats(self):
+        opts = {"name", "size"}
+        want, _, _, _ = ref.reference(opts, [self.src], [self.tgt])
+        plain = run_kin(opts, [self.src], [self.tgt], extra=())
+        self.assertEqual(plain.stdout, b"".join(a + b"\t" + b + b"\n" for a, b in want))
+        js = run_kin(opts, [self.src], [self.tgt], extra=("--json",))
+        rows = [json.loads(line) for line in js.stdout.splitlines()]
+        got = []
+        for row in rows:
+            pair = []
+            for side in ("source", "target"):
+                if side + "_base64" in row:
+                    raw = base64.b64decode(row[side + "_base64"])
+                    self.assertEqual(row[side], raw.decode("utf-8", "replace"))
+                else:
+                    raw = row[side].encode("utf-8")
+                pair.append(raw)
+            got.append(tuple(pair))
+            st = os.stat(pair[1])
+            self.assertEqual((row["size"], row["modified"]), (st.st_size, int(st.st_mtime // 1)))
+        self.assertEqual(got, want)
+        quiet = run_kin(opts, [self.src], [self.tgt], extra=("--print0", "--quiet"))
+        self.assertNotIn(b"Under given options", quiet.stderr)
+
+
+class BigTreeTest(TreeCase):
+    """A folder of 200,000 entries and 10,000 nested folders, under a desktop's
+    limit on open files."""
+    small = False
+
+    def test_wide_and_deep(self):
+        if ref.raise_fd_limit() < fixture.FULL_DEEP + 100:
+            self.skipTest("the model needs more open files than allowed")
+        for opts, sources, targets in (({"name"}, [self.src], [self.src]),
+                                       ({"name", "extension", "modified"}, [self.src], [self.tgt])):
+            with self.subTest(opts=sorted(opts), targets=targets):
+                self.assertRunMatches(opts, sources, targets)
+
+
+def snapshot(root):
+    """Every entry's type, rights, size and times, and every file's digest."""
+    root = os.fsencode(root)
+    pseudo = ref.pseudo_devices()
+    seen, out, stack = set(), {}, [root]
+    while stack:
+        d = stack.pop()
+        st = os.lstat(d)
+        if st.st_dev in pseudo or (st.st_dev, st.st_ino) in seen:
+            continue
+        seen.add((st.st_dev, st.st_ino))
+        out[d] = ("dir", st.st_mode, st.st_mtime_ns)
+        try:
+            names = os.listdir(d)
+        except OSError:
+            continue
+        for n in names:
+            p = d + b"/" + n
+            st = os.lstat(p)
+            if stat.S_ISDIR(st.st_mode):
+                stack.append(p)
+            elif stat.S_ISREG(st.st_mode):
+                h = hashlib.sha256()
+                if st.st_size < 2**30:
+                    fd = ref.open_file(p)
+                    with os.fdopen(fd, "rb") as f:
+                        for chunk in iter(lambda: f.read(1 << 20), b""):
+                            h.update(chunk)
+                out[p] = ("file", st.st_mode, st.st_size, st.st_mtime_ns, st.st_atime_ns, h.hexdigest())
+            else:
+                out[p] = ("other", st.st_mode, st.st_mtime_ns)
+    return out
+
+
+class UnchangedTest(TreeCase):
+    """A Content run writes nothing and moves no access time."""
+
+    def test_content_runs_change_nothing(self):
+        before = snapshot(self.root)
+        for opts, targets in (({"content"}, [self.tgt]), (set(ref.OPTIONS), [self.tgt]),
+                              ({"size", "content"}, [self.src, self.tgt])):
+            r = run_kin(opts, [self.src], targets)
+            self.assertIn(r.returncode, (0, 1), r.stderr[-2000:])
+        after = snapshot(self.root)
+        changed = sorted(p for p in set(before) | set(after) if before.get(p) != after.get(p))
+        self.assertEqual(changed[:10], [], "%d entries changed" % len(changed))
+
+
+class RightsTest(TreeCase):
+    """Folders that cannot be listed and files that cannot be read, seen by a user
+    without rights: reported on standard error, and they give no pair."""
+
+    def setUp(self):
+        super().setUp()
+        if os.geteuid() != 0:
+            self.skipTest("needs root to run kin-search as nobody")
+        if subprocess.run(AS_NOBODY + ["test", "-x", KIN]).returncode != 0:
+            self.skipTest("nobody may not run %s" % KIN)
+
+    def test_unreadable_entries(self):
+        for opts in ({"name"}, {"name", "content"}, {"content"}):
+            with self.subTest(opts=sorted(opts)):
+                r, warnings = self.assertRunMatches(opts, [self.src], [self.tgt], as_nobody=True)
+                paths = {p for p, _ in warnings}
+                want = {os.fsencode(self.root + "/" + d) for d in self.manifest["unreadable_dirs"]}
+                if "content" in opts:
+                    want |= {os.fsencode(self.root + "/" + f) for f in self.manifest["locked"]}
+                self.assertTrue(want <= paths, "model warned of %r" % paths)
+                lines = r.stderr.split(b"\n")
+                for p in sorted(want):
+                    self.assertTrue(any(p in line and b"ermission denied" in line for line in lines),
+                                    "no warning naming %r and the reason in %r" % (p, r.stderr[-2000:]))
+
+
+class FaultsTest(KinCase):
+    """Files that change while a Content run reads them, and signals during a run."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.parent, cls.root, cls.manifest = make_tree("faults")
+        cls.src, cls.tgt = cls.root + "/src", cls.root + "/tgt"
+
+    @classmethod
+    def tearDownClass(cls):
+        fixture.cleanup(cls.parent)
+
+    def _original(self, i):
+        with open("%s/A%d.bin" % (self.src, i), "rb") as f:
+            return f.read()
+
+    def _mutate(self, stop, i):
+        """Cycles tgt/B<i> through states none of which equals src/A<i>, and takes
+        src/gone<i> away and back (whole, by rename)."""
+        a = self._original(i)
+        size = len(a)
+        changed = a[:-1] + bytes([a[-1] ^ 1])
+        b = "%s/B%d.bin" % (self.tgt, i)
+        gone = "%s/gone%d.bin" % (self.src, i)
+        keep = gone + ".keep"
+        step = 0
+        while not stop.is_set():
+            s = step % 5
+            if s == 0:
+                os.truncate(b, size // 2)        # a prefix of A
+            elif s == 1:
+                with open(b, "r+b") as f:        # back, then longer than A with A at its head
+                    f.seek(size // 2)
+                    f.write(changed[size // 2:] + b"more")
+                    f.seek(size - 1)
+                    f.write(a[-1:])
+            elif s == 2:
+                with open(b, "r+b") as f:
+                    f.seek(size - 1)
+                    f.write(changed[-1:])
+                os.truncate(b, size)
+            elif s == 3:
+                os.unlink(b)
+                with open(b + ".new", "wb") as f:
+                    f.write(changed)
+                os.rename(b + ".new", b)
+            else:
+                os.link(gone, keep)
+                os.unlink(gone)
+                time.sleep(0.002)
+                os.rename(keep, gone)
+            step += 1
+            time.sleep(0.001)
+
+    def test_files_changing_during_a_content_run(self):
+        n = self.manifest["files"]
+        for attempt in range(4):
+            with self.subTest(attempt=attempt):
+                stop = threading.Event()
+                threads = [threading.Thread(target=self._mutate, args=(stop, i)) for i in range(n)]
+                for t in threads:
+                    t.start()
+                try:
+                    r = run_kin({"content"}, [self.src], [self.tgt])
+                finally:
+                    stop.set()
+                    for t in threads:
+                        t.join()
+                self.assertIn(r.returncode, (0, 1), r.stderr[-2000:])
+                got = parse_print0(r.stdout)
+                names = [(os.path.basename(s), os.path.basename(t)) for s, t in got]
+                self.assertFalse([p for p in names if p[1].startswith(b"B")], "false pairs")
+                for i in range(n):
+                    self.assertIn((b"A%d.bin" % i, b"C%d.bin" % i), names)
+                for s, t in got:
+                    with open(s, "rb") as fs, open(t, "rb") as ft:
+                        self.assertEqual(fs.read() == ft.read(), True, (s, t))
+
+    def test_signals_end_a_run_cleanly(self):
+        parent, root, _ = make_tree("load", count=4000)
+        try:
+            for sig in (signal.SIGINT, signal.SIGTERM):
+                with self.subTest(signal=sig.name):
+                    self._interrupt(root, sig)
+        finally:
+            fixture.cleanup(parent)
+
+    def _interrupt(self, root, sig):
+        opts, sources, targets = {"size"}, [root + "/src"], [root + "/tgt"]
+        p = subprocess.Popen([KIN, "--size"] + item_args(sources, targets) + ["--print0"],
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        chunks, err = [], []
+        reader = threading.Thread(target=lambda: chunks.extend(iter(lambda: p.stdout.read(1 << 16), b"")))
+        ereader = threading.Thread(target=lambda: err.append(p.stderr.read()))
+        reader.start()
+        ereader.start()
+        while sum(map(len, chunks)) < (1 << 20) and p.poll() is None:
+            time.sleep(0.01)
+        p.send_signal(sig)
+        try:
+            p.wait(timeout=60)
+        finally:
+            if p.poll() is None:
+                p.kill()
+        reader.join()
+        ereader.join()
+        self.assertEqual(p.returncode, 130, err[0][-2000:])
+        got = parse_print0(b"".join(chunks))
+        w = ref.Walker()
+        want = ref.pairs(opts, w.set_files(sources), list(w.set_files(targets)), ref.Contents([]))
+        self.assertGreater(len(got), 0)
+        self.assertEqual(got, [(s.path, t.path) for s, t in itertools.islice(want, len(got))])
+        m = SUMMARY.search(err[0])
+        self.assertIsNotNone(m, err[0][-2000:])
+        self.assertEqual((int(m[1]), int(m[2])), (len(got), len({s for s, _ in got})))
+
+
+def main():
+    global KIN
+    argv = sys.argv[1:]
+    if argv[:1] == ["--kin-search"]:
+        KIN, argv = argv[1], argv[2:]
+    prog = unittest.main(argv=[sys.argv[0]] + argv, exit=False, verbosity=2)
+    r = prog.result
+    for case, reason in r.skipped:
+        print("skipped %s: %s" % (case.id(), reason))
+    # A failing subtest fails its whole test.
+    failed = {getattr(c, "test_case", c).id() for c, _ in r.failures + r.errors}
+    failed |= {c.id() for c in r.unexpectedSuccesses}
+    print("%d passed, %d failed" % (r.testsRun - len(failed) - len(r.skipped), len(failed)))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
