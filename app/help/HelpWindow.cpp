@@ -4,6 +4,7 @@
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QHelpContentItem>
 #include <QHelpContentModel>
 #include <QHelpContentWidget>
 #include <QHelpEngine>
@@ -76,8 +77,14 @@ CHelpWindow::CHelpWindow(QHelpEngine& engine, QWidget* parent)
     resize(em * 120, fontMetrics().height() * 40);
     m_splitter->setSizes({em * 28, em * 92});
 
+    // A single click opens a topic, as in any contents pane; the widget itself
+    // only follows activation, which takes a double click on most styles.
     connect(m_contents, &QHelpContentWidget::linkActivated, this,
-            [this](const QUrl& url) { m_browser->setSource(url); });
+            [this](const QUrl& url) { ShowPage(url); });
+    connect(m_contents, &QTreeView::clicked, this, [this](const QModelIndex& index) {
+        if (QHelpContentItem* item = m_engine.contentModel()->contentItemAt(index))
+            ShowPage(item->url());
+    });
     connect(m_browser, &QTextBrowser::sourceChanged, this,
             [this](const QUrl& url) { SelectInContents(url); });
     // The model is filled in the background; select the page once it is.

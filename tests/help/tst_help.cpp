@@ -1,0 +1,447 @@
+#include "AboutDlg.h"
+#include "HelpViewer.h"
+#include "HelpWindow.h"
+#include "ModalAnswerer.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QHelpContentModel>
+#include <QHelpContentWidget>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace
+{
+QString BuiltCollection()
+{
+    return qEnvironmentVariable("KIN_BUILD_DIR") + QStringLiteral("/app/kin.qhc");
+}
+
+// Copies the built collection and its documentation into dir, as an install
+// would place them beside the program.
+bool CopyCollection(const QString& dir, bool withDocumentation = true)
+{
+    const QString built = qEnvironmentVariable("KIN_BUILD_DIR") + QStringLiteral("/app/");
+    QFile::remove(dir + QStringLiteral("/kin.qhc"));
+    QFile::remove(dir + QStringLiteral("/kin.qch"));
+    return QFile::copy(built + QStringLiteral("kin.qhc"), dir + QStringLiteral("/kin.qhc")) &&
+           (!withDocumentation ||
+            QFile::copy(built + QStringLiteral("kin.qch"), dir + QStringLiteral("/kin.qch")));
+}
+
+QByteArray Digest(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+int MaxChannelDifference(const QImage& a, const QImage& b)
+{
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+        {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            most = std::max({most, qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)),
+                         qAbs(qBlue(p) - qBlue(q)), qAbs(qAlpha(p) - qAlpha(q))});
+        }
+    return most;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+}
+
+class CHelpTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void helpFilePath_data();
+    void helpFilePath();
+    void contextOfRequest_data();
+    void contextOfRequest();
+
+    void opensTopic_data();
+    void opensTopic();
+    void contentsFollowPage();
+    void linksAndStyleLoad();
+    void secondRequestReusesEngine();
+    void unusableCollection_data();
+    void unusableCollection();
+    void mendedCollectionIsTriedAgain();
+
+    void aboutBoxLayout();
+    void aboutPictureIsSquareCentredAndCut();
+    void aboutBoxCloses_data();
+    void aboutBoxCloses();
+    void applicationIcon();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void CHelpTest::initTestCase()
+{
+    QVERIFY2(QFile::exists(BuiltCollection()), qPrintable(BuiltCollection()));
+    QVERIFY(m_dir.isValid());
+}
+
+void CHelpTest::helpFilePath_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no extension") << "/usr/bin/kin" << "/usr/bin/kin.qhc";
+    QTest::newRow("own extension replaced") << "/x/kin.bin" << "/x/kin.qhc";
+    QTest::newRow("only last dot") << "/x/kin.tar.gz" << "/x/kin.tar.qhc";
+    QTest::newRow("folder with .HLP untouched") << "/opt/a.HLP/kin" << "/opt/a.HLP/kin.qhc";
+    QTest::newRow("folder and program .HLP") << "/opt/a.HLP/kin.HLP" << "/opt/a.HLP/kin.qhc";
+    QTest::newRow("hidden folder") << "/x/.hidden/kin" << "/x/.hidden/kin.qhc";
+    QTest::newRow("hidden program") << "/x/.kin" << "/x/.kin.qhc";
+    QTest::newRow("trailing dot") << "/x/kin." << "/x/kin.qhc";
+    QTest::newRow("relative") << "kin" << "kin.qhc";
+    QTest::newRow("root") << "/kin.exe" << "/kin.qhc";
+}
+
+void CHelpTest::helpFilePath()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, expected);
+    QCOMPARE(HelpFilePath(program), expected);
+}
+
+void CHelpTest::contextOfRequest_data()
+{
+    QTest::addColumn<quint32>("datum");
+    QTest::addColumn<quint32>("command");
+    QTest::addColumn<quint32>("context");
+    QTest::newRow("context command passes datum") << 5u << 1u << 5u;
+    QTest::newRow("context command, large datum") << 0x10005u << 1u << 0x10005u;
+    QTest::newRow("quit command") << 5u << 2u << 0u;
+    QTest::newRow("contents command") << 5u << 3u << 0u;
+    QTest::newRow("finder command") << 5u << 11u << 0u;
+    QTest::newRow("command 0") << 5u << 0u << 0u;
+}
+
+void CHelpTest::contextOfRequest()
+{
+    QFETCH(quint32, datum);
+    QFETCH(quint32, command);
+    QFETCH(quint32, context);
+    QCOMPARE(CHelpViewer::ContextOfRequest(datum, command), context);
+
+    // The whole request lands on that topic.
+    QVERIFY(CopyCollection(m_dir.path()));
+    CHelpViewer viewer(m_dir.filePath(QStringLiteral("kin.qhc")));
+    viewer.HelpRequest(nullptr, datum, command);
+    QVERIFY(viewer.Window());
+    QCOMPARE(viewer.Window()->Browser()->source(), QUrl(CHelpViewer::TopicUrl(context)));
+}
+
+void CHelpTest::opensTopic_data()
+{
+    QTest::addColumn<quint32>("context");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("contents") << quint32(HelpContents) << "Kin Help";
+    QTest::newRow("choosing") << quint32(HelpChoosingSets) << "Choosing the source and the target";
+    QTest::newRow("options") << quint32(HelpOptions) << "The options of similarity";
+    QTest::newRow("results") << quint32(HelpResults) << "Reading the results";
+    QTest::newRow("relationship") << quint32(HelpRelationship) << "Relationship modes";
+    QTest::newRow("kin-search") << quint32(HelpKinSearch) << "kin-search, the command-line tool";
+    QTest::newRow("running") << quint32(HelpRunning) << "Running a search";
+    QTest::newRow("view options") << quint32(HelpViewOptions) << "View options and Reset";
+    QTest::newRow("unknown number") << 999u << "Kin Help";
+    QTest::newRow("largest number") << 0xFFFFFFFFu << "Kin Help";
+}
+
+void CHelpTest::opensTopic()
+{
+    QFETCH(quint32, context);
+    QFETCH(QString, title);
+    QVERIFY(CopyCollection(m_dir.path()));
+    const QString collection = m_dir.filePath(QStringLiteral("kin.qhc"));
+    const QByteArray before = Digest(collection);
+
+    CHelpViewer viewer(collection);
+    viewer.ShowHelp(nullptr, context);
+    QVERIFY(viewer.Window());
+    QVERIFY(viewer.Window()->isVisible());
+    QCOMPARE(viewer.Window()->Browser()->documentTitle(), title);
+    QVERIFY(viewer.Window()->Browser()->toPlainText().contains(title));
+    // The collection beside the program is read, never written.
+    QCOMPARE(Digest(collection), before);
+}
+
+void CHelpTest::contentsFollowPage()
+{
+    QVERIFY(CopyCollection(m_dir.path()));
+    CHelpViewer viewer(m_dir.filePath(QStringLiteral("kin.qhc")));
+    viewer.ShowHelp(nullptr, HelpRelationship);
+    QHelpContentWidget* contents = viewer.Window()->Contents();
+    QTRY_VERIFY(contents->model()->rowCount() > 0);
+    QTRY_COMPARE(contents->currentIndex().data().toString(), QStringLiteral("Relationship modes"));
+
+    // Choosing a topic in the contents opens its page.
+    const QModelIndex running = contents->indexOf(QUrl(CHelpViewer::TopicUrl(HelpRunning)));
+    QVERIFY(running.isValid());
+    contents->scrollTo(running);
+    const QRect rect = contents->visualRect(running);
+    QTest::mouseClick(contents->viewport(), Qt::LeftButton, {}, rect.center());
+    QTRY_COMPARE(viewer.Window()->Browser()->documentTitle(), QStringLiteral("Running a search"));
+
+    // A later request moves the contents along too.
+    viewer.ShowHelp(nullptr, HelpKinSearch);
+    QCOMPARE(contents->currentIndex().data().toString(),
+             QStringLiteral("kin-search, the command-line tool"));
+}
+
+void CHelpTest::linksAndStyleLoad()
+{
+    QVERIFY(CopyCollection(m_dir.path()));
+    CHelpViewer viewer(m_dir.filePath(QStringLiteral("kin.qhc")));
+    viewer.ShowHelp(nullptr, HelpContents);
+    CHelpBrowser* browser = viewer.Window()->Browser();
+    QVERIFY(!browser->loadResource(QTextDocument::StyleSheetResource,
+                                   QUrl(QStringLiteral("style.css")))
+                 .toString()
+                 .isEmpty());
+    // Relative links of a page resolve inside the help namespace.
+    browser->setSource(QUrl(QStringLiteral("options.html")));
+    QCOMPARE(browser->documentTitle(), QStringLiteral("The options of similarity"));
+    browser->setSource(QUrl(QStringLiteral("running.html#stop")));
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Running a search"));
+    browser->backward();
+    QCOMPARE(browser->documentTitle(), QStringLiteral("The options of similarity"));
+}
+
+void CHelpTest::secondRequestReusesEngine()
+{
+    QVERIFY(CopyCollection(m_dir.path()));
+    CHelpViewer viewer(m_dir.filePath(QStringLiteral("kin.qhc")));
+    QCOMPARE(viewer.SetupCount(), 0);
+    viewer.ShowHelp(nullptr, HelpContents);
+    QCOMPARE(viewer.SetupCount(), 1);
+    CHelpWindow* first = viewer.Window();
+    first->close();
+    viewer.ShowHelp(nullptr, HelpOptions);
+    viewer.HelpRequest(nullptr, HelpResults, HelpContextCommand);
+    QCOMPARE(viewer.SetupCount(), 1);
+    QCOMPARE(viewer.Window(), first);
+    QVERIFY(first->isVisible());
+    QCOMPARE(first->Browser()->documentTitle(), QStringLiteral("Reading the results"));
+    // Closing the help does not hold the program open once its main window closes.
+    QVERIFY(!first->testAttribute(Qt::WA_QuitOnClose));
+}
+
+void CHelpTest::unusableCollection_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing") << "missing";
+    QTest::newRow("garbage") << "garbage";
+    QTest::newRow("empty") << "empty";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("documentation missing") << "nodoc";
+}
+
+void CHelpTest::unusableCollection()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kin.qhc"));
+    QByteArray before;
+    if (kind == QLatin1String("garbage"))
+    {
+        QByteArray garbage;
+        for (int i = 0; i < 8192; ++i)
+            garbage.append(char((i * 37 + 11) & 0xFF));
+        WriteFile(path, garbage);
+    }
+    else if (kind == QLatin1String("empty"))
+        WriteFile(path, {});
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("kin.qhc")));
+    else if (kind == QLatin1String("nodoc"))
+        QVERIFY(CopyCollection(dir.path(), false));
+    if (QFileInfo(path).isFile())
+        before = Digest(path);
+
+    QWidget owner;
+    owner.show();
+    CModalAnswerer answerer;
+    CHelpViewer viewer(path);
+    viewer.ShowHelp(&owner, HelpOptions);
+    QCOMPARE(answerer.Seen().size(), 1);
+    QCOMPARE(answerer.Seen().at(0).title, QStringLiteral("Kin"));
+    QCOMPARE(answerer.Seen().at(0).text,
+             QStringLiteral("The help file %1 cannot be opened.").arg(path));
+    QVERIFY(!viewer.Window());
+
+    // Asking again tells the user again, without another attempt on the
+    // unchanged file.
+    const int setups = viewer.SetupCount();
+    viewer.HelpRequest(&owner, HelpOptions, HelpContextCommand);
+    QCOMPARE(answerer.Seen().size(), 2);
+    QCOMPARE(viewer.SetupCount(), setups);
+    QVERIFY(!viewer.Window());
+
+    // Nothing was made or changed where the collection should be.
+    if (kind == QLatin1String("missing"))
+        QVERIFY(!QFileInfo::exists(path));
+    else if (!before.isEmpty())
+        QCOMPARE(Digest(path), before);
+    if (kind == QLatin1String("nodoc"))
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("kin.qch"))));
+}
+
+void CHelpTest::mendedCollectionIsTriedAgain()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kin.qhc"));
+    WriteFile(path, QByteArray(4096, 'x'));
+    CModalAnswerer answerer;
+    CHelpViewer viewer(path);
+    viewer.ShowHelp(nullptr, HelpContents);
+    QCOMPARE(answerer.Seen().size(), 1);
+
+    QVERIFY(CopyCollection(dir.path()));
+    viewer.ShowHelp(nullptr, HelpOptions);
+    QCOMPARE(answerer.Seen().size(), 1);
+    QVERIFY(viewer.Window());
+    QCOMPARE(viewer.Window()->Browser()->documentTitle(), QStringLiteral("The options of similarity"));
+    // One failed setup of the damaged file, one of the mended one, and no more.
+    QCOMPARE(viewer.SetupCount(), 2);
+    viewer.ShowHelp(nullptr, HelpResults);
+    QCOMPARE(viewer.SetupCount(), 2);
+}
+
+void CHelpTest::aboutBoxLayout()
+{
+    CAboutDlg dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("About Kin"));
+    QVERIFY(dialog.isModal());
+
+    QCOMPARE(dialog.VersionLine()->text(), QStringLiteral("Kin 1.0"));
+    QCOMPARE(dialog.VersionLine()->textFormat(), Qt::PlainText);
+    QVERIFY(dialog.VersionLine()->alignment() & Qt::AlignHCenter);
+    QCOMPARE(dialog.OkButton()->text(), QStringLiteral("OK"));
+    QVERIFY(dialog.OkButton()->isDefault());
+    QCOMPARE(QApplication::focusWidget(), dialog.OkButton());
+    QCOMPARE(dialog.PictureFrame()->frameShadow(), QFrame::Sunken);
+
+    // The frame, the line and the button, nothing else.
+    const QList<QWidget*> children = dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    QCOMPARE(children.size(), 3);
+    QVERIFY(children.contains(dialog.PictureFrame()));
+    QVERIFY(children.contains(dialog.VersionLine()));
+    QVERIFY(children.contains(dialog.OkButton()));
+    for (QWidget* child : children)
+    {
+        QVERIFY(child->isVisible());
+        QVERIFY(dialog.rect().contains(child->geometry()));
+    }
+    // The picture stands left of the text and above the button.
+    QVERIFY(dialog.PictureFrame()->geometry().right() < dialog.VersionLine()->geometry().left());
+    QVERIFY(dialog.VersionLine()->geometry().bottom() < dialog.OkButton()->geometry().top());
+    QVERIFY(!dialog.PictureFrame()->geometry().intersects(dialog.OkButton()->geometry()));
+}
+
+void CHelpTest::aboutPictureIsSquareCentredAndCut()
+{
+    CAboutDlg dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QRect client = dialog.PictureFrame()->contentsRect();
+    const int side = qMax(client.width(), client.height());
+    QLabel* picture = dialog.Picture();
+    QCOMPARE(picture->parentWidget(), dialog.PictureFrame());
+    QCOMPARE(picture->geometry(), client);
+    const QPixmap pixmap = picture->pixmap();
+    QCOMPARE(pixmap.deviceIndependentSize().toSize(), QSize(side, side));
+
+    // What shows is the middle of the square picture, cut evenly at the edges
+    // of the shorter side.
+    const QImage shown = picture->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage whole = KinPicture(side).toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage backdrop(whole.size(), QImage::Format_ARGB32);
+    backdrop.fill(picture->palette().color(picture->backgroundRole()));
+    {
+        QPainter painter(&backdrop);
+        painter.drawImage(0, 0, whole);
+    }
+    const QImage expected = backdrop.copy((side - client.width()) / 2, (side - client.height()) / 2,
+                                          client.width(), client.height());
+    QCOMPARE(shown.size(), expected.size());
+    // Blending rounds a little differently on screen; a shift by one pixel
+    // would differ by far more.
+    QVERIFY(MaxChannelDifference(shown, expected) <= 4);
+}
+
+void CHelpTest::aboutBoxCloses_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("result");
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << int(QDialog::Rejected);
+    QTest::newRow("Return presses OK") << int(Qt::Key_Return) << int(QDialog::Accepted);
+    QTest::newRow("space on the focused OK") << int(Qt::Key_Space) << int(QDialog::Accepted);
+}
+
+void CHelpTest::aboutBoxCloses()
+{
+    QFETCH(int, key);
+    QFETCH(int, result);
+    CAboutDlg dialog;
+    QTimer::singleShot(0, &dialog, [&dialog, key] {
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    });
+    QCOMPARE(dialog.exec(), result);
+
+    // ShowAbout runs the box modally and returns once it is closed.
+    bool shown = false;
+    QTimer::singleShot(0, this, [&shown] {
+        auto* box = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        shown = true;
+        box->OkButton()->click();
+    });
+    CAboutDlg::ShowAbout(nullptr);
+    QVERIFY(shown);
+}
+
+void CHelpTest::applicationIcon()
+{
+    const QIcon icon = KinApplicationIcon();
+    QVERIFY(!icon.isNull());
+    for (int side : {16, 32, 48, 256})
+    {
+        QVERIFY(icon.availableSizes().contains(QSize(side, side)));
+        const QImage image = icon.pixmap(side).toImage();
+        QCOMPARE(image.size(), QSize(side, side));
+        // Drawn: the middle of the picture is not transparent.
+        QVERIFY(qAlpha(image.pixel(side / 2, side / 2)) > 0);
+    }
+    QVERIFY(KinPicture(0).isNull());
+}
+
+QTEST_MAIN(CHelpTest)
+#include "tst_help.moc"
