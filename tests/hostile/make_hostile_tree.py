@@ -296,7 +296,7 @@ def _mounts(b, s):
 def build_faults(root, files=6, size=8 * 2**20):
     """src/A*: the originals; tgt/C*: equal copies, left alone; tgt/B*: equal but for
     the last byte, which the tests change under a running search; src/gone*: files
-    the tests delete and bring back."""
+    the tests delete and bring back; flood-src and flood-tgt: empty files."""
     b = Builder(root)
     os.mkdir(b.root)
     os.chmod(b.root, 0o755)
@@ -307,18 +307,31 @@ def build_faults(root, files=6, size=8 * 2**20):
         b.file("tgt/B%d.bin" % i, data[:-1] + bytes([data[-1] ^ 1]), BASE_MTIME)
         b.file("src/gone%d.bin" % i, data[: size // 2], BASE_MTIME)
         b.file("tgt/half%d.bin" % i, data[: size // 2], BASE_MTIME)
+    # Empty files whose every pairing is similar under Size: a run long enough to stop.
+    for side, n in (("flood-src", 300), ("flood-tgt", 3000)):
+        b.folder(side)
+        fd = os.open(b.path(side), os.O_RDONLY | os.O_DIRECTORY)
+        try:
+            for i in range(n):
+                os.close(os.open("e%04d" % i, os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=fd))
+        finally:
+            os.close(fd)
     b.manifest.update({"files": files, "size": size})
     b.write_manifest()
     return b.manifest
 
 
 def build_load(root, count):
-    """`count` files under ROOT/src and ROOT/tgt, 1,000 to a folder; one in 100
-    holds a few bytes, the rest are empty."""
+    """`count` files, 1,000 to a folder: a source of one in a hundred of them and a
+    target of the rest. Target files are empty but one in a hundred; source files
+    hold their own number but one in a thousand. Source i and target i share a
+    name, and their contents when both hold one, so every option finds pairs
+    without the empty files pairing beyond some ten million times."""
     b = Builder(root)
     os.mkdir(b.root)
-    half = count // 2
-    for side, n in (("src", half), ("tgt", count - half)):
+    src = max(1, count // 100)
+    for side, n, empty in (("src", src, lambda i: i % 1000 == 0),
+                           ("tgt", count - src, lambda i: i % 100 != 0)):
         for start in range(0, n, 1000):
             d = b.path("%s/%04d" % (side, start // 1000))
             os.makedirs(d)
@@ -326,12 +339,12 @@ def build_load(root, count):
             try:
                 for i in range(start, min(n, start + 1000)):
                     f = os.open("f%07d.txt" % i, os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=fd)
-                    if i % 100 == 0:
-                        os.write(f, b"%d\n" % (i % 7))
+                    if not empty(i):
+                        os.write(f, b"%d\n" % i)
                     os.close(f)
             finally:
                 os.close(fd)
-    b.manifest.update({"count": count})
+    b.manifest.update({"count": count, "source": src})
     b.write_manifest()
     return b.manifest
 

@@ -420,16 +420,12 @@ class FaultsTest(KinCase):
                         self.assertEqual(fs.read() == ft.read(), True, (s, t))
 
     def test_signals_end_a_run_cleanly(self):
-        parent, root, _ = make_tree("load", count=4000)
-        try:
-            for sig in (signal.SIGINT, signal.SIGTERM):
-                with self.subTest(signal=sig.name):
-                    self._interrupt(root, sig)
-        finally:
-            fixture.cleanup(parent)
+        for sig in (signal.SIGINT, signal.SIGTERM):
+            with self.subTest(signal=sig.name):
+                self._interrupt(sig)
 
-    def _interrupt(self, root, sig):
-        opts, sources, targets = {"size"}, [root + "/src"], [root + "/tgt"]
+    def _interrupt(self, sig):
+        opts, sources, targets = {"size"}, [self.root + "/flood-src"], [self.root + "/flood-tgt"]
         p = subprocess.Popen([KIN, "--size"] + item_args(sources, targets) + ["--print0"],
                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         chunks, err = [], []
