@@ -100,8 +100,17 @@ bool CFolderEntries::ReadOpened(int fd, std::string path)
         Close();
         return false;
     }
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
+    for (;;) {
+        // readdir reports an error only through errno, which a failed stat of
+        // an earlier entry may have set.
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            // A folder that failed part way keeps what was read; the caller
+            // sees the error.
+            m_error = errno;
+            break;
+        }
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
@@ -129,8 +138,6 @@ bool CFolderEntries::ReadOpened(int fd, std::string path)
         m_names.push_back('\0');
         m_kinds.push_back(kind);
     }
-    // A folder that failed part way keeps what was read; the caller sees the error.
-    m_error = errno;
     ::closedir(dir);
     return true;
 }
