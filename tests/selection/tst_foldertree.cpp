@@ -1,0 +1,432 @@
+#include "TreeHelpers.h"
+
+#include "FolderEntries.h"
+#include "KinPaths.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cstdio>
+
+Q_DECLARE_METATYPE(std::vector<kin::EVolumeType>)
+
+namespace {
+
+QString Rel(const CFolderTreeCtrl& tree, const QTreeWidgetItem* item, const CTestTree& files)
+{
+    const std::string path = tree.GetItemPath(item);
+    if (path == files.Root())
+        return QStringLiteral("<root>");
+    return QString::fromStdString(path.substr(files.Root().size() + 1));
+}
+
+} // namespace
+
+class TestFolderTree : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void walks_data()
+    {
+        QTest::addColumn<QStringList>("checked");
+        QTest::addColumn<QStringList>("everyChecked");
+        QTest::addColumn<QStringList>("setItems");
+        const char* root = "<root>";
+        QTest::newRow("none") << QStringList() << QStringList() << QStringList();
+        QTest::newRow("folder with a checked file")
+            << L({"a", "a/x.txt"}) << L({"a", "a/x.txt"}) << L({"a"});
+        QTest::newRow("file in unchecked folder")
+            << L({"a/x.txt"}) << L({"a/x.txt"}) << L({"a/x.txt"});
+        QTest::newRow("root and a file")
+            << L({"", "c.txt"}) << L({root, "c.txt"}) << L({root});
+        QTest::newRow("nested, then a sibling")
+            << L({"a/b/y", "a", "c.txt", "a/b"})
+            << L({"a", "a/b", "a/b/y", "c.txt"}) << L({"a", "c.txt"});
+        QTest::newRow("deepest last leaf then next root branch")
+            << L({"a/b/y", "c.txt"}) << L({"a/b/y", "c.txt"})
+            << L({"a/b/y", "c.txt"});
+    }
+
+    void walks()
+    {
+        QFETCH(QStringList, checked);
+        QFETCH(QStringList, everyChecked);
+        QFETCH(QStringList, setItems);
+        CTestTree files;
+        files.Build({"d a", "f a/x.txt 1", "d a/b", "f a/b/y 2", "d z", "f c.txt 3"});
+        CFolderTreeCtrl tree;
+        QVERIFY(tree.Fill(true, OneRoot(files)));
+        QTreeWidgetItem* root = tree.topLevelItem(0);
+        for (const QString& path : checked) {
+            QTreeWidgetItem* item = Reach(root, path);
+            QVERIFY2(item, qPrintable(path));
+            tree.SetCheck(item, true);
+        }
+        QCOMPARE(tree.GetCheckedCount(), everyChecked.size());
+
+        QStringList seen;
+        for (auto* item = tree.GetFirstCheckedItem(); item; item = tree.GetNextCheckedItem(item))
+            seen << Rel(tree, item, files);
+        QCOMPARE(seen, everyChecked);
+        seen.clear();
+        for (auto* item = tree.GetFirstCheckedItem(); item;
+             item = tree.GetNextCheckedAfterBranch(item))
+            seen << Rel(tree, item, files);
+        QCOMPARE(seen, setItems);
+
+        // Clearing while walking: the successor depends on the shape only.
+        QSignalSpy changed(&tree, &CFolderTreeCtrl::checksChanged);
+        for (auto* item = tree.GetFirstCheckedItem(); item; item = tree.GetNextCheckedItem(item))
+            tree.SetCheck(item, false);
+        QCOMPARE(tree.GetCheckedCount(), 0);
+        QCOMPARE(changed.size(), everyChecked.size());
+    }
+
+    void collapseLosesChecksBelow()
+    {
+        CTestTree files;
+        files.Build({"d a", "f a/x.txt 1", "d a/b", "f a/b/y 2"});
+        CFolderTreeCtrl tree;
+        tree.Fill(true, OneRoot(files));
+        QTreeWidgetItem* a = Reach(tree.topLevelItem(0), QStringLiteral("a"));
+        tree.SetCheck(a, true);
+        a->setExpanded(true);
+        QCOMPARE(ChildTexts(a), (L({"b", "x.txt"})));
+        QVERIFY(!tree.IsItemChecked(a->child(0)));
+        tree.SetCheck(a->child(1), true);
+        tree.SetCheck(Reach(a, QStringLiteral("b/y")), true);
+        QCOMPARE(tree.GetCheckedCount(), 3);
+
+        QSignalSpy changed(&tree, &CFolderTreeCtrl::checksChanged);
+        a->setExpanded(false);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(tree.GetCheckedCount(), 1);
+        QCOMPARE(a->childCount(), 1);
+        QVERIFY(tree.IsPlaceholder(a->child(0)));
+        // The walks see the placeholder as a child, never as checked.
+        QCOMPARE(tree.GetNextCheckedItem(a), nullptr);
+
+        a->setExpanded(true);
+        QCOMPARE(ChildTexts(a), (L({"b", "x.txt"})));
+        QCOMPARE(tree.GetCheckedCount(), 1);
+        QVERIFY(tree.IsItemChecked(a));
+    }
+
+    void levelContents_data()
+    {
+        QTest::addColumn<bool>("showFiles");
+        QTest::addColumn<QStringList>("level");
+        QTest::addColumn<QStringList>("withMarker");
+        // Entries: only hidden files; only a hidden folder; a visible file;
+        // only links and a pipe; nothing.
+        QTest::newRow("source") << true
+                                << L({".hid", "empty", "file", "hidden", "odd",
+                                               ".hf", "top.txt"})
+                                << L({".hid", "file", "hidden"});
+        QTest::newRow("target") << false
+                                << L({".hid", "empty", "file", "hidden", "odd"})
+                                << L({".hid", "hidden"});
+    }
+
+    void levelContents()
+    {
+        QFETCH(bool, showFiles);
+        QFETCH(QStringList, level);
+        QFETCH(QStringList, withMarker);
+        CTestTree files;
+        files.Build({"d hidden", "f hidden/.secret 1", "d file", "f file/a 1", "d .hid",
+                     "d .hid/.inner", "d odd", "l odd/link -> ../file", "p odd/pipe",
+                     "d empty", "f top.txt 1", "f .hf 1", "l toplink -> file",
+                     "p toppipe"});
+        files.Folder("hidden/.folder");
+        CFolderTreeCtrl tree;
+        tree.Fill(showFiles, OneRoot(files));
+        QTreeWidgetItem* root = tree.topLevelItem(0);
+        root->setExpanded(true);
+        QCOMPARE(ChildTexts(root), level);
+        QStringList marked;
+        for (int i = 0; i < root->childCount(); ++i)
+            if (root->child(i)->childCount() > 0)
+                marked << root->child(i)->text(0);
+        // "hidden" holds a hidden file and a hidden folder: the folder earns it.
+        QCOMPARE(marked, withMarker);
+    }
+
+    void hiddenFileAloneEarnsNoMarker()
+    {
+        CTestTree files;
+        files.Build({"d only", "f only/.dot 1"});
+        CFolderTreeCtrl tree;
+        tree.Fill(true, OneRoot(files));
+        QTreeWidgetItem* only = Reach(tree.topLevelItem(0), QStringLiteral("only"));
+        QCOMPARE(only->childCount(), 0);
+        // ...though its level lists it.
+        only->setExpanded(true);
+        QCOMPARE(ChildTexts(only), L({".dot"}));
+    }
+
+    void sortOrder()
+    {
+        CTestTree files;
+        files.Build({"f Ba 1", "f B_x 1", "f a.txt 1", "d Zdir", "d adir", "f BA 1", "f ba 1",
+                     "f bA 1", "f _first 1", "d _dir"});
+        CFolderTreeCtrl tree;
+        tree.Fill(true, OneRoot(files));
+        QTreeWidgetItem* root = tree.topLevelItem(0);
+        root->setExpanded(true);
+        const QStringList shown = ChildTexts(root);
+        QCOMPARE(shown.mid(0, 3), (L({"_dir", "adir", "Zdir"})));
+        QCOMPARE(shown.mid(3, 3), (L({"_first", "a.txt", "B_x"})));
+        // Names equal but for case keep the order the folder gives them.
+        QStringList enumerated;
+        kin::CFolderEntries entries;
+        QVERIFY(entries.Read(files.Root()));
+        for (std::size_t i = 0; i < entries.Count(); ++i) {
+            const QString name = QString::fromStdString(std::string(entries.Name(i)));
+            if (name.compare(QStringLiteral("ba"), Qt::CaseInsensitive) == 0)
+                enumerated << name;
+        }
+        QCOMPARE(shown.mid(6), enumerated);
+    }
+
+    void folderEmptiedAfterListing()
+    {
+        CTestTree files;
+        files.Build({"d gone", "f gone/f 1", "d vanished", "d vanished/sub"});
+        CFolderTreeCtrl tree;
+        tree.Fill(true, OneRoot(files));
+        QTreeWidgetItem* root = tree.topLevelItem(0);
+        root->setExpanded(true);
+        QTreeWidgetItem* gone = root->child(0);
+        QTreeWidgetItem* vanished = root->child(1);
+        QCOMPARE(gone->childCount(), 1);
+        QCOMPARE(std::remove(files.Path("gone/f").c_str()), 0);
+        QCOMPARE(::rmdir(files.Path("vanished/sub").c_str()), 0);
+        QCOMPARE(::rmdir(files.Path("vanished").c_str()), 0);
+        for (QTreeWidgetItem* item : {gone, vanished}) {
+            item->setExpanded(true);
+            QCOMPARE(item->childCount(), 0);
+            item->setExpanded(false);
+            QCOMPARE(item->childCount(), 1);
+        }
+    }
+
+    void itemPaths()
+    {
+        CTestTree files;
+        const std::string badName = "bad\xff\xfe.txt";
+        const std::string newline = "line\nbreak";
+        files.Folder("dir");
+        files.File("dir/" + badName, "x");
+        files.Folder(newline);
+        files.File(newline + "/in", "y");
+        CFolderTreeCtrl tree;
+        tree.Fill(true, OneRoot(files));
+        QTreeWidgetItem* root = tree.topLevelItem(0);
+        QCOMPARE(tree.GetItemPath(root), files.Root());
+        root->setExpanded(true);
+        QTreeWidgetItem* dir = Reach(root, QStringLiteral("dir"));
+        QCOMPARE(tree.GetItemPath(dir), files.Path("dir"));
+        dir->setExpanded(true);
+        QCOMPARE(dir->childCount(), 1);
+        QCOMPARE(tree.GetItemPath(dir->child(0)), files.Path("dir/" + badName));
+        QCOMPARE(dir->child(0)->text(0), kin::DisplayText(badName));
+        QTreeWidgetItem* odd = Reach(root, QString::fromStdString(newline));
+        QVERIFY(odd);
+        QCOMPARE(tree.GetItemPath(Reach(odd, QStringLiteral("in"))),
+                 files.Path(newline + "/in"));
+    }
+
+    void itemPathUnderSlash()
+    {
+        CFolderTreeCtrl tree;
+        tree.Fill(false, {kin::SVolume{"File System", "/", kin::EVolumeType::Fixed}});
+        QTreeWidgetItem* root = tree.topLevelItem(0);
+        QCOMPARE(root->text(0), QStringLiteral("File System (/)"));
+        QCOMPARE(tree.GetItemPath(root), std::string("/"));
+        root->setExpanded(true);
+        QVERIFY(root->childCount() > 0);
+        const std::string path = tree.GetItemPath(root->child(0));
+        QCOMPARE(path, "/" + root->child(0)->text(0).toStdString());
+    }
+
+    void initialSelection_data()
+    {
+        using T = kin::EVolumeType;
+        QTest::addColumn<std::vector<kin::EVolumeType>>("types");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("fixed") << std::vector<T>{T::Fixed} << 0;
+        QTest::newRow("network before fixed") << std::vector<T>{T::Removable, T::Network, T::Fixed}
+                                              << 1;
+        QTest::newRow("ram disk first") << std::vector<T>{T::RamDisk, T::Fixed} << 0;
+        QTest::newRow("only removable media") << std::vector<T>{T::CdRom, T::Removable} << -1;
+    }
+
+    void initialSelection()
+    {
+        QFETCH(std::vector<kin::EVolumeType>, types);
+        QFETCH(int, selected);
+        CTestTree files;
+        files.Build({"d sub"});
+        std::vector<kin::SVolume> roots;
+        for (const auto type : types)
+            roots.push_back({"V", files.Root(), type});
+        // Removable media are never examined, even when absent.
+        roots.push_back({"Gone", files.Path("no-medium"), kin::EVolumeType::Removable});
+        CFolderTreeCtrl tree;
+        QVERIFY(tree.Fill(true, roots));
+        QTreeWidgetItem* current = tree.SelectedItem();
+        QCOMPARE(current ? tree.indexOfTopLevelItem(current) : -1, selected);
+        QTreeWidgetItem* gone = tree.topLevelItem(int(types.size()));
+        QCOMPARE(gone->childCount(), 1);
+        gone->setExpanded(true);
+        QCOMPARE(gone->childCount(), 0);
+    }
+
+    void fillWithoutRootsFails()
+    {
+        CFolderTreeCtrl tree;
+        QVERIFY(!tree.Fill(true, {}));
+        QCOMPARE(tree.topLevelItemCount(), 0);
+    }
+
+    void clicksAndSpaceToggleOneItem()
+    {
+        CTestTree files;
+        files.Build({"d a", "f a/x 1", "f b 1"});
+        CFolderTreeCtrl tree;
+        tree.Fill(true, OneRoot(files));
+        tree.resize(400, 300);
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        QTreeWidgetItem* root = tree.topLevelItem(0);
+        root->setExpanded(true);
+        QTreeWidgetItem* a = root->child(0);
+        QSignalSpy changed(&tree, &CFolderTreeCtrl::checksChanged);
+
+        tree.setCurrentItem(nullptr);
+        QTest::keyClick(&tree, Qt::Key_Space);
+        QCOMPARE(tree.GetCheckedCount(), 0);
+
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.CheckBoxRect(a).center());
+        QVERIFY(tree.IsItemChecked(a));
+        QCOMPARE(tree.GetCheckedCount(), 1);
+        QCOMPARE(tree.SelectedItem(), nullptr); // the click on the box selects nothing
+
+        const QRect text = tree.visualItemRect(root->child(1));
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {},
+                          QPoint(text.right() - 5, text.center().y()));
+        QCOMPARE(tree.SelectedItem(), root->child(1));
+        QCOMPARE(tree.GetCheckedCount(), 1);
+        QTest::keyClick(&tree, Qt::Key_Space);
+        QTest::keyClick(&tree, Qt::Key_Space);
+        QTest::keyClick(&tree, Qt::Key_Space);
+        QVERIFY(tree.IsItemChecked(root->child(1)));
+        QVERIFY(!tree.IsItemChecked(root));
+        QCOMPARE(tree.GetCheckedCount(), 2);
+        QCOMPARE(changed.size(), 4);
+    }
+
+    void disabledInputIgnored_data()
+    {
+        QTest::addColumn<QString>("action");
+        for (const char* action : {"click box", "space", "click arrow", "double-click",
+                                   "double-click box", "key right", "key left", "key plus",
+                                   "key down", "programmatic expand", "programmatic collapse",
+                                   "choose root"})
+            QTest::newRow(action) << QString::fromLatin1(action);
+    }
+
+    void disabledInputIgnored()
+    {
+        QFETCH(QString, action);
+        CTestTree files;
+        files.Build({"d a", "d a/in", "d b", "d b/in"});
+        CFolderTreeCtrl tree;
+        tree.Fill(false, OneRoot(files));
+        tree.resize(400, 300);
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        QTreeWidgetItem* root = tree.topLevelItem(0);
+        root->setExpanded(true);
+        QTreeWidgetItem* a = root->child(0);
+        QTreeWidgetItem* b = root->child(1);
+        b->setExpanded(true);
+        QTreeWidgetItem* bIn = b->child(0);
+        tree.SetCheck(bIn, true);
+        tree.setCurrentItem(a);
+        tree.EnableInput(false);
+        QSignalSpy changed(&tree, &CFolderTreeCtrl::checksChanged);
+
+        const QRect aRect = tree.visualItemRect(a);
+        const QRect bRect = tree.visualItemRect(b);
+        QWidget* port = tree.viewport();
+        const QPoint aArrow(aRect.left() - tree.indentation() / 2, aRect.center().y());
+        if (action == QLatin1String("click box"))
+            QTest::mouseClick(port, Qt::LeftButton, {}, tree.CheckBoxRect(a).center());
+        else if (action == QLatin1String("space"))
+            QTest::keyClick(&tree, Qt::Key_Space);
+        else if (action == QLatin1String("click arrow"))
+            QTest::mouseClick(port, Qt::LeftButton, {}, aArrow);
+        else if (action == QLatin1String("double-click"))
+            QTest::mouseDClick(port, Qt::LeftButton, {}, bRect.center());
+        else if (action == QLatin1String("double-click box"))
+            QTest::mouseDClick(port, Qt::LeftButton, {}, tree.CheckBoxRect(a).center());
+        else if (action == QLatin1String("key right"))
+            QTest::keyClick(&tree, Qt::Key_Right);
+        else if (action == QLatin1String("key left")) {
+            tree.EnableInput(true);
+            tree.setCurrentItem(b);
+            tree.EnableInput(false);
+            QTest::keyClick(&tree, Qt::Key_Left);
+        } else if (action == QLatin1String("key plus"))
+            QTest::keyClick(&tree, Qt::Key_Plus);
+        else if (action == QLatin1String("key down"))
+            QTest::keyClick(&tree, Qt::Key_Down);
+        else if (action == QLatin1String("programmatic expand"))
+            a->setExpanded(true);
+        else if (action == QLatin1String("programmatic collapse"))
+            b->setExpanded(false);
+        else if (action == QLatin1String("choose root"))
+            QVERIFY(!tree.ChooseRoot(root));
+
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(tree.GetCheckedCount(), 1);
+        QVERIFY(tree.IsItemChecked(bIn));
+        QCOMPARE(b->child(0), bIn); // the walk's items are still there
+        QVERIFY(b->isExpanded());
+        QVERIFY(!a->isExpanded());
+        QCOMPARE(a->childCount(), 1);
+        QVERIFY(tree.IsPlaceholder(a->child(0)));
+        QVERIFY(!tree.IsItemChecked(a));
+        QVERIFY(tree.SelectedItem() == a || tree.SelectedItem() == b);
+
+        tree.EnableInput(true);
+        QTest::mouseClick(port, Qt::LeftButton, {}, tree.CheckBoxRect(a).center());
+        QVERIFY(tree.IsItemChecked(a));
+    }
+
+    void chooseRootRelists()
+    {
+        CTestTree files;
+        files.Build({"d a", "f a/x 1"});
+        CFolderTreeCtrl tree;
+        tree.Fill(true, OneRoot(files));
+        QTreeWidgetItem* root = tree.topLevelItem(0);
+        tree.SetCheck(root, true);
+        root->setExpanded(true);
+        tree.SetCheck(root->child(0), true);
+        tree.setCurrentItem(Reach(root, QStringLiteral("a/x")));
+        files.Folder("b");
+        QVERIFY(tree.ChooseRoot(root));
+        QCOMPARE(tree.SelectedItem(), root);
+        QVERIFY(root->isExpanded());
+        QCOMPARE(ChildTexts(root), (L({"a", "b"})));
+        QCOMPARE(tree.GetCheckedCount(), 1);
+        QVERIFY(tree.IsItemChecked(root));
+    }
+};
+
+QTEST_MAIN(TestFolderTree)
+#include "tst_foldertree.moc"
