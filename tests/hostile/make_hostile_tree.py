@@ -305,8 +305,10 @@ def build_faults(root, files=6, size=8 * 2**20):
         b.file("src/A%d.bin" % i, data, BASE_MTIME)
         b.file("tgt/C%d.bin" % i, data, BASE_MTIME)
         b.file("tgt/B%d.bin" % i, data[:-1] + bytes([data[-1] ^ 1]), BASE_MTIME)
-        b.file("src/gone%d.bin" % i, data[: size // 2], BASE_MTIME)
-        b.file("tgt/half%d.bin" % i, data[: size // 2], BASE_MTIME)
+        # Not a prefix of A, which B passes through while it changes.
+        half = bytes([data[0] ^ 1]) + data[1: size // 2]
+        b.file("src/gone%d.bin" % i, half, BASE_MTIME)
+        b.file("tgt/half%d.bin" % i, half, BASE_MTIME)
     # Empty files whose every pairing is similar under Size: a run long enough to stop.
     for side, n in (("flood-src", 300), ("flood-tgt", 3000)):
         b.folder(side)

@@ -350,14 +350,19 @@ def pairs(opts, sources, targets, contents, naive=False):
 
 
 def reference(opts, source_items, target_items, naive=False):
-    """(pairs as (source path, target path), warnings as (path, errno))."""
+    """(pairs as (source path, target path), warnings as (path, errno), the numbers of
+    source and target files, the number of source files walked that found a pair).
+    A file reached twice by the source walk counts twice."""
     raise_fd_limit()
     w = Walker()
     targets = list(w.set_files(target_items))
     sources = list(w.set_files(source_items))
     contents = Contents(w.warnings)
-    found = [(s.path, t.path) for s, t in pairs(opts, sources, targets, contents, naive=naive)]
-    return found, w.warnings, len(sources), len(targets)
+    found, matched = [], set()
+    for s, t in pairs(opts, sources, targets, contents, naive=naive):
+        found.append((s.path, t.path))
+        matched.add(id(s))
+    return found, w.warnings, len(sources), len(targets), len(matched)
 
 
 def main(argv):
@@ -373,9 +378,7 @@ def main(argv):
         else:
             print("reference_walk: unknown argument %r" % a, file=sys.stderr)
             return 2
-    found, warnings, ns, nt = reference(opts, sources, targets)
-    sys.stdout.buffer.write(pickle.dumps({"pairs": found, "warnings": warnings,
-                                          "sources": ns, "targets": nt}))
+    sys.stdout.buffer.write(pickle.dumps(reference(opts, sources, targets)))
     return 0
 
 

@@ -72,8 +72,7 @@ def model_as_nobody(opts, sources, targets):
     cmd = AS_NOBODY + [sys.executable, os.path.join(HERE, "reference_walk.py")] \
         + option_args(opts) + item_args(sources, targets)
     r = subprocess.run(cmd, capture_output=True, timeout=RUN_TIMEOUT, check=True)
-    d = pickle.loads(r.stdout)
-    return d["pairs"], d["warnings"], d["sources"], d["targets"]
+    return pickle.loads(r.stdout)
 
 
 def make_tree(kind, **kw):
@@ -96,9 +95,9 @@ class KinCase(unittest.TestCase):
         """One run against the model: the same pairs in the same order, the right
         exit status and the summary's counts. Returns (run, model warnings)."""
         if as_nobody:
-            want, warnings, ns, nt = model_as_nobody(opts, sources, targets)
+            want, warnings, ns, nt, matched = model_as_nobody(opts, sources, targets)
         else:
-            want, warnings, ns, nt = ref.reference(opts, sources, targets)
+            want, warnings, ns, nt, matched = ref.reference(opts, sources, targets)
         r = run_kin(opts, sources, targets, as_nobody=as_nobody)
         self.assertGreaterEqual(r.returncode, 0, "killed by signal %d: %s" % (-r.returncode, r.stderr[-2000:]))
         if ns == 0 or nt == 0:
@@ -115,7 +114,7 @@ class KinCase(unittest.TestCase):
         self.assertEqual(r.returncode, 0 if want else 1, r.stderr[-2000:])
         m = SUMMARY.search(r.stderr)
         self.assertIsNotNone(m, r.stderr[-2000:])
-        self.assertEqual((int(m[1]), int(m[2])), (len(want), len({s for s, _ in want})))
+        self.assertEqual((int(m[1]), int(m[2])), (len(want), matched))
         return r, warnings
 
 
@@ -230,7 +229,7 @@ class OptionSetsTest(TreeCase):
 
     def test_output_formats(self):
         opts = {"name", "size"}
-        want, _, _, _ = ref.reference(opts, [self.src], [self.tgt])
+        want = ref.reference(opts, [self.src], [self.tgt])[0]
         plain = run_kin(opts, [self.src], [self.tgt], extra=())
         self.assertEqual(plain.stdout, b"".join(a + b"\t" + b + b"\n" for a, b in want))
         js = run_kin(opts, [self.src], [self.tgt], extra=("--json",))
@@ -331,14 +330,17 @@ class RightsTest(TreeCase):
             with self.subTest(opts=sorted(opts)):
                 r, warnings = self.assertRunMatches(opts, [self.src], [self.tgt], as_nobody=True)
                 paths = {p for p, _ in warnings}
-                want = {os.fsencode(self.root + "/" + d) for d in self.manifest["unreadable_dirs"]}
+                dirs = {os.fsencode(self.root + "/" + d) for d in self.manifest["unreadable_dirs"]}
+                files = {os.fsencode(self.root + "/" + f) for f in self.manifest["locked"]}
+                self.assertTrue(dirs <= paths, "model warned of %r" % paths)
+                warned = {line.split(b": ")[-2].split(b"kin-search: ")[-1]
+                          for line in r.stderr.split(b"\n") if b"ermission denied" in line}
+                # Every folder that cannot be listed is named; of two locked files
+                # with the same name and size, the first one opened is.
+                self.assertTrue(dirs <= warned, r.stderr[-2000:])
                 if "content" in opts:
-                    want |= {os.fsencode(self.root + "/" + f) for f in self.manifest["locked"]}
-                self.assertTrue(want <= paths, "model warned of %r" % paths)
-                lines = r.stderr.split(b"\n")
-                for p in sorted(want):
-                    self.assertTrue(any(p in line and b"ermission denied" in line for line in lines),
-                                    "no warning naming %r and the reason in %r" % (p, r.stderr[-2000:]))
+                    self.assertTrue(files & warned, r.stderr[-2000:])
+                self.assertTrue(warned <= paths, "warnings of readable entries: %r" % (warned - paths))
 
 
 class FaultsTest(KinCase):
@@ -443,6 +445,8 @@ class FaultsTest(KinCase):
                 p.kill()
         reader.join()
         ereader.join()
+        p.stdout.close()
+        p.stderr.close()
         self.assertEqual(p.returncode, 130, err[0][-2000:])
         got = parse_print0(b"".join(chunks))
         w = ref.Walker()
