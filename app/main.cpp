@@ -1,11 +1,13 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "KinApp.h"
+
+#include <clocale>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Kinfinder"));
-    window.show();
-    return app.exec();
+    std::setlocale(LC_ALL, "");
+    CKinApp app(argc, argv);
+    if (!app.InitInstance())
+        return 0;
+    app.exec();
+    return 0;
 }

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "SearchHost.h"
+
+#include <QElapsedTimer>
+
+#include <array>
+#include <string>
+
+class CMainFrame;
+
+// The search run's host operations carried out on the main window. A run
+// calls the display operations for every file, so they only store the latest
+// values; the window shows them, and the lists take their new rows, at most
+// every ~15 ms, when PumpMessages lets events through, and always before a
+// message box and at the end of a run.
+class CFrameSearchHost final : public kin::ISearchHost
+{
+public:
+    explicit CFrameSearchHost(CMainFrame& frame);
+
+    std::vector<std::string> SetItems(kin::ESide side) override;
+    void EnableTreeInput(bool enable) override;
+    void RefreshToolBar() override;
+    void ClearResultLists() override;
+    void EnterSearchMode() override;
+    void LeaveSearchMode() override;
+    void ShowStatus(int pane, const std::string& text) override;
+    void ShowStopMessage(const std::string& text, kin::EFocusTarget focus) override;
+    bool AskInterrupt() override;
+    void ShowSummary(const std::string& text) override;
+    void ResetRelationshipMode() override;
+    void BeginFileDisplay() override;
+    void EndFileDisplay() override;
+    void ShowCurrentFile(kin::ESide side, const std::string& path) override;
+    void ShowProgress() override;
+    void SetProgressPos(int position) override;
+    void HideProgress() override;
+    void PumpMessages() override;
+    void ShowRecord(kin::ESide side, std::uint64_t index) override;
+
+    // Puts every stored value on the screen and every noted row in its list.
+    void Apply();
+    // Longest time between two event dispatches of the last run, in ms.
+    qint64 LongestPumpGap() const { return m_longestGap; }
+
+    // How often events are let through, and the screen brought up to date.
+    static constexpr qint64 kIntervalMs = 15;
+
+private:
+    static std::size_t Slot(kin::ESide side) { return side == kin::ESide::Source ? 0 : 1; }
+
+    CMainFrame& m_frame;
+    std::array<std::string, 2> m_status;
+    std::array<bool, 2> m_statusDirty {};
+    std::array<std::string, 2> m_currentFile;
+    std::array<bool, 2> m_fileDirty {};
+    int m_progressPos = 0;
+    bool m_progressDirty = false;
+    QElapsedTimer m_sincePump;
+    qint64 m_longestGap = 0;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "KinDoc.h"
+
+#include <QApplication>
+
+#include <memory>
+
+class CMainFrame;
+
+// The application: start-up in a fixed order, then the event loop until the
+// main window closes.
+class CKinApp : public QApplication
+{
+    Q_OBJECT
+
+public:
+    CKinApp(int& argc, char** argv);
+    ~CKinApp() override;
+
+    // The locale, the settings key, the document, the main window with its
+    // bars and panes, the help path, and the window shown. False when the
+    // window could not be made.
+    bool InitInstance();
+
+    CMainFrame* MainFrame() const { return m_mainFrame.get(); }
+    const QString& HelpFilePath() const { return m_helpFilePath; }
+
+private:
+    CKinDoc m_document;
+    std::unique_ptr<CMainFrame> m_mainFrame;
+    QString m_helpFilePath;
+};

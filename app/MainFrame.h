@@ -1,0 +1,137 @@
+#pragma once
+
+#include "CommandIds.h"
+#include "SearchRun.h"
+#include "Volumes.h"
+
+#include <QMainWindow>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class CBoundedSplitterWnd;
+class CFolderTreeCtrl;
+class CFrameSearchHost;
+class CHelpViewer;
+class CKinLeftView;
+class CKinRightView;
+class CResultListCtrl;
+class COptionBar;
+class QLabel;
+class QProgressBar;
+class QToolBar;
+class QToolButton;
+
+// The program's window: tool bar, the four panes in a bounded two-by-two
+// splitter, the option bar and the status bar. It is the target of every
+// command and owns the search run (options, run state, match store), the
+// relationship mode and the view options.
+class CMainFrame : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // With volumes given, both trees show those as their roots instead of
+    // the mounted file systems.
+    explicit CMainFrame(const std::vector<kin::SVolume>* volumes = nullptr,
+                        QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    kin::CSearchRun& Run() { return m_run; }
+    kin::ISearchHost& Host();
+
+    CBoundedSplitterWnd& Splitter() { return *m_splitter; }
+    CKinLeftView& SelectionView(kin::ESide side);
+    CFolderTreeCtrl& Tree(kin::ESide side);
+    CKinRightView& ResultView(kin::ESide side);
+    CResultListCtrl& ResultList(kin::ESide side);
+    COptionBar& OptionBar() { return *m_optionBar; }
+    QToolBar& ToolBar() { return *m_toolBar; }
+    QLabel& StatusPane(int pane);
+    // Null until the first run reaches its walk.
+    QProgressBar* ProgressBar() const { return m_progress; }
+
+    // The menu action of a command id; for 101 and 102 the tool bar's
+    // drop-down actions.
+    QAction* Action(int id) const;
+    // The tool bar button of a command id (32778, 32779, 32771, 101, 102).
+    QToolButton* ToolButton(int id) const;
+
+    int ComboHeight() const { return m_comboHeight; }
+    int RelationshipMode() const { return m_relationshipMode; }
+    void SetRelationshipMode(int mode);
+    bool GridOn() const { return m_grid != 0; }
+    bool FullRowOn() const { return m_fullRow != 0; }
+    bool ShowSelectedAlwaysOn() const { return m_showSelectedAlways != 0; }
+
+    // The enabled, checked and text states of every command, brought up to
+    // date from the state they follow.
+    void UpdateCommandStates();
+
+    void SetHelpFilePath(const QString& path) { m_helpFilePath = path; }
+    const QString& HelpFilePath() const { return m_helpFilePath; }
+
+    void OnStart();
+    void OnOption(int option);
+    void OnReset();
+    void OnShowGrid();
+    void OnSelectFullRow();
+    void OnShowSelectedAlways();
+    void OnShowAll();
+    void OnShowRelated();
+    void OnSelectRelated();
+    void OnUpSource();
+    void OnUpTarget();
+    void OnHelpFinder();
+    void OnAppAbout();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class CFrameSearchHost;
+
+    void CreateClient(const std::vector<kin::SVolume>* volumes, QSize client);
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void CreateOptionBar();
+    QAction* MakeAction(int id, const QString& text, const QString& prompt,
+                        const QString& tip = {});
+    QToolButton* AddToolButton(QAction* action, bool dropDown);
+    void ShowRelatedTargets(int sourceRow);
+    void SelectRelatedTargets(int sourceRow);
+    void ClearLowerSelection();
+    void OnSourceRowFocused(int row);
+    void PlaceProgressBar();
+
+    kin::CSearchRun m_run;
+    std::unique_ptr<CFrameSearchHost> m_host;
+
+    CBoundedSplitterWnd* m_splitter = nullptr;
+    CKinLeftView* m_sourceView = nullptr;
+    CKinRightView* m_resultSource = nullptr;
+    CKinLeftView* m_targetView = nullptr;
+    CKinRightView* m_resultTarget = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    COptionBar* m_optionBar = nullptr;
+    QLabel* m_pane0 = nullptr;
+    QLabel* m_pane1 = nullptr;
+    QProgressBar* m_progress = nullptr;
+    std::map<int, QAction*> m_actions;
+    std::map<int, QToolButton*> m_toolButtons;
+    std::map<int, QAction*> m_toolActions; // tool bar twins of menu commands
+
+    int m_comboHeight = 0;
+    int m_relationshipMode = ModeShowAll;
+    int m_showSelectedAlways = 0;
+    int m_fullRow = 0;
+    int m_grid = 0;
+    bool m_closeAfterRun = false;
+
+    QString m_helpFilePath;
+    CHelpViewer* m_helpViewer = nullptr; // made at the first Help Topics
+};

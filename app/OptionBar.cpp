@@ -1,0 +1,89 @@
+#include "OptionBar.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QPushButton>
+
+namespace {
+
+struct SItem
+{
+    const char* text;
+    int x, y;
+};
+
+// Positions in dialog units within the bar, as the template gives them.
+constexpr SItem OptionItems[COptionBar::OptionCount] = {
+    {"Name", 20, 14},     {"Extension", 20, 26}, {"Size", 20, 38},
+    {"Created", 100, 14}, {"Modified", 100, 26}, {"Content", 100, 38},
+};
+constexpr int GroupX = 6, GroupY = 2, GroupW = 180, GroupH = 50;
+constexpr int CheckW = 60, CheckH = 10;
+constexpr int StartX = 195, StartY = 6, StartSide = 46;
+constexpr int BarW = 300, BarH = 58;
+
+} // namespace
+
+COptionBar::COptionBar(QWidget* parent) : QWidget(parent)
+{
+    m_group = new QGroupBox(QStringLiteral("Options"), this);
+    for (int i = 0; i < OptionCount; ++i) {
+        auto* box = new QCheckBox(QString::fromLatin1(OptionItems[i].text), m_group);
+        box->setFocusPolicy(Qt::StrongFocus);
+        m_options[static_cast<std::size_t>(i)] = box;
+    }
+    m_start = new QPushButton(QStringLiteral("Start"), this);
+    QFont bold = m_start->font();
+    bold.setPointSize(10);
+    bold.setBold(true);
+    m_start->setFont(bold);
+    m_start->setFocusPolicy(Qt::StrongFocus);
+    m_start->setAutoDefault(false);
+
+    // Tab order of the template: the six options, then Start.
+    for (int i = 1; i < OptionCount; ++i)
+        setTabOrder(Option(i - 1), Option(i));
+    setTabOrder(Option(OptionCount - 1), m_start);
+
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    Layout();
+}
+
+// Dialog units: a quarter of the font's average character width across,
+// an eighth of its height down.
+QRect COptionBar::DialogRect(int x, int y, int width, int height) const
+{
+    const QFontMetrics metrics(font());
+    const int baseX = metrics.horizontalAdvance(
+                          QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                      52;
+    const int baseY = metrics.height();
+    auto across = [baseX](int units) { return (units * baseX + 2) / 4; };
+    auto down = [baseY](int units) { return (units * baseY + 4) / 8; };
+    return QRect(across(x), down(y), across(width), down(height));
+}
+
+void COptionBar::Layout()
+{
+    const QRect group = DialogRect(GroupX, GroupY, GroupW, GroupH);
+    m_group->setGeometry(group);
+    for (int i = 0; i < OptionCount; ++i) {
+        const QRect box = DialogRect(OptionItems[i].x, OptionItems[i].y, CheckW, CheckH);
+        Option(i)->setGeometry(box.translated(-group.topLeft()));
+    }
+    m_start->setGeometry(DialogRect(StartX, StartY, StartSide, StartSide));
+    updateGeometry();
+}
+
+QSize COptionBar::sizeHint() const
+{
+    return DialogRect(0, 0, BarW, BarH).size();
+}
+
+void COptionBar::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        Layout();
+}

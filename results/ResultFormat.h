@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <string_view>
+
+// The texts of a result row, made when a row is painted.
+namespace kin {
+
+// "1 234 567 bytes": a space between groups of three digits from the right.
+QString SizeText(std::uint64_t size);
+// The folder of a full path; "/" for a file in the root.
+QString FolderText(std::string_view fullPath);
+// The modification time in local time, "%x %X" in the process locale.
+QString ModifiedText(std::int64_t seconds);
+
+} // namespace kin

@@ -1,0 +1,124 @@
+#include "ResultListCtrl.h"
+
+#include "IconList.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QStyledItemDelegate>
+
+// Without full-row selection a selected row is highlighted in its Name
+// column only, as a report list does; the whole row is still selected.
+class CResultItemDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    bool fullRow = false;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!fullRow && index.column() != CResultModel::ColumnName)
+            option->state &= ~QStyle::State_Selected;
+    }
+};
+
+CResultListCtrl::CResultListCtrl(kin::ESide side, const kin::CMatchStore& store, QWidget* parent)
+    : QTableView(parent), m_model(new CResultModel(side, store, this)),
+      m_delegate(new CResultItemDelegate(this))
+{
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setSortingEnabled(false);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setShowGrid(false);
+    setIconSize(QSize(16, 16));
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    // Fixed row heights keep the vertical header a single span however many
+    // rows there are.
+    QHeaderView* rows = verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(std::max(fontMetrics().height(), 16) + 4);
+
+    QHeaderView* columns = horizontalHeader();
+    columns->setSectionsClickable(false);
+    columns->setSectionsMovable(false);
+    columns->setHighlightSections(false);
+    columns->setSortIndicatorShown(false);
+    columns->setStretchLastSection(false);
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    columns->setSectionResizeMode(QHeaderView::Interactive);
+
+    SetShowSelectedAlways(false);
+}
+
+void CResultListCtrl::InsertColumns()
+{
+    static constexpr int Widths[CResultModel::ColumnCount] = {160, 220, 100, 140};
+    for (int column = 0; column < CResultModel::ColumnCount; ++column)
+        setColumnWidth(column, Widths[column]);
+}
+
+void CResultListCtrl::SetGrid(bool on)
+{
+    setShowGrid(on);
+    viewport()->update();
+}
+
+void CResultListCtrl::SetFullRowSelect(bool on)
+{
+    m_delegate->fullRow = on;
+    viewport()->update();
+}
+
+bool CResultListCtrl::FullRowSelect() const
+{
+    return m_delegate->fullRow;
+}
+
+void CResultListCtrl::SetShowSelectedAlways(bool on)
+{
+    m_showSelectedAlways = on;
+    QPalette colours = palette();
+    const QPalette defaults = QPalette();
+    if (on) {
+        colours.setColor(QPalette::Inactive, QPalette::Highlight,
+                         defaults.color(QPalette::Inactive, QPalette::Highlight));
+        colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                         defaults.color(QPalette::Inactive, QPalette::HighlightedText));
+    } else {
+        colours.setColor(QPalette::Inactive, QPalette::Highlight,
+                         colours.color(QPalette::Inactive, QPalette::Base));
+        colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                         colours.color(QPalette::Inactive, QPalette::Text));
+    }
+    setPalette(colours);
+    viewport()->update();
+}
+
+int CResultListCtrl::FirstSelectedRow() const
+{
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    int first = -1;
+    for (const QModelIndex& index : rows) {
+        if (first < 0 || index.row() < first)
+            first = index.row();
+    }
+    return first;
+}
+
+bool CResultListCtrl::AttachSystemImageList()
+{
+    CIconList& icons = CIconList::Shared();
+    m_model->SetIcons([&icons](std::string_view name) { return icons.FileIcon(name); },
+                      [&icons](int index) { return QVariant(icons.Icon(index)); });
+    return true;
+}

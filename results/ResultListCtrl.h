@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ResultModel.h"
+
+#include <QTableView>
+
+class CResultItemDelegate;
+
+// A report list of files over a CResultModel: four columns, rows in the
+// order inserted (no sorting, the headers have no click action), several
+// rows selectable. The three view options switch grid lines, selection of
+// the whole row and whether the selection shows while the list has no focus.
+class CResultListCtrl : public QTableView
+{
+    Q_OBJECT
+
+public:
+    CResultListCtrl(kin::ESide side, const kin::CMatchStore& store, QWidget* parent = nullptr);
+
+    CResultModel& Model() { return *m_model; }
+    const CResultModel& Model() const { return *m_model; }
+
+    // Name 160, In Folder 220, Size 100 (right-aligned), Modified 140.
+    void InsertColumns();
+    // Shows the shared icon list's icons in the Name column.
+    bool AttachSystemImageList();
+
+    int GetItemCount() const { return m_model->rowCount(); }
+    void DeleteAllItems() { m_model->Clear(); }
+
+    void SetGrid(bool on);
+    void SetFullRowSelect(bool on);
+    void SetShowSelectedAlways(bool on);
+    bool FullRowSelect() const;
+    bool ShowSelectedAlways() const { return m_showSelectedAlways; }
+
+    // The selected row with the lowest position, or -1.
+    int FirstSelectedRow() const;
+
+private:
+    CResultModel* m_model = nullptr;
+    CResultItemDelegate* m_delegate = nullptr;
+    bool m_showSelectedAlways = false;
+};
