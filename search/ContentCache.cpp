@@ -21,9 +21,15 @@ std::string GroupKey(std::uint64_t size, const XXH128_hash_t& digest)
 
 } // namespace
 
-CContentCache::CContentCache(IFileOpener& opener, std::function<bool()> tick)
-    : m_opener(opener), m_tick(std::move(tick))
+CContentCache::CContentCache(IFileOpener& opener, std::function<bool()> tick, ReportFn report)
+    : m_opener(opener), m_tick(std::move(tick)), m_report(std::move(report))
 {
+}
+
+void CContentCache::ReportFailure(const CFileReader& reader, const std::string& path)
+{
+    if (m_report && reader.Error() != 0)
+        m_report(path, reader.Error());
 }
 
 CContentCache::~CContentCache() = default;
@@ -54,7 +60,11 @@ bool CContentCache::Unchanged(const CFileReader& reader, const SEntry& entry) co
 bool CContentCache::Open(CFileReader& reader, const std::string& path, const SEntry& entry)
 {
     ++m_opens;
-    return m_opener.Open(reader, path) && Unchanged(reader, entry);
+    if (!m_opener.Open(reader, path)) {
+        ReportFailure(reader, path);
+        return false;
+    }
+    return Unchanged(reader, entry);
 }
 
 bool CContentCache::PrefixDigest(const CFileRecord& record, XXH128_hash_t& digest)
@@ -74,6 +84,8 @@ bool CContentCache::PrefixDigest(const CFileRecord& record, XXH128_hash_t& diges
         const std::size_t want =
             entry.size < kPrefixSize ? static_cast<std::size_t>(entry.size) : kPrefixSize;
         const ssize_t got = reader.Read(m_blockA.get(), want);
+        if (got < 0)
+            ReportFailure(reader, record.fullPath);
         if (got < 0 || static_cast<std::size_t>(got) != want) {
             entry.state = EState::Failed;
             return false;
@@ -108,6 +120,7 @@ bool CContentCache::WholeDigest(const CFileRecord& record, SEntry& entry)
     for (;;) {
         const ssize_t got = reader.Read(m_blockA.get(), kBlockSize);
         if (got < 0) {
+            ReportFailure(reader, record.fullPath);
             ok = false;
             break;
         }

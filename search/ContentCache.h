@@ -29,7 +29,9 @@ class CContentCache final : public IContentComparer
 public:
     // `tick` is called between blocks; false abandons the file at hand (its
     // comparison answers 0 and nothing about it is remembered).
-    CContentCache(IFileOpener& opener, std::function<bool()> tick);
+    // `report` hears of each file that could not be opened or read.
+    using ReportFn = std::function<void(const std::string& path, int error)>;
+    CContentCache(IFileOpener& opener, std::function<bool()> tick, ReportFn report = {});
     ~CContentCache() override;
 
     int CompareContents(const CFileRecord& source, const CFileRecord& target) override;
@@ -79,6 +81,7 @@ private:
 
     SEntry& EntryFor(const CFileRecord& record);
     bool Open(CFileReader& reader, const std::string& path, const SEntry& entry);
+    void ReportFailure(const CFileReader& reader, const std::string& path);
     bool Unchanged(const CFileReader& reader, const SEntry& entry) const;
     bool WholeDigest(const CFileRecord& record, SEntry& entry);
     // The class of equal files the record belongs to; -1 when it cannot be told.
@@ -90,6 +93,7 @@ private:
 
     IFileOpener& m_opener;
     std::function<bool()> m_tick;
+    ReportFn m_report;
     std::unordered_map<SFileKey, SEntry, SFileKeyHash> m_entries;
     std::unordered_map<std::string, std::vector<std::int32_t>> m_groups; // size + digest
     std::vector<SClass> m_classes;

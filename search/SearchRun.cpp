@@ -56,7 +56,9 @@ public:
           m_host(host),
           m_options(run.m_options),
           m_walker(m_pseudo, [this](const std::string& path, int error) { Report(path, error); }),
-          m_content(run.m_opener ? *run.m_opener : m_systemOpener, [this] { return Tick(); }),
+          m_content(
+              run.m_opener ? *run.m_opener : m_systemOpener, [this] { return Tick(); },
+              [this](const std::string& path, int error) { Report(path, error); }),
           m_lastPump(Clock::now())
     {
     }

@@ -1,0 +1,218 @@
+#include "ConsoleHost.h"
+
+#include "SearchRun.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace kin {
+
+volatile std::sig_atomic_t CConsoleHost::s_interruptSignal = 0;
+volatile std::sig_atomic_t CConsoleHost::s_terminateSignal = 0;
+
+namespace {
+
+constexpr auto kDrawInterval = std::chrono::milliseconds(100);
+constexpr int kBarWidth = 30;
+
+void WriteAll(int fd, std::string_view text)
+{
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+} // namespace
+
+CConsoleHost::CConsoleHost(CSearchRun& run, SSettings settings)
+    : m_run(run), m_settings(std::move(settings)), m_writer(STDOUT_FILENO, m_settings.format)
+{
+}
+
+std::vector<std::string> CConsoleHost::SetItems(ESide side)
+{
+    return side == ESide::Source ? m_settings.source : m_settings.target;
+}
+
+void CConsoleHost::ToStderr(const std::string& text)
+{
+    ClearProgress();
+    WriteAll(STDERR_FILENO, text);
+}
+
+void CConsoleHost::ShowStatus(int pane, const std::string& text)
+{
+    (pane == 0 ? m_pane0 : m_pane1) = text;
+    DrawProgress(false);
+}
+
+void CConsoleHost::ShowStopMessage(const std::string& text, EFocusTarget)
+{
+    m_failed = true;
+    ToStderr(text + "\n");
+}
+
+bool CConsoleHost::AskInterrupt()
+{
+    if (m_atOnce) {
+        m_interrupted = true;
+        return true;
+    }
+    m_writer.Flush();
+    ClearProgress();
+    const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (tty < 0) {
+        m_interrupted = true;
+        return true;
+    }
+    WriteAll(tty, "Interrupt the search? (y/n) ");
+    bool yes = true;
+    char answer[64];
+    for (;;) {
+        const ssize_t n = ::read(tty, answer, sizeof answer);
+        // A second Ctrl+C or the end of the terminal is a Yes.
+        if (n <= 0 || s_terminateSignal)
+            break;
+        const char first = answer[0];
+        if (first == 'n' || first == 'N') {
+            yes = false;
+            break;
+        }
+        if (first == 'y' || first == 'Y')
+            break;
+        WriteAll(tty, "Interrupt the search? (y/n) ");
+    }
+    ::close(tty);
+    s_interruptSignal = 0;
+    m_interrupted = yes;
+    m_lastDraw = {};
+    return yes;
+}
+
+void CConsoleHost::ShowSummary(const std::string& text)
+{
+    m_writer.Flush();
+    if (!m_settings.quiet)
+        ToStderr(text + "\n");
+}
+
+void CConsoleHost::ShowProgress()
+{
+    m_barShown = true;
+    m_position = 0;
+    DrawProgress(false);
+}
+
+void CConsoleHost::SetProgressPos(int position)
+{
+    m_position = position;
+    DrawProgress(false);
+}
+
+void CConsoleHost::HideProgress()
+{
+    m_barShown = false;
+    ClearProgress();
+}
+
+void CConsoleHost::PumpMessages()
+{
+    if (s_terminateSignal || (s_interruptSignal && !m_settings.askOnInterrupt)) {
+        m_atOnce = true;
+        m_run.RequestStop();
+    } else if (s_interruptSignal) {
+        s_interruptSignal = 0;
+        m_run.RequestStop();
+    }
+    // Nobody reads the pairs any more: end the run as if interrupted.
+    if (m_writer.Broken()) {
+        m_atOnce = true;
+        m_run.RequestStop();
+    }
+    m_writer.FlushIfDue();
+    DrawProgress(false);
+}
+
+void CConsoleHost::ShowRecord(ESide side, std::uint64_t index)
+{
+    const CMatchStore& store = m_run.Store();
+    if (side == ESide::Source) {
+        m_sourcePath = store.SourceRecord(index).fullPath;
+        return;
+    }
+    if (m_settings.format == EPairFormat::Json) {
+        const CFileRecord target = store.TargetRecord(index);
+        m_writer.Write(m_sourcePath, target.fullPath, target.size, target.modified);
+    } else {
+        m_writer.Write(m_sourcePath, store.TargetPath(index), 0, 0);
+    }
+}
+
+void CConsoleHost::ReportUnreadable(const std::string& path, int error)
+{
+    if (m_settings.quiet)
+        return;
+    ToStderr("kin-search: " + path + ": " + std::strerror(error) + "\n");
+    DrawProgress(true);
+}
+
+void CConsoleHost::DrawProgress(bool force)
+{
+    if (!m_settings.progress)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && now - m_lastDraw < kDrawInterval)
+        return;
+    m_lastDraw = now;
+    std::string line = "\r";
+    if (!m_pane0.empty())
+        line += m_pane0;
+    if (!m_pane1.empty()) {
+        if (!m_pane0.empty())
+            line += "  ";
+        line += m_pane1;
+    }
+    if (m_barShown) {
+        const int filled = std::min(kBarWidth, m_position * kBarWidth / 1000);
+        line += " [";
+        line.append(static_cast<std::size_t>(filled), '#');
+        line.append(static_cast<std::size_t>(kBarWidth - filled), '.');
+        line += "]";
+    }
+    const std::size_t length = line.size() - 1;
+    if (length < m_drawnLength)
+        line.append(m_drawnLength - length, ' ');
+    m_drawnLength = length;
+    if (length == 0 && line.size() == 1)
+        return;
+    WriteAll(STDERR_FILENO, line);
+}
+
+void CConsoleHost::ClearProgress()
+{
+    if (!m_settings.progress || m_drawnLength == 0)
+        return;
+    std::string line = "\r";
+    line.append(m_drawnLength, ' ');
+    line += "\r";
+    WriteAll(STDERR_FILENO, line);
+    m_drawnLength = 0;
+    m_lastDraw = {};
+}
+
+void CConsoleHost::Finish()
+{
+    m_writer.Flush();
+    ClearProgress();
+}
+
+} // namespace kin

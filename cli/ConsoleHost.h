@@ -1,0 +1,81 @@
+#pragma once
+
+#include "PairWriter.h"
+#include "SearchHost.h"
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace kin {
+
+class CSearchRun;
+
+// The search run's host on a terminal: pairs to standard output as they are
+// found, messages and a progress line to standard error, Ctrl+C as Stop.
+class CConsoleHost final : public ISearchHost
+{
+public:
+    struct SSettings
+    {
+        std::vector<std::string> source;
+        std::vector<std::string> target;
+        EPairFormat format = EPairFormat::Tab;
+        bool progress = false; // draw the progress line
+        bool quiet = false;    // no summary, no warnings
+        bool askOnInterrupt = false; // Ctrl+C asks on the terminal
+    };
+
+    CConsoleHost(CSearchRun& run, SSettings settings);
+
+    // Signal handlers set these; PumpMessages acts on them.
+    static volatile std::sig_atomic_t s_interruptSignal;
+    static volatile std::sig_atomic_t s_terminateSignal;
+
+    bool Failed() const { return m_failed; }
+    bool WasInterrupted() const { return m_interrupted; }
+    void Finish();
+
+    std::vector<std::string> SetItems(ESide side) override;
+    void EnableTreeInput(bool) override {}
+    void RefreshToolBar() override {}
+    void ClearResultLists() override {}
+    void EnterSearchMode() override {}
+    void LeaveSearchMode() override {}
+    void ShowStatus(int pane, const std::string& text) override;
+    void ShowStopMessage(const std::string& text, EFocusTarget focus) override;
+    bool AskInterrupt() override;
+    void ShowSummary(const std::string& text) override;
+    void ResetRelationshipMode() override {}
+    void BeginFileDisplay() override {}
+    void EndFileDisplay() override {}
+    void ShowCurrentFile(ESide, const std::string&) override {}
+    void ShowProgress() override;
+    void SetProgressPos(int position) override;
+    void HideProgress() override;
+    void PumpMessages() override;
+    void ShowRecord(ESide side, std::uint64_t index) override;
+    void ReportUnreadable(const std::string& path, int error) override;
+
+private:
+    void DrawProgress(bool force);
+    void ClearProgress();
+    void ToStderr(const std::string& text);
+
+    CSearchRun& m_run;
+    SSettings m_settings;
+    CPairWriter m_writer;
+    std::string m_sourcePath;
+    std::string m_pane0;
+    std::string m_pane1;
+    int m_position = 0;
+    bool m_barShown = false;
+    std::size_t m_drawnLength = 0;
+    std::chrono::steady_clock::time_point m_lastDraw{};
+    bool m_atOnce = false;
+    bool m_failed = false;
+    bool m_interrupted = false;
+};
+
+} // namespace kin
