@@ -74,8 +74,8 @@ CHelpWindow::CHelpWindow(QHelpEngine& engine, QWidget* parent)
     layout->addWidget(m_splitter);
 
     const int em = fontMetrics().averageCharWidth();
-    resize(em * 120, fontMetrics().height() * 40);
-    m_splitter->setSizes({em * 28, em * 92});
+    resize(em * 150, fontMetrics().height() * 42);
+    m_splitter->setSizes({em * 42, em * 108});
 
     // A single click opens a topic, as in any contents pane; the widget itself
     // only follows activation, which takes a double click on most styles.

@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTest>
 #include <QTimer>
 
@@ -219,10 +221,11 @@ void CHelpTest::linksAndStyleLoad()
     CHelpViewer viewer(m_dir.filePath(QStringLiteral("kin.qhc")));
     viewer.ShowHelp(nullptr, HelpContents);
     CHelpBrowser* browser = viewer.Window()->Browser();
-    QVERIFY(!browser->loadResource(QTextDocument::StyleSheetResource,
-                                   QUrl(QStringLiteral("style.css")))
-                 .toString()
-                 .isEmpty());
+    // The first page shown already wears the help's style sheet: its heading
+    // takes the sheet's colour.
+    const QTextBlock heading = browser->document()->begin();
+    QCOMPARE(heading.text(), QStringLiteral("Kin Help"));
+    QCOMPARE(heading.begin().fragment().charFormat().foreground().color(), QColor(0x2b, 0x5c, 0xb8));
     // Relative links of a page resolve inside the help namespace.
     browser->setSource(QUrl(QStringLiteral("options.html")));
     QCOMPARE(browser->documentTitle(), QStringLiteral("The options of similarity"));
