@@ -33,7 +33,7 @@ public:
 
     // Folders deeper than this are listed by path once their parent is closed,
     // so a very deep tree does not run out of descriptors.
-    static constexpr std::size_t kOpenDepth = 32;
+    static constexpr std::size_t kOpenDepth = 64;
 
 private:
     const CPseudoDevices& m_pseudo;

@@ -1,0 +1,402 @@
+#include "FileReader.h"
+#include "FolderEntries.h"
+#include "MountTable.h"
+#include "NullHost.h"
+#include "SearchRun.h"
+#include "Similarity.h"
+#include "TestTree.h"
+#include "TreeWalker.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <memory>
+
+using namespace kin;
+
+namespace {
+
+using PairList = std::vector<std::pair<std::string, std::string>>;
+
+// The plain walk: every target set item listed afresh for every source file,
+// every pair decided by IsSimilar with a direct comparison.
+class CReferenceWalk
+{
+public:
+    explicit CReferenceWalk(const COptionSet& options) : m_options(options), m_direct(m_opener) {}
+
+    PairList Run(const std::vector<std::string>& source, const std::vector<std::string>& target)
+    {
+        PairList pairs;
+        for (const std::string& item : source) {
+            ForEachFile(item, [&](const CFileRecord& s) {
+                for (const std::string& t : target) {
+                    ForEachFile(t, [&](const CFileRecord& r) {
+                        if (IsSimilar(m_options, s, r, m_direct))
+                            pairs.emplace_back(s.fullPath, r.fullPath);
+                    });
+                }
+            });
+        }
+        return pairs;
+    }
+
+private:
+    static void Load(CFileRecord& record, std::string path, const SFileFacts& facts)
+    {
+        record = CFileRecord();
+        record.fullPath = std::move(path);
+        record.size = facts.size;
+        record.modified = facts.modified;
+        record.modifiedNanos = facts.modifiedNanos;
+        record.created = facts.created;
+        record.createdKnown = facts.createdKnown;
+        record.device = facts.device;
+        record.inode = facts.inode;
+    }
+
+    template <typename Fn> void ForEachFile(const std::string& item, const Fn& fn)
+    {
+        SFileFacts facts;
+        if (StatPath(item, true, facts) && facts.kind == EEntryKind::File) {
+            CFileRecord record;
+            Load(record, item, facts);
+            fn(record);
+        } else if (!StatPath(item, true, facts) || facts.kind == EEntryKind::Folder) {
+            CFolderEntries folder;
+            if (folder.Read(item))
+                ForEachIn(folder, fn);
+        }
+    }
+
+    template <typename Fn> void ForEachIn(const CFolderEntries& folder, const Fn& fn)
+    {
+        for (std::size_t i = 0; i < folder.Count(); ++i) {
+            if (folder.Kind(i) == EEntryKind::Folder) {
+                CFolderEntries child;
+                if (child.ReadChild(folder, i))
+                    ForEachIn(child, fn);
+                continue;
+            }
+            SFileFacts facts;
+            if (folder.StatEntry(i, facts) && facts.kind == EEntryKind::File) {
+                CFileRecord record;
+                Load(record, folder.ChildPath(i), facts);
+                fn(record);
+            }
+        }
+    }
+
+    COptionSet m_options;
+    CSystemFileOpener m_opener;
+    CDirectContentComparer m_direct;
+};
+
+PairList PairsOf(const CSearchRun& run)
+{
+    PairList pairs;
+    const CMatchStore& store = run.Store();
+    for (std::uint64_t i = 0; i < store.TargetCount(); ++i) {
+        const auto owner = static_cast<std::uint64_t>(store.RelatedSourceIndex(i));
+        pairs.emplace_back(store.SourceRecord(owner).fullPath, store.TargetPath(i));
+    }
+    return pairs;
+}
+
+PairList RunEngine(const COptionSet& options, const std::vector<std::string>& source,
+                   const std::vector<std::string>& target, IFileOpener* opener = nullptr)
+{
+    CSearchRun run;
+    run.Options() = options;
+    run.SetFileOpener(opener);
+    CNullHost host(source, target);
+    run.RunSearch(host);
+    return PairsOf(run);
+}
+
+class CCountingOpener final : public IFileOpener
+{
+public:
+    std::map<std::string, int> opens;
+    std::function<bool(const std::string&)> refuse;
+    std::function<void(const std::string&, int)> before;
+
+    bool Open(CFileReader& reader, const std::string& path) override
+    {
+        const int count = ++opens[path];
+        if (before)
+            before(path, count);
+        if (refuse && refuse(path))
+            return false;
+        return reader.Open(path);
+    }
+};
+
+// A tree in which cheap keys collide a lot: few names in many folders, case
+// variants, few sizes and times, copies, near-copies (same first block, other
+// last byte), hard links, empty files.
+void BuildRandomTree(CTestTree& tree, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    const char* const stems[] = {"a", "A", "report", "Report", "", "notes", "x.tar"};
+    const char* const extensions[] = {".txt", ".TXT", "", ".gz", ".", ".bin"};
+    std::string big(40000, 'q');
+    std::vector<std::string> contents = {"", "1", "2", "12", "21", big};
+    big.back() = 'r';
+    contents.push_back(big);
+    big.front() = 'r';
+    contents.push_back(big);
+    const std::int64_t times[] = {1000000000, 1000000001, 1500000000};
+    std::vector<std::string> made;
+    const char* const roots[] = {"src", "src/d1", "src/d1/e", "src/d2", "tgt", "tgt/f",
+                                 "tgt/f/g", "tgt/h"};
+    for (int i = 0; i < 90; ++i) {
+        std::string name = std::string(stems[random.bounded(7)]) + extensions[random.bounded(6)];
+        if (name.empty() || name == ".")
+            name = "dot" + std::to_string(i);
+        const std::string path = std::string(roots[random.bounded(8)]) + "/n" +
+                                 std::to_string(i % 5) + "/" + name;
+        if (std::find(made.begin(), made.end(), path) != made.end())
+            continue;
+        if (!made.empty() && random.bounded(8) == 0) {
+            tree.Folder(std::string(FolderOf(path)));
+            tree.HardLink(path, made[random.bounded(static_cast<quint32>(made.size()))]);
+        } else {
+            tree.File(path, contents[random.bounded(static_cast<quint32>(contents.size()))]);
+            tree.SetModified(path, times[random.bounded(3)], random.bounded(2) ? 500000000 : 0);
+        }
+        made.push_back(path);
+    }
+    tree.File("src/item.txt", "1");
+    tree.SetModified("src/item.txt", times[0]);
+    tree.File("tgt/item.TXT", "1");
+    tree.SetModified("tgt/item.TXT", times[0]);
+}
+
+} // namespace
+
+class TestEngine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void sameAsPlainWalk_data();
+    void sameAsPlainWalk();
+    void contentReadsEachFileAFewTimes();
+    void unreadableFilesPairOnlyWithThemselves();
+    void fileRewrittenDuringConfirmationIsNotEqual();
+    void deepTreeIsWalkedWithoutRecursion();
+    void walkerSkipsLinksAndPseudoFileSystems();
+
+private:
+    CTestTree m_tree;
+    std::vector<std::string> m_source;
+    std::vector<std::string> m_target;
+};
+
+void TestEngine::initTestCase()
+{
+    QVERIFY(m_tree.IsValid());
+    BuildRandomTree(m_tree, 20240611);
+    m_source = {m_tree.Path("src/d1"), m_tree.Path("src/item.txt"), m_tree.Path("src/d2"),
+                m_tree.Path("gone")};
+    m_target = {m_tree.Path("tgt"), m_tree.Path("src/d2"), m_tree.Path("tgt/item.TXT"),
+                m_tree.Path("src/item.txt")};
+}
+
+void TestEngine::sameAsPlainWalk_data()
+{
+    QTest::addColumn<int>("mask");
+    static const char kLetters[] = "NESCMX";
+    for (int mask = 1; mask < 64; ++mask) {
+        std::string name;
+        for (int bit = 0; bit < 6; ++bit) {
+            if (mask & (1 << bit))
+                name.push_back(kLetters[bit]);
+        }
+        QTest::newRow(name.c_str()) << mask;
+    }
+}
+
+// Same pairs in the same order as the plain O(S x T) walk, for every
+// combination of options.
+void TestEngine::sameAsPlainWalk()
+{
+    QFETCH(int, mask);
+    COptionSet options;
+    options.name = (mask & 1) != 0;
+    options.extension = (mask & 2) != 0;
+    options.size = (mask & 4) != 0;
+    options.created = (mask & 8) != 0;
+    options.modified = (mask & 16) != 0;
+    options.content = (mask & 32) != 0;
+
+    const PairList expected = CReferenceWalk(options).Run(m_source, m_target);
+    const PairList found = RunEngine(options, m_source, m_target);
+    QVERIFY(!expected.empty());
+    QCOMPARE(found.size(), expected.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (found[i] != expected[i])
+            QFAIL(qPrintable(QStringLiteral("pair %1: %2 > %3, expected %4 > %5")
+                                 .arg(i)
+                                 .arg(QString::fromStdString(found[i].first),
+                                      QString::fromStdString(found[i].second),
+                                      QString::fromStdString(expected[i].first),
+                                      QString::fromStdString(expected[i].second))));
+    }
+}
+
+// Ten sources and ten targets of one size, half of them equal: the plain
+// walk opens each file ten times, the engine about twice.
+void TestEngine::contentReadsEachFileAFewTimes()
+{
+    CTestTree tree;
+    std::string block(100000, 'k');
+    for (int i = 0; i < 10; ++i) {
+        std::string other = block;
+        other[50000 + i] = 'z';
+        tree.File("s/" + std::to_string(i), i % 2 ? block : other);
+        tree.File("t/" + std::to_string(i), i % 2 ? other : block);
+    }
+    CCountingOpener opener;
+    COptionSet options;
+    options.content = 1;
+    const PairList found = RunEngine(options, {tree.Path("s")}, {tree.Path("t")}, &opener);
+    QCOMPARE(found, CReferenceWalk(options).Run({tree.Path("s")}, {tree.Path("t")}));
+    QCOMPARE(found.size(), std::size_t(25));
+    int total = 0;
+    for (const auto& [path, count] : opener.opens)
+        total += count;
+    // Prefix, whole digest and one confirmation per file, plus the
+    // representative of each class once per member.
+    QVERIFY2(total <= 20 * 3 + 10, qPrintable(QString::number(total)));
+}
+
+// A file nobody can open is still the same file as itself, and equal to
+// nothing else.
+void TestEngine::unreadableFilesPairOnlyWithThemselves()
+{
+    CTestTree tree;
+    tree.Build({"f s/a.txt same", "f t/b.txt same"});
+    tree.HardLink("t/a-link.txt", "s/a.txt");
+    CCountingOpener opener;
+    opener.refuse = [](const std::string&) { return true; };
+    COptionSet options;
+    options.content = 1;
+    const PairList found = RunEngine(options, {tree.Path("s")}, {tree.Path("t")}, &opener);
+    QCOMPARE(found.size(), std::size_t(1));
+    QCOMPARE(found[0].second, tree.Path("t/a-link.txt"));
+}
+
+void TestEngine::fileRewrittenDuringConfirmationIsNotEqual()
+{
+    CTestTree tree;
+    const std::string bytes(70000, 'a');
+    tree.File("s/a", bytes);
+    tree.File("t/b", bytes);
+    const std::string victim = tree.Path("t/b");
+    CCountingOpener opener;
+    // Digests agree; then, before it is compared byte for byte, the target
+    // is rewritten with other bytes of the same size.
+    opener.before = [&](const std::string& path, int count) {
+        if (path == victim && count == 3) {
+            std::string other = bytes;
+            other[100] = 'b';
+            const int fd = ::open(victim.c_str(), O_WRONLY);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::pwrite(fd, other.data(), other.size(), 0), ssize_t(other.size()));
+            const timespec times[2] = {{0, UTIME_OMIT}, {123456789, 0}};
+            ::futimens(fd, times);
+            ::close(fd);
+        }
+    };
+    COptionSet options;
+    options.content = 1;
+    QVERIFY(RunEngine(options, {tree.Path("s")}, {tree.Path("t")}, &opener).empty());
+    QVERIFY(opener.opens[victim] >= 3);
+}
+
+// Ten thousand nested folders: far deeper than any call stack or descriptor
+// budget would allow if each level held one.
+void TestEngine::deepTreeIsWalkedWithoutRecursion()
+{
+    CTestTree tree;
+    tree.Build({"f deep/top.txt 1"});
+    constexpr int kDepth = 10000;
+    int fd = ::open(tree.Path("deep").c_str(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(fd >= 0);
+    for (int i = 0; i < kDepth; ++i) {
+        QCOMPARE(::mkdirat(fd, "d", 0755), 0);
+        const int child = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = child;
+        QVERIFY(fd >= 0);
+    }
+    const int file = ::openat(fd, "bottom.txt", O_WRONLY | O_CREAT, 0644);
+    QVERIFY(file >= 0);
+    ::close(file);
+    ::close(fd);
+
+    CPseudoDevices pseudo;
+    CTreeWalker walker(pseudo, {});
+    int files = 0;
+    int deepest = 0;
+    int depth = 0;
+    QVERIFY(walker.Walk(
+        tree.Path("deep"), [&](const CFolderEntries&) { return std::uint32_t(depth++); },
+        [&](const CFolderEntries& folder, std::size_t i, std::uint32_t tag) {
+            SFileFacts facts;
+            if (folder.Name(i) == "bottom.txt" && folder.StatEntry(i, facts))
+                deepest = static_cast<int>(tag);
+            ++files;
+            return true;
+        }));
+    QCOMPARE(files, 2);
+    QCOMPARE(deepest, kDepth);
+
+    // Unwind from the top with short paths: the tree is deeper than PATH_MAX.
+    const std::string top = tree.Path("deep/d");
+    const std::string spare = tree.Path("spare");
+    for (int i = 0; i < kDepth; ++i) {
+        const std::string inner = top + "/d";
+        ::unlink((top + "/bottom.txt").c_str());
+        if (i + 1 < kDepth)
+            QCOMPARE(::rename(inner.c_str(), spare.c_str()), 0);
+        QCOMPARE(::rmdir(top.c_str()), 0);
+        if (i + 1 < kDepth)
+            QCOMPARE(::rename(spare.c_str(), top.c_str()), 0);
+    }
+}
+
+void TestEngine::walkerSkipsLinksAndPseudoFileSystems()
+{
+    CTestTree tree;
+    tree.Build({"f w/a.txt 1", "d w/sub", "l w/sub/loop -> ..", "l w/zero -> /dev/zero",
+                "l w/dangling -> nowhere", "p w/pipe"});
+    tree.Link("w/proc", "/proc");
+    CPseudoDevices pseudo;
+    CTreeWalker walker(pseudo, {});
+    std::vector<std::string> seen;
+    walker.Walk(tree.Path("w"), {}, [&](const CFolderEntries& folder, std::size_t i, std::uint32_t) {
+        seen.push_back(folder.ChildPath(i));
+        return true;
+    });
+    QCOMPARE(seen, std::vector<std::string>{tree.Path("w/a.txt")});
+
+    // A pseudo file system given as a set item is not entered either.
+    int procFiles = 0;
+    walker.Walk("/proc/self", {}, [&](const CFolderEntries&, std::size_t, std::uint32_t) {
+        ++procFiles;
+        return true;
+    });
+    QCOMPARE(procFiles, 0);
+}
+
+QTEST_GUILESS_MAIN(TestEngine)
+#include "tst_engine.moc"
