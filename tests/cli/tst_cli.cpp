@@ -1,0 +1,247 @@
+#include "TestTree.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString Program()
+{
+    return qEnvironmentVariable("KIN_BUILD_DIR") + QStringLiteral("/cli/kin-search");
+}
+
+struct SResult
+{
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Paths may hold any bytes, which a QString argument would not carry: each
+// argument is spelled in octal for the shell's printf.
+QStringList RawArguments(const QList<QByteArray>& args)
+{
+    QString script = QStringLiteral("exec \"$0\"");
+    for (const QByteArray& arg : args) {
+        script += QStringLiteral(" \"$(printf '");
+        for (const char c : arg)
+            script += QStringLiteral("\\%1").arg(static_cast<unsigned char>(c), 3, 8, QLatin1Char('0'));
+        script += QStringLiteral("')\"");
+    }
+    return {QStringLiteral("-c"), script, Program()};
+}
+
+SResult Run(const QList<QByteArray>& args)
+{
+    QProcess process;
+    process.start(QStringLiteral("/bin/sh"), RawArguments(args));
+    process.closeWriteChannel();
+    const bool finished = process.waitForFinished(120000);
+    SResult result;
+    result.status = finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode()
+                                                                              : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+QByteArray P(const CTestTree& tree, std::string_view relative)
+{
+    return QByteArray::fromStdString(tree.Path(relative));
+}
+
+QByteArray Summary(int targets, int sources)
+{
+    return "Under given options of similarity of files\nthere are " + QByteArray::number(targets) +
+           " similar files in the target\nfor " + QByteArray::number(sources) +
+           " files in the source.\n";
+}
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void exitStatus_data();
+    void exitStatus();
+    void hostileTreePrint0();
+    void jsonKeepsExactBytes();
+    void interruptWithoutTerminal();
+
+private:
+    CTestTree m_tree;
+};
+
+void TestCli::initTestCase()
+{
+    QVERIFY2(QFile::exists(Program()), qPrintable(Program()));
+    m_tree.Build({"f s/a.txt one", "f t/A.TXT one", "f t/b.txt two", "d empty"});
+}
+
+void TestCli::exitStatus_data()
+{
+    QTest::addColumn<QList<QByteArray>>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+
+    const QByteArray s = P(m_tree, "s");
+    const QByteArray t = P(m_tree, "t");
+    const QByteArray empty = P(m_tree, "empty");
+    QTest::newRow("found") << QList<QByteArray>{"--name", "--source", s, "--target", t} << 0
+                           << s + "/a.txt\t" + t + "/A.TXT\n" << Summary(1, 1);
+    QTest::newRow("quiet") << QList<QByteArray>{"--quiet", "--content", "--source=" + s,
+                                                "--target=" + t}
+                           << 0 << s + "/a.txt\t" + t + "/A.TXT\n" << QByteArray();
+    QTest::newRow("none") << QList<QByteArray>{"--content", "--extension", "--source", s,
+                                               "--target", t + "/b.txt"}
+                          << 1 << QByteArray() << Summary(0, 0);
+    QTest::newRow("no option") << QList<QByteArray>{"--source", s, "--target", t} << 2
+                               << QByteArray()
+                               << QByteArray("Choose at least one option of similarity of files!\n");
+    QTest::newRow("no files in source")
+        << QList<QByteArray>{"--name", "--source", empty, "--target", t} << 2 << QByteArray()
+        << QByteArray("No files in the source!\n");
+    QTest::newRow("no files in target")
+        << QList<QByteArray>{"--name", "--source", s, "--target", empty} << 2 << QByteArray()
+        << QByteArray("No files in the target!\n");
+    QTest::newRow("version") << QList<QByteArray>{"--version"} << 0
+                             << QByteArray("kin-search 1.0\n") << QByteArray();
+}
+
+void TestCli::exitStatus()
+{
+    QFETCH(QList<QByteArray>, args);
+    QFETCH(int, status);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    const SResult result = Run(args);
+    QCOMPARE(result.status, status);
+    QCOMPARE(result.out, out);
+    QCOMPARE(result.err, err);
+
+    for (const auto& bad : {QList<QByteArray>{"--name", "--target", "x"},
+                            QList<QByteArray>{"--bogus"},
+                            QList<QByteArray>{"--name", "--print0", "--json", "--source", "x",
+                                              "--target", "y"}}) {
+        const SResult usage = Run(bad);
+        QCOMPARE(usage.status, 2);
+        QVERIFY(usage.out.isEmpty());
+        QVERIFY(usage.err.contains("Usage:"));
+    }
+}
+
+// Links, loops, devices, pipes and odd names: only regular files are
+// listed, nothing hangs, and every name comes out with its exact bytes.
+void TestCli::hostileTreePrint0()
+{
+    CTestTree tree;
+    tree.Build({"f h/plain.txt p", "d h/loop", "l h/loop/up -> ..", "l h/zero -> /dev/zero",
+                "l h/dangling -> nowhere", "p h/pipe", "f other/plain.txt p"});
+    tree.File("h/tab\tand\nnewline.txt", "x");
+    tree.File("h/bad\xff\xfe.bin", "y");
+    tree.SparseFile("h/huge.bin", (std::uint64_t(4) << 30) + 1, "z");
+    tree.File("other/huge.bin", "z");
+    tree.HardLink("h/link1.txt", "h/plain.txt");
+    tree.Folder("e");
+    tree.Link("e/self", tree.Path("e"));
+
+    const QList<QByteArray> items = {P(tree, "h/tab\tand\nnewline.txt"), P(tree, "h/bad\xff\xfe.bin"),
+                                     P(tree, "h/huge.bin"), P(tree, "h/zero"), P(tree, "h/pipe")};
+    QList<QByteArray> args = {"--name", "--size", "--print0", "--quiet"};
+    for (const QByteArray& item : items)
+        args << "--source" << item;
+    args << "--target" << P(tree, "h") << "--target" << P(tree, "other");
+    const SResult result = Run(args);
+    QCOMPARE(result.status, 0);
+    QByteArray expected;
+    for (int i = 0; i < 3; ++i)
+        expected += items[i] + '\0' + items[i] + '\0';
+    QCOMPARE(result.out, expected);
+    QCOMPARE(result.err, QByteArray());
+
+    // An empty tree and a tree of nothing but a link to itself hold no file.
+    const SResult none =
+        Run({"--name", "--source", P(tree, "e"), "--target", P(tree, "h")});
+    QCOMPARE(none.status, 2);
+    QCOMPARE(none.err, QByteArray("No files in the source!\n"));
+    // QTemporaryDir cannot remove a name that is not UTF-8.
+    ::unlink(tree.Path("h/bad\xff\xfe.bin").c_str());
+}
+
+void TestCli::jsonKeepsExactBytes()
+{
+    CTestTree tree;
+    tree.File("s/caf\xe9 \"q\".txt", "same");
+    tree.File("t/caf\xe9 \"q\".txt", "same");
+    tree.SetModified("t/caf\xe9 \"q\".txt", 1700000000, 999999999);
+    tree.Build({"f t/plain.txt same", "d t/locked"});
+    ::chmod(tree.Path("t/locked").c_str(), 0);
+    const SResult result = Run({"--json", "--content", "--source", P(tree, "s"), "--target",
+                                P(tree, "t")});
+    ::chmod(tree.Path("t/locked").c_str(), 0755);
+    QCOMPARE(result.status, 0);
+    const QList<QByteArray> lines = result.out.split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines[2].isEmpty());
+    // The two targets come in the order the folder lists them.
+    const bool oddFirst = lines[0].contains("base64");
+    const QJsonObject first = QJsonDocument::fromJson(lines[oddFirst ? 0 : 1]).object();
+    QCOMPARE(first.value(QStringLiteral("size")).toInteger(), 4);
+    QCOMPARE(first.value(QStringLiteral("modified")).toInteger(), 1700000000);
+    QCOMPARE(QByteArray::fromBase64(first.value(QStringLiteral("target_base64")).toString().toLatin1()),
+             P(tree, "t/caf\xe9 \"q\".txt"));
+    QCOMPARE(QByteArray::fromBase64(first.value(QStringLiteral("source_base64")).toString().toLatin1()),
+             P(tree, "s/caf\xe9 \"q\".txt"));
+    QVERIFY(first.value(QStringLiteral("source")).toString().contains(QChar(0xFFFD)));
+    const QJsonObject second = QJsonDocument::fromJson(lines[oddFirst ? 1 : 0]).object();
+    QCOMPARE(second.value(QStringLiteral("target")).toString().toUtf8(), P(tree, "t/plain.txt"));
+    QVERIFY(!second.contains(QStringLiteral("target_base64")));
+    // The folder that could not be listed is named on standard error
+    // (unless running as root, which lists it).
+    if (::geteuid() != 0)
+        QVERIFY2(result.err.contains(P(tree, "t/locked") + ": Permission denied"), result.err);
+    ::unlink(tree.Path("s/caf\xe9 \"q\".txt").c_str());
+    ::unlink(tree.Path("t/caf\xe9 \"q\".txt").c_str());
+}
+
+// Ctrl+C with standard input not a terminal interrupts at once; what was
+// found is printed, with the summary.
+void TestCli::interruptWithoutTerminal()
+{
+    CTestTree tree;
+    tree.Build({"f s/a.txt one", "f t/a.txt one"});
+    // Equal holes: the only way to tell them equal is to read them whole.
+    tree.SparseFile("s/big.img", std::uint64_t(64) << 30);
+    tree.SparseFile("t/big.img", std::uint64_t(64) << 30);
+    QProcess process;
+    process.start(Program(), {QStringLiteral("--name"), QStringLiteral("--content"),
+                              QStringLiteral("--source"), QString::fromStdString(tree.Path("s/a.txt")),
+                              QStringLiteral("--source"), QString::fromStdString(tree.Path("s/big.img")),
+                              QStringLiteral("--target"), QString::fromStdString(tree.Path("t"))});
+    QVERIFY(process.waitForStarted());
+    process.closeWriteChannel();
+    QByteArray out;
+    while (!out.contains('\n') && process.state() == QProcess::Running) {
+        process.waitForReadyRead(1000);
+        out += process.readAllStandardOutput();
+    }
+    QCOMPARE(out, QByteArray::fromStdString(tree.Path("s/a.txt") + "\t" + tree.Path("t/a.txt") + "\n"));
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 130);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+    QCOMPARE(process.readAllStandardError(), Summary(1, 1));
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
