@@ -69,6 +69,10 @@ void CFrameSearchHost::LeaveSearchMode()
     for (int i = 0; i < COptionBar::OptionCount; ++i)
         m_frame.OptionBar().Option(i)->setEnabled(true);
     m_frame.UpdateCommandStates();
+    if (m_pendingFocus) {
+        m_pendingFocus->setFocus(Qt::OtherFocusReason);
+        m_pendingFocus = nullptr;
+    }
 }
 
 void CFrameSearchHost::ShowStatus(int pane, const std::string& text)
@@ -84,17 +88,25 @@ void CFrameSearchHost::ShowStopMessage(const std::string& text, kin::EFocusTarge
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Kin"), QString::fromUtf8(text),
                     QMessageBox::Ok, &m_frame);
     box.exec();
+    m_frame.activateWindow();
+    QWidget* control = nullptr;
     switch (focus) {
     case kin::EFocusTarget::NameOption:
-        m_frame.OptionBar().Option(COptionBar::Name)->setFocus(Qt::OtherFocusReason);
+        control = m_frame.OptionBar().Option(COptionBar::Name);
         break;
     case kin::EFocusTarget::SourceTree:
-        m_frame.Tree(kin::ESide::Source).setFocus(Qt::OtherFocusReason);
+        control = &m_frame.Tree(kin::ESide::Source);
         break;
     case kin::EFocusTarget::TargetTree:
-        m_frame.Tree(kin::ESide::Target).setFocus(Qt::OtherFocusReason);
+        control = &m_frame.Tree(kin::ESide::Target);
         break;
     }
+    // The options are disabled until the run leaves search mode; a disabled
+    // control takes no focus, so the Name box gets it once it is enabled.
+    if (control->isEnabled())
+        control->setFocus(Qt::OtherFocusReason);
+    else
+        m_pendingFocus = control;
 }
 
 bool CFrameSearchHost::AskInterrupt()

@@ -8,6 +8,7 @@
 #include <string>
 
 class CMainFrame;
+class QWidget;
 
 // The search run's host operations carried out on the main window. A run
 // calls the display operations for every file, so they only store the latest
@@ -57,6 +58,7 @@ private:
     std::array<bool, 2> m_fileDirty {};
     int m_progressPos = 0;
     bool m_progressDirty = false;
+    QWidget* m_pendingFocus = nullptr;
     QElapsedTimer m_sincePump;
     qint64 m_longestGap = 0;
 };

@@ -511,8 +511,6 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         return;
     }
     QMainWindow::closeEvent(event);
-    if (event->isAccepted())
-        QCoreApplication::quit();
 }
 
 void CMainFrame::OnShowGrid()

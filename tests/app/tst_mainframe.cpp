@@ -1,0 +1,506 @@
+#include "BoundedSplitterWnd.h"
+#include "FolderTreeCtrl.h"
+#include "KinRightView.h"
+#include "MainFrame.h"
+#include "ModalAnswerer.h"
+#include "OptionBar.h"
+#include "ResultListCtrl.h"
+#include "TestTree.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+using Pair = std::pair<std::string, std::string>;
+
+namespace {
+
+// A window whose trees show two roots, "src" and "tgt" of a test tree.
+struct SWindow
+{
+    explicit SWindow(const CTestTree& tree)
+    {
+        volumes = {{"src", tree.Path("src"), kin::EVolumeType::Fixed},
+                   {"tgt", tree.Path("tgt"), kin::EVolumeType::Fixed}};
+        frame = std::make_unique<CMainFrame>(&volumes);
+        frame->show();
+        QApplication::setActiveWindow(frame.get());
+        (void)QTest::qWaitForWindowActive(frame.get());
+    }
+
+    void CheckBoth()
+    {
+        Check(kin::ESide::Source, volumes[0].mountPath);
+        Check(kin::ESide::Target, volumes[1].mountPath);
+    }
+    void Check(kin::ESide side, const std::string& root)
+    {
+        CFolderTreeCtrl& tree = frame->Tree(side);
+        tree.SetCheck(tree.RootItem(root), true);
+    }
+    // A click on the check box's indicator, as a user would tick it.
+    void Tick(int option)
+    {
+        QCheckBox* box = frame->OptionBar().Option(option);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    }
+    QPushButton* Start() { return frame->OptionBar().StartButton(); }
+
+    std::vector<Pair> Pairs() const
+    {
+        const kin::CMatchStore& store = frame->Run().Store();
+        std::vector<Pair> pairs;
+        for (std::uint64_t i = 0; i < store.TargetCount(); ++i) {
+            const auto source = static_cast<std::uint64_t>(store.RelatedSourceIndex(i));
+            pairs.emplace_back(store.SourceRecord(source).fullPath, store.TargetPath(i));
+        }
+        return pairs;
+    }
+
+    std::vector<kin::SVolume> volumes;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+constexpr int FlatCount = 2000;
+constexpr std::uint64_t FlatPairs = std::uint64_t(FlatCount) * FlatCount;
+
+void MakeFlatFiles(CTestTree& tree, const char* folder, int count)
+{
+    tree.Folder(folder);
+    for (int i = 0; i < count; ++i)
+        tree.File(std::string(folder) + "/f" + std::to_string(i));
+}
+
+} // namespace
+
+class TestMainFrame : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void layoutAndCommands();
+    void startNeedsBothTrees();
+    void noOption();
+    void searchMatchesKinSearch();
+    void stopNoThenStopYes();
+    void closeDuringRun();
+    void viewOptionsAndReset();
+    void splitterKeepsMinimums_data();
+    void splitterKeepsMinimums();
+};
+
+void TestMainFrame::layoutAndCommands()
+{
+    CTestTree tree;
+    tree.Build({"d src", "d tgt"});
+    SWindow w(tree);
+    CMainFrame& frame = *w.frame;
+
+    QCOMPARE(frame.windowTitle(), QStringLiteral("Kinfinder"));
+    QVERIFY(!(frame.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(frame.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QCOMPARE(frame.StatusPane(0).text(), QStringLiteral("Ready"));
+    QCOMPARE(frame.StatusPane(1).text(), QStringLiteral(" "));
+    QCOMPARE(frame.StatusPane(1).width(), 200);
+    QCOMPARE(frame.ProgressBar(), nullptr);
+
+    // The panes sit where the rest of the program looks for them.
+    QCOMPARE(frame.Splitter().GetPane(0, 1), &frame.ResultView(kin::ESide::Source));
+    QCOMPARE(frame.Splitter().GetPane(1, 1), &frame.ResultView(kin::ESide::Target));
+    QCOMPARE(frame.ResultView(kin::ESide::Source).Caption(), QStringLiteral("Similar files in source"));
+    QCOMPARE(frame.ResultView(kin::ESide::Target).Caption(), QStringLiteral("Similar files in target"));
+
+    const struct
+    {
+        int id;
+        const char* text;
+        const char* prompt;
+    } commands[] = {
+        {ID_RESET, "&Reset", "Reset settings for comparison"},
+        {ID_SHOW_GRID, "Show &Grid", "Show or hide gridlines around list items"},
+        {ID_SELECT_FULL_ROW, "Select &Full Row", "Highlight list item and its subitems"},
+        {ID_SHOW_SELECTED_ALWAYS, "Show Selected &Always",
+         "Always show the selected item, even if it does not have the focus"},
+        {ID_SHOW_ALL, "Show &All", "Show all items of the target list"},
+        {ID_SHOW_RELATED, "Show &Related", "Show only related items of the target list"},
+        {ID_SELECT_RELATED, "&Select Related", "Highlight related items of the target list"},
+        {ID_UP_SOURCE, "Up One Level &Source", "Go up one level in the source tree"},
+        {ID_UP_TARGET, "Up One Level &Target", "Go up one level in the target tree"},
+        {ID_APP_EXIT, "E&xit", "Quit the application"},
+        {ID_HELP_FINDER, "&Help Topics", "List Help topics"},
+        {ID_APP_ABOUT, "&About Kin...", "Display program information, version number and copyright"},
+    };
+    for (const auto& command : commands) {
+        QAction* action = frame.Action(command.id);
+        QVERIFY2(action, command.text);
+        QCOMPARE(action->text(), QString::fromUtf8(command.text));
+        QCOMPARE(action->statusTip(), QString::fromUtf8(command.prompt));
+    }
+
+    const struct
+    {
+        int id;
+        const char* text;
+        const char* tip;
+        const char* prompt;
+    } buttons[] = {
+        {ID_UP_SOURCE, "Up Source", "Go up one level in the source tree", "Go up one level in the source tree"},
+        {ID_UP_TARGET, "Up Target", "Go up one level in the target tree", "Go up one level in the target tree"},
+        {ID_RESET, "Reset", "Reset settings", "Reset settings for comparison"},
+        {ID_VIEW_MENU_BUTTON, "View", "Views of lists", "Set mode of view of lists"},
+        {ID_RELATIONSHIP_MENU_BUTTON, "Relationship", "Show relationship",
+         "Show relationship between items of the lists"},
+    };
+    for (const auto& button : buttons) {
+        QToolButton* tool = frame.ToolButton(button.id);
+        QVERIFY2(tool, button.text);
+        QCOMPARE(tool->text(), QString::fromUtf8(button.text));
+        QCOMPARE(tool->toolTip(), QString::fromUtf8(button.tip));
+        QCOMPARE(tool->defaultAction()->statusTip(), QString::fromUtf8(button.prompt));
+        QCOMPARE(tool->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    }
+    QCOMPARE(frame.ToolButton(ID_VIEW_MENU_BUTTON)->popupMode(), QToolButton::MenuButtonPopup);
+    QCOMPARE(frame.ToolButton(ID_VIEW_MENU_BUTTON)->defaultAction()->menu()->actions().size(), 3);
+    QCOMPARE(frame.ToolButton(ID_RELATIONSHIP_MENU_BUTTON)->defaultAction()->menu()->actions().size(), 3);
+
+    // No search yet: the relationship items are unavailable, Show All ticked.
+    QVERIFY(!frame.Action(ID_SHOW_ALL)->isEnabled());
+    QVERIFY(frame.Action(ID_SHOW_ALL)->isChecked());
+    QVERIFY(!frame.Action(ID_RESET)->isEnabled());
+
+    const char* options[] = {"Name", "Extension", "Size", "Created", "Modified", "Content"};
+    for (int i = 0; i < COptionBar::OptionCount; ++i) {
+        QCheckBox* box = frame.OptionBar().Option(i);
+        QCOMPARE(box->text(), QString::fromLatin1(options[i]));
+        QVERIFY(box->isEnabled());
+        QVERIFY(!box->isChecked());
+    }
+    QVERIFY(frame.OptionBar().StartButton()->font().bold());
+    // The option bar stands between the panes and the status bar.
+    QVERIFY(frame.OptionBar().mapTo(&frame, QPoint(0, 0)).y() >
+            frame.Splitter().mapTo(&frame, QPoint(0, 0)).y());
+}
+
+void TestMainFrame::startNeedsBothTrees()
+{
+    CTestTree tree;
+    tree.Build({"d src", "d tgt", "f src/a", "f tgt/a"});
+    SWindow w(tree);
+    QVERIFY(!w.Start()->isEnabled());
+    w.Check(kin::ESide::Source, w.volumes[0].mountPath);
+    QVERIFY(!w.Start()->isEnabled());
+    QVERIFY(w.frame->Action(ID_RESET)->isEnabled());
+    w.Check(kin::ESide::Target, w.volumes[1].mountPath);
+    QVERIFY(w.Start()->isEnabled());
+    CFolderTreeCtrl& source = w.frame->Tree(kin::ESide::Source);
+    source.SetCheck(source.GetFirstCheckedItem(), false);
+    QVERIFY(!w.Start()->isEnabled());
+}
+
+void TestMainFrame::noOption()
+{
+    CTestTree tree;
+    tree.Build({"d src", "d tgt", "f src/a", "f tgt/a"});
+    SWindow w(tree);
+    w.CheckBoth();
+    CModalAnswerer answerer;
+    QTest::mouseClick(w.Start(), Qt::LeftButton);
+
+    QCOMPARE(answerer.Seen().size(), 1);
+    QCOMPARE(answerer.Seen()[0].title, QStringLiteral("Kin"));
+    QCOMPARE(answerer.Seen()[0].text,
+             QStringLiteral("Choose at least one option of similarity of files!"));
+    QCOMPARE(answerer.Seen()[0].icon, QMessageBox::Critical);
+    QCOMPARE(w.frame->focusWidget(), w.frame->OptionBar().Option(COptionBar::Name));
+    QCOMPARE(w.Start()->text(), QStringLiteral("Start"));
+    for (int i = 0; i < COptionBar::OptionCount; ++i)
+        QVERIFY(w.frame->OptionBar().Option(i)->isEnabled());
+    QVERIFY(w.frame->Tree(kin::ESide::Source).IsInputEnabled());
+    QCOMPARE(w.frame->ProgressBar(), nullptr);
+}
+
+static std::vector<Pair> KinSearchPairs(const QStringList& arguments, bool* ran)
+{
+    *ran = false;
+    const QString program = qEnvironmentVariable("KIN_BUILD_DIR") + QStringLiteral("/cli/kin-search");
+    if (!QFileInfo::exists(program))
+        return {};
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000))
+        return {};
+    *ran = true;
+    std::vector<Pair> pairs;
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const qsizetype tab = line.indexOf('\t');
+        pairs.emplace_back(line.left(tab).toStdString(), line.mid(tab + 1).toStdString());
+    }
+    return pairs;
+}
+
+void TestMainFrame::searchMatchesKinSearch()
+{
+    CTestTree tree;
+    tree.Build({"d src", "d src/sub", "d tgt", "d tgt/x", "d tgt/x/y", "f src/a.txt one",
+                "f src/sub/b.txt two", "f src/c.dat", "f src/lonely.md", "f tgt/A.TXT",
+                "f tgt/x/b.txt", "f tgt/x/y/a.txt", "f tgt/x/c.dat", "f tgt/x/y/b.txt", "f tgt/a.md"});
+    SWindow w(tree);
+    w.CheckBoth();
+    w.Tick(COptionBar::Name);
+    QVERIFY(w.frame->Run().Options().name);
+
+    CModalAnswerer answerer;
+    bool currentFileShown = false;
+    answerer.OnEachBox([&](QMessageBox*) {
+        currentFileShown = w.frame->ResultView(kin::ESide::Source).CurrentFileLine().isVisible();
+    });
+    QTest::mouseClick(w.Start(), Qt::LeftButton);
+
+    const std::vector<Pair> pairs = w.Pairs();
+    QCOMPARE(pairs.size(), std::size_t(6));
+    QCOMPARE(answerer.Seen().size(), 1);
+    QCOMPARE(answerer.Seen()[0].title, QStringLiteral("Kin"));
+    QCOMPARE(answerer.Seen()[0].icon, QMessageBox::Information);
+    QCOMPARE(answerer.Seen()[0].text,
+             QStringLiteral("Under given options of similarity of files\nthere are 6 similar files "
+                            "in the target\nfor 3 files in the source."));
+    // The summary comes after the current-file lines have gone.
+    QVERIFY(!currentFileShown);
+
+    // Every match is in the lists once the run is over.
+    CResultListCtrl& upper = w.frame->ResultList(kin::ESide::Source);
+    CResultListCtrl& lower = w.frame->ResultList(kin::ESide::Target);
+    QCOMPARE(upper.GetItemCount(), 3);
+    QCOMPARE(lower.GetItemCount(), 6);
+    QCOMPARE(lower.Model().FullPath(5), pairs[5].second);
+    QCOMPARE(w.frame->StatusPane(0).text(), QString());
+    QCOMPARE(w.frame->StatusPane(1).text(), QString());
+    QVERIFY(w.frame->Action(ID_SHOW_RELATED)->isEnabled());
+
+    QProgressBar* bar = w.frame->ProgressBar();
+    QVERIFY(bar);
+    QVERIFY(bar->isHidden());
+    QCOMPARE(bar->maximum(), 1000);
+
+    bool ran = false;
+    const std::vector<Pair> expected =
+        KinSearchPairs({QStringLiteral("--name"), QStringLiteral("--source"),
+                        QString::fromStdString(tree.Path("src")), QStringLiteral("--target"),
+                        QString::fromStdString(tree.Path("tgt"))},
+                       &ran);
+
+    // A second run empties the lists, finds the same and reuses the bar.
+    answerer.Clear();
+    QTest::mouseClick(w.Start(), Qt::LeftButton);
+    QCOMPARE(w.frame->ProgressBar(), bar);
+    QCOMPARE(w.frame->findChildren<QProgressBar*>().size(), 1);
+    QCOMPARE(w.Pairs(), pairs);
+    QCOMPARE(upper.GetItemCount(), 3);
+
+    if (!ran)
+        QSKIP("kin-search is not built in this build folder");
+    QCOMPARE(pairs, expected);
+}
+
+void TestMainFrame::stopNoThenStopYes()
+{
+    // Every empty source file is the size of every empty target file: four
+    // million pairs, long enough to press Stop twice. The first press comes
+    // with the first events the run lets through.
+    CTestTree tree;
+    MakeFlatFiles(tree, "src", FlatCount);
+    MakeFlatFiles(tree, "tgt", FlatCount);
+    SWindow w(tree);
+    w.CheckBoth();
+    w.Tick(COptionBar::Size);
+
+    CModalAnswerer answerer;
+    answerer.Queue(QMessageBox::No);
+    answerer.Queue(QMessageBox::Yes);
+    std::vector<std::uint64_t> pairsAtQuestion;
+    std::vector<bool> linesShown;
+    answerer.OnEachBox([&](QMessageBox* box) {
+        if (box->icon() != QMessageBox::Question)
+            return;
+        pairsAtQuestion.push_back(w.frame->Run().Store().TargetCount());
+        linesShown.push_back(w.frame->ResultView(kin::ESide::Target).CurrentFileLine().isVisible());
+        // Stop again once the run goes on after this No.
+        if (pairsAtQuestion.size() == 1)
+            QTimer::singleShot(0, w.Start(), [&w] { w.Start()->click(); });
+    });
+    QTimer::singleShot(0, w.Start(), [&w] {
+        QCOMPARE(w.Start()->text(), QStringLiteral("Stop"));
+        QVERIFY(!w.frame->OptionBar().Option(COptionBar::Size)->isEnabled());
+        QVERIFY(!w.frame->Action(ID_RESET)->isEnabled());
+        w.Start()->click();
+    });
+    QTest::mouseClick(w.Start(), Qt::LeftButton);
+
+    QCOMPARE(answerer.Seen().size(), 3);
+    for (const CModalAnswerer::SSeen& seen : answerer.Seen())
+        QCOMPARE(seen.title, QStringLiteral("Kin"));
+    QCOMPARE(answerer.Seen()[0].text, QStringLiteral("Interrupt the search?"));
+    QCOMPARE(answerer.Seen()[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(answerer.Seen()[1].icon, QMessageBox::Question);
+    QCOMPARE(answerer.Seen()[2].icon, QMessageBox::Information);
+    QCOMPARE(pairsAtQuestion.size(), std::size_t(2));
+    QVERIFY(pairsAtQuestion[1] > pairsAtQuestion[0]);
+    QVERIFY(linesShown[0] && linesShown[1]);
+
+    // Yes ended the walk: nothing more was found, and the lists show it all.
+    const std::uint64_t found = w.frame->Run().Store().TargetCount();
+    QVERIFY(found < FlatPairs);
+    QCOMPARE(found, pairsAtQuestion[1]);
+    QCOMPARE(static_cast<std::uint64_t>(w.frame->ResultList(kin::ESide::Target).GetItemCount()), found);
+    QVERIFY(answerer.Seen()[2].text.contains(QStringLiteral("there are %1 similar").arg(found)));
+    QCOMPARE(w.Start()->text(), QStringLiteral("Start"));
+    QVERIFY(w.frame->Run().IsIdle());
+    QVERIFY(w.frame->Action(ID_RESET)->isEnabled());
+}
+
+void TestMainFrame::closeDuringRun()
+{
+    CTestTree tree;
+    MakeFlatFiles(tree, "src", FlatCount);
+    MakeFlatFiles(tree, "tgt", FlatCount);
+    SWindow w(tree);
+    w.CheckBoth();
+    w.Tick(COptionBar::Size);
+
+    CModalAnswerer answerer;
+    bool closedDuringRun = false;
+    QTimer::singleShot(0, w.frame.get(), [&w, &closedDuringRun] {
+        closedDuringRun = !w.frame->Run().IsIdle();
+        w.frame->close();
+        // The close waits for the run to end.
+        QVERIFY(w.frame->isVisible());
+    });
+    QTest::mouseClick(w.Start(), Qt::LeftButton);
+
+    QVERIFY(closedDuringRun);
+    QVERIFY(answerer.Seen().isEmpty());
+    QVERIFY(!w.frame->isVisible());
+    QVERIFY(w.frame->Run().IsIdle());
+    QVERIFY(w.frame->Run().Store().TargetCount() < FlatPairs);
+    QVERIFY(w.frame->Tree(kin::ESide::Source).IsInputEnabled());
+}
+
+void TestMainFrame::viewOptionsAndReset()
+{
+    CTestTree tree;
+    tree.Build({"d src", "d tgt", "f src/a", "f tgt/a"});
+    SWindow w(tree);
+    CMainFrame& frame = *w.frame;
+    CResultListCtrl& upper = frame.ResultList(kin::ESide::Source);
+    CResultListCtrl& lower = frame.ResultList(kin::ESide::Target);
+
+    frame.Action(ID_SHOW_GRID)->trigger();
+    QCOMPARE(frame.Action(ID_SHOW_GRID)->text(), QStringLiteral("Hide &Grid"));
+    QVERIFY(upper.showGrid() && lower.showGrid());
+    frame.Action(ID_SHOW_GRID)->trigger();
+    QCOMPARE(frame.Action(ID_SHOW_GRID)->text(), QStringLiteral("Show &Grid"));
+    QVERIFY(!upper.showGrid() && !lower.showGrid());
+    frame.Action(ID_SELECT_FULL_ROW)->trigger();
+    QVERIFY(frame.Action(ID_SELECT_FULL_ROW)->isChecked());
+    QVERIFY(upper.FullRowSelect() && lower.FullRowSelect());
+
+    w.CheckBoth();
+    w.Tick(COptionBar::Name);
+    w.Tick(COptionBar::Content);
+    CModalAnswerer answerer;
+    QTest::mouseClick(w.Start(), Qt::LeftButton);
+    QCOMPARE(lower.GetItemCount(), 1);
+
+    // Select Related turns Show Selected Always on.
+    QVERIFY(!frame.ShowSelectedAlwaysOn());
+    frame.Action(ID_SELECT_RELATED)->trigger();
+    QVERIFY(frame.ShowSelectedAlwaysOn());
+    QVERIFY(frame.Action(ID_SHOW_SELECTED_ALWAYS)->isChecked());
+    QCOMPARE(frame.RelationshipMode(), int(ModeSelectRelated));
+
+    frame.Action(ID_RESET)->trigger();
+    QCOMPARE(frame.Tree(kin::ESide::Source).GetCheckedCount(), 0);
+    QCOMPARE(frame.Tree(kin::ESide::Target).GetCheckedCount(), 0);
+    QCOMPARE(upper.GetItemCount(), 0);
+    QCOMPARE(lower.GetItemCount(), 0);
+    QCOMPARE(frame.Run().Store().TargetCount(), std::uint64_t(0));
+    QVERIFY(!frame.Run().Options().Any());
+    for (int i = 0; i < COptionBar::OptionCount; ++i)
+        QVERIFY(!frame.OptionBar().Option(i)->isChecked());
+    QCOMPARE(frame.RelationshipMode(), int(ModeShowAll));
+    QVERIFY(frame.FullRowOn() && frame.ShowSelectedAlwaysOn());
+    QVERIFY(!frame.Action(ID_RESET)->isEnabled());
+}
+
+void TestMainFrame::splitterKeepsMinimums_data()
+{
+    QTest::addColumn<QPoint>("drag");
+    QTest::addColumn<int>("column0");
+    QTest::addColumn<int>("row0");
+    QTest::newRow("far left and up") << QPoint(-2000, -2000) << 100 << 50;
+    QTest::newRow("far right and down") << QPoint(2000, 2000) << -100 << -50;
+}
+
+void TestMainFrame::splitterKeepsMinimums()
+{
+    QFETCH(QPoint, drag);
+    QFETCH(int, column0);
+    QFETCH(int, row0);
+
+    CBoundedSplitterWnd splitter;
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c)
+            splitter.SetPane(r, c, new QWidget);
+    splitter.SetColumnInfo(0, 200, 100);
+    splitter.SetColumnInfo(1, 400, 100);
+    splitter.SetRowInfo(0, 150, 50);
+    splitter.SetRowInfo(1, 150, 50);
+    splitter.resize(600, 400);
+    splitter.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&splitter));
+    QCOMPARE(splitter.ColumnWidth(0), 200);
+    QCOMPARE(splitter.ColumnWidth(1), 600 - 200 - splitter.BarThickness());
+
+    // Drag the crossing of the two bars.
+    const QPoint crossing(splitter.ColumnWidth(0) + splitter.BarThickness() / 2,
+                          splitter.RowHeight(0) + splitter.BarThickness() / 2);
+    QTest::mousePress(&splitter, Qt::LeftButton, {}, crossing);
+    QMouseEvent move(QEvent::MouseMove, QPointF(crossing + drag), QPointF(crossing + drag),
+                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&splitter, &move);
+    QTest::mouseRelease(&splitter, Qt::LeftButton, {}, crossing + drag);
+
+    const int columns = splitter.ColumnWidth(0) + splitter.ColumnWidth(1);
+    const int rows = splitter.RowHeight(0) + splitter.RowHeight(1);
+    if (column0 > 0) {
+        QCOMPARE(splitter.ColumnWidth(0), column0);
+        QVERIFY(splitter.RowHeight(0) >= row0 && splitter.RowHeight(0) <= row0 + 2);
+    } else {
+        QCOMPARE(splitter.ColumnWidth(1), -column0);
+        QCOMPARE(splitter.RowHeight(1), -row0);
+    }
+    QCOMPARE(columns, 600 - splitter.BarThickness());
+    QCOMPARE(rows, 400 - splitter.BarThickness());
+
+    // Growing the window grows only the last column and row.
+    const int first = splitter.ColumnWidth(0);
+    splitter.resize(900, 600);
+    QCOMPARE(splitter.ColumnWidth(0), first);
+}
+
+QTEST_MAIN(TestMainFrame)
+#include "tst_mainframe.moc"
