@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Ratios of kin-search against common tools on the same trees, memory per
+# target file, and the longest gap between two message pumps while one large
+# file is read. Figures only: nothing here passes or fails.
+#   bench/search/run.sh [BUILD_DIR]      (default: build)
+# Needs python3 and ../shared/bench/make_corpus.py beside the repository;
+# installs jdupes, fdupes and rdfind when missing (root or sudo).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../.." && pwd)
+build=$(cd "${1:-$top/build}" && pwd)
+kin="$build/cli/kin-search"
+gap="$build/bench/engine/kin-bench-pumpgap"
+corpus="$top/../shared/bench/make_corpus.py"
+work=${KIN_BENCH_DIR:-${TMPDIR:-/tmp}/kin-bench}
+
+die() { echo "run.sh: $*" >&2; exit 1; }
+[ -x "$kin" ] || die "no $kin: build the project first (cmake --build $build)"
+[ -x "$gap" ] || die "no $gap: build the project first"
+[ -f "$corpus" ] || die "no corpus maker at $corpus (expected ../shared/bench/make_corpus.py next to the repository)"
+[ -x /usr/bin/time ] || die "GNU time (/usr/bin/time) is needed for the memory figures"
+
+missing=()
+for tool in jdupes fdupes rdfind; do command -v "$tool" >/dev/null || missing+=("$tool"); done
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo=(); [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
+fi
+
+mkdir -p "$work"
+corpus_of() { # shape files -> dir
+    local dir="$work/$1-$2"
+    if [ ! -f "$dir/.done" ]; then
+        rm -rf "$dir"
+        python3 "$corpus" "$dir" --shape "$1" --files "$2" --seed 7 >/dev/null
+        touch "$dir/.done"
+    fi
+    echo "$dir"
+}
+
+# Best of three wall-clock seconds, output thrown away, caches warm.
+seconds() {
+    local best=""
+    for _ in 1 2 3; do
+        local t0 t1
+        t0=$(date +%s.%N)
+        "$@" >/dev/null 2>&1 || true
+        t1=$(date +%s.%N)
+        local t; t=$(awk "BEGIN {print $t1 - $t0}")
+        if [ -z "$best" ] || awk "BEGIN {exit !($t < $best)}"; then best=$t; fi
+    done
+    printf '%.3f' "$best"
+}
+ratio() { awk "BEGIN {printf \"%.2f\", $1 / $2}"; }
+peak_kib() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F: '/Maximum resident/ {gsub(/ /,"",$2); print $2}'; }
+
+echo "== Content: kin-search --content against jdupes -r and fdupes -r (20,000 files)"
+printf '%-10s %10s %10s %10s %12s %12s\n' corpus kin jdupes fdupes kin/jdupes kin/fdupes
+for shape in mixed samesize; do
+    d=$(corpus_of "$shape" 20000)
+    k=$(seconds "$kin" --quiet --content --source "$d/source" --target "$d/target")
+    j=$(seconds jdupes -r -q "$d/source" "$d/target")
+    f=$(seconds fdupes -r -q "$d/source" "$d/target")
+    printf '%-10s %10s %10s %10s %12s %12s\n' "$shape" "$k" "$j" "$f" "$(ratio "$k" "$j")" "$(ratio "$k" "$f")"
+done
+
+echo
+echo "== Name, Size+Modified against one find listing of both trees (manysmall, 200,000 files)"
+d=$(corpus_of manysmall 200000)
+find_s=$(seconds find "$d/source" "$d/target" -printf '%s %T@ %p\n')
+name_s=$(seconds "$kin" --quiet --name --source "$d/source" --target "$d/target")
+sm_s=$(seconds "$kin" --quiet --size --modified --source "$d/source" --target "$d/target")
+printf '%-16s %8s s  %6s x find\n' find "$find_s" 1.00 --name "$name_s" "$(ratio "$name_s" "$find_s")" \
+    "--size --modified" "$sm_s" "$(ratio "$sm_s" "$find_s")"
+
+echo
+echo "== Peak memory per target file (one source file; the pairs are streamed)"
+tiny="$work/tiny"; mkdir -p "$tiny/s" "$tiny/t"; : >"$tiny/s/x"; : >"$tiny/t/x"
+base=$(peak_kib "$kin" --quiet --name --source "$tiny/s" --target "$tiny/t")
+one="$work/one-source"; mkdir -p "$one"; : >"$one/no-such-name.zzz"
+empty="$work/empty-1000000"
+if [ ! -f "$empty/.done" ]; then
+    rm -rf "$empty"
+    python3 - "$empty" <<'PY'
+import os, sys
+root = sys.argv[1]
+for folder in range(1000):
+    path = os.path.join(root, "f%03d" % folder)
+    os.makedirs(path)
+    for i in range(1000):
+        open(os.path.join(path, "file%04d.dat" % i), "wb").close()
+PY
+    touch "$empty/.done"
+fi
+for target in "$d/target" "$d/source $d/target" "$empty"; do
+    args=(); n=0
+    for t in $target; do args+=(--target "$t"); n=$((n + $(find "$t" -type f | wc -l))); done
+    peak=$(peak_kib "$kin" --quiet --name --source "$one" "${args[@]}")
+    printf '%9d target files: peak %7d KiB, %6.1f bytes a file above the %d KiB of a tiny run\n' \
+        "$n" "$peak" "$(awk "BEGIN {print ($peak - $base) * 1024 / $n}")" "$base"
+done
+
+echo
+echo "== Longest gap between two message pumps, Content over a 2 GiB file and its copy"
+big="$work/big"
+if [ ! -f "$big/.done" ]; then
+    rm -rf "$big"; mkdir -p "$big/s" "$big/t"
+    head -c $((2 << 30)) /dev/urandom >"$big/s/big.bin"
+    cp "$big/s/big.bin" "$big/t/big.bin"
+    touch "$big/.done"
+fi
+"$gap" "$big/s" "$big/t"
