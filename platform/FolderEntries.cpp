@@ -11,6 +11,21 @@
 
 namespace kin {
 
+namespace {
+
+// Listing a folder must not move its access time either; O_NOATIME is
+// refused for folders the user does not own, so fall back without it.
+int OpenFolder(int at, const char* path, int flags)
+{
+    flags |= O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
+    int fd = ::openat(at, path, flags | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+        fd = ::openat(at, path, flags);
+    return fd;
+}
+
+} // namespace
+
 CFolderEntries::~CFolderEntries()
 {
     Close();
@@ -41,7 +56,7 @@ bool CFolderEntries::Read(const std::string& path)
 {
     Close();
     m_error = 0;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    const int fd = OpenFolder(AT_FDCWD, path.c_str(), 0);
     if (fd < 0) {
         m_error = errno;
         m_path = path;
@@ -61,10 +76,9 @@ bool CFolderEntries::ReadChild(const CFolderEntries& parent, std::size_t index)
     int fd = -1;
     if (parent.IsOpen()) {
         const std::string name(parent.Name(index));
-        fd = ::openat(parent.Fd(), name.c_str(),
-                      O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+        fd = OpenFolder(parent.Fd(), name.c_str(), O_NOFOLLOW);
     } else {
-        fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+        fd = OpenFolder(AT_FDCWD, path.c_str(), O_NOFOLLOW);
     }
     if (fd < 0) {
         m_error = errno;
