@@ -1,0 +1,281 @@
+#include "KinRightView.h"
+#include "MatchStore.h"
+#include "NullHost.h"
+#include "ResultFormat.h"
+#include "ResultListCtrl.h"
+#include "ResultModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <clocale>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class CVectorCatalog : public kin::ITargetCatalog
+{
+public:
+    std::vector<kin::CFileRecord> files;
+    std::uint32_t Count() const override { return static_cast<std::uint32_t>(files.size()); }
+    void Load(std::uint32_t id, kin::CFileRecord& record) const override { record = files[id]; }
+    std::string FullPath(std::uint32_t id) const override { return files[id].fullPath; }
+};
+
+kin::CFileRecord File(std::string path, std::uint64_t size = 0, std::int64_t modified = 0)
+{
+    kin::CFileRecord record;
+    record.fullPath = std::move(path);
+    record.size = size;
+    record.modified = modified;
+    record.created = modified + 12345;
+    return record;
+}
+
+using Matches = std::vector<std::pair<kin::CFileRecord, std::vector<std::uint32_t>>>;
+
+// A store filled as a run fills it: each source with the targets it matched.
+struct SStore
+{
+
+    SStore(std::vector<kin::CFileRecord> targets, const Matches& matches)
+    {
+        auto catalog = std::make_shared<CVectorCatalog>();
+        catalog->files = std::move(targets);
+        store.ClearMatches();
+        store.SetTargetCatalog(catalog);
+        for (const auto& [source, ids] : matches) {
+            int newSource = 1;
+            for (std::uint32_t id : ids)
+                store.RecordMatch(source, id, newSource, host);
+        }
+    }
+
+    kin::CMatchStore store;
+    kin::CNullHost host;
+};
+
+QStringList Texts(std::initializer_list<const char*> texts)
+{
+    QStringList list;
+    for (const char* text : texts)
+        list << QString::fromUtf8(text);
+    return list;
+}
+
+QString Text(const CResultModel& model, int row, int column)
+{
+    return model.data(model.index(row, column)).toString();
+}
+
+} // namespace
+
+class TestResults : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void sizeText_data();
+    void sizeText();
+    void rows_data();
+    void rows();
+    void insertsInBatches();
+    void relatedRange();
+    void clearKeepsStore();
+    void currentFileLine();
+};
+
+void TestResults::initTestCase()
+{
+    qputenv("TZ", "UTC");
+    ::tzset();
+    std::setlocale(LC_ALL, "C");
+}
+
+void TestResults::sizeText_data()
+{
+    QTest::addColumn<quint64>("size");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << quint64(0) << QStringLiteral("0 bytes");
+    QTest::newRow("3 digits") << quint64(123) << QStringLiteral("123 bytes");
+    QTest::newRow("4 digits") << quint64(1234) << QStringLiteral("1 234 bytes");
+    QTest::newRow("6 digits") << quint64(123456) << QStringLiteral("123 456 bytes");
+    QTest::newRow("7 digits") << quint64(1234567) << QStringLiteral("1 234 567 bytes");
+    QTest::newRow("32-bit max") << quint64(4294967295u) << QStringLiteral("4 294 967 295 bytes");
+    QTest::newRow("over 4 GiB") << quint64(4294967306u) << QStringLiteral("4 294 967 306 bytes");
+}
+
+void TestResults::sizeText()
+{
+    QFETCH(quint64, size);
+    QFETCH(QString, text);
+    QCOMPARE(kin::SizeText(size), text);
+}
+
+// Each row: the lists a run leaves, and one row of the lower list read back.
+void TestResults::rows_data()
+{
+    QTest::addColumn<std::vector<kin::CFileRecord>>("targets");
+    QTest::addColumn<Matches>("matches");
+    QTest::addColumn<int>("sourceRows");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("texts");
+
+    QTest::newRow("root folder")
+        << std::vector {File("/a.txt", 3, 86400 * 365)}
+        << Matches {{File("/home/u/a.txt"), {0}}} << 1 << 0
+        << Texts({"a.txt", "/", "3 bytes", "01/01/71 00:00:00"});
+    QTest::newRow("empty file")
+        << std::vector {File("/x/e", 0, 0)} << Matches {{File("/y/e"), {0}}} << 1 << 0
+        << Texts({"e", "/x", "0 bytes", "01/01/70 00:00:00"});
+    QTest::newRow("same name in two folders")
+        << std::vector {File("/one/r.doc", 1234), File("/two/r.doc", 1234567)}
+        << Matches {{File("/s/r.doc"), {0, 1}}} << 1 << 1
+        << Texts({"r.doc", "/two", "1 234 567 bytes", "01/01/70 00:00:00"});
+    QTest::newRow("target similar to two sources")
+        << std::vector {File("/t/k", 123456)}
+        << Matches {{File("/s1/k"), {0}}, {File("/s2/k"), {0}}} << 2 << 1
+        << Texts({"k", "/t", "123 456 bytes", "01/01/70 00:00:00"});
+}
+
+void TestResults::rows()
+{
+    QFETCH(std::vector<kin::CFileRecord>, targets);
+    QFETCH(Matches, matches);
+    QFETCH(int, sourceRows);
+    QFETCH(int, row);
+    QFETCH(QStringList, texts);
+
+    SStore data(targets, matches);
+    CResultModel upper(kin::ESide::Source, data.store);
+    CResultModel lower(kin::ESide::Target, data.store);
+    QAbstractItemModelTester upperTester(&upper, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester lowerTester(&lower, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    for (std::uint64_t i = 0; i < data.store.SourceCount(); ++i)
+        upper.NoteRecord(i);
+    for (std::uint64_t i = 0; i < data.store.TargetCount(); ++i)
+        lower.NoteRecord(i);
+    upper.Flush();
+    lower.Flush();
+
+    QCOMPARE(upper.rowCount(), sourceRows);
+    QCOMPARE(static_cast<std::uint64_t>(lower.rowCount()), data.store.TargetCount());
+    for (int column = 0; column < CResultModel::ColumnCount; ++column)
+        QCOMPARE(Text(lower, row, column), texts[column]);
+    QCOMPARE(lower.data(lower.index(row, CResultModel::ColumnSize), Qt::TextAlignmentRole)
+                 .value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
+             Qt::AlignRight);
+    QCOMPARE(lower.headerData(1, Qt::Horizontal).toString(), QStringLiteral("In Folder"));
+}
+
+void TestResults::insertsInBatches()
+{
+    std::vector<kin::CFileRecord> targets;
+    for (int i = 0; i < 500; ++i)
+        targets.push_back(File("/t/f" + std::to_string(i)));
+    std::vector<std::uint32_t> ids(500);
+    for (std::uint32_t i = 0; i < 500; ++i)
+        ids[i] = i;
+    SStore data(targets, {{File("/s/f"), ids}});
+
+    CResultModel lower(kin::ESide::Target, data.store);
+    QAbstractItemModelTester tester(&lower, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy inserted(&lower, &QAbstractItemModel::rowsInserted);
+    for (std::uint64_t i = 0; i < 300; ++i)
+        lower.NoteRecord(i);
+    QCOMPARE(lower.rowCount(), 0);
+    QVERIFY(lower.HasPending());
+    lower.Flush();
+    for (std::uint64_t i = 300; i < 500; ++i)
+        lower.NoteRecord(i);
+    lower.Flush();
+    lower.Flush();
+    QCOMPARE(inserted.size(), 2);
+    QCOMPARE(inserted[1][1].toInt(), 300);
+    QCOMPARE(inserted[1][2].toInt(), 499);
+    QCOMPARE(lower.rowCount(), 500);
+    QCOMPARE(lower.FullPath(499), std::string("/t/f499"));
+}
+
+void TestResults::relatedRange()
+{
+    SStore data({File("/t/a"), File("/t/b"), File("/t/c")},
+                {{File("/s/x"), {0, 1}}, {File("/s/y"), {2, 0}}});
+    CResultModel lower(kin::ESide::Target, data.store);
+    QAbstractItemModelTester tester(&lower, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    lower.ShowAll();
+    QCOMPARE(lower.rowCount(), 4);
+
+    lower.ShowRelated(1);
+    QCOMPARE(lower.rowCount(), 2);
+    QCOMPARE(lower.FullPath(0), std::string("/t/c"));
+    QCOMPARE(lower.FullPath(1), std::string("/t/a"));
+    QCOMPARE(lower.StorePosition(0), std::uint64_t(2));
+    QCOMPARE(lower.RowOfPosition(1), -1);
+
+    // More matches of the shown source come in while it is shown.
+    int newSource = 0;
+    data.store.RecordMatch(File("/s/y"), 1, newSource, data.host);
+    lower.NoteRecord(4);
+    lower.Flush();
+    QCOMPARE(lower.rowCount(), 3);
+    QCOMPARE(lower.FullPath(2), std::string("/t/b"));
+
+    lower.ShowRelated(-1);
+    QCOMPARE(lower.rowCount(), 0);
+    lower.ShowRelated(7);
+    QCOMPARE(lower.rowCount(), 0);
+    lower.ShowAll();
+    QCOMPARE(lower.rowCount(), 5);
+}
+
+void TestResults::clearKeepsStore()
+{
+    SStore data({File("/t/a")}, {{File("/s/a"), {0}}});
+    CResultListCtrl list(kin::ESide::Source, data.store);
+    list.InsertColumns();
+    list.Model().NoteRecord(0);
+    list.Model().Flush();
+    QCOMPARE(list.GetItemCount(), 1);
+    QCOMPARE(list.columnWidth(0), 160);
+    QCOMPARE(list.columnWidth(1), 220);
+    QCOMPARE(list.columnWidth(2), 100);
+    QCOMPARE(list.columnWidth(3), 140);
+    QVERIFY(!list.isSortingEnabled());
+    list.DeleteAllItems();
+    QCOMPARE(list.GetItemCount(), 0);
+    QCOMPARE(data.store.SourceCount(), std::uint64_t(1));
+    // A run that ends before its walk leaves the old records in the store;
+    // the emptied list must not show them again.
+    QVERIFY(!list.Model().HasPending());
+}
+
+void TestResults::currentFileLine()
+{
+    kin::CMatchStore store;
+    CKinRightTargetView view(store);
+    view.resize(400, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const int h = view.CaptionHeight();
+    QCOMPARE(view.List().geometry(), QRect(0, h, 400, 300 - h));
+    QVERIFY(view.CurrentFileLine().isHidden());
+
+    view.SetRunInProgress(true);
+    QVERIFY(view.CurrentFileLine().isVisible());
+    QVERIFY(view.CurrentFileLine().isReadOnly());
+    QCOMPARE(view.List().geometry(), QRect(0, h, 400, 300 - 2 * h));
+    QCOMPARE(view.CurrentFileLine().geometry(), QRect(10, 300 - h + 3, 380, h - 5));
+
+    view.SetRunInProgress(false);
+    QVERIFY(view.CurrentFileLine().isHidden());
+    QCOMPARE(view.List().geometry(), QRect(0, h, 400, 300 - h));
+}
+
+QTEST_MAIN(TestResults)
+#include "tst_results.moc"
