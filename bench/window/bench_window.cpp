@@ -1,0 +1,152 @@
+// A search run in the window, offscreen, against kin-search on the same
+// trees: the run's time, the longest time the event loop went unanswered,
+// and the window's memory per result row. Figures only, no verdict.
+#include "FolderTreeCtrl.h"
+#include "MainFrame.h"
+#include "ModalAnswerer.h"
+#include "OptionBar.h"
+#include "ResultListCtrl.h"
+#include "TestTree.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTimer>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+long ResidentKiB()
+{
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+struct SFigures
+{
+    double windowMs = 0;
+    qint64 longestGapMs = 0;
+    std::uint64_t pairs = 0;
+    long rssGrowthKiB = 0;
+    std::size_t storeBytes = 0;
+};
+
+SFigures RunInWindow(const CTestTree& tree, bool sizeOption)
+{
+    std::vector<kin::SVolume> volumes = {{"src", tree.Path("src"), kin::EVolumeType::Fixed},
+                                         {"tgt", tree.Path("tgt"), kin::EVolumeType::Fixed}};
+    CMainFrame frame(&volumes);
+    frame.show();
+    // Let the first layout and paint happen before the clock starts.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    for (kin::ESide side : {kin::ESide::Source, kin::ESide::Target}) {
+        CFolderTreeCtrl& treeCtrl = frame.Tree(side);
+        treeCtrl.SetCheck(treeCtrl.RootItem(volumes[side == kin::ESide::Source ? 0 : 1].mountPath),
+                          true);
+    }
+    if (sizeOption)
+        frame.Run().Options().size = 1;
+    else
+        frame.Run().Options().name = 1;
+    frame.UpdateCommandStates();
+
+    SFigures figures;
+    QElapsedTimer clock;
+    CModalAnswerer answerer;
+    answerer.OnEachBox([&](QMessageBox*) { figures.windowMs = clock.nsecsElapsed() / 1e6; });
+
+    // A 1 ms timer: the longest time between two of its ticks is the longest
+    // time the window went without dispatching events.
+    QElapsedTimer sinceTick;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (sinceTick.isValid() && figures.windowMs == 0)
+            figures.longestGapMs = std::max(figures.longestGapMs, sinceTick.elapsed());
+        sinceTick.restart();
+    });
+
+    const long before = ResidentKiB();
+    QTimer::singleShot(0, &frame, [&] {
+        ticker.start();
+        clock.start();
+        frame.OnStart();
+        ticker.stop();
+    });
+    while (figures.windowMs == 0 || !frame.Run().IsIdle())
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    figures.pairs = frame.Run().Store().TargetCount();
+    figures.rssGrowthKiB = ResidentKiB() - before;
+    figures.storeBytes = frame.Run().Store().MemoryUsed();
+    return figures;
+}
+
+double RunKinSearch(const CTestTree& tree, bool sizeOption)
+{
+    const QString program = qEnvironmentVariable("KIN_BUILD_DIR") + QStringLiteral("/cli/kin-search");
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, {sizeOption ? QStringLiteral("--size") : QStringLiteral("--name"),
+                            QStringLiteral("--quiet"), QStringLiteral("--source"),
+                            QString::fromStdString(tree.Path("src")), QStringLiteral("--target"),
+                            QString::fromStdString(tree.Path("tgt"))});
+    if (!process.waitForFinished(600000))
+        return -1;
+    return clock.nsecsElapsed() / 1e6;
+}
+
+void Case(const char* title, int sources, int targets, bool sizeOption)
+{
+    CTestTree tree;
+    tree.Folder("src");
+    tree.Folder("tgt");
+    for (int i = 0; i < sources; ++i)
+        tree.File("src/s" + std::to_string(i));
+    for (int i = 0; i < targets; ++i)
+        tree.File("tgt/t" + std::to_string(i));
+
+    RunKinSearch(tree, sizeOption); // warm the caches for both
+    const double cli = RunKinSearch(tree, sizeOption);
+    const SFigures window = RunInWindow(tree, sizeOption);
+    std::printf("%s: %d x %d files, %llu pairs\n", title, sources, targets,
+                static_cast<unsigned long long>(window.pairs));
+    std::printf("  window run        %9.1f ms\n", window.windowMs);
+    std::printf("  kin-search        %9.1f ms (whole process, output to /dev/null)\n", cli);
+    if (cli > 0)
+        std::printf("  ratio window/cli  %9.2f\n", window.windowMs / cli);
+    std::printf("  longest gap       %9lld ms between two dispatched timer events\n",
+                static_cast<long long>(window.longestGapMs));
+    if (window.pairs > 0) {
+        const double perRow = window.rssGrowthKiB * 1024.0 / static_cast<double>(window.pairs);
+        const double storePerPair =
+            static_cast<double>(window.storeBytes) / static_cast<double>(window.pairs);
+        std::printf("  memory per row    %9.1f bytes resident growth (store alone %.1f)\n",
+                    perRow, storePerPair);
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Case("Size, every pair similar", 1000, 1000, true);
+    Case("Name, no pair", 50000, 50000, false);
+    return 0;
+}
