@@ -333,21 +333,28 @@ void TestMainFrame::stopNoThenStopYes()
     answerer.Queue(QMessageBox::Yes);
     std::vector<std::uint64_t> pairsAtQuestion;
     std::vector<bool> linesShown;
+    bool stopWanted = true;
     answerer.OnEachBox([&](QMessageBox* box) {
         if (box->icon() != QMessageBox::Question)
             return;
         pairsAtQuestion.push_back(w.frame->Run().Store().TargetCount());
         linesShown.push_back(w.frame->ResultView(kin::ESide::Target).CurrentFileLine().isVisible());
         // Stop again once the run goes on after this No.
-        if (pairsAtQuestion.size() == 1)
-            QTimer::singleShot(0, w.Start(), [&w] { w.Start()->click(); });
+        stopWanted = pairsAtQuestion.size() == 1;
     });
-    QTimer::singleShot(0, w.Start(), [&w] {
+    // Presses Stop whenever the run lets events through and no box is open.
+    QTimer stopper;
+    stopper.setInterval(0);
+    connect(&stopper, &QTimer::timeout, w.Start(), [&] {
+        if (!stopWanted || w.frame->Run().IsIdle() || QApplication::activeModalWidget())
+            return;
         QCOMPARE(w.Start()->text(), QStringLiteral("Stop"));
         QVERIFY(!w.frame->OptionBar().Option(COptionBar::Size)->isEnabled());
         QVERIFY(!w.frame->Action(ID_RESET)->isEnabled());
+        stopWanted = false;
         w.Start()->click();
     });
+    stopper.start();
     QTest::mouseClick(w.Start(), Qt::LeftButton);
 
     QCOMPARE(answerer.Seen().size(), 3);
@@ -359,7 +366,9 @@ void TestMainFrame::stopNoThenStopYes()
     QCOMPARE(answerer.Seen()[2].icon, QMessageBox::Information);
     QCOMPARE(pairsAtQuestion.size(), std::size_t(2));
     QVERIFY(pairsAtQuestion[1] > pairsAtQuestion[0]);
-    QVERIFY(linesShown[0] && linesShown[1]);
+    // The first press may come while the files are still being counted; the
+    // second, with pairs found, comes during the walk.
+    QVERIFY(linesShown[1]);
 
     // Yes ended the walk: nothing more was found, and the lists show it all.
     const std::uint64_t found = w.frame->Run().Store().TargetCount();
