@@ -6,7 +6,10 @@
 #include "HelpViewer.h"
 #endif
 
+#include "FolderTreeCtrl.h"
+
 #include <QSettings>
+#include <QTimer>
 
 #include <clocale>
 
@@ -29,7 +32,15 @@ bool CKinApp::InitInstance()
     setApplicationVersion(QStringLiteral("1.0"));
     setDesktopFileName(QStringLiteral("org.velmoralab.Kin"));
 
-    m_mainFrame = std::make_unique<CMainFrame>();
+    const QByteArray shotSource = qgetenv("KIN_SHOT_SOURCE");
+    const QByteArray shotTarget = qgetenv("KIN_SHOT_TARGET");
+    const bool shot = !shotSource.isEmpty() && !shotTarget.isEmpty();
+    std::vector<kin::SVolume> shotRoots;
+    if (shot) {
+        shotRoots = {{"Source", shotSource.toStdString(), kin::EVolumeType::Fixed},
+                     {"Target", shotTarget.toStdString(), kin::EVolumeType::Fixed}};
+    }
+    m_mainFrame = std::make_unique<CMainFrame>(shot ? &shotRoots : nullptr);
 
 #ifdef KIN_HAVE_HELP
     m_helpFilePath = ::HelpFilePath(applicationFilePath());
@@ -41,5 +52,23 @@ bool CKinApp::InitInstance()
     m_mainFrame->show();
     m_mainFrame->activateWindow();
     m_mainFrame->raise();
+    if (shot)
+        StartShotSearch(shotRoots);
     return true;
+}
+
+// For the screenshot script only: both given folders checked, Name ticked,
+// and a search started once the window is up.
+void CKinApp::StartShotSearch(const std::vector<kin::SVolume>& roots)
+{
+    CMainFrame& frame = *m_mainFrame;
+    for (kin::ESide side : {kin::ESide::Source, kin::ESide::Target}) {
+        CFolderTreeCtrl& tree = frame.Tree(side);
+        QTreeWidgetItem* root = tree.RootItem(roots[side == kin::ESide::Source ? 0 : 1].mountPath);
+        tree.SetCheck(root, true);
+        tree.expandItem(root);
+    }
+    frame.Run().Options().name = 1;
+    frame.UpdateCommandStates();
+    QTimer::singleShot(700, &frame, &CMainFrame::OnStart);
 }

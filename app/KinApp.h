@@ -1,10 +1,12 @@
 #pragma once
 
 #include "KinDoc.h"
+#include "Volumes.h"
 
 #include <QApplication>
 
 #include <memory>
+#include <vector>
 
 class CMainFrame;
 
@@ -27,6 +29,8 @@ public:
     const QString& HelpFilePath() const { return m_helpFilePath; }
 
 private:
+    void StartShotSearch(const std::vector<kin::SVolume>& roots);
+
     CKinDoc m_document;
     std::unique_ptr<CMainFrame> m_mainFrame;
     QString m_helpFilePath;

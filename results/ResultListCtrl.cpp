@@ -60,11 +60,17 @@ CResultListCtrl::CResultListCtrl(kin::ESide side, const kin::CMatchStore& store,
     SetShowSelectedAlways(false);
 }
 
+// The widths are pixels at a font whose average character is 6 pixels wide;
+// a wider font widens them alike.
 void CResultListCtrl::InsertColumns()
 {
     static constexpr int Widths[CResultModel::ColumnCount] = {160, 220, 100, 140};
+    const double scale = std::max(1.0, fontMetrics().averageCharWidth() / 6.0);
     for (int column = 0; column < CResultModel::ColumnCount; ++column)
-        setColumnWidth(column, Widths[column]);
+        setColumnWidth(column, static_cast<int>(Widths[column] * scale + 0.5));
+    // A size of ten digits, a file of some gigabytes, is shown whole.
+    const int sizeText = fontMetrics().horizontalAdvance(QStringLiteral("9 999 999 999 bytes")) + 12;
+    setColumnWidth(CResultModel::ColumnSize, std::max(columnWidth(CResultModel::ColumnSize), sizeText));
 }
 
 void CResultListCtrl::SetGrid(bool on)

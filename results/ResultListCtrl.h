@@ -20,7 +20,8 @@ public:
     CResultModel& Model() { return *m_model; }
     const CResultModel& Model() const { return *m_model; }
 
-    // Name 160, In Folder 220, Size 100 (right-aligned), Modified 140.
+    // Name 160, In Folder 220, Size 100 (right-aligned), Modified 140, each
+    // widened in proportion for a font wider than the classic one.
     void InsertColumns();
     // Shows the shared icon list's icons in the Name column.
     bool AttachSystemImageList();

@@ -242,10 +242,11 @@ void TestResults::clearKeepsStore()
     list.Model().NoteRecord(0);
     list.Model().Flush();
     QCOMPARE(list.GetItemCount(), 1);
-    QCOMPARE(list.columnWidth(0), 160);
-    QCOMPARE(list.columnWidth(1), 220);
-    QCOMPARE(list.columnWidth(2), 100);
-    QCOMPARE(list.columnWidth(3), 140);
+    const int widths[] = {160, 220, 100, 140};
+    for (int column = 0; column < 4; ++column)
+        QVERIFY(list.columnWidth(column) >= widths[column]);
+    QVERIFY(list.columnWidth(2) >=
+            list.fontMetrics().horizontalAdvance(kin::SizeText(4294967295u)));
     QVERIFY(!list.isSortingEnabled());
     list.DeleteAllItems();
     QCOMPARE(list.GetItemCount(), 0);
