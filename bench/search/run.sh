@@ -53,7 +53,7 @@ seconds() {
     printf '%.3f' "$best"
 }
 ratio() { awk "BEGIN {printf \"%.2f\", $1 / $2}"; }
-peak_kib() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F: '/Maximum resident/ {gsub(/ /,"",$2); print $2}'; }
+peak_kib() { { /usr/bin/time -v "$@" 2>&1 >/dev/null || true; } | awk -F: '/Maximum resident/ {gsub(/ /,"",$2); print $2}'; }
 
 echo "== Content: kin-search --content against jdupes -r and fdupes -r (20,000 files)"
 printf '%-10s %10s %10s %10s %12s %12s\n' corpus kin jdupes fdupes kin/jdupes kin/fdupes
