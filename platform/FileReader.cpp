@@ -8,6 +8,12 @@
 
 namespace kin {
 
+namespace {
+
+constexpr std::uint64_t kSequentialHintSize = 256 * 1024;
+
+} // namespace
+
 CFileReader::~CFileReader()
 {
     Close();
@@ -49,7 +55,9 @@ bool CFileReader::Open(const std::string& path)
         return false;
     }
     m_fd = fd;
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // The read-ahead hint pays off only for files that take several reads.
+    if (m_facts.size > kSequentialHintSize)
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,31 @@ CTestTree::CTestTree()
 {
     const QByteArray root = m_dir.path().toUtf8();
     m_root.assign(root.constData(), static_cast<std::size_t>(root.size()));
+}
+
+CTestTree::~CTestTree()
+{
+    if (m_root.empty())
+        return;
+    // A test may have locked folders; open them again so they can be emptied.
+    ::nftw(
+        m_root.c_str(),
+        [](const char* path, const struct stat* st, int type, struct FTW*) {
+            if (type == FTW_D || type == FTW_DNR)
+                ::chmod(path, (st->st_mode & 07777) | S_IRWXU);
+            return 0;
+        },
+        64, FTW_PHYS);
+    ::nftw(
+        m_root.c_str(),
+        [](const char* path, const struct stat*, int type, struct FTW*) {
+            if (type == FTW_DP)
+                ::rmdir(path);
+            else
+                ::unlink(path);
+            return 0;
+        },
+        64, FTW_PHYS | FTW_DEPTH);
 }
 
 std::string CTestTree::Path(std::string_view relative) const

@@ -13,6 +13,11 @@ class CTestTree
 {
 public:
     CTestTree();
+    // Removes the tree by its raw names: QTemporaryDir alone cannot remove
+    // names that are not UTF-8.
+    ~CTestTree();
+    CTestTree(const CTestTree&) = delete;
+    CTestTree& operator=(const CTestTree&) = delete;
 
     bool IsValid() const { return m_dir.isValid(); }
     const std::string& Root() const { return m_root; }
