@@ -26,11 +26,3 @@ enum ECommandId : int
     ID_APP_EXIT = 57665,
     ID_HELP_FINDER = 57670,
 };
-
-// The relationship modes of the lower list.
-enum ERelationshipMode : int
-{
-    ModeShowAll = 1,
-    ModeShowRelated = 2,
-    ModeSelectRelated = 3,
-};

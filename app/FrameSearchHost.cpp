@@ -6,6 +6,7 @@
 #include "KinRightView.h"
 #include "MainFrame.h"
 #include "OptionBar.h"
+#include "RelationshipDisplay.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -131,7 +132,7 @@ void CFrameSearchHost::ShowSummary(const std::string& text)
 
 void CFrameSearchHost::ResetRelationshipMode()
 {
-    m_frame.SetRelationshipMode(ModeShowAll);
+    m_frame.Display().ResetMode();
 }
 
 void CFrameSearchHost::BeginFileDisplay()

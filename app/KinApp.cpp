@@ -8,7 +8,6 @@
 
 #include "FolderTreeCtrl.h"
 
-#include <QSettings>
 #include <QTimer>
 
 #include <clocale>

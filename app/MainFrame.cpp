@@ -8,6 +8,7 @@
 #include "KinLeftTargetView.h"
 #include "KinRightView.h"
 #include "OptionBar.h"
+#include "RelationshipDisplay.h"
 #include "ResultListCtrl.h"
 
 #ifdef KIN_HAVE_HELP
@@ -20,7 +21,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -120,15 +120,6 @@ CMainFrame::CMainFrame(const std::vector<kin::SVolume>* volumes, QWidget* parent
     CResultModel& upper = ResultList(kin::ESide::Source).Model();
     connect(&upper, &QAbstractItemModel::rowsInserted, this, &CMainFrame::UpdateCommandStates);
     connect(&upper, &QAbstractItemModel::modelReset, this, &CMainFrame::UpdateCommandStates);
-    CResultListCtrl& upperList = ResultList(kin::ESide::Source);
-    connect(upperList.selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid())
-                    OnSourceRowFocused(current.row());
-            });
-    connect(&upperList, &QAbstractItemView::clicked, this,
-            [this](const QModelIndex& index) { OnSourceRowFocused(index.row()); });
-
     UpdateCommandStates();
 }
 
@@ -156,6 +147,9 @@ void CMainFrame::CreateClient(const std::vector<kin::SVolume>* volumes, QSize cl
     }
     m_resultSource = new CKinRightSourceView(m_run.Store());
     m_resultTarget = new CKinRightTargetView(m_run.Store());
+    m_display = new CRelationshipDisplay(m_run.Store(), m_resultSource->List(),
+                                         m_resultTarget->List(), this);
+    connect(m_display, &CRelationshipDisplay::changed, this, &CMainFrame::UpdateCommandStates);
     m_splitter->SetPane(0, 0, m_sourceView);
     m_splitter->SetPane(0, 1, m_resultSource);
     m_splitter->SetPane(1, 0, m_targetView);
@@ -442,12 +436,6 @@ QToolButton* CMainFrame::ToolButton(int id) const
     return found == m_toolButtons.end() ? nullptr : found->second;
 }
 
-void CMainFrame::SetRelationshipMode(int mode)
-{
-    m_relationshipMode = mode;
-    UpdateCommandStates();
-}
-
 void CMainFrame::UpdateCommandStates()
 {
     const int sourceChecks = Tree(kin::ESide::Source).GetCheckedCount();
@@ -462,15 +450,16 @@ void CMainFrame::UpdateCommandStates()
     Action(ID_RESET)->setEnabled(resetEnabled);
     m_toolActions[ID_RESET]->setEnabled(resetEnabled);
 
-    Action(ID_SHOW_GRID)->setText(m_grid ? QStringLiteral("Hide &Grid") : QStringLiteral("Show &Grid"));
-    Action(ID_SELECT_FULL_ROW)->setChecked(m_fullRow != 0);
-    Action(ID_SHOW_SELECTED_ALWAYS)->setChecked(m_showSelectedAlways != 0);
+    Action(ID_SHOW_GRID)->setText(m_display->Grid() ? QStringLiteral("Hide &Grid")
+                                                    : QStringLiteral("Show &Grid"));
+    Action(ID_SELECT_FULL_ROW)->setChecked(m_display->FullRow());
+    Action(ID_SHOW_SELECTED_ALWAYS)->setChecked(m_display->ShowSelectedAlways());
 
     const bool haveSources = ResultList(kin::ESide::Source).GetItemCount() > 0;
     const int modes[] = {ID_SHOW_ALL, ID_SHOW_RELATED, ID_SELECT_RELATED};
     for (int i = 0; i < 3; ++i) {
         Action(modes[i])->setEnabled(haveSources);
-        Action(modes[i])->setChecked(m_relationshipMode == i + 1);
+        Action(modes[i])->setChecked(m_display->Mode() == i + 1);
     }
 
     const bool upSource = m_sourceView->CanGoUp();
@@ -515,26 +504,17 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 
 void CMainFrame::OnShowGrid()
 {
-    for (kin::ESide side : {kin::ESide::Source, kin::ESide::Target})
-        ResultList(side).SetGrid(!m_grid);
-    m_grid = m_grid ? 0 : 1;
-    UpdateCommandStates();
+    m_display->OnShowGrid();
 }
 
 void CMainFrame::OnSelectFullRow()
 {
-    for (kin::ESide side : {kin::ESide::Source, kin::ESide::Target})
-        ResultList(side).SetFullRowSelect(!m_fullRow);
-    m_fullRow = m_fullRow ? 0 : 1;
-    UpdateCommandStates();
+    m_display->OnSelectFullRow();
 }
 
 void CMainFrame::OnShowSelectedAlways()
 {
-    for (kin::ESide side : {kin::ESide::Source, kin::ESide::Target})
-        ResultList(side).SetShowSelectedAlways(!m_showSelectedAlways);
-    m_showSelectedAlways = m_showSelectedAlways ? 0 : 1;
-    UpdateCommandStates();
+    m_display->OnShowSelectedAlways();
 }
 
 void CMainFrame::OnReset()
@@ -552,89 +532,23 @@ void CMainFrame::OnReset()
         ResultList(side).DeleteAllItems();
     m_run.Options() = kin::COptionSet {};
     m_run.Store().ClearMatches();
-    m_relationshipMode = ModeShowAll;
+    m_display->ResetMode();
     UpdateCommandStates();
-}
-
-void CMainFrame::ClearLowerSelection()
-{
-    ResultList(kin::ESide::Target).selectionModel()->clearSelection();
-}
-
-void CMainFrame::ShowRelatedTargets(int sourceRow)
-{
-    CWaitCursor wait;
-    ResultList(kin::ESide::Target).Model().ShowRelated(sourceRow);
-}
-
-void CMainFrame::SelectRelatedTargets(int sourceRow)
-{
-    if (sourceRow < 0)
-        return;
-    if (!m_showSelectedAlways)
-        OnShowSelectedAlways();
-    ClearLowerSelection();
-    CResultListCtrl& lower = ResultList(kin::ESide::Target);
-    const kin::CMatchStore::SRelation relation = m_run.Store().RelationList(sourceRow);
-    if (relation.count == 0)
-        return;
-    const int first = lower.Model().RowOfPosition(relation.first);
-    const int last = lower.Model().RowOfPosition(relation.first + relation.count - 1);
-    if (first < 0 || last < 0)
-        return;
-    const QItemSelection rows(lower.Model().index(first, 0),
-                              lower.Model().index(last, CResultModel::ColumnCount - 1));
-    lower.selectionModel()->select(rows, QItemSelectionModel::Select);
-    lower.scrollTo(lower.Model().index(last, 0), QAbstractItemView::EnsureVisible);
 }
 
 void CMainFrame::OnShowAll()
 {
-    if (m_relationshipMode == ModeShowAll)
-        return;
-    if (m_relationshipMode == ModeSelectRelated) {
-        ClearLowerSelection();
-        m_relationshipMode = ModeShowAll;
-    } else {
-        m_relationshipMode = ModeShowAll;
-        CWaitCursor wait;
-        ResultList(kin::ESide::Target).Model().ShowAll();
-    }
-    UpdateCommandStates();
+    m_display->OnShowAll();
 }
 
 void CMainFrame::OnShowRelated()
 {
-    if (m_relationshipMode == ModeShowRelated)
-        return;
-    const int row = ResultList(kin::ESide::Source).FirstSelectedRow();
-    m_relationshipMode = ModeShowRelated;
-    ShowRelatedTargets(row);
-    UpdateCommandStates();
+    m_display->OnShowRelated();
 }
 
 void CMainFrame::OnSelectRelated()
 {
-    if (m_relationshipMode == ModeSelectRelated)
-        return;
-    if (!m_showSelectedAlways)
-        OnShowSelectedAlways();
-    const int row = ResultList(kin::ESide::Source).FirstSelectedRow();
-    if (m_relationshipMode == ModeShowRelated) {
-        CWaitCursor wait;
-        ResultList(kin::ESide::Target).Model().ShowAll();
-    }
-    m_relationshipMode = ModeSelectRelated;
-    SelectRelatedTargets(row);
-    UpdateCommandStates();
-}
-
-void CMainFrame::OnSourceRowFocused(int row)
-{
-    if (m_relationshipMode == ModeShowRelated)
-        ShowRelatedTargets(row);
-    else if (m_relationshipMode == ModeSelectRelated)
-        SelectRelatedTargets(row);
+    m_display->OnSelectRelated();
 }
 
 void CMainFrame::OnUpSource()

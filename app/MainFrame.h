@@ -16,6 +16,7 @@ class CFrameSearchHost;
 class CHelpViewer;
 class CKinLeftView;
 class CKinRightView;
+class CRelationshipDisplay;
 class CResultListCtrl;
 class COptionBar;
 class QLabel;
@@ -25,8 +26,8 @@ class QToolButton;
 
 // The program's window: tool bar, the four panes in a bounded two-by-two
 // splitter, the option bar and the status bar. It is the target of every
-// command and owns the search run (options, run state, match store), the
-// relationship mode and the view options.
+// command and owns the search run (options, run state, match store) and the
+// relationship display (the mode and the view options).
 class CMainFrame : public QMainWindow
 {
     Q_OBJECT
@@ -59,11 +60,8 @@ public:
     QToolButton* ToolButton(int id) const;
 
     int ComboHeight() const { return m_comboHeight; }
-    int RelationshipMode() const { return m_relationshipMode; }
-    void SetRelationshipMode(int mode);
-    bool GridOn() const { return m_grid != 0; }
-    bool FullRowOn() const { return m_fullRow != 0; }
-    bool ShowSelectedAlwaysOn() const { return m_showSelectedAlways != 0; }
+    // The relationship mode and the view options.
+    CRelationshipDisplay& Display() { return *m_display; }
 
     // The enabled, checked and text states of every command, brought up to
     // date from the state they follow.
@@ -102,10 +100,6 @@ private:
     QAction* MakeAction(int id, const QString& text, const QString& prompt,
                         const QString& tip = {});
     QToolButton* AddToolButton(QAction* action, bool dropDown);
-    void ShowRelatedTargets(int sourceRow);
-    void SelectRelatedTargets(int sourceRow);
-    void ClearLowerSelection();
-    void OnSourceRowFocused(int row);
     void PlaceProgressBar();
 
     kin::CSearchRun m_run;
@@ -116,6 +110,7 @@ private:
     CKinRightView* m_resultSource = nullptr;
     CKinLeftView* m_targetView = nullptr;
     CKinRightView* m_resultTarget = nullptr;
+    CRelationshipDisplay* m_display = nullptr;
     QToolBar* m_toolBar = nullptr;
     COptionBar* m_optionBar = nullptr;
     QLabel* m_pane0 = nullptr;
@@ -126,10 +121,6 @@ private:
     std::map<int, QAction*> m_toolActions; // tool bar twins of menu commands
 
     int m_comboHeight = 0;
-    int m_relationshipMode = ModeShowAll;
-    int m_showSelectedAlways = 0;
-    int m_fullRow = 0;
-    int m_grid = 0;
     bool m_closeAfterRun = false;
 
     QString m_helpFilePath;

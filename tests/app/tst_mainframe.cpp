@@ -4,6 +4,7 @@
 #include "MainFrame.h"
 #include "ModalAnswerer.h"
 #include "OptionBar.h"
+#include "RelationshipDisplay.h"
 #include "ResultListCtrl.h"
 #include "TestTree.h"
 
@@ -435,11 +436,11 @@ void TestMainFrame::viewOptionsAndReset()
     QCOMPARE(lower.GetItemCount(), 1);
 
     // Select Related turns Show Selected Always on.
-    QVERIFY(!frame.ShowSelectedAlwaysOn());
+    QVERIFY(!frame.Display().ShowSelectedAlways());
     frame.Action(ID_SELECT_RELATED)->trigger();
-    QVERIFY(frame.ShowSelectedAlwaysOn());
+    QVERIFY(frame.Display().ShowSelectedAlways());
     QVERIFY(frame.Action(ID_SHOW_SELECTED_ALWAYS)->isChecked());
-    QCOMPARE(frame.RelationshipMode(), int(ModeSelectRelated));
+    QCOMPARE(frame.Display().Mode(), int(CRelationshipDisplay::SelectRelated));
 
     frame.Action(ID_RESET)->trigger();
     QCOMPARE(frame.Tree(kin::ESide::Source).GetCheckedCount(), 0);
@@ -450,8 +451,8 @@ void TestMainFrame::viewOptionsAndReset()
     QVERIFY(!frame.Run().Options().Any());
     for (int i = 0; i < COptionBar::OptionCount; ++i)
         QVERIFY(!frame.OptionBar().Option(i)->isChecked());
-    QCOMPARE(frame.RelationshipMode(), int(ModeShowAll));
-    QVERIFY(frame.FullRowOn() && frame.ShowSelectedAlwaysOn());
+    QCOMPARE(frame.Display().Mode(), int(CRelationshipDisplay::ShowAll));
+    QVERIFY(frame.Display().FullRow() && frame.Display().ShowSelectedAlways());
     QVERIFY(!frame.Action(ID_RESET)->isEnabled());
 }
 
