@@ -1,6 +1,7 @@
 #include "KinRightView.h"
 #include "MatchStore.h"
 #include "NullHost.h"
+#include "RelationshipDisplay.h"
 #include "ResultFormat.h"
 #include "ResultListCtrl.h"
 #include "ResultModel.h"
@@ -88,6 +89,7 @@ private Q_SLOTS:
     void relatedRange();
     void clearKeepsStore();
     void currentFileLine();
+    void relationshipModes();
 };
 
 void TestResults::initTestCase()
@@ -276,6 +278,54 @@ void TestResults::currentFileLine()
     view.SetRunInProgress(false);
     QVERIFY(view.CurrentFileLine().isHidden());
     QCOMPARE(view.List().geometry(), QRect(0, h, 400, 300 - h));
+}
+
+static QList<int> SelectedRows(const CResultListCtrl& list)
+{
+    QList<int> rows;
+    for (const QModelIndex& index : list.selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void TestResults::relationshipModes()
+{
+    // Source 0 matched targets a, b; source 1 matched c, a, b.
+    SStore data({File("/t/a"), File("/t/b"), File("/t/c")},
+                {{File("/s/x"), {0, 1}}, {File("/s/y"), {2, 0, 1}}});
+    CResultListCtrl upper(kin::ESide::Source, data.store);
+    CResultListCtrl lower(kin::ESide::Target, data.store);
+    upper.Model().ShowAll();
+    lower.Model().ShowAll();
+    CRelationshipDisplay display(data.store, upper, lower);
+
+    // Show Related with no source row selected: an empty lower list.
+    display.OnShowRelated();
+    QCOMPARE(lower.GetItemCount(), 0);
+    upper.setCurrentIndex(upper.Model().index(1, 0));
+    QCOMPARE(lower.GetItemCount(), 3);
+    QCOMPARE(lower.Model().FullPath(0), std::string("/t/c"));
+
+    // Select Related rebuilds the whole list first and highlights rows 2..4.
+    QVERIFY(!display.ShowSelectedAlways());
+    display.OnSelectRelated();
+    QVERIFY(display.ShowSelectedAlways());
+    QCOMPARE(lower.GetItemCount(), 5);
+    QCOMPARE(SelectedRows(lower), QList<int>({2, 3, 4}));
+    upper.setCurrentIndex(upper.Model().index(0, 0));
+    QCOMPARE(SelectedRows(lower), QList<int>({0, 1}));
+
+    // Choosing the mode again does not select again what the user cleared.
+    lower.clearSelection();
+    display.OnSelectRelated();
+    QVERIFY(SelectedRows(lower).isEmpty());
+
+    upper.setCurrentIndex(upper.Model().index(1, 0));
+    display.OnShowAll();
+    QCOMPARE(display.Mode(), int(CRelationshipDisplay::ShowAll));
+    QVERIFY(SelectedRows(lower).isEmpty());
+    QCOMPARE(lower.GetItemCount(), 5);
 }
 
 QTEST_MAIN(TestResults)
