@@ -93,7 +93,8 @@ class TestMainFrame : public QObject
 private Q_SLOTS:
     void layoutAndCommands();
     void startNeedsBothTrees();
-    void noOption();
+    void stopMessages_data();
+    void stopMessages();
     void searchMatchesKinSearch();
     void stopNoThenStopYes();
     void closeDuringRun();
@@ -210,26 +211,56 @@ void TestMainFrame::startNeedsBothTrees()
     QVERIFY(!w.Start()->isEnabled());
 }
 
-void TestMainFrame::noOption()
+void TestMainFrame::stopMessages_data()
 {
+    QTest::addColumn<bool>("tickName");
+    QTest::addColumn<bool>("sourceFiles");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("focus");
+    QTest::newRow("no option") << false << true
+                               << QStringLiteral("Choose at least one option of similarity of files!")
+                               << int(kin::EFocusTarget::NameOption);
+    QTest::newRow("empty source") << true << false << QStringLiteral("No files in the source!")
+                                  << int(kin::EFocusTarget::SourceTree);
+    QTest::newRow("empty target") << true << true << QStringLiteral("No files in the target!")
+                                  << int(kin::EFocusTarget::TargetTree);
+}
+
+void TestMainFrame::stopMessages()
+{
+    QFETCH(bool, tickName);
+    QFETCH(bool, sourceFiles);
+    QFETCH(QString, text);
+    QFETCH(int, focus);
+
     CTestTree tree;
-    tree.Build({"d src", "d tgt", "f src/a", "f tgt/a"});
+    tree.Build({"d src", "d src/empty", "d tgt", "d tgt/empty"});
+    if (sourceFiles)
+        tree.File("src/a");
+    if (!tickName)
+        tree.File("tgt/a");
     SWindow w(tree);
     w.CheckBoth();
+    if (tickName)
+        w.Tick(COptionBar::Name);
     CModalAnswerer answerer;
     QTest::mouseClick(w.Start(), Qt::LeftButton);
 
     QCOMPARE(answerer.Seen().size(), 1);
     QCOMPARE(answerer.Seen()[0].title, QStringLiteral("Kin"));
-    QCOMPARE(answerer.Seen()[0].text,
-             QStringLiteral("Choose at least one option of similarity of files!"));
+    QCOMPARE(answerer.Seen()[0].text, text);
     QCOMPARE(answerer.Seen()[0].icon, QMessageBox::Critical);
-    QCOMPARE(w.frame->focusWidget(), w.frame->OptionBar().Option(COptionBar::Name));
+    QWidget* const expected[] = {w.frame->OptionBar().Option(COptionBar::Name),
+                                 &w.frame->Tree(kin::ESide::Source),
+                                 &w.frame->Tree(kin::ESide::Target)};
+    QCOMPARE(w.frame->focusWidget(), expected[focus]);
     QCOMPARE(w.Start()->text(), QStringLiteral("Start"));
     for (int i = 0; i < COptionBar::OptionCount; ++i)
         QVERIFY(w.frame->OptionBar().Option(i)->isEnabled());
     QVERIFY(w.frame->Tree(kin::ESide::Source).IsInputEnabled());
+    QVERIFY(w.frame->Tree(kin::ESide::Target).IsInputEnabled());
     QCOMPARE(w.frame->ProgressBar(), nullptr);
+    QVERIFY(w.frame->Run().IsIdle());
 }
 
 static std::vector<Pair> KinSearchPairs(const QStringList& arguments, bool* ran)
@@ -335,11 +366,15 @@ void TestMainFrame::stopNoThenStopYes()
     std::vector<std::uint64_t> pairsAtQuestion;
     std::vector<bool> linesShown;
     bool stopWanted = true;
+    bool barOverPane = false;
     answerer.OnEachBox([&](QMessageBox* box) {
         if (box->icon() != QMessageBox::Question)
             return;
         pairsAtQuestion.push_back(w.frame->Run().Store().TargetCount());
         linesShown.push_back(w.frame->ResultView(kin::ESide::Target).CurrentFileLine().isVisible());
+        const QProgressBar* bar = w.frame->ProgressBar();
+        barOverPane = bar && bar->isVisible() &&
+                      bar->geometry() == w.frame->StatusPane(0).geometry();
         // Stop again once the run goes on after this No.
         stopWanted = pairsAtQuestion.size() == 1;
     });
@@ -370,6 +405,7 @@ void TestMainFrame::stopNoThenStopYes()
     // The first press may come while the files are still being counted; the
     // second, with pairs found, comes during the walk.
     QVERIFY(linesShown[1]);
+    QVERIFY(barOverPane);
 
     // Yes ended the walk: nothing more was found, and the lists show it all.
     const std::uint64_t found = w.frame->Run().Store().TargetCount();
