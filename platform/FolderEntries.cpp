@@ -103,56 +103,50 @@ bool CFolderEntries::ReadOpened(int fd, std::string path)
         Close();
         return false;
     }
-    // fdopendir takes the descriptor; read through a duplicate so ours stays
-    // open for StatEntry and ReadChild.
-    const int readFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    DIR* dir = readFd >= 0 ? ::fdopendir(readFd) : nullptr;
-    if (!dir) {
-        m_error = errno;
-        if (readFd >= 0)
-            ::close(readFd);
-        Close();
-        return false;
-    }
+    // The entries are read straight from our descriptor: a directory stream
+    // would need a duplicate of it and two more system calls per folder.
+    alignas(8) char buffer[32 * 1024];
     for (;;) {
-        // readdir reports an error only through errno, which a failed stat of
-        // an earlier entry may have set.
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry) {
+        const ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
             // A folder that failed part way keeps what was read; the caller
             // sees the error.
-            m_error = errno;
+            m_error = got < 0 ? errno : 0;
             break;
         }
-        const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-            continue;
-        EEntryKind kind = EEntryKind::Other;
-        switch (entry->d_type) {
-        case DT_DIR:
-            kind = EEntryKind::Folder;
-            break;
-        case DT_REG:
-            kind = EEntryKind::File;
-            break;
-        case DT_UNKNOWN: {
-            SFileFacts facts;
-            if (StatAt(fd, name, false, facts))
-                kind = facts.kind;
-            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            EEntryKind kind = EEntryKind::Other;
+            switch (entry->d_type) {
+            case DT_DIR:
+                kind = EEntryKind::Folder;
+                break;
+            case DT_REG:
+                kind = EEntryKind::File;
+                break;
+            case DT_UNKNOWN: {
+                SFileFacts facts;
+                if (StatAt(fd, name, false, facts))
+                    kind = facts.kind;
+                break;
+            }
+            default:
+                break;
+            }
+            if (kind == EEntryKind::Other)
+                continue;
+            m_starts.push_back(static_cast<std::uint32_t>(m_names.size()));
+            m_names.append(name);
+            m_names.push_back('\0');
+            m_kinds.push_back(kind);
         }
-        default:
-            break;
-        }
-        if (kind == EEntryKind::Other)
-            continue;
-        m_starts.push_back(static_cast<std::uint32_t>(m_names.size()));
-        m_names.append(name);
-        m_names.push_back('\0');
-        m_kinds.push_back(kind);
     }
-    ::closedir(dir);
     return true;
 }
 

@@ -94,6 +94,8 @@ bool CContentCache::PrefixDigest(const CFileRecord& record, XXH128_hash_t& diges
         if (entry.size <= kPrefixSize) {
             entry.whole = entry.prefix;
             entry.state = EState::Whole;
+            if (entry.size != 0)
+                ClassOfSmall(record, entry, m_blockA.get());
         } else {
             entry.state = EState::Prefix;
         }
@@ -147,6 +149,57 @@ bool CContentCache::WholeDigest(const CFileRecord& record, SEntry& entry)
     return true;
 }
 
+bool CContentCache::LoadRepresentative(SClass& rep, const SEntry& entry)
+{
+    const auto size = static_cast<std::size_t>(entry.size);
+    CFileReader reader;
+    if (!Open(reader, rep.path, entry) || reader.Facts().device != rep.key.device ||
+        reader.Facts().inode != rep.key.inode)
+        return false;
+    auto bytes = std::make_unique<char[]>(size);
+    const ssize_t got = reader.Read(bytes.get(), size);
+    if (got < 0)
+        ReportFailure(reader, rep.path);
+    if (got < 0 || static_cast<std::size_t>(got) != size)
+        return false;
+    rep.bytes = std::move(bytes);
+    m_heldBytes += size;
+    return true;
+}
+
+void CContentCache::ClassOfSmall(const CFileRecord& record, SEntry& entry, const char* bytes)
+{
+    // Beyond this, representatives are compared from disk as large files are.
+    constexpr std::size_t kHeldLimit = 64u << 20;
+    const auto size = static_cast<std::size_t>(entry.size);
+    std::vector<std::int32_t>& group = m_groups[GroupKey(entry.size, entry.whole)];
+    for (const std::int32_t id : group) {
+        SClass& rep = m_classes[static_cast<std::size_t>(id)];
+        if (!rep.alive)
+            continue;
+        const auto found = m_entries.find(rep.key);
+        if (found == m_entries.end())
+            continue;
+        if (!rep.bytes) {
+            if (m_heldBytes + size > kHeldLimit)
+                return;
+            if (!LoadRepresentative(rep, found->second)) {
+                found->second.state = EState::Failed;
+                rep.alive = false;
+                continue;
+            }
+        }
+        if (std::memcmp(rep.bytes.get(), bytes, size) == 0) {
+            entry.classId = id;
+            return;
+        }
+    }
+    const auto id = static_cast<std::int32_t>(m_classes.size());
+    m_classes.push_back({record.fullPath, SFileKey{record.device, record.inode}, true, nullptr});
+    group.push_back(id);
+    entry.classId = id;
+}
+
 int CContentCache::CompareBytes(const std::string& pathA, const SEntry& a,
                                 const std::string& pathB, const SEntry& b)
 {
@@ -192,14 +245,15 @@ std::int32_t CContentCache::ClassOf(const CFileRecord& record, SEntry& entry)
     std::vector<std::int32_t>& group = m_groups[GroupKey(entry.size, entry.whole)];
     for (const std::int32_t id : group) {
         // Copied out: the comparison below may add classes and move the vector.
-        SClass rep = m_classes[static_cast<std::size_t>(id)];
-        if (!rep.alive)
+        const SClass& held = m_classes[static_cast<std::size_t>(id)];
+        if (!held.alive)
             continue;
-        auto found = m_entries.find(rep.key);
+        const std::string repPath = held.path;
+        auto found = m_entries.find(held.key);
         if (found == m_entries.end())
             continue;
         const int same = entry.size == 0 ? 1
-                                         : CompareBytes(record.fullPath, entry, rep.path,
+                                         : CompareBytes(record.fullPath, entry, repPath,
                                                         found->second);
         if (same == 1) {
             entry.classId = id;
@@ -217,7 +271,7 @@ std::int32_t CContentCache::ClassOf(const CFileRecord& record, SEntry& entry)
             return -1;
     }
     const auto id = static_cast<std::int32_t>(m_classes.size());
-    m_classes.push_back({record.fullPath, SFileKey{record.device, record.inode}, true});
+    m_classes.push_back({record.fullPath, SFileKey{record.device, record.inode}, true, nullptr});
     m_groups[GroupKey(entry.size, entry.whole)].push_back(id);
     entry.classId = id;
     return id;

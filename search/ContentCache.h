@@ -77,6 +77,9 @@ private:
         std::string path;
         SFileKey key;
         bool alive = true;
+        // The representative's bytes, for a small file once a second file
+        // of its size and digest turns up; empty until then.
+        std::unique_ptr<char[]> bytes;
     };
 
     SEntry& EntryFor(const CFileRecord& record);
@@ -88,6 +91,10 @@ private:
     std::int32_t ClassOf(const CFileRecord& record, SEntry& entry);
     // 1 equal, 0 differ, -1 the first file failed, -2 the second failed,
     // -3 abandoned.
+    // A small file is read whole with its prefix, so its class is settled
+    // from the bytes at hand without opening it again.
+    void ClassOfSmall(const CFileRecord& record, SEntry& entry, const char* bytes);
+    bool LoadRepresentative(SClass& rep, const SEntry& entry);
     int CompareBytes(const std::string& pathA, const SEntry& a, const std::string& pathB,
                      const SEntry& b);
 
@@ -100,6 +107,7 @@ private:
     std::unique_ptr<char[]> m_blockA;
     std::unique_ptr<char[]> m_blockB;
     std::uint64_t m_opens = 0;
+    std::size_t m_heldBytes = 0; // small representatives' bytes in memory
 };
 
 } // namespace kin
