@@ -151,6 +151,15 @@ void BuildRandomTree(CTestTree& tree, quint32 seed)
     contents.push_back(big);
     big.front() = 'r';
     contents.push_back(big);
+    // One block exactly, and one byte more: the same first block either way.
+    std::string block(16384, 'p');
+    contents.push_back(block);
+    block.back() = 'o';
+    contents.push_back(block);
+    block.push_back('p');
+    contents.push_back(block);
+    block.back() = 'o';
+    contents.push_back(block);
     const std::int64_t times[] = {1000000000, 1000000001, 1500000000};
     std::vector<std::string> made;
     const char* const roots[] = {"src", "src/d1", "src/d1/e", "src/d2", "tgt", "tgt/f",
@@ -189,6 +198,8 @@ private Q_SLOTS:
     void sameAsPlainWalk_data();
     void sameAsPlainWalk();
     void contentReadsEachFileAFewTimes();
+    void smallFilesAreReadOnce_data();
+    void smallFilesAreReadOnce();
     void unreadableFilesPairOnlyWithThemselves();
     void fileRewrittenDuringConfirmationIsNotEqual();
     void deepTreeIsWalkedWithoutRecursion();
@@ -276,6 +287,40 @@ void TestEngine::contentReadsEachFileAFewTimes()
     // Prefix, whole digest and one confirmation per file, plus the
     // representative of each class once per member.
     QVERIFY2(total <= 20 * 3 + 10, qPrintable(QString::number(total)));
+}
+
+void TestEngine::smallFilesAreReadOnce_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("one byte") << 1;
+    QTest::newRow("just under a block") << 16383;
+    QTest::newRow("one block") << 16384;
+}
+
+// Files no larger than the first block: each one is opened once, and the
+// representative of a class once more when a second member turns up. Half
+// of the files differ from the others in their last byte only.
+void TestEngine::smallFilesAreReadOnce()
+{
+    QFETCH(int, size);
+    CTestTree tree;
+    const std::string bytes(static_cast<std::size_t>(size), 'k');
+    std::string other = bytes;
+    other.back() = 'z';
+    for (int i = 0; i < 6; ++i) {
+        tree.File("s/" + std::to_string(i), i % 2 ? bytes : other);
+        tree.File("t/" + std::to_string(i), i % 3 ? other : bytes);
+    }
+    CCountingOpener opener;
+    COptionSet options;
+    options.content = 1;
+    const PairList found = RunEngine(options, {tree.Path("s")}, {tree.Path("t")}, &opener);
+    QCOMPARE(found, CReferenceWalk(options).Run({tree.Path("s")}, {tree.Path("t")}));
+    QCOMPARE(found.size(), std::size_t(3 * 2 + 3 * 4));
+    int total = 0;
+    for (const auto& [path, count] : opener.opens)
+        total += count;
+    QCOMPARE(total, 12 + 2);
 }
 
 // A file nobody can open is still the same file as itself, and equal to
