@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <QScrollBar>
 
 namespace {
 
@@ -23,14 +24,31 @@ CRelationshipDisplay::CRelationshipDisplay(const kin::CMatchStore& store, CResul
                                            CResultListCtrl& lower, QObject* parent)
     : QObject(parent), m_store(store), m_upper(upper), m_lower(lower)
 {
-    connect(upper.selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    // The row that receives the focus drives the display; so does a change
+    // of selection that leaves the focus where it was, on a row the change
+    // touched (a control-click that deselects the focused row). Changes to
+    // rows that do not hold the focus are ignored.
+    QItemSelectionModel* selection = upper.selectionModel();
+    connect(selection, &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid())
                     OnSourceRowFocused(current.row());
             });
-    // A click on the row that already has the focus refreshes its display.
-    connect(&upper, &QAbstractItemView::clicked, this,
-            [this](const QModelIndex& index) { OnSourceRowFocused(index.row()); });
+    connect(selection, &QItemSelectionModel::selectionChanged, this,
+            [this, selection](const QItemSelection& selected, const QItemSelection& deselected) {
+                const QModelIndex current = selection->currentIndex();
+                if (!current.isValid())
+                    return;
+                const auto touches = [&current](const QItemSelection& ranges) {
+                    for (const QItemSelectionRange& range : ranges) {
+                        if (range.top() <= current.row() && current.row() <= range.bottom())
+                            return true;
+                    }
+                    return false;
+                };
+                if (touches(selected) || touches(deselected))
+                    OnSourceRowFocused(current.row());
+            });
 }
 
 void CRelationshipDisplay::ResetMode()
@@ -61,22 +79,32 @@ void CRelationshipDisplay::SelectRelatedTargets(int sourceRow)
     if (relation.count == 0)
         return;
     // In this mode the lower list shows every match, so a relation list is
-    // one block of rows.
+    // one block of rows. During a run the block's last rows may not be in
+    // the list yet; what is there is selected.
     CResultModel& model = m_lower.Model();
     const int first = model.RowOfPosition(relation.first);
-    const int last = model.RowOfPosition(relation.first + relation.count - 1);
-    if (first < 0 || last < 0)
+    if (first < 0)
         return;
+    const std::uint64_t lastPosition = relation.first + relation.count - 1;
+    int last = model.RowOfPosition(lastPosition);
+    if (last < 0)
+        last = model.rowCount() - 1;
     m_lower.selectionModel()->select(
         QItemSelection(model.index(first, 0), model.index(last, CResultModel::ColumnCount - 1)),
         QItemSelectionModel::Select);
+    // Only the rows scroll; the columns stay where the user put them.
+    QScrollBar* columns = m_lower.horizontalScrollBar();
+    const int across = columns->value();
     m_lower.scrollTo(model.index(last, 0), QAbstractItemView::EnsureVisible);
+    columns->setValue(across);
 }
 
 void CRelationshipDisplay::OnShowAll()
 {
-    if (m_mode == ShowAll)
+    if (m_mode == ShowAll) {
+        Q_EMIT changed();
         return;
+    }
     if (m_mode == SelectRelated) {
         ClearLowerSelection();
         m_mode = ShowAll;
@@ -90,8 +118,10 @@ void CRelationshipDisplay::OnShowAll()
 
 void CRelationshipDisplay::OnShowRelated()
 {
-    if (m_mode == ShowRelated)
+    if (m_mode == ShowRelated) {
+        Q_EMIT changed();
         return;
+    }
     const int row = m_upper.FirstSelectedRow();
     m_mode = ShowRelated;
     ShowRelatedTargets(row);
@@ -100,8 +130,10 @@ void CRelationshipDisplay::OnShowRelated()
 
 void CRelationshipDisplay::OnSelectRelated()
 {
-    if (m_mode == SelectRelated)
+    if (m_mode == SelectRelated) {
+        Q_EMIT changed();
         return;
+    }
     if (!m_showSelectedAlways)
         OnShowSelectedAlways();
     const int row = m_upper.FirstSelectedRow();

@@ -28,7 +28,8 @@ public:
     void OnShowAll();
     void OnShowRelated();
     void OnSelectRelated();
-    // The focused row of the upper list changed, or was clicked.
+    // The row of the upper list that holds the focus received it, or had its
+    // selection changed.
     void OnSourceRowFocused(int row);
 
     bool Grid() const { return m_grid != 0; }
@@ -39,7 +40,8 @@ public:
     void OnShowSelectedAlways();
 
 Q_SIGNALS:
-    // The mode or an option changed: menu states need bringing up to date.
+    // A command ran: menu states need bringing up to date, even when it
+    // changed nothing, as a checkable action flips itself when triggered.
     void changed();
 
 private:

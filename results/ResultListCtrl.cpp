@@ -8,19 +8,30 @@
 
 // Without full-row selection a selected row is highlighted in its Name
 // column only, as a report list does; the whole row is still selected.
+// Without Show Selected Always the selection is not painted while the list
+// lacks the focus.
 class CResultItemDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit CResultItemDelegate(CResultListCtrl* list) : QStyledItemDelegate(list), m_list(list) {}
     bool fullRow = false;
+
+    void Prepare(QStyleOptionViewItem* option, const QModelIndex& index) const
+    {
+        initStyleOption(option, index);
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        if (!fullRow && index.column() != CResultModel::ColumnName)
+        const bool hidden = !m_list->ShowSelectedAlways() && !m_list->hasFocus();
+        if (hidden || (!fullRow && index.column() != CResultModel::ColumnName))
             option->state &= ~QStyle::State_Selected;
     }
+
+private:
+    const CResultListCtrl* m_list;
 };
 
 CResultListCtrl::CResultListCtrl(kin::ESide side, const kin::CMatchStore& store, QWidget* parent)
@@ -57,7 +68,6 @@ CResultListCtrl::CResultListCtrl(kin::ESide side, const kin::CMatchStore& store,
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     columns->setSectionResizeMode(QHeaderView::Interactive);
 
-    SetShowSelectedAlways(false);
 }
 
 // The widths are pixels at a font whose average character is 6 pixels wide;
@@ -93,30 +103,37 @@ bool CResultListCtrl::FullRowSelect() const
 void CResultListCtrl::SetShowSelectedAlways(bool on)
 {
     m_showSelectedAlways = on;
-    QPalette colours = palette();
-    const QPalette defaults = QPalette();
-    if (on) {
-        colours.setColor(QPalette::Inactive, QPalette::Highlight,
-                         defaults.color(QPalette::Inactive, QPalette::Highlight));
-        colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                         defaults.color(QPalette::Inactive, QPalette::HighlightedText));
-    } else {
-        colours.setColor(QPalette::Inactive, QPalette::Highlight,
-                         colours.color(QPalette::Inactive, QPalette::Base));
-        colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                         colours.color(QPalette::Inactive, QPalette::Text));
-    }
-    setPalette(colours);
+    viewport()->update();
+}
+
+bool CResultListCtrl::PaintsSelected(const QModelIndex& index) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    if (selectionModel()->isSelected(index))
+        option.state |= QStyle::State_Selected;
+    m_delegate->Prepare(&option, index);
+    return option.state.testFlag(QStyle::State_Selected);
+}
+
+void CResultListCtrl::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    viewport()->update();
+}
+
+void CResultListCtrl::focusOutEvent(QFocusEvent* event)
+{
+    QTableView::focusOutEvent(event);
     viewport()->update();
 }
 
 int CResultListCtrl::FirstSelectedRow() const
 {
-    const QModelIndexList rows = selectionModel()->selectedRows();
     int first = -1;
-    for (const QModelIndex& index : rows) {
-        if (first < 0 || index.row() < first)
-            first = index.row();
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        if (first < 0 || range.top() < first)
+            first = range.top();
     }
     return first;
 }

@@ -34,9 +34,17 @@ public:
     void SetShowSelectedAlways(bool on);
     bool FullRowSelect() const;
     bool ShowSelectedAlways() const { return m_showSelectedAlways; }
+    // Whether a cell is painted as selected now: it is selected, the row is
+    // highlighted in that column, and the list has the focus or shows its
+    // selection always.
+    bool PaintsSelected(const QModelIndex& index) const;
 
     // The selected row with the lowest position, or -1.
     int FirstSelectedRow() const;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     CResultModel* m_model = nullptr;
