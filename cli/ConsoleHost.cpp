@@ -153,7 +153,9 @@ void CConsoleHost::ShowRecord(ESide side, std::uint64_t index)
         const CFileRecord target = store.TargetRecord(index);
         m_writer.Write(m_sourcePath, target.fullPath, target.size, target.modified);
     } else {
-        m_writer.Write(m_sourcePath, store.TargetPath(index), 0, 0);
+        m_targetPath.clear();
+        store.AppendTargetPath(index, m_targetPath);
+        m_writer.Write(m_sourcePath, m_targetPath, 0, 0);
     }
 }
 

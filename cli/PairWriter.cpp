@@ -138,10 +138,10 @@ void CPairWriter::Write(std::string_view source, std::string_view target, std::u
         break;
     }
     }
+    // The clock is left to FlushIfDue, which the host calls at every pump: a
+    // clock read per pair was a fifth of the cost of a run of many pairs.
     if (m_buffer.size() >= kFlushBytes)
         Flush();
-    else
-        FlushIfDue();
 }
 
 void CPairWriter::FlushIfDue()

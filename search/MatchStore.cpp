@@ -98,6 +98,12 @@ std::string CMatchStore::TargetPath(std::uint64_t position) const
     return m_catalog ? m_catalog->FullPath(TargetId(position)) : std::string();
 }
 
+void CMatchStore::AppendTargetPath(std::uint64_t position, std::string& out) const
+{
+    if (m_catalog)
+        m_catalog->AppendFullPath(TargetId(position), out);
+}
+
 std::int64_t CMatchStore::RelatedSourceIndex(std::uint64_t position) const
 {
     if (position < m_targetBase || position >= TargetCount())

@@ -56,6 +56,7 @@ public:
     // position and its related source index the source it matched.
     CFileRecord TargetRecord(std::uint64_t position) const;
     std::string TargetPath(std::uint64_t position) const;
+    void AppendTargetPath(std::uint64_t position, std::string& out) const;
     std::uint32_t TargetId(std::uint64_t position) const
     {
         return m_targets[position - m_targetBase];

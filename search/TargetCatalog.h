@@ -3,6 +3,7 @@
 #include "FileRecord.h"
 
 #include <cstdint>
+#include <string>
 
 namespace kin {
 
@@ -17,6 +18,11 @@ public:
     // Fills every field of the record but relatedSourceIndex and index.
     virtual void Load(std::uint32_t id, CFileRecord& record) const = 0;
     virtual std::string FullPath(std::uint32_t id) const = 0;
+    // The same path appended to `out`, which keeps its capacity from pair to pair.
+    virtual void AppendFullPath(std::uint32_t id, std::string& out) const
+    {
+        out.append(FullPath(id));
+    }
 };
 
 } // namespace kin

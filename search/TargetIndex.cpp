@@ -83,6 +83,21 @@ std::uint64_t CTargetIndex::Inode(std::uint32_t id) const
     return Entry(id).inode;
 }
 
+void CTargetIndex::AppendFullPath(std::uint32_t id, std::string& out) const
+{
+    const SEntry& entry = Entry(id);
+    const std::uint64_t start = m_folderStarts[entry.folder];
+    const std::uint64_t end =
+        entry.folder + 1 < m_folderStarts.size() ? m_folderStarts[entry.folder + 1]
+                                                 : m_folderPaths.size();
+    if (end != start) {
+        out.append(m_folderPaths, start, end - start);
+        if (m_folderPaths[end - 1] != '/')
+            out.push_back('/');
+    }
+    out.append(m_names, entry.nameStart, entry.nameLength);
+}
+
 std::string CTargetIndex::FullPath(std::uint32_t id) const
 {
     const SEntry& entry = Entry(id);
@@ -107,7 +122,8 @@ void CTargetIndex::Load(std::uint32_t id, CFileRecord& record) const
     record.size = entry.size;
     record.device = entry.device;
     record.inode = entry.inode;
-    record.fullPath = FullPath(id);
+    record.fullPath.clear();
+    AppendFullPath(id, record.fullPath);
 }
 
 std::uint64_t CTargetIndex::Key(std::string_view name, std::uint64_t size, bool createdKnown,

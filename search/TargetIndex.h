@@ -33,6 +33,7 @@ public:
     std::uint32_t Count() const override { return m_count; }
     void Load(std::uint32_t id, CFileRecord& record) const override;
     std::string FullPath(std::uint32_t id) const override;
+    void AppendFullPath(std::uint32_t id, std::string& out) const override;
     std::string_view Name(std::uint32_t id) const;
     std::uint64_t Device(std::uint32_t id) const;
     std::uint64_t Inode(std::uint32_t id) const;
