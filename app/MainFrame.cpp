@@ -2,6 +2,7 @@
 
 #include "BoundedSplitterWnd.h"
 #include "DriveComboBoxEx.h"
+#include "ExportDialog.h"
 #include "FolderTreeCtrl.h"
 #include "FrameSearchHost.h"
 #include "KinLeftSourceView.h"
@@ -9,6 +10,7 @@
 #include "KinRightView.h"
 #include "OptionBar.h"
 #include "RelationshipDisplay.h"
+#include "ResultActions.h"
 #include "ResultListCtrl.h"
 
 #ifdef KIN_HAVE_HELP
@@ -85,7 +87,8 @@ CMainFrame::CMainFrame(const std::vector<kin::SVolume>* volumes, QWidget* parent
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint),
-      m_host(std::make_unique<CFrameSearchHost>(*this))
+      m_host(std::make_unique<CFrameSearchHost>(*this)),
+      m_desktop(std::make_unique<CDesktopServices>())
 {
     LoadPictures();
     setWindowTitle(QStringLiteral("Kin"));
@@ -110,6 +113,26 @@ CMainFrame::CMainFrame(const std::vector<kin::SVolume>* volumes, QWidget* parent
     auto* previous = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6), this);
     connect(previous, &QShortcut::activated, this,
             [this] { m_splitter->ActivateNextPane(false); });
+
+    // Start from the keyboard only when the button could be pressed; Escape
+    // is a key of the window only while a run can be stopped, so dialogs,
+    // menus and the panes keep it otherwise.
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_Return),
+          QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto* start = new QShortcut(keys, this);
+        connect(start, &QShortcut::activated, this, [this] {
+            if (m_run.IsIdle() && m_optionBar->StartButton()->isEnabled())
+                OnStart();
+        });
+    }
+    m_stopKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(m_stopKey, &QShortcut::activated, this, [this] {
+        if (!m_run.IsIdle())
+            OnStart();
+    });
+    for (kin::ESide side : {kin::ESide::Source, kin::ESide::Target})
+        m_resultActions[int(side)] = new CResultActions(ResultList(side), m_desktop.get());
 
     for (kin::ESide side : {kin::ESide::Source, kin::ESide::Target}) {
         connect(&Tree(side), &CFolderTreeCtrl::checksChanged, this,
@@ -190,6 +213,10 @@ void CMainFrame::CreateActions()
     connect(MakeAction(ID_APP_EXIT, QStringLiteral("E&xit"), QStringLiteral("Quit the application"),
                        QStringLiteral("Exit")),
             &QAction::triggered, this, &QWidget::close);
+    connect(MakeAction(ID_FILE_EXPORT, QStringLiteral("&Export Results..."),
+                       QStringLiteral("Save the similar pairs to a CSV or JSON Lines file"),
+                       QStringLiteral("Export results")),
+            &QAction::triggered, this, &CMainFrame::OnExport);
     connect(MakeAction(ID_RESET, QStringLiteral("&Reset"),
                        QStringLiteral("Reset settings for comparison"),
                        QStringLiteral("Reset settings")),
@@ -235,6 +262,10 @@ void CMainFrame::CreateActions()
                        QStringLiteral("About")),
             &QAction::triggered, this, &CMainFrame::OnAppAbout);
 
+    Action(ID_APP_EXIT)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    Action(ID_FILE_EXPORT)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    Action(ID_HELP_FINDER)->setShortcut(QKeySequence(Qt::Key_F1));
+
     // A check mark each, not a radio bullet: none of them is exclusive here.
     for (int id : {ID_SELECT_FULL_ROW, ID_SHOW_SELECTED_ALWAYS, ID_SHOW_ALL, ID_SHOW_RELATED,
                    ID_SELECT_RELATED})
@@ -244,6 +275,8 @@ void CMainFrame::CreateActions()
 void CMainFrame::CreateMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(Action(ID_FILE_EXPORT));
+    file->addSeparator();
     file->addAction(Action(ID_APP_EXIT));
 
     QMenu* actions = menuBar()->addMenu(QStringLiteral("&Actions"));
@@ -462,6 +495,10 @@ void CMainFrame::UpdateCommandStates()
         Action(modes[i])->setChecked(m_display->Mode() == i + 1);
     }
 
+    Action(ID_FILE_EXPORT)->setEnabled(m_run.IsIdle() && m_run.Store().TargetCount() > 0);
+    if (m_stopKey)
+        m_stopKey->setEnabled(!m_run.IsIdle());
+
     const bool upSource = m_sourceView->CanGoUp();
     const bool upTarget = m_targetView->CanGoUp();
     Action(ID_UP_SOURCE)->setEnabled(upSource);
@@ -570,6 +607,25 @@ void CMainFrame::OnHelpFinder()
         m_helpViewer = new CHelpViewer(m_helpFilePath, this);
     m_helpViewer->ShowHelp(this, HelpContents);
 #endif
+}
+
+void CMainFrame::SetDesktopServices(std::unique_ptr<IDesktopServices> services)
+{
+    m_desktop = std::move(services);
+    for (CResultActions* actions : m_resultActions)
+        actions->SetServices(m_desktop.get());
+}
+
+CResultActions& CMainFrame::ResultActions(kin::ESide side)
+{
+    return *m_resultActions[int(side)];
+}
+
+void CMainFrame::OnExport()
+{
+    if (!m_run.IsIdle() || m_run.Store().TargetCount() == 0)
+        return;
+    CExportDialog::Run(this, m_run.Store());
 }
 
 void CMainFrame::OnAppAbout()

@@ -14,6 +14,8 @@ class CBoundedSplitterWnd;
 class CFolderTreeCtrl;
 class CFrameSearchHost;
 class CHelpViewer;
+class CResultActions;
+class IDesktopServices;
 class CKinLeftView;
 class CKinRightView;
 class CRelationshipDisplay;
@@ -21,6 +23,7 @@ class CResultListCtrl;
 class COptionBar;
 class QLabel;
 class QProgressBar;
+class QShortcut;
 class QToolBar;
 class QToolButton;
 
@@ -67,6 +70,11 @@ public:
     // date from the state they follow.
     void UpdateCommandStates();
 
+    // What Open, Open Containing Folder and Copy Path of the result lists
+    // ask of the desktop.
+    void SetDesktopServices(std::unique_ptr<IDesktopServices> services);
+    CResultActions& ResultActions(kin::ESide side);
+
     void SetHelpFilePath(const QString& path) { m_helpFilePath = path; }
     const QString& HelpFilePath() const { return m_helpFilePath; }
 
@@ -83,6 +91,7 @@ public:
     void OnUpTarget();
     void OnHelpFinder();
     void OnAppAbout();
+    void OnExport();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -125,4 +134,8 @@ private:
 
     QString m_helpFilePath;
     CHelpViewer* m_helpViewer = nullptr; // made at the first Help Topics
+
+    std::unique_ptr<IDesktopServices> m_desktop;
+    CResultActions* m_resultActions[2] = {};
+    QShortcut* m_stopKey = nullptr;
 };

@@ -7,13 +7,19 @@
 #include "Names.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
+#include <QUrl>
+
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -97,6 +103,39 @@ int CountChecked(const QTreeWidgetItem* item)
     return count;
 }
 
+// The raw path of a local file URL, made absolute and plain: no empty or "."
+// components, no trailing "/". A ".." component is refused rather than
+// resolved, as resolving it lexically could name a different folder.
+std::optional<std::string> LocalPathOfUrl(const QUrl& url)
+{
+    if (url.scheme() != QLatin1String("file") ||
+        !(url.host().isEmpty() || url.host() == QLatin1String("localhost")))
+        return std::nullopt;
+    const QByteArray raw =
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (!raw.startsWith('/'))
+        return std::nullopt;
+    std::string path;
+    for (const QByteArray& piece : raw.split('/')) {
+        if (piece.isEmpty() || piece == ".")
+            continue;
+        if (piece == "..")
+            return std::nullopt;
+        path.push_back('/');
+        path.append(piece.constData(), std::size_t(piece.size()));
+    }
+    return path.empty() ? std::string("/") : path;
+}
+
+// Whether `path` is `folder` itself or below it.
+bool IsAtOrBelow(const std::string& path, const std::string& folder)
+{
+    if (folder == "/")
+        return true;
+    return path.compare(0, folder.size(), folder) == 0 &&
+           (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
 } // namespace
 
 // Draws the check boxes but never changes them: the tree toggles checks
@@ -132,7 +171,8 @@ CFolderTreeCtrl::CFolderTreeCtrl(QWidget* parent) : QTreeWidget(parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragEnabled(false);
-    setAcceptDrops(false);
+    setAcceptDrops(true);
+    setDropIndicatorShown(false);
     setExpandsOnDoubleClick(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
@@ -518,4 +558,113 @@ void CFolderTreeCtrl::keyboardSearch(const QString& search)
     if (!m_inputEnabled || search.trimmed().isEmpty())
         return;
     QTreeWidget::keyboardSearch(search);
+}
+
+QTreeWidgetItem* CFolderTreeCtrl::RootOfPath(const std::string& path) const
+{
+    QTreeWidgetItem* best = nullptr;
+    std::size_t bestLength = 0;
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        const CFolderTreeItem* root = AsFolderItem(topLevelItem(i));
+        if (!root)
+            continue;
+        const std::string mount = kin::TrimTrailingSlashes(root->Raw());
+        if (IsAtOrBelow(path, mount) && (!best || mount.size() > bestLength)) {
+            best = topLevelItem(i);
+            bestLength = mount.size();
+        }
+    }
+    return best;
+}
+
+bool CFolderTreeCtrl::CanTakePath(const std::string& path) const
+{
+    if (!RootOfPath(path))
+        return false;
+    struct stat facts {};
+    if (::stat(path.c_str(), &facts) != 0)
+        return false;
+    return S_ISDIR(facts.st_mode) || (m_showFiles && S_ISREG(facts.st_mode));
+}
+
+std::vector<std::string> CFolderTreeCtrl::DroppablePaths(const QMimeData* mime) const
+{
+    std::vector<std::string> paths;
+    if (!mime || !mime->hasUrls())
+        return paths;
+    for (const QUrl& url : mime->urls()) {
+        std::optional<std::string> path = LocalPathOfUrl(url);
+        if (path && CanTakePath(*path))
+            paths.push_back(std::move(*path));
+    }
+    return paths;
+}
+
+bool CFolderTreeCtrl::CheckDroppedPath(const std::string& path)
+{
+    if (!m_inputEnabled || !CanTakePath(path))
+        return false;
+    QTreeWidgetItem* item = RootOfPath(path);
+    const std::string mount = kin::TrimTrailingSlashes(AsFolderItem(item)->Raw());
+    std::string_view rest = std::string_view(path).substr(mount == "/" ? 0 : mount.size());
+    while (!rest.empty()) {
+        rest.remove_prefix(1); // the "/" before the next name
+        const std::size_t end = rest.find('/');
+        const std::string_view name = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+        // Expanding lists a level that was never listed; an open level is
+        // kept as it is, with its checks.
+        if (!item->isExpanded())
+            item->setExpanded(true);
+        QTreeWidgetItem* found = nullptr;
+        for (int i = 0; i < item->childCount() && !found; ++i) {
+            const CFolderTreeItem* child = AsFolderItem(item->child(i));
+            if (child && child->Kind() != EItemKind::Placeholder && child->Raw() == name)
+                found = item->child(i);
+        }
+        if (!found)
+            return false;
+        item = found;
+    }
+    SetCheck(item, true);
+    setCurrentItem(item);
+    scrollToItem(item);
+    return true;
+}
+
+void CFolderTreeCtrl::dragEnterEvent(QDragEnterEvent* event)
+{
+    m_dragAcceptable = m_inputEnabled && !DroppablePaths(event->mimeData()).empty();
+    if (m_dragAcceptable) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void CFolderTreeCtrl::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (m_dragAcceptable && m_inputEnabled) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void CFolderTreeCtrl::dropEvent(QDropEvent* event)
+{
+    m_dragAcceptable = false;
+    bool taken = false;
+    if (m_inputEnabled) {
+        for (const std::string& path : DroppablePaths(event->mimeData()))
+            taken = CheckDroppedPath(path) || taken;
+    }
+    if (taken) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }

@@ -68,6 +68,14 @@ public:
     // false when nothing was done.
     bool ChooseRoot(QTreeWidgetItem* root);
 
+    // A folder or file dropped from a file manager: expands the tree down to
+    // its item (under the root with the longest matching mount path) and
+    // checks it. Refused, with nothing changed, while input is disabled, for
+    // a path below no root, for a file when the tree shows folders only, and
+    // for an entry the tree does not list (a link, a pipe). False when
+    // refused.
+    bool CheckDroppedPath(const std::string& path);
+
     bool IsPlaceholder(const QTreeWidgetItem* item) const;
     // Where the item's check box is drawn, in viewport coordinates.
     QRect CheckBoxRect(const QTreeWidgetItem* item) const;
@@ -86,6 +94,9 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void keyboardSearch(const QString& search) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void OnItemExpanded(QTreeWidgetItem* item);
@@ -96,10 +107,16 @@ private:
     void Toggle(QTreeWidgetItem* item);
     static QTreeWidgetItem* PreOrderSuccessor(const QTreeWidgetItem* item, bool enterChildren);
     QTreeWidgetItem* FirstCheckedFrom(QTreeWidgetItem* item) const;
+    // The raw local paths of the file URLs a drag carries that this tree
+    // could check.
+    std::vector<std::string> DroppablePaths(const QMimeData* mime) const;
+    bool CanTakePath(const std::string& path) const;
+    QTreeWidgetItem* RootOfPath(const std::string& path) const;
 
     bool m_inputEnabled = true;
     bool m_showFiles = false;
     bool m_swallowRelease = false;
+    bool m_dragAcceptable = false;
     std::vector<kin::SVolume> m_roots;
     CCheckBoxDelegate* m_delegate = nullptr;
 };
