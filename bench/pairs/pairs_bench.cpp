@@ -1,6 +1,7 @@
 // Records many similar pairs into the match store through a host that shows
 // nothing, and prints what the store and the process hold afterwards.
 #include "MatchStore.h"
+#include "NullHost.h"
 #include "SearchHost.h"
 
 #include <sys/resource.h>
@@ -31,10 +32,7 @@ private:
     std::uint32_t m_count;
 };
 
-class CNullHost final : public kin::ISearchHost
-{
-public:
-    std::vector<std::string> SetItems(kin::ESide) override { return {}; }
+}
     void EnableTreeInput(bool) override {}
     void RefreshToolBar() override {}
     void ClearResultLists() override {}
@@ -72,7 +70,7 @@ int main(int argc, char** argv)
 
     kin::CMatchStore store;
     store.SetTargetCatalog(std::make_shared<CNumberedCatalog>(targets));
-    CNullHost host;
+    kin::CNullHost host;
     kin::CFileRecord source;
     source.size = 4096;
     std::uint64_t done = 0;

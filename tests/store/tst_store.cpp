@@ -1,4 +1,5 @@
 #include "MatchStore.h"
+#include "NullHost.h"
 #include "SearchHost.h"
 
 #include <QStringList>
@@ -24,29 +25,11 @@ public:
 };
 
 // Logs each ShowRecord with what the store holds for it at that moment.
-class CRecordingHost final : public kin::ISearchHost
+class CRecordingHost final : public kin::CNullHost
 {
 public:
     explicit CRecordingHost(const CMatchStore* store = nullptr) : m_store(store) {}
 
-    std::vector<std::string> SetItems(ESide) override { return {}; }
-    void EnableTreeInput(bool) override {}
-    void RefreshToolBar() override {}
-    void ClearResultLists() override {}
-    void EnterSearchMode() override {}
-    void LeaveSearchMode() override {}
-    void ShowStatus(int, const std::string&) override {}
-    void ShowStopMessage(const std::string&, kin::EFocusTarget) override {}
-    bool AskInterrupt() override { return false; }
-    void ShowSummary(const std::string&) override {}
-    void ResetRelationshipMode() override {}
-    void BeginFileDisplay() override {}
-    void EndFileDisplay() override {}
-    void ShowCurrentFile(ESide, const std::string&) override {}
-    void ShowProgress() override {}
-    void SetProgressPos(int) override {}
-    void HideProgress() override {}
-    void PumpMessages() override {}
     void ShowRecord(ESide side, std::uint64_t index) override
     {
         if (!m_store)
