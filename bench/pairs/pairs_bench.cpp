@@ -32,27 +32,6 @@ private:
     std::uint32_t m_count;
 };
 
-}
-    void EnableTreeInput(bool) override {}
-    void RefreshToolBar() override {}
-    void ClearResultLists() override {}
-    void EnterSearchMode() override {}
-    void LeaveSearchMode() override {}
-    void ShowStatus(int, const std::string&) override {}
-    void ShowStopMessage(const std::string&, kin::EFocusTarget) override {}
-    bool AskInterrupt() override { return false; }
-    void ShowSummary(const std::string&) override {}
-    void ResetRelationshipMode() override {}
-    void BeginFileDisplay() override {}
-    void EndFileDisplay() override {}
-    void ShowCurrentFile(kin::ESide, const std::string&) override {}
-    void ShowProgress() override {}
-    void SetProgressPos(int) override {}
-    void HideProgress() override {}
-    void PumpMessages() override {}
-    void ShowRecord(kin::ESide, std::uint64_t) override {}
-};
-
 long PeakRssKiB()
 {
     rusage usage{};
