@@ -47,8 +47,13 @@ bool CExportDialog::Run(QWidget* parent, const kin::CMatchStore& store)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
 
-    QString path = dialog.selectedFiles().constFirst();
-    const bool jsonFilter = dialog.selectedNameFilter() == JsonLinesFilter();
+    return Save(parent, store, dialog.selectedFiles().constFirst(),
+                dialog.selectedNameFilter() == JsonLinesFilter());
+}
+
+bool CExportDialog::Save(QWidget* parent, const kin::CMatchStore& store, QString path,
+                         bool jsonFilter)
+{
     const EExportFormat byFilter = jsonFilter ? EExportFormat::JsonLines : EExportFormat::Csv;
     const EExportFormat format = CResultExporter::FormatOfPath(path, byFilter);
     if (QFileInfo(path).suffix().isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+class QString;
 class QWidget;
 
 namespace kin {
@@ -17,4 +18,10 @@ class CExportDialog
 public:
     // Returns true when a file was written.
     static bool Run(QWidget* parent, const kin::CMatchStore& store);
+
+    // What follows the choice of a file: the format by the extension, else
+    // by the filter (whose extension a bare name gets), the question before
+    // replacing a file, the export and the message on a failure.
+    static bool Save(QWidget* parent, const kin::CMatchStore& store, QString path,
+                     bool jsonLinesFilter);
 };

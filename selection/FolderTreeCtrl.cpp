@@ -579,10 +579,14 @@ QTreeWidgetItem* CFolderTreeCtrl::RootOfPath(const std::string& path) const
 
 bool CFolderTreeCtrl::CanTakePath(const std::string& path) const
 {
-    if (!RootOfPath(path))
+    const QTreeWidgetItem* root = RootOfPath(path);
+    if (!root)
         return false;
+    // A root is taken as mounted, links followed; below it the tree lists
+    // no links, so one dropped is refused.
+    const bool isRoot = path == kin::TrimTrailingSlashes(AsFolderItem(root)->Raw());
     struct stat facts {};
-    if (::stat(path.c_str(), &facts) != 0)
+    if ((isRoot ? ::stat(path.c_str(), &facts) : ::lstat(path.c_str(), &facts)) != 0)
         return false;
     return S_ISDIR(facts.st_mode) || (m_showFiles && S_ISREG(facts.st_mode));
 }

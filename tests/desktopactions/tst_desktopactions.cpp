@@ -1,0 +1,567 @@
+#include "ExportDialog.h"
+#include "FolderTreeCtrl.h"
+#include "KinPaths.h"
+#include "MainFrame.h"
+#include "ModalAnswerer.h"
+#include "OptionBar.h"
+#include "ResultActions.h"
+#include "ResultExporter.h"
+#include "ResultListCtrl.h"
+#include "TestTree.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct SRecordingDesktop : IDesktopServices
+{
+    void OpenUrl(const QUrl& url) override { opened.append(url); }
+    void ShowItems(const QUrl& file) override { shown.append(file); }
+    void SetClipboardText(const QString& text) override { clipboard.append(text); }
+    QList<QUrl> opened;
+    QList<QUrl> shown;
+    QStringList clipboard;
+};
+
+// The window over roots "src" and "tgt" of a test tree, with a recording
+// desktop.
+struct SWindow
+{
+    explicit SWindow(const CTestTree& tree)
+    {
+        volumes = {{"src", tree.Path("src"), kin::EVolumeType::Fixed},
+                   {"tgt", tree.Path("tgt"), kin::EVolumeType::Fixed}};
+        frame = std::make_unique<CMainFrame>(&volumes);
+        auto owned = std::make_unique<SRecordingDesktop>();
+        desktop = owned.get();
+        frame->SetDesktopServices(std::move(owned));
+        frame->show();
+        QApplication::setActiveWindow(frame.get());
+        (void)QTest::qWaitForWindowActive(frame.get());
+    }
+
+    void CheckBoth()
+    {
+        for (kin::ESide side : {kin::ESide::Source, kin::ESide::Target}) {
+            CFolderTreeCtrl& tree = frame->Tree(side);
+            tree.SetCheck(tree.RootItem(volumes[int(side)].mountPath), true);
+        }
+    }
+    void Tick(int option)
+    {
+        QCheckBox* box = frame->OptionBar().Option(option);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    }
+    // A whole run, its summary answered.
+    void Search()
+    {
+        CModalAnswerer answerer;
+        QTest::mouseClick(frame->OptionBar().StartButton(), Qt::LeftButton);
+        // The summary box took the activation with it.
+        QApplication::setActiveWindow(frame.get());
+        (void)QTest::qWaitForWindowActive(frame.get());
+    }
+
+    std::vector<kin::SVolume> volumes;
+    std::unique_ptr<CMainFrame> frame;
+    SRecordingDesktop* desktop = nullptr;
+};
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString KinSearch()
+{
+    const QString program =
+        qEnvironmentVariable("KIN_BUILD_DIR") + QStringLiteral("/cli/kin-search");
+    return QFileInfo::exists(program) ? program : QString();
+}
+
+// kin-search --json --name over the test tree's two roots.
+QByteArray KinSearchJson(const CTestTree& tree)
+{
+    QProcess process;
+    process.start(KinSearch(), {QStringLiteral("--json"), QStringLiteral("--name"),
+                                QStringLiteral("--quiet"), QStringLiteral("--source"),
+                                QString::fromStdString(tree.Path("src")),
+                                QStringLiteral("--target"),
+                                QString::fromStdString(tree.Path("tgt"))});
+    process.waitForFinished(60000);
+    return process.readAllStandardOutput();
+}
+
+// RFC 4180 records: quoted fields may hold commas, doubled quotes, CR and LF.
+QList<QStringList> ParseCsv(const QString& text, bool* crlfOnly)
+{
+    QList<QStringList> records;
+    QStringList record;
+    QString field;
+    bool quoted = false;
+    *crlfOnly = true;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == QLatin1Char('"') && i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
+                field += c;
+                ++i;
+            } else if (c == QLatin1Char('"')) {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char(',')) {
+            record.append(field);
+            field.clear();
+        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            if (c == QLatin1Char('\n') || i + 1 >= text.size() || text[i + 1] != QLatin1Char('\n'))
+                *crlfOnly = false;
+            else
+                ++i;
+            record.append(field);
+            field.clear();
+            records.append(record);
+            record.clear();
+        } else {
+            field += c;
+        }
+    }
+    return records;
+}
+
+// Runs `step` on the first file dialog that opens.
+void OnFileDialog(std::function<void(QFileDialog*)> step)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, step] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            step(dialog);
+        }
+    });
+    timer->start();
+}
+
+void SendDrop(QWidget* viewport, const std::string& path, bool* enterAccepted, bool* dropAccepted)
+{
+    QMimeData mime;
+    mime.setUrls({FileUrlOfPath(path)});
+    const QPoint at(5, 5);
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &enter);
+    *enterAccepted = enter.isAccepted();
+    QDropEvent drop(at, Qt::CopyAction | Qt::LinkAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &drop);
+    *dropAccepted = drop.isAccepted();
+}
+
+// Enough empty files on each side to keep a Size run going while a test acts.
+void MakeFlatFiles(CTestTree& tree, const char* folder, int count)
+{
+    tree.Folder(folder);
+    for (int i = 0; i < count; ++i)
+        tree.File(std::string(folder) + "/f" + std::to_string(i));
+}
+
+} // namespace
+
+class TestDesktopActions : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void resultRowActions();
+    void gonePathIsReported_data();
+    void gonePathIsReported();
+    void exportMatchesKinSearch();
+    void exportAsksBeforeReplacing();
+    void exportFailureLeavesNoFile();
+    void dropChecksItem_data();
+    void dropChecksItem();
+    void duringRunNothingIsTaken();
+    void shortcuts_data();
+    void shortcuts();
+};
+
+void TestDesktopActions::resultRowActions()
+{
+    CTestTree tree;
+    tree.Build({"d src", "d tgt", "d tgt/deep", "f src/a.txt", "f tgt/a.txt", "f tgt/deep/a.txt"});
+    tree.File("src/odd\xff name");
+    tree.File("tgt/deep/odd\xff name");
+    SWindow w(tree);
+    w.CheckBoth();
+    w.Tick(COptionBar::Name);
+    w.Search();
+
+    CResultListCtrl& lower = w.frame->ResultList(kin::ESide::Target);
+    QCOMPARE(lower.GetItemCount(), 3);
+    CResultActions& actions = w.frame->ResultActions(kin::ESide::Target);
+    QCOMPARE(lower.contextMenuPolicy(), Qt::ActionsContextMenu);
+    QStringList menu;
+    for (const QAction* action : lower.actions())
+        menu.append(action->text());
+    QCOMPARE(menu, (QStringList {QStringLiteral("&Open"), QStringLiteral("Open &Containing Folder"),
+                                 QStringLiteral("Copy &Path")}));
+
+    // Enter opens the current row by its exact bytes.
+    const std::string odd = tree.Path("tgt/deep/odd\xff name");
+    int oddRow = 0;
+    while (oddRow < lower.GetItemCount() && lower.Model().FullPath(oddRow) != odd)
+        ++oddRow;
+    QVERIFY(oddRow < lower.GetItemCount());
+    lower.setFocus();
+    lower.setCurrentIndex(lower.model()->index(oddRow, 0));
+    QTest::keyClick(&lower, Qt::Key_Return);
+    QCOMPARE(w.desktop->opened.size(), 1);
+    const QUrl url = w.desktop->opened[0];
+    QVERIFY(url.isLocalFile());
+    QCOMPARE(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString(),
+             odd);
+
+    actions.OpenFolderAction()->trigger();
+    QCOMPARE(w.desktop->shown.size(), 1);
+    QCOMPARE(w.desktop->shown[0], url);
+
+    // Ctrl+C copies every selected row's path in list order, one a line.
+    lower.selectAll();
+    QTest::keyClick(&lower, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(w.desktop->clipboard.size(), 1);
+    QStringList expected;
+    for (int row = 0; row < lower.GetItemCount(); ++row)
+        expected.append(kin::DisplayText(lower.Model().FullPath(row)));
+    QCOMPARE(w.desktop->clipboard[0], expected.join(QLatin1Char('\n')));
+
+    // The upper list has the same actions.
+    CResultListCtrl& upper = w.frame->ResultList(kin::ESide::Source);
+    upper.setFocus();
+    upper.setCurrentIndex(upper.model()->index(0, 0));
+    QTest::keyClick(&upper, Qt::Key_Enter);
+    QCOMPARE(w.desktop->opened.size(), 2);
+    QCOMPARE(w.desktop->opened[1], FileUrlOfPath(upper.Model().FullPath(0)));
+}
+
+void TestDesktopActions::gonePathIsReported_data()
+{
+    QTest::addColumn<bool>("containingFolder");
+    QTest::newRow("open") << false;
+    QTest::newRow("open containing folder") << true;
+}
+
+void TestDesktopActions::gonePathIsReported()
+{
+    QFETCH(bool, containingFolder);
+    CTestTree tree;
+    tree.Build({"d src", "d tgt", "f src/gone.txt", "f tgt/gone.txt"});
+    SWindow w(tree);
+    w.CheckBoth();
+    w.Tick(COptionBar::Name);
+    w.Search();
+    QVERIFY(::unlink(tree.Path("tgt/gone.txt").c_str()) == 0);
+
+    CResultListCtrl& lower = w.frame->ResultList(kin::ESide::Target);
+    lower.setCurrentIndex(lower.model()->index(0, 0));
+    CModalAnswerer answerer;
+    CResultActions& actions = w.frame->ResultActions(kin::ESide::Target);
+    (containingFolder ? actions.OpenFolderAction() : actions.OpenAction())->trigger();
+    QCOMPARE(answerer.Seen().size(), 1);
+    QCOMPARE(answerer.Seen()[0].title, QStringLiteral("Kin"));
+    QVERIFY(answerer.Seen()[0].text.contains(QString::fromStdString(tree.Path("tgt/gone.txt"))));
+    QVERIFY(w.desktop->opened.isEmpty());
+    QVERIFY(w.desktop->shown.isEmpty());
+}
+
+void TestDesktopActions::exportMatchesKinSearch()
+{
+    if (KinSearch().isEmpty())
+        QSKIP("kin-search is not built in this build folder");
+    CTestTree tree;
+    tree.Build({"d src", "d tgt", "d tgt/x", "f src/plain.txt one", "f tgt/plain.txt four",
+                "f tgt/x/plain.txt"});
+    for (const char* name : {"a,b.txt", "say \"hi\".txt", "two\nlines.txt", "bad\xfe.txt"}) {
+        tree.File(std::string("src/") + name, "s");
+        tree.File(std::string("tgt/x/") + name, "target");
+    }
+    tree.SetModified("tgt/x/a,b.txt", 1700000000);
+    SWindow w(tree);
+    w.CheckBoth();
+    w.Tick(COptionBar::Name);
+    w.Search();
+    QCOMPARE(w.frame->Run().Store().TargetCount(), std::uint64_t(6));
+
+    const QByteArray expected = KinSearchJson(tree);
+    QCOMPARE(expected.count('\n'), 6);
+    QVERIFY(expected.contains("\"target_base64\""));
+
+    QTemporaryDir out;
+    const QString jsonPath = out.filePath(QStringLiteral("pairs.jsonl"));
+    QString error;
+    QVERIFY(CResultExporter::Export(w.frame->Run().Store(), jsonPath, EExportFormat::JsonLines,
+                                    &error));
+    QCOMPARE(ReadAll(jsonPath), expected);
+
+    // The CSV holds the same pairs, read back by the RFC's rules.
+    const QString csvPath = out.filePath(QStringLiteral("pairs.csv"));
+    QVERIFY(CResultExporter::Export(w.frame->Run().Store(), csvPath, EExportFormat::Csv, &error));
+    bool crlfOnly = false;
+    const QList<QStringList> records =
+        ParseCsv(QString::fromUtf8(ReadAll(csvPath)), &crlfOnly);
+    QVERIFY(crlfOnly);
+    QCOMPARE(records.size(), 7);
+    QCOMPARE(records[0], (QStringList {QStringLiteral("source"), QStringLiteral("target"),
+                                       QStringLiteral("size"), QStringLiteral("modified")}));
+    const QList<QByteArray> lines = expected.trimmed().split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        const QJsonObject pair = QJsonDocument::fromJson(lines[i]).object();
+        const QStringList fields = {pair[QStringLiteral("source")].toString(),
+                                    pair[QStringLiteral("target")].toString(),
+                                    QString::number(pair[QStringLiteral("size")].toInteger()),
+                                    QString::number(pair[QStringLiteral("modified")].toInteger())};
+        QCOMPARE(records[i + 1], fields);
+    }
+    const QByteArray csv = ReadAll(csvPath);
+    QVERIFY(csv.contains("/a,b.txt\""));
+    QVERIFY(csv.contains("say \"\"hi\"\".txt\""));
+    QVERIFY(csv.contains("two\nlines.txt\""));
+    QVERIFY(csv.contains(",6,1700000000\r\n"));
+}
+
+void TestDesktopActions::exportAsksBeforeReplacing()
+{
+    CTestTree tree;
+    tree.Build({"d src", "d tgt", "f src/a.txt", "f tgt/a.txt"});
+    SWindow w(tree);
+    QAction* exportAction = w.frame->Action(ID_FILE_EXPORT);
+    QVERIFY(!exportAction->isEnabled());
+    w.CheckBoth();
+    w.Tick(COptionBar::Name);
+    w.Search();
+    QVERIFY(exportAction->isEnabled());
+
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("pairs.csv"));
+    {
+        QFile existing(path);
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("keep");
+    }
+    CModalAnswerer answerer;
+    answerer.Queue(QMessageBox::No);
+    const kin::CMatchStore& store = w.frame->Run().Store();
+    QVERIFY(!CExportDialog::Save(w.frame.get(), store, path, false));
+    QCOMPARE(answerer.Seen().size(), 1);
+    QCOMPARE(answerer.Seen()[0].title, QStringLiteral("Kin"));
+    QCOMPARE(answerer.Seen()[0].text, QStringLiteral("The file %1 exists. Replace it?").arg(path));
+    QCOMPARE(answerer.Seen()[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(ReadAll(path), QByteArray("keep"));
+
+    answerer.Clear();
+    answerer.Queue(QMessageBox::Yes);
+    QVERIFY(CExportDialog::Save(w.frame.get(), store, path, false));
+    QCOMPARE(answerer.Seen().size(), 1);
+    QVERIFY(ReadAll(path).startsWith("source,target,size,modified\r\n"));
+
+    // A name without an extension takes the chosen filter's format.
+    QVERIFY(CExportDialog::Save(w.frame.get(), store, out.filePath(QStringLiteral("plain")), true));
+    QVERIFY(ReadAll(out.filePath(QStringLiteral("plain.jsonl"))).startsWith("{\"source\":"));
+
+    // An extension names the format whatever the filter.
+    QVERIFY(CExportDialog::Save(w.frame.get(), store, out.filePath(QStringLiteral("named.csv")),
+                                true));
+    QVERIFY(ReadAll(out.filePath(QStringLiteral("named.csv"))).startsWith("source,"));
+    QCOMPARE(answerer.Seen().size(), 1);
+
+    // After Reset the store is empty: nothing to export.
+    w.frame->Action(ID_RESET)->trigger();
+    QVERIFY(!exportAction->isEnabled());
+}
+
+void TestDesktopActions::exportFailureLeavesNoFile()
+{
+    CTestTree tree;
+    tree.Build({"d src", "d tgt", "f src/a.txt", "f tgt/a.txt"});
+    SWindow w(tree);
+    w.CheckBoth();
+    w.Tick(COptionBar::Name);
+    w.Search();
+
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("missing/pairs.csv"));
+    QString error;
+    QVERIFY(!CResultExporter::Export(w.frame->Run().Store(), path, EExportFormat::Csv, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(QDir(out.path()).isEmpty());
+}
+
+void TestDesktopActions::dropChecksItem_data()
+{
+    QTest::addColumn<bool>("target");
+    QTest::addColumn<QByteArray>("relative");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("deep folder on source") << false << QByteArray("src/a/b") << true;
+    QTest::newRow("file on source") << false << QByteArray("src/a/b/f.txt") << true;
+    QTest::newRow("odd name on source") << false << QByteArray("src/odd\xff") << true;
+    QTest::newRow("root itself") << false << QByteArray("src") << true;
+    QTest::newRow("deep folder on target") << true << QByteArray("tgt/x/y") << true;
+    QTest::newRow("file on target") << true << QByteArray("tgt/x/g.txt") << false;
+    QTest::newRow("below no root") << false << QByteArray("other") << false;
+    QTest::newRow("link") << false << QByteArray("src/link") << false;
+    QTest::newRow("missing") << false << QByteArray("src/none") << false;
+}
+
+void TestDesktopActions::dropChecksItem()
+{
+    QFETCH(bool, target);
+    QFETCH(QByteArray, relative);
+    QFETCH(bool, taken);
+    CTestTree tree;
+    tree.Build({"d src", "d src/a", "d src/a/b", "f src/a/b/f.txt", "l src/link -> a", "d tgt",
+                "d tgt/x", "d tgt/x/y", "f tgt/x/g.txt", "d other"});
+    tree.Folder("src/odd\xff");
+    SWindow w(tree);
+    CFolderTreeCtrl& folders = w.frame->Tree(target ? kin::ESide::Target : kin::ESide::Source);
+
+    const std::string path = tree.Path(relative.toStdString());
+    bool enterAccepted = false;
+    bool dropAccepted = false;
+    SendDrop(folders.viewport(), path, &enterAccepted, &dropAccepted);
+    QCOMPARE(enterAccepted, taken);
+    QCOMPARE(dropAccepted, taken);
+    QCOMPARE(folders.GetCheckedCount(), taken ? 1 : 0);
+    if (taken) {
+        QCOMPARE(folders.GetItemPath(folders.GetFirstCheckedItem()), path);
+        QCOMPARE(folders.SelectedItem(), folders.GetFirstCheckedItem());
+    }
+    QCOMPARE(w.frame->OptionBar().StartButton()->isEnabled(), false);
+}
+
+void TestDesktopActions::duringRunNothingIsTaken()
+{
+    CTestTree tree;
+    MakeFlatFiles(tree, "src", 600);
+    MakeFlatFiles(tree, "tgt", 600);
+    tree.Folder("tgt/sub");
+    SWindow w(tree);
+    w.CheckBoth();
+    w.Tick(COptionBar::Size);
+
+    CModalAnswerer answerer;
+    answerer.Queue(QMessageBox::Yes);
+    bool checked = false;
+    bool exportEnabled = true;
+    bool dropped = true;
+    int expandedBefore = -1;
+    int expandedAfter = -1;
+    QTimer during;
+    during.setInterval(0);
+    connect(&during, &QTimer::timeout, w.frame.get(), [&] {
+        if (checked || w.frame->Run().IsIdle() || QApplication::activeModalWidget())
+            return;
+        checked = true;
+        exportEnabled = w.frame->Action(ID_FILE_EXPORT)->isEnabled();
+        CFolderTreeCtrl& targets = w.frame->Tree(kin::ESide::Target);
+        expandedBefore = targets.RootItem(tree.Path("tgt"))->isExpanded();
+        bool enter = true;
+        SendDrop(targets.viewport(), tree.Path("tgt/sub"), &enter, &dropped);
+        dropped = dropped || enter;
+        expandedAfter = targets.RootItem(tree.Path("tgt"))->isExpanded();
+        // Escape stops a run as the Stop button does: the question, then the end.
+        QTest::keyClick(w.frame.get(), Qt::Key_Escape);
+    });
+    during.start();
+    QTest::mouseClick(w.frame->OptionBar().StartButton(), Qt::LeftButton);
+    during.stop();
+
+    QVERIFY(checked);
+    QVERIFY(!exportEnabled);
+    QVERIFY(!dropped);
+    QCOMPARE(expandedAfter, expandedBefore);
+    QCOMPARE(w.frame->Tree(kin::ESide::Target).GetCheckedCount(), 1);
+    QVERIFY(!answerer.Seen().isEmpty());
+    QCOMPARE(answerer.Seen()[0].icon, QMessageBox::Question);
+    QVERIFY(w.frame->Run().Store().TargetCount() < 600u * 600u);
+    QVERIFY(w.frame->Run().IsIdle());
+    QVERIFY(w.frame->Action(ID_FILE_EXPORT)->isEnabled());
+}
+
+void TestDesktopActions::shortcuts_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("command");
+    QTest::newRow("Ctrl+Q exit") << int(Qt::Key_Q) << int(Qt::ControlModifier) << int(ID_APP_EXIT);
+    QTest::newRow("F1 help") << int(Qt::Key_F1) << 0 << int(ID_HELP_FINDER);
+    QTest::newRow("Ctrl+E export") << int(Qt::Key_E) << int(Qt::ControlModifier)
+                                   << int(ID_FILE_EXPORT);
+    QTest::newRow("F5 start") << int(Qt::Key_F5) << 0 << 0;
+    QTest::newRow("Ctrl+Return start") << int(Qt::Key_Return) << int(Qt::ControlModifier) << 0;
+}
+
+void TestDesktopActions::shortcuts()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, command);
+    CTestTree tree;
+    tree.Build({"d src", "d tgt", "f src/a.txt", "f tgt/a.txt"});
+    SWindow w(tree);
+    w.CheckBoth();
+    w.Tick(COptionBar::Name);
+    // Escape does nothing while no run is going on.
+    QTest::keyClick(w.frame.get(), Qt::Key_Escape);
+    QVERIFY(w.frame->Run().IsIdle());
+    if (command != 0)
+        w.Search();
+    w.frame->Tree(kin::ESide::Source).setFocus();
+
+    CModalAnswerer answerer;
+    std::unique_ptr<QSignalSpy> triggered;
+    if (command != 0) {
+        triggered = std::make_unique<QSignalSpy>(w.frame->Action(command), &QAction::triggered);
+        QVERIFY(w.frame->Action(command)->shortcut() != QKeySequence());
+    }
+    bool dialogOpened = false;
+    if (command == ID_FILE_EXPORT)
+        OnFileDialog([&dialogOpened](QFileDialog* dialog) {
+            dialogOpened = true;
+            dialog->reject();
+        });
+    QTest::keyClick(w.frame.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    if (command != 0) {
+        QCOMPARE(triggered->size(), 1);
+    } else {
+        QCOMPARE(w.frame->Run().Store().TargetCount(), std::uint64_t(1));
+        QCOMPARE(answerer.Seen().size(), 1); // the summary
+    }
+    if (command == ID_FILE_EXPORT)
+        QVERIFY(dialogOpened);
+    if (command == ID_APP_EXIT)
+        QVERIFY(!w.frame->isVisible());
+}
+
+QTEST_MAIN(TestDesktopActions)
+#include "tst_desktopactions.moc"
