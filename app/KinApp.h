@@ -9,6 +9,7 @@
 #include <vector>
 
 class CMainFrame;
+class QSocketNotifier;
 
 // The application: start-up in a fixed order, then the event loop until the
 // main window closes.
@@ -29,9 +30,15 @@ public:
     const QString& HelpFilePath() const { return m_helpFilePath; }
 
 private:
-    void StartShotSearch(const std::vector<kin::SVolume>& roots);
+    void StartShotSearch(const std::vector<kin::SVolume>& roots, const QByteArray& options);
+    // SIGINT, SIGTERM and SIGHUP end the program as a close of the window
+    // does; the handler only writes to a pipe the event loop watches.
+    void CatchTerminationSignals();
+    void OnTerminationSignal();
 
     CKinDoc m_document;
     std::unique_ptr<CMainFrame> m_mainFrame;
     QString m_helpFilePath;
+    QSocketNotifier* m_signalNotifier = nullptr;
+    bool m_closeAsked = false;
 };
