@@ -400,6 +400,10 @@ void CMainFrame::CreateStatusBar()
     m_pane1 = new QLabel(QStringLiteral(" "), bar);
     m_pane1->setFixedWidth(200);
     m_pane1->setAccessibleName(QStringLiteral("Progress of the search"));
+    // Sunken panes, so the bar reads as a status bar while both are empty
+    // (after a run) under styles that draw no frame around its items.
+    for (QLabel* pane : {m_pane0, m_pane1})
+        pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     bar->addWidget(m_pane0, 1);
     bar->addPermanentWidget(m_pane1);
     m_pane0->installEventFilter(this);
