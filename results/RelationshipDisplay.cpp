@@ -74,24 +74,24 @@ void CRelationshipDisplay::SelectRelatedTargets(int sourceRow)
         return;
     if (!m_showSelectedAlways)
         OnShowSelectedAlways();
-    ClearLowerSelection();
     const kin::CMatchStore::SRelation relation = m_store.RelationList(sourceRow);
-    if (relation.count == 0)
+    CResultModel& model = m_lower.Model();
+    const int first = relation.count == 0 ? -1 : model.RowOfPosition(relation.first);
+    if (first < 0) {
+        ClearLowerSelection();
         return;
+    }
     // In this mode the lower list shows every match, so a relation list is
     // one block of rows. During a run the block's last rows may not be in
-    // the list yet; what is there is selected.
-    CResultModel& model = m_lower.Model();
-    const int first = model.RowOfPosition(relation.first);
-    if (first < 0)
-        return;
+    // the list yet; what is there is selected. The old selection goes in
+    // the same change.
     const std::uint64_t lastPosition = relation.first + relation.count - 1;
     int last = model.RowOfPosition(lastPosition);
     if (last < 0)
         last = model.rowCount() - 1;
     m_lower.selectionModel()->select(
         QItemSelection(model.index(first, 0), model.index(last, CResultModel::ColumnCount - 1)),
-        QItemSelectionModel::Select);
+        QItemSelectionModel::ClearAndSelect);
     // Only the rows scroll; the columns stay where the user put them.
     QScrollBar* columns = m_lower.horizontalScrollBar();
     const int across = columns->value();
