@@ -1,5 +1,6 @@
 #include "ResultActions.h"
 
+#include "FileFacts.h"
 #include "KinPaths.h"
 #include "ResultListCtrl.h"
 
@@ -10,11 +11,10 @@
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QMessageBox>
-#include <QProcess>
-#include <QProcessEnvironment>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QStringList>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -26,17 +26,6 @@ QUrl FolderUrlOf(const QUrl& file)
     if (folder.path().isEmpty())
         folder.setPath(QStringLiteral("/"));
     return folder;
-}
-
-bool HasSessionBus()
-{
-    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!env.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")).isEmpty())
-        return true;
-    const QString runtime = env.value(QStringLiteral("XDG_RUNTIME_DIR"));
-    struct stat facts {};
-    return !runtime.isEmpty() &&
-           ::stat(QFile::encodeName(runtime + QStringLiteral("/bus")).constData(), &facts) == 0;
 }
 
 } // namespace
@@ -55,35 +44,25 @@ void CDesktopServices::OpenUrl(const QUrl& url)
 void CDesktopServices::ShowItems(const QUrl& file)
 {
     const QUrl folder = FolderUrlOf(file);
-    if (!HasSessionBus()) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
         QDesktopServices::openUrl(folder);
         return;
     }
-    // The call fails at once when no file manager owns or can be started for
-    // the name; then the folder is opened without a selection. The URL holds
-    // no comma (it is percent-encoded), so it is one array element.
-    auto* call = new QProcess;
-    QObject::connect(call, &QProcess::finished, call,
-                     [call, folder](int code, QProcess::ExitStatus status) {
-                         if (status != QProcess::NormalExit || code != 0)
+    // Asynchronous, so a slow or absent file manager never holds the window;
+    // the bus starts one that is installed but not running. Any error, "no
+    // such name" included, falls back to opening the folder.
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QString::fromLatin1(file.toEncoded())} << QString();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [folder](QDBusPendingCallWatcher* finished) {
+                         if (finished->isError())
                              QDesktopServices::openUrl(folder);
-                         call->deleteLater();
+                         finished->deleteLater();
                      });
-    QObject::connect(call, &QProcess::errorOccurred, call,
-                     [call, folder](QProcess::ProcessError error) {
-                         if (error == QProcess::FailedToStart) {
-                             QDesktopServices::openUrl(folder);
-                             call->deleteLater();
-                         }
-                     });
-    call->start(QStringLiteral("dbus-send"),
-                {QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                 QStringLiteral("--reply-timeout=5000"),
-                 QStringLiteral("--dest=org.freedesktop.FileManager1"),
-                 QStringLiteral("/org/freedesktop/FileManager1"),
-                 QStringLiteral("org.freedesktop.FileManager1.ShowItems"),
-                 QStringLiteral("array:string:") + QString::fromLatin1(file.toEncoded()),
-                 QStringLiteral("string:")});
 }
 
 void CDesktopServices::SetClipboardText(const QString& text)
@@ -161,8 +140,8 @@ std::vector<std::string> CResultActions::SelectedPaths() const
 
 bool CResultActions::StillThere(const std::string& path) const
 {
-    struct stat facts {};
-    if (::stat(path.c_str(), &facts) == 0)
+    kin::SFileFacts facts;
+    if (kin::StatPath(path, true, facts))
         return true;
     QMessageBox::warning(m_list.window(), QStringLiteral("Kin"),
                          QStringLiteral("The file %1 is no longer there. It may have been "
