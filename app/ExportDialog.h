@@ -7,9 +7,6 @@ namespace kin {
 class CMatchStore;
 }
 
-// File > Export Results...: the command id and its key.
-inline constexpr int ID_FILE_EXPORT = 32780;
-
 // Asks where to export the results and in which format, asks before
 // replacing a file, writes it and reports a failure. It remembers nothing
 // between uses: each time it starts in the home folder.
