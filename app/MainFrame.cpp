@@ -114,23 +114,6 @@ CMainFrame::CMainFrame(const std::vector<kin::SVolume>* volumes, QWidget* parent
     connect(previous, &QShortcut::activated, this,
             [this] { m_splitter->ActivateNextPane(false); });
 
-    // Start from the keyboard only when the button could be pressed; Escape
-    // is a key of the window only while a run can be stopped, so dialogs,
-    // menus and the panes keep it otherwise.
-    for (const QKeySequence& keys :
-         {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_Return),
-          QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
-        auto* start = new QShortcut(keys, this);
-        connect(start, &QShortcut::activated, this, [this] {
-            if (m_run.IsIdle() && m_optionBar->StartButton()->isEnabled())
-                OnStart();
-        });
-    }
-    m_stopKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(m_stopKey, &QShortcut::activated, this, [this] {
-        if (!m_run.IsIdle())
-            OnStart();
-    });
     for (kin::ESide side : {kin::ESide::Source, kin::ESide::Target})
         m_resultActions[int(side)] = new CResultActions(ResultList(side), m_desktop.get());
 
@@ -262,6 +245,28 @@ void CMainFrame::CreateActions()
                        QStringLiteral("About")),
             &QAction::triggered, this, &CMainFrame::OnAppAbout);
 
+    // The option bar's button as menu commands, so their keys show: Start only
+    // when the button could be pressed, Stop only during a run (Escape stays
+    // with dialogs, menus and the panes otherwise).
+    connect(MakeAction(ID_START_SEARCH, QStringLiteral("S&tart"),
+                       QStringLiteral("Start the search for similar files"),
+                       QStringLiteral("Start")),
+            &QAction::triggered, this, [this] {
+                if (m_run.IsIdle() && m_optionBar->StartButton()->isEnabled())
+                    OnStart();
+            });
+    connect(MakeAction(ID_STOP_SEARCH, QStringLiteral("St&op"),
+                       QStringLiteral("Interrupt the search"), QStringLiteral("Stop")),
+            &QAction::triggered, this, [this] {
+                if (!m_run.IsIdle())
+                    OnStart();
+            });
+    Action(ID_START_SEARCH)->setShortcuts({QKeySequence(Qt::Key_F5),
+                                           QKeySequence(Qt::CTRL | Qt::Key_Return),
+                                           QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    Action(ID_STOP_SEARCH)->setShortcut(QKeySequence(Qt::Key_Escape));
+    Action(ID_STOP_SEARCH)->setEnabled(false);
+
     Action(ID_APP_EXIT)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     Action(ID_FILE_EXPORT)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     Action(ID_HELP_FINDER)->setShortcut(QKeySequence(Qt::Key_F1));
@@ -281,6 +286,9 @@ void CMainFrame::CreateMenus()
 
     QMenu* actions = menuBar()->addMenu(QStringLiteral("&Actions"));
     actions->addAction(Action(ID_RESET));
+    actions->addSeparator();
+    actions->addAction(Action(ID_START_SEARCH));
+    actions->addAction(Action(ID_STOP_SEARCH));
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     view->addAction(Action(ID_SHOW_GRID));
@@ -500,8 +508,8 @@ void CMainFrame::UpdateCommandStates()
     }
 
     Action(ID_FILE_EXPORT)->setEnabled(m_run.IsIdle() && m_run.Store().TargetCount() > 0);
-    if (m_stopKey)
-        m_stopKey->setEnabled(!m_run.IsIdle());
+    Action(ID_START_SEARCH)->setEnabled(m_run.IsIdle() && sourceChecks > 0 && targetChecks > 0);
+    Action(ID_STOP_SEARCH)->setEnabled(!m_run.IsIdle());
 
     const bool upSource = m_sourceView->CanGoUp();
     const bool upTarget = m_targetView->CanGoUp();

@@ -137,5 +137,4 @@ private:
 
     std::unique_ptr<IDesktopServices> m_desktop;
     CResultActions* m_resultActions[2] = {};
-    QShortcut* m_stopKey = nullptr;
 };
