@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -138,6 +139,19 @@ void CConsoleHost::PumpMessages()
         m_atOnce = true;
         m_run.RequestStop();
     }
+    if (++m_pumpsSkipped < m_pumpStride)
+        return;
+    m_pumpsSkipped = 0;
+    // Pumps a millisecond apart or more read the clock every time; a burst of
+    // quick ones widens the stride, kept small so a burst that turns slow
+    // delays a flush or a redraw by a fraction of a second at most.
+    constexpr std::uint32_t kMaxStride = 32;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastPumpClock < std::chrono::milliseconds(1))
+        m_pumpStride = std::min(m_pumpStride * 2, kMaxStride);
+    else
+        m_pumpStride = 1;
+    m_lastPumpClock = now;
     m_writer.FlushIfDue();
     DrawProgress(false);
 }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,11 @@ private:
     bool m_barShown = false;
     std::size_t m_drawnLength = 0;
     std::chrono::steady_clock::time_point m_lastDraw{};
+    // The timed work of a pump (flush, redraw) looks at the clock only every
+    // m_pumpStride pumps: the run pumps once per target, millions of times.
+    std::uint32_t m_pumpStride = 1;
+    std::uint32_t m_pumpsSkipped = 0;
+    std::chrono::steady_clock::time_point m_lastPumpClock{};
     bool m_atOnce = false;
     bool m_failed = false;
     bool m_interrupted = false;

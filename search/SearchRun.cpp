@@ -7,6 +7,7 @@
 #include "TargetIndex.h"
 #include "TreeWalker.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
@@ -59,7 +60,8 @@ public:
           m_content(
               run.m_opener ? *run.m_opener : m_systemOpener, [this] { return Tick(); },
               [this](const std::string& path, int error) { Report(path, error); }),
-          m_lastPump(Clock::now())
+          m_lastPump(Clock::now()),
+          m_lastTick(m_lastPump)
     {
     }
 
@@ -94,6 +96,9 @@ private:
     CSystemFileOpener m_systemOpener;
     CContentCache m_content;
     Clock::time_point m_lastPump;
+    Clock::time_point m_lastTick;
+    std::uint64_t m_pumps = 0;
+    std::uint64_t m_pumpsSeen = 0;
     std::unordered_set<std::string> m_reported;
     std::shared_ptr<CTargetIndex> m_index = std::make_shared<CTargetIndex>();
     std::unordered_map<std::uint32_t, SPartition> m_partitions;
@@ -143,15 +148,27 @@ void CSearchRun::CImpl::StopCheck()
 
 void CSearchRun::CImpl::Pump()
 {
+    // No clock here: this runs once per target. Tick learns of the pump from
+    // the count and dates it no later than its own previous reading, so the
+    // interval is never stretched, at worst an extra pump is let through.
     m_host.PumpMessages();
-    m_lastPump = Clock::now();
+    ++m_pumps;
     StopCheck();
 }
 
 bool CSearchRun::CImpl::Tick()
 {
-    if (Clock::now() - m_lastPump >= kPumpInterval)
+    const Clock::time_point now = Clock::now();
+    if (m_pumps != m_pumpsSeen) {
+        m_pumpsSeen = m_pumps;
+        m_lastPump = std::max(m_lastPump, m_lastTick);
+    }
+    if (now - m_lastPump >= kPumpInterval) {
         Pump();
+        m_pumpsSeen = m_pumps;
+        m_lastPump = now;
+    }
+    m_lastTick = now;
     return !Interrupted();
 }
 
