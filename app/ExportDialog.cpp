@@ -1,5 +1,7 @@
 #include "ExportDialog.h"
 
+#include "WaitCursor.h"
+
 #include "ResultExporter.h"
 
 #include <QApplication>
@@ -73,9 +75,11 @@ bool CExportDialog::Save(QWidget* parent, const kin::CMatchStore& store, QString
         return false;
 
     QString error;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool written = CResultExporter::Export(store, path, format, &error);
-    QApplication::restoreOverrideCursor();
+    bool written = false;
+    {
+        CWaitCursor wait;
+        written = CResultExporter::Export(store, path, format, &error);
+    }
     if (!written)
         QMessageBox::critical(parent, QStringLiteral("Kin"),
                               QStringLiteral("The results could not be written to %1.\n%2")

@@ -3,6 +3,7 @@
 #include "BoundedSplitterWnd.h"
 #include "DriveComboBoxEx.h"
 #include "ExportDialog.h"
+#include "WaitCursor.h"
 #include "FolderTreeCtrl.h"
 #include "FrameSearchHost.h"
 #include "KinLeftSourceView.h"
@@ -42,16 +43,6 @@ static void LoadPictures()
 }
 
 namespace {
-
-// A wait cursor for the length of a rebuild.
-class CWaitCursor
-{
-public:
-    CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-};
 
 int& OptionFlag(kin::COptionSet& options, int option)
 {

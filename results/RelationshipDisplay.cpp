@@ -1,24 +1,12 @@
 #include "RelationshipDisplay.h"
 
 #include "ResultListCtrl.h"
+#include "WaitCursor.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QScrollBar>
 
-namespace {
-
-// A wait cursor for the length of a rebuild.
-class CWaitCursor
-{
-public:
-    CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-};
-
-} // namespace
 
 CRelationshipDisplay::CRelationshipDisplay(const kin::CMatchStore& store, CResultListCtrl& upper,
                                            CResultListCtrl& lower, QObject* parent)
