@@ -1,8 +1,7 @@
 #include "ExportDialog.h"
 
-#include "WaitCursor.h"
-
 #include "ResultExporter.h"
+#include "WaitCursor.h"
 
 #include <QApplication>
 #include <QDir>
