@@ -13,6 +13,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -81,12 +82,13 @@ private:
     void ProcessSource();
     void CompareWithTargets();
     bool VisitTarget(std::uint32_t id);
+    void VisitTargets(std::span<const std::uint32_t> ids);
     // The targets of one chain, split by the digest of their first block.
     struct SPartition
     {
         std::unordered_map<std::string, std::vector<std::uint32_t>> byPrefix;
     };
-    const SPartition* PartitionOf(std::uint32_t head);
+    const SPartition* PartitionOf(std::uint64_t key);
 
     CSearchRun& m_run;
     ISearchHost& m_host;
@@ -101,7 +103,7 @@ private:
     std::uint64_t m_pumpsSeen = 0;
     std::unordered_set<std::string> m_reported;
     std::shared_ptr<CTargetIndex> m_index = std::make_shared<CTargetIndex>();
-    std::unordered_map<std::uint32_t, SPartition> m_partitions;
+    std::unordered_map<std::uint64_t, SPartition> m_partitions;
 
     std::uint32_t m_sourceTotal = 0;
     std::uint32_t m_targetTotal = 0;
@@ -354,14 +356,14 @@ bool CSearchRun::CImpl::VisitTarget(std::uint32_t id)
     return !Interrupted();
 }
 
-const CSearchRun::CImpl::SPartition* CSearchRun::CImpl::PartitionOf(std::uint32_t head)
+const CSearchRun::CImpl::SPartition* CSearchRun::CImpl::PartitionOf(std::uint64_t key)
 {
-    const auto found = m_partitions.find(head);
+    const auto found = m_partitions.find(key);
     if (found != m_partitions.end())
         return &found->second;
     SPartition partition;
     CFileRecord record;
-    for (std::uint32_t id = head; id != CTargetIndex::kNone; id = m_index->Next(id)) {
+    for (const std::uint32_t id : m_index->Chain(key)) {
         m_index->Load(id, record);
         XXH128_hash_t digest;
         if (m_content.PrefixDigest(record, digest))
@@ -369,40 +371,53 @@ const CSearchRun::CImpl::SPartition* CSearchRun::CImpl::PartitionOf(std::uint32_
         if (!Tick())
             return nullptr;
     }
-    return &m_partitions.emplace(head, std::move(partition)).first->second;
+    return &m_partitions.emplace(key, std::move(partition)).first->second;
 }
 
 void CSearchRun::CImpl::CompareWithTargets()
 {
-    const std::uint32_t head = m_index->First(m_index->KeyOf(m_source));
-    if (head == CTargetIndex::kNone)
+    const std::uint64_t key = m_index->KeyOf(m_source);
+    const std::span<const std::uint32_t> chain = m_index->Chain(key);
+    if (chain.empty())
         return;
     if (!m_options.content) {
-        for (std::uint32_t id = head; id != CTargetIndex::kNone; id = m_index->Next(id)) {
-            if (!VisitTarget(id))
-                return;
-        }
+        VisitTargets(chain);
         return;
     }
     // Under Content only targets whose first block agrees can be equal, and
     // the source file itself wherever it is listed, even when it cannot be read.
     XXH128_hash_t digest;
     if (!m_content.PrefixDigest(m_source, digest)) {
-        for (std::uint32_t id = head; id != CTargetIndex::kNone; id = m_index->Next(id)) {
+        for (const std::uint32_t id : chain) {
             if (m_index->Device(id) == m_source.device && m_index->Inode(id) == m_source.inode &&
                 !VisitTarget(id))
                 return;
         }
         return;
     }
-    const SPartition* partition = PartitionOf(head);
+    const SPartition* partition = PartitionOf(key);
     if (!partition)
         return;
     const auto same = partition->byPrefix.find(DigestKey(digest));
     if (same == partition->byPrefix.end())
         return;
-    for (const std::uint32_t id : same->second) {
-        if (!VisitTarget(id))
+    VisitTargets(same->second);
+}
+
+void CSearchRun::CImpl::VisitTargets(std::span<const std::uint32_t> ids)
+{
+    // The records of a chain lie anywhere in the index; asking for them a
+    // few visits ahead hides most of the wait for memory.
+    constexpr std::size_t kAhead = 4;
+    const std::size_t n = ids.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + 3 * kAhead < n)
+            m_index->PrefetchEntry(ids[i + 3 * kAhead]);
+        if (i + 2 * kAhead < n)
+            m_index->PrefetchName(ids[i + 2 * kAhead]);
+        if (i + kAhead < n)
+            m_index->PrefetchFolder(ids[i + kAhead]);
+        if (!VisitTarget(ids[i]))
             return;
     }
 }

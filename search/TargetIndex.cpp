@@ -167,10 +167,12 @@ bool CTargetIndex::BuildKeys(const COptionSet& options, const std::function<bool
 {
     m_options = options;
     std::vector<SSlot>().swap(m_slots);
-    std::vector<std::uint32_t>().swap(m_next);
+    std::vector<std::uint32_t>().swap(m_chains);
     const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(16, std::size_t(m_count) * 2));
-    std::vector<SSlot> slots(capacity, SSlot{0, kNone, kNone});
-    std::vector<std::uint32_t> next(m_count, kNone);
+    std::vector<SSlot> slots(capacity, SSlot{0, kNone, 0});
+    // Each file's slot, then the slots' lengths turned into starts, then the
+    // ids dealt out in ascending order: every chain ends up in one piece.
+    std::vector<std::uint32_t> slotOf(m_count);
     const std::size_t mask = capacity - 1;
     for (std::uint32_t id = 0; id < m_count; ++id) {
         if ((id & 1023) == 1023 && tick && !tick())
@@ -179,33 +181,45 @@ bool CTargetIndex::BuildKeys(const COptionSet& options, const std::function<bool
         const std::uint64_t key = Key(Name(id), entry.size, entry.createdKnown, entry.created,
                                       entry.device, entry.inode, entry.modified);
         std::size_t at = static_cast<std::size_t>(key) & mask;
-        while (slots[at].head != kNone && slots[at].key != key)
+        while (slots[at].start != kNone && slots[at].key != key)
             at = (at + 1) & mask;
         SSlot& slot = slots[at];
-        if (slot.head == kNone) {
-            slot = {key, id, id};
-        } else {
-            next[slot.tail] = id;
-            slot.tail = id;
-        }
+        if (slot.start == kNone)
+            slot = {key, 0, 0};
+        ++slot.length;
+        slotOf[id] = static_cast<std::uint32_t>(at);
+    }
+    std::uint32_t next = 0;
+    for (SSlot& slot : slots) {
+        if (slot.start == kNone)
+            continue;
+        slot.start = next;
+        next += slot.length;
+        slot.length = 0;
+    }
+    std::vector<std::uint32_t> chains(m_count);
+    for (std::uint32_t id = 0; id < m_count; ++id) {
+        SSlot& slot = slots[slotOf[id]];
+        chains[slot.start + slot.length++] = id;
     }
     m_slots = std::move(slots);
-    m_next = std::move(next);
+    m_chains = std::move(chains);
     return true;
 }
 
-std::uint32_t CTargetIndex::First(std::uint64_t key) const
+std::span<const std::uint32_t> CTargetIndex::Chain(std::uint64_t key) const
 {
     if (m_slots.empty())
-        return kNone;
+        return {};
     const std::size_t mask = m_slots.size() - 1;
     std::size_t at = static_cast<std::size_t>(key) & mask;
-    while (m_slots[at].head != kNone) {
+    while (m_slots[at].start != kNone) {
         if (m_slots[at].key == key)
-            return m_slots[at].head;
+            return std::span<const std::uint32_t>(m_chains).subspan(m_slots[at].start,
+                                                                    m_slots[at].length);
         at = (at + 1) & mask;
     }
-    return kNone;
+    return {};
 }
 
 std::size_t CTargetIndex::MemoryUsed() const
@@ -213,7 +227,7 @@ std::size_t CTargetIndex::MemoryUsed() const
     return sizeof(*this) + m_blocks.size() * (kBlockSize * sizeof(SEntry) + sizeof(void*)) +
            m_names.capacity() + m_folderPaths.capacity() +
            m_folderStarts.capacity() * sizeof(std::uint64_t) + m_slots.capacity() * sizeof(SSlot) +
-           m_next.capacity() * sizeof(std::uint32_t);
+           m_chains.capacity() * sizeof(std::uint32_t);
 }
 
 } // namespace kin

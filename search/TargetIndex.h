@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,11 +48,26 @@ public:
     // The key a file with these facts would have under the options given to
     // BuildKeys; files similar to it share it.
     std::uint64_t KeyOf(const CFileRecord& record) const;
-    // The first file of the chain of `key`, then the next one each time, in
-    // ascending id order; kNone ends a chain.
+    // The files of the chain of `key` in ascending id order; empty when no
+    // file has that key. A chain is stored in one piece, so walking it reads
+    // memory in order.
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-    std::uint32_t First(std::uint64_t key) const;
-    std::uint32_t Next(std::uint32_t id) const { return m_next[id]; }
+    std::span<const std::uint32_t> Chain(std::uint64_t key) const;
+    // Asks for the memory a later Load(id) reads, in three steps that each
+    // need the previous one's line in cache: the entry, then the name and
+    // the folder's start, then the folder's path. Given ids far enough
+    // ahead, a chain of files spread over the index loads without stalls.
+    void PrefetchEntry(std::uint32_t id) const { __builtin_prefetch(&Entry(id)); }
+    void PrefetchName(std::uint32_t id) const
+    {
+        const SEntry& entry = Entry(id);
+        __builtin_prefetch(m_names.data() + entry.nameStart);
+        __builtin_prefetch(m_folderStarts.data() + entry.folder);
+    }
+    void PrefetchFolder(std::uint32_t id) const
+    {
+        __builtin_prefetch(m_folderPaths.data() + m_folderStarts[Entry(id).folder]);
+    }
 
     std::size_t MemoryUsed() const;
 
@@ -73,8 +89,8 @@ private:
     struct SSlot
     {
         std::uint64_t key;
-        std::uint32_t head;
-        std::uint32_t tail;
+        std::uint32_t start; // into m_chains; kNone marks a free slot
+        std::uint32_t length;
     };
 
     // Entries live in fixed blocks: growing never copies them, and the last
@@ -99,7 +115,7 @@ private:
 
     COptionSet m_options;
     std::vector<SSlot> m_slots;
-    std::vector<std::uint32_t> m_next;
+    std::vector<std::uint32_t> m_chains; // every chain's ids, chain after chain
 };
 
 } // namespace kin
