@@ -46,7 +46,8 @@ void CFrameSearchHost::ClearResultLists()
     for (kin::ESide side : {kin::ESide::Source, kin::ESide::Target}) {
         CResultListCtrl& list = m_frame.ResultList(side);
         list.DeleteAllItems();
-        list.viewport()->update();
+        // At once: the run holds the thread until its next pump.
+        list.viewport()->repaint();
     }
 }
 
