@@ -90,6 +90,9 @@ CMainFrame::CMainFrame(const std::vector<kin::SVolume>* volumes, QWidget* parent
     CreateClient(volumes, client);
     CreateActions();
     CreateMenus();
+    // The menu bar belongs to the frame, not to its client area: the ideal
+    // pane heights leave it out, now that its height is known.
+    SetIdealPaneSizes(client - QSize(0, menuBar()->sizeHint().height()));
     CreateToolBar();
     CreateStatusBar();
     CreateOptionBar();
@@ -152,13 +155,7 @@ void CMainFrame::CreateClient(const std::vector<kin::SVolume>* volumes, QSize cl
     m_splitter->SetPane(1, 0, m_targetView);
     m_splitter->SetPane(1, 1, m_resultTarget);
 
-    const int t = fontMetrics().height();
-    const int w = client.width();
-    const int h = client.height();
-    m_splitter->SetColumnInfo(0, w / 3, 100);
-    m_splitter->SetColumnInfo(1, 2 * w / 3, 100);
-    m_splitter->SetRowInfo(0, (h - (83 * t) / 8) / 2, 50);
-    m_splitter->SetRowInfo(1, (h - (83 * t) / 8) / 2, 50);
+    SetIdealPaneSizes(client);
     layout->addWidget(m_splitter, 1);
 
     auto* line = new QFrame(central);
@@ -168,6 +165,24 @@ void CMainFrame::CreateClient(const std::vector<kin::SVolume>* volumes, QSize cl
     m_optionBar = new COptionBar(central);
     layout->addWidget(m_optionBar);
     setCentralWidget(central);
+}
+
+// A run that ends before its walk empties the lists but keeps the last run's
+// store: what is exported must be what the lists show.
+bool CMainFrame::CanExport() const
+{
+    return m_run.IsIdle() && m_resultSource->List().GetItemCount() > 0;
+}
+
+void CMainFrame::SetIdealPaneSizes(QSize client)
+{
+    const int t = fontMetrics().height();
+    const int w = client.width();
+    const int h = client.height();
+    m_splitter->SetColumnInfo(0, w / 3, 100);
+    m_splitter->SetColumnInfo(1, 2 * w / 3, 100);
+    m_splitter->SetRowInfo(0, (h - (83 * t) / 8) / 2, 50);
+    m_splitter->SetRowInfo(1, (h - (83 * t) / 8) / 2, 50);
 }
 
 QAction* CMainFrame::MakeAction(int id, const QString& text, const QString& prompt,
@@ -498,7 +513,7 @@ void CMainFrame::UpdateCommandStates()
         Action(modes[i])->setChecked(m_display->Mode() == i + 1);
     }
 
-    Action(ID_FILE_EXPORT)->setEnabled(m_run.IsIdle() && m_run.Store().TargetCount() > 0);
+    Action(ID_FILE_EXPORT)->setEnabled(CanExport());
     Action(ID_START_SEARCH)->setEnabled(m_run.IsIdle() && sourceChecks > 0 && targetChecks > 0);
     Action(ID_STOP_SEARCH)->setEnabled(!m_run.IsIdle());
 
@@ -626,7 +641,7 @@ CResultActions& CMainFrame::ResultActions(kin::ESide side)
 
 void CMainFrame::OnExport()
 {
-    if (!m_run.IsIdle() || m_run.Store().TargetCount() == 0)
+    if (!CanExport())
         return;
     CExportDialog::Run(this, m_run.Store());
 }

@@ -106,6 +106,8 @@ private:
     void CreateToolBar();
     void CreateStatusBar();
     void CreateOptionBar();
+    void SetIdealPaneSizes(QSize client);
+    bool CanExport() const;
     QAction* MakeAction(int id, const QString& text, const QString& prompt,
                         const QString& tip = {});
     QToolButton* AddToolButton(QAction* action, bool dropDown);

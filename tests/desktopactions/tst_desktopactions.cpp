@@ -200,6 +200,7 @@ private Q_SLOTS:
     void exportMatchesKinSearch();
     void exportAsksBeforeReplacing();
     void exportFailureLeavesNoFile();
+    void exportFollowsTheListsNotTheStore();
     void dropChecksItem_data();
     void dropChecksItem();
     void duringRunNothingIsTaken();
@@ -457,6 +458,25 @@ void TestDesktopActions::dropChecksItem()
         QCOMPARE(folders.SelectedItem(), folders.GetFirstCheckedItem());
     }
     QCOMPARE(w.frame->OptionBar().StartButton()->isEnabled(), false);
+}
+
+// A start that ends before its walk empties the lists but keeps the last
+// run's store; nothing the user can no longer see may be exported.
+void TestDesktopActions::exportFollowsTheListsNotTheStore()
+{
+    CTestTree tree;
+    tree.Build({"d src", "d tgt", "f src/a.txt", "f tgt/a.txt"});
+    SWindow w(tree);
+    w.CheckBoth();
+    w.Tick(COptionBar::Name);
+    w.Search();
+    QVERIFY(w.frame->Action(ID_FILE_EXPORT)->isEnabled());
+
+    w.Tick(COptionBar::Name);
+    w.Search();
+    QCOMPARE(w.frame->ResultList(kin::ESide::Source).GetItemCount(), 0);
+    QVERIFY(w.frame->Run().Store().TargetCount() > 0);
+    QVERIFY(!w.frame->Action(ID_FILE_EXPORT)->isEnabled());
 }
 
 void TestDesktopActions::duringRunNothingIsTaken()
