@@ -134,8 +134,10 @@ void CConsoleHost::PumpMessages()
         s_interruptSignal = 0;
         m_run.RequestStop();
     }
-    // Nobody reads the pairs any more: end the run as if interrupted.
+    // Nobody reads the pairs any more (`kin-search ... | head`): end the run
+    // at once, but that is the reader's choice, not an interruption.
     if (m_writer.Broken()) {
+        m_outputClosed = true;
         m_atOnce = true;
         m_run.RequestStop();
     }

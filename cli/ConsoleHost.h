@@ -35,7 +35,9 @@ public:
     static volatile std::sig_atomic_t s_terminateSignal;
 
     bool Failed() const { return m_failed; }
-    bool WasInterrupted() const { return m_interrupted; }
+    // Interrupted by the user or a signal; a reader that closed the output
+    // ended the run without interrupting it.
+    bool WasInterrupted() const { return m_interrupted && !m_outputClosed; }
     void Finish();
 
     std::vector<std::string> SetItems(ESide side) override;
@@ -81,6 +83,7 @@ private:
     std::uint32_t m_pumpsSkipped = 0;
     std::chrono::steady_clock::time_point m_lastPumpClock{};
     bool m_atOnce = false;
+    bool m_outputClosed = false;
     bool m_failed = false;
     bool m_interrupted = false;
 };

@@ -26,11 +26,6 @@ public:
     // The reader went away (a closed pipe): nothing more can be written.
     bool Broken() const { return m_broken; }
 
-    // One JSON string with its quotes; invalid UTF-8 becomes replacement
-    // characters.
-    static void AppendJsonString(std::string& out, std::string_view bytes);
-    static std::string Base64(std::string_view bytes);
-
 private:
     int m_fd;
     EPairFormat m_format;

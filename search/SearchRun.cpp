@@ -272,7 +272,7 @@ void CSearchRun::CImpl::Run()
     m_host.BeginFileDisplay();
     m_host.ShowProgress();
     // The total is converted exactly; the quotient is kept in single precision,
-    // so a total such as 3 ends the bar at 999.
+    // so a total such as 15 ends the bar at 999.
     m_factor = static_cast<float>(1000.0 / static_cast<double>(m_sourceTotal));
     m_processed = 0;
     m_lastPosition = 0;

@@ -76,6 +76,7 @@ private Q_SLOTS:
     void hostileTreePrint0();
     void jsonKeepsExactBytes();
     void interruptWithoutTerminal();
+    void closedOutputIsNoInterruption();
 
 private:
     CTestTree m_tree;
@@ -241,6 +242,27 @@ void TestCli::interruptWithoutTerminal()
     QCOMPARE(process.exitCode(), 130);
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
     QCOMPARE(process.readAllStandardError(), Summary(1, 1));
+}
+
+// `kin-search ... | head -1`: the reader leaving ends the run, and the status
+// still says whether pairs were found, not that the user interrupted.
+void TestCli::closedOutputIsNoInterruption()
+{
+    CTestTree tree;
+    for (int i = 0; i < 3000; ++i) {
+        tree.File("s/f" + std::to_string(i));
+        tree.File("t/f" + std::to_string(i));
+    }
+    QProcess process;
+    process.start(QStringLiteral("/bin/bash"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("set -o pipefail; \"$0\" \"$@\" | head -c 1 >/dev/null"),
+                   Program(), QStringLiteral("--size"), QStringLiteral("--quiet"),
+                   QStringLiteral("--source"), QString::fromStdString(tree.Path("s")),
+                   QStringLiteral("--target"), QString::fromStdString(tree.Path("t"))});
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestCli)
