@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileFacts.h"
 #include "KinPaths.h"
 
 #include <cstdint>
@@ -32,5 +33,21 @@ struct CFileRecord
         return inode != 0 && device == other.device && inode == other.inode;
     }
 };
+
+// A record of the file at `path` from its facts, as a listing reports them.
+inline void LoadFileRecord(CFileRecord& record, std::string path, const SFileFacts& facts)
+{
+    record.fullPath = std::move(path);
+    record.size = facts.size;
+    record.modified = facts.modified;
+    record.modifiedNanos = facts.modifiedNanos;
+    record.created = facts.created;
+    record.createdKnown = facts.createdKnown;
+    record.device = facts.device;
+    record.inode = facts.inode;
+    record.folder = 0;
+    record.relatedSourceIndex = -1;
+    record.index = 0;
+}
 
 } // namespace kin

@@ -28,21 +28,6 @@ using Clock = std::chrono::steady_clock;
 // often, inside one large file or one long pass included.
 constexpr auto kPumpInterval = std::chrono::milliseconds(15);
 
-void LoadRecord(CFileRecord& record, std::string path, const SFileFacts& facts)
-{
-    record.fullPath = std::move(path);
-    record.size = facts.size;
-    record.modified = facts.modified;
-    record.modifiedNanos = facts.modifiedNanos;
-    record.created = facts.created;
-    record.createdKnown = facts.createdKnown;
-    record.device = facts.device;
-    record.inode = facts.inode;
-    record.folder = 0;
-    record.relatedSourceIndex = -1;
-    record.index = 0;
-}
-
 std::string DigestKey(const XXH128_hash_t& digest)
 {
     return std::string(reinterpret_cast<const char*>(&digest), sizeof digest);
@@ -283,7 +268,7 @@ void CSearchRun::CImpl::Run()
         if (!known || facts.kind == EEntryKind::Folder) {
             WalkSourceFolder(item);
         } else if (facts.kind == EEntryKind::File) {
-            LoadRecord(m_source, item, facts);
+            LoadFileRecord(m_source, item, facts);
             ProcessSource();
         }
         if (Interrupted())
@@ -318,7 +303,7 @@ void CSearchRun::CImpl::WalkSourceFolder(const std::string& path)
                       }
                       if (facts.kind != EEntryKind::File)
                           return true;
-                      LoadRecord(m_source, folder.ChildPath(i), facts);
+                      LoadFileRecord(m_source, folder.ChildPath(i), facts);
                       ProcessSource();
                       Pump();
                       return !Interrupted();

@@ -47,25 +47,12 @@ public:
     }
 
 private:
-    static void Load(CFileRecord& record, std::string path, const SFileFacts& facts)
-    {
-        record = CFileRecord();
-        record.fullPath = std::move(path);
-        record.size = facts.size;
-        record.modified = facts.modified;
-        record.modifiedNanos = facts.modifiedNanos;
-        record.created = facts.created;
-        record.createdKnown = facts.createdKnown;
-        record.device = facts.device;
-        record.inode = facts.inode;
-    }
-
     template <typename Fn> void ForEachFile(const std::string& item, const Fn& fn)
     {
         SFileFacts facts;
         if (StatPath(item, true, facts) && facts.kind == EEntryKind::File) {
             CFileRecord record;
-            Load(record, item, facts);
+            kin::LoadFileRecord(record, item, facts);
             fn(record);
         } else if (!StatPath(item, true, facts) || facts.kind == EEntryKind::Folder) {
             CFolderEntries folder;
@@ -86,7 +73,7 @@ private:
             SFileFacts facts;
             if (folder.StatEntry(i, facts) && facts.kind == EEntryKind::File) {
                 CFileRecord record;
-                Load(record, folder.ChildPath(i), facts);
+                kin::LoadFileRecord(record, folder.ChildPath(i), facts);
                 fn(record);
             }
         }

@@ -51,14 +51,7 @@ CFileRecord RecordOf(const std::string& path)
     if (!kin::StatPath(path, true, facts))
         qFatal("cannot stat %s", path.c_str());
     CFileRecord r;
-    r.fullPath = path;
-    r.size = facts.size;
-    r.modified = facts.modified;
-    r.modifiedNanos = facts.modifiedNanos;
-    r.created = facts.created;
-    r.createdKnown = facts.createdKnown;
-    r.device = facts.device;
-    r.inode = facts.inode;
+    kin::LoadFileRecord(r, path, facts);
     return r;
 }
 
