@@ -3,11 +3,14 @@
 #include "Names.h"
 
 #include <dirent.h>
-#include <sys/syscall.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 
@@ -24,6 +27,8 @@ bool ScanForContent(int fd, bool showFiles)
     bool found = false;
     while (!found) {
         const long got = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
         if (got <= 0)
             break;
         for (long at = 0; at < got && !found;) {
@@ -62,4 +67,40 @@ bool HasContent(const std::string& path, bool showFiles)
 bool HasContentAt(int folderFd, const char* name, bool showFiles)
 {
     return ScanForContent(::openat(folderFd, name, kOpenFlags | O_NOFOLLOW), showFiles);
+}
+
+SLinkCounts LinkCountsOf(int folderFd)
+{
+    SLinkCounts level;
+    struct statfs fs {};
+    struct stat st {};
+    if (::fstatfs(folderFd, &fs) != 0 || ::fstat(folderFd, &st) != 0)
+        return level;
+    switch (fs.f_type) {
+    case EXT4_SUPER_MAGIC: // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+        level.exact = true;
+        level.device = st.st_dev;
+        break;
+    default:
+        break;
+    }
+    return level;
+}
+
+ELinkVerdict MarkerByLinkCount(int folderFd, const char* name, bool showFiles,
+                               const SLinkCounts& level)
+{
+    if (!level.exact)
+        return ELinkVerdict::Unknown;
+    struct stat st {};
+    if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_dev != level.device)
+        return ELinkVerdict::Unknown;
+    if (st.st_nlink > 2)
+        return ELinkVerdict::Marker;
+    if (st.st_nlink == 2 && !showFiles)
+        return ELinkVerdict::NoMarker;
+    return ELinkVerdict::Unknown;
 }

@@ -8,15 +8,19 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPersistentModelIndex>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QUrl>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
@@ -55,12 +59,20 @@ public:
     EItemKind Kind() const { return m_kind; }
     const std::string& Raw() const { return m_raw; }
     int Row() const { return m_row; }
+    // Which listing of this folder its children come from; 0 when unlisted.
+    std::uint32_t Listing() const { return m_listing; }
+    void SetListing(std::uint32_t listing) { m_listing = listing; }
+    // Its placeholder is a provisional marker, still to be decided.
+    bool Unsettled() const { return m_unsettled; }
+    void SetUnsettled(bool unsettled) { m_unsettled = unsettled; }
 
 private:
     std::string m_raw;
     int m_icon;
     int m_row;
+    std::uint32_t m_listing = 0;
     EItemKind m_kind;
+    bool m_unsettled = false;
 };
 
 const CFolderTreeItem* AsFolderItem(const QTreeWidgetItem* item)
@@ -69,6 +81,23 @@ const CFolderTreeItem* AsFolderItem(const QTreeWidgetItem* item)
                ? static_cast<const CFolderTreeItem*>(item)
                : nullptr;
 }
+
+CFolderTreeItem* AsFolderItem(QTreeWidgetItem* item)
+{
+    return item && item->type() == CFolderTreeItem::kType ? static_cast<CFolderTreeItem*>(item)
+                                                          : nullptr;
+}
+
+// A level decides this many undecided markers before it is shown, within
+// kInlineNs: an ordinary folder then appears with its markers final.
+constexpr int kInlineProbes = 256;
+constexpr qint64 kInlineNs = 20'000'000;
+// One idle batch of settling, short enough to keep the window responsive.
+constexpr qint64 kBatchNs = 5'000'000;
+// Removing a row makes the view lay out the whole tree again, which for a
+// level of 100,000 rows costs several batches' worth; rows out of view
+// therefore lose their provisional markers together, at most this often.
+constexpr qint64 kRemovalIntervalNs = 250'000'000;
 
 // The row of an item among its siblings, cheaply when the item is ours.
 int RowOf(const QTreeWidgetItem* item, const QTreeWidgetItem* parent, const QTreeWidget* tree)
@@ -138,6 +167,30 @@ bool IsAtOrBelow(const std::string& path, const std::string& folder)
 
 } // namespace
 
+// The undecided markers of one listed level. The parent is held by a
+// persistent index and the listing it was made for, so a level discarded
+// or listed again is noticed before any of its items is touched; rows stay
+// valid because a level is only added and discarded whole.
+struct CFolderTreeCtrl::SSettleJob
+{
+    QPersistentModelIndex parent;
+    std::uint32_t listing = 0;
+    int fd = -1; // the listed folder, or -1 to go by path
+    SLinkCounts links;
+    std::vector<int> rows;
+    std::size_t next = 0;
+    std::vector<int> empty; // probed and found empty; the placeholder still there
+
+    SSettleJob() = default;
+    SSettleJob(const SSettleJob&) = delete;
+    SSettleJob& operator=(const SSettleJob&) = delete;
+    ~SSettleJob()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
 // Draws the check boxes but never changes them: the tree toggles checks
 // itself so that a toggle touches exactly one item.
 class CCheckBoxDelegate final : public QStyledItemDelegate
@@ -181,6 +234,9 @@ CFolderTreeCtrl::CFolderTreeCtrl(QWidget* parent) : QTreeWidget(parent)
     setItemDelegate(m_delegate);
     connect(this, &QTreeWidget::itemExpanded, this, &CFolderTreeCtrl::OnItemExpanded);
     connect(this, &QTreeWidget::itemCollapsed, this, &CFolderTreeCtrl::OnItemCollapsed);
+    m_settleTimer.setSingleShot(true);
+    m_settleTimer.setInterval(0);
+    connect(&m_settleTimer, &QTimer::timeout, this, &CFolderTreeCtrl::SettleBatch);
 }
 
 CFolderTreeCtrl::~CFolderTreeCtrl() = default;
@@ -199,6 +255,7 @@ bool CFolderTreeCtrl::Fill(bool showFiles)
 bool CFolderTreeCtrl::Fill(bool showFiles, std::vector<kin::SVolume> roots)
 {
     clear();
+    DropStaleJobs();
     m_showFiles = showFiles;
     m_roots = std::move(roots);
     if (m_roots.empty())
@@ -333,6 +390,10 @@ void CFolderTreeCtrl::EnableInput(bool enable)
 {
     m_inputEnabled = enable;
     m_swallowRelease = false;
+    if (enable)
+        ScheduleSettling();
+    else
+        m_settleTimer.stop();
 }
 
 void CFolderTreeCtrl::SelectItem(QTreeWidgetItem* item)
@@ -382,8 +443,133 @@ void CFolderTreeCtrl::DiscardChildren(QTreeWidgetItem* item)
         }
     const QList<QTreeWidgetItem*> children = item->takeChildren();
     qDeleteAll(children);
+    if (CFolderTreeItem* own = AsFolderItem(item)) {
+        own->SetListing(0);
+        own->SetUnsettled(false);
+    }
+    DropStaleJobs();
     if (lostChecks)
         Q_EMIT checksChanged();
+}
+
+QTreeWidgetItem* CFolderTreeCtrl::JobParent(const SSettleJob& job) const
+{
+    if (!job.parent.isValid())
+        return nullptr;
+    QTreeWidgetItem* parent = itemFromIndex(job.parent);
+    const CFolderTreeItem* own = AsFolderItem(parent);
+    return own && own->Listing() == job.listing ? parent : nullptr;
+}
+
+void CFolderTreeCtrl::DropStaleJobs()
+{
+    if (m_jobs.empty())
+        return;
+    std::erase_if(m_jobs, [this](const std::unique_ptr<SSettleJob>& job) {
+        return (job->next >= job->rows.size() && job->empty.empty()) || !JobParent(*job);
+    });
+    if (m_jobs.empty()) {
+        m_settleTimer.stop();
+        Q_EMIT markersSettled();
+    }
+}
+
+void CFolderTreeCtrl::ScheduleSettling()
+{
+    if (!m_jobs.empty() && m_inputEnabled && !m_settleTimer.isActive())
+        m_settleTimer.start();
+}
+
+bool CFolderTreeCtrl::ProbeItem(QTreeWidgetItem* item, const SSettleJob& job)
+{
+    CFolderTreeItem* own = AsFolderItem(item);
+    if (!own || !own->Unsettled())
+        return false;
+    if (item->isExpanded() || item->childCount() != 1 || !IsPlaceholder(item->child(0))) {
+        own->SetUnsettled(false);
+        return false;
+    }
+    bool content = false;
+    if (job.fd >= 0) {
+        const char* name = own->Raw().c_str();
+        const ELinkVerdict verdict = MarkerByLinkCount(job.fd, name, m_showFiles, job.links);
+        content = verdict == ELinkVerdict::Marker ||
+                  (verdict == ELinkVerdict::Unknown && HasContentAt(job.fd, name, m_showFiles));
+    } else {
+        content = HasContent(GetItemPath(item), m_showFiles);
+    }
+    if (content)
+        own->SetUnsettled(false);
+    return !content;
+}
+
+void CFolderTreeCtrl::RemoveMarker(QTreeWidgetItem* item)
+{
+    CFolderTreeItem* own = AsFolderItem(item);
+    // Still unsettled means not expanded since it was probed: an expansion
+    // clears the flag, and a later collapse's marker is a real one.
+    if (!own || !own->Unsettled())
+        return;
+    own->SetUnsettled(false);
+    if (!item->isExpanded() && item->childCount() == 1 && IsPlaceholder(item->child(0)))
+        delete item->takeChild(0);
+}
+
+void CFolderTreeCtrl::SettleBatch()
+{
+    if (!m_inputEnabled)
+        return; // resumed by EnableInput
+    QElapsedTimer clock;
+    clock.start();
+    DropStaleJobs();
+    if (m_jobs.empty())
+        return;
+
+    // Rows in view first. They are gathered before any is settled: removing
+    // a placeholder makes the view lay its rows out again.
+    std::vector<std::pair<QTreeWidgetItem*, const SSettleJob*>> inView;
+    const int height = viewport()->height();
+    for (QModelIndex at = indexAt(QPoint(0, 0)); at.isValid(); at = indexBelow(at)) {
+        if (visualRect(at).top() >= height)
+            break;
+        QTreeWidgetItem* item = itemFromIndex(at);
+        const CFolderTreeItem* own = AsFolderItem(item);
+        if (!own || !own->Unsettled() || !item->parent())
+            continue;
+        for (const std::unique_ptr<SSettleJob>& job : m_jobs)
+            if (JobParent(*job) == item->parent()) {
+                inView.emplace_back(item, job.get());
+                break;
+            }
+    }
+    for (const auto& [item, job] : inView)
+        if (ProbeItem(item, *job))
+            RemoveMarker(item);
+
+    bool probing = false;
+    for (const std::unique_ptr<SSettleJob>& job : m_jobs) {
+        QTreeWidgetItem* parent = JobParent(*job);
+        while (parent && job->next < job->rows.size() && clock.nsecsElapsed() < kBatchNs) {
+            const int row = job->rows[job->next++];
+            if (ProbeItem(parent->child(row), *job))
+                job->empty.push_back(row);
+        }
+        probing = probing || (parent && job->next < job->rows.size());
+        if (clock.nsecsElapsed() >= kBatchNs)
+            break;
+    }
+    if (!probing || !m_removalClock.isValid() ||
+        m_removalClock.nsecsElapsed() >= kRemovalIntervalNs) {
+        for (const std::unique_ptr<SSettleJob>& job : m_jobs) {
+            if (QTreeWidgetItem* parent = JobParent(*job))
+                for (const int row : job->empty)
+                    RemoveMarker(parent->child(row));
+            job->empty.clear();
+        }
+        m_removalClock.start();
+    }
+    DropStaleJobs();
+    ScheduleSettling();
 }
 
 void CFolderTreeCtrl::OnItemExpanded(QTreeWidgetItem* item)
@@ -417,6 +603,8 @@ void CFolderTreeCtrl::ListFolder(QTreeWidgetItem* item, const std::string& path)
 
     kin::CFolderEntries entries;
     entries.Read(path); // a folder that cannot be read lists as empty
+    const int folderFd = entries.IsOpen() ? entries.Fd() : -1;
+    const SLinkCounts links = folderFd >= 0 ? LinkCountsOf(folderFd) : SLinkCounts{};
     std::vector<std::uint32_t> folders;
     std::vector<std::uint32_t> files;
     for (std::size_t i = 0; i < entries.Count(); ++i) {
@@ -435,15 +623,34 @@ void CFolderTreeCtrl::ListFolder(QTreeWidgetItem* item, const std::string& path)
     const int folderIcon = icons.FolderIcon();
     QList<QTreeWidgetItem*> children;
     children.reserve(qsizetype(folders.size() + files.size()));
+    std::vector<int> undecided;
+    QElapsedTimer clock;
+    clock.start();
+    int probes = 0;
     std::string name;
     for (const std::uint32_t i : folders) {
         name = entries.Name(i);
         auto* child =
             new CFolderTreeItem(EItemKind::Folder, name, folderIcon, int(children.size()));
         child->setText(0, kin::DisplayText(name));
-        const bool content = entries.IsOpen()
-                                 ? HasContentAt(entries.Fd(), name.c_str(), m_showFiles)
-                                 : HasContent(kin::JoinPath(path, name), m_showFiles);
+        // Without files, a link count settles most markers at the cost of a
+        // stat; with files it can only prove a marker, which a provisional
+        // one shows anyway, so that stat waits for the settling.
+        ELinkVerdict verdict = ELinkVerdict::Unknown;
+        if (!m_showFiles && folderFd >= 0)
+            verdict = MarkerByLinkCount(folderFd, name.c_str(), m_showFiles, links);
+        bool content = verdict == ELinkVerdict::Marker;
+        if (verdict == ELinkVerdict::Unknown) {
+            if (probes < kInlineProbes && clock.nsecsElapsed() < kInlineNs) {
+                ++probes;
+                content = folderFd >= 0 ? HasContentAt(folderFd, name.c_str(), m_showFiles)
+                                        : HasContent(kin::JoinPath(path, name), m_showFiles);
+            } else {
+                content = true;
+                child->SetUnsettled(true);
+                undecided.push_back(int(children.size()));
+            }
+        }
         if (content)
             AddPlaceholder(child);
         children.append(child);
@@ -456,6 +663,22 @@ void CFolderTreeCtrl::ListFolder(QTreeWidgetItem* item, const std::string& path)
         children.append(child);
     }
     item->addChildren(children);
+
+    if (CFolderTreeItem* own = AsFolderItem(item)) {
+        if (++m_lastListing == 0)
+            ++m_lastListing;
+        own->SetListing(m_lastListing);
+        if (!undecided.empty()) {
+            auto job = std::make_unique<SSettleJob>();
+            job->parent = QPersistentModelIndex(indexFromItem(item, 0));
+            job->listing = m_lastListing;
+            job->fd = folderFd >= 0 ? ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0) : -1;
+            job->links = job->fd >= 0 ? links : SLinkCounts{};
+            job->rows = std::move(undecided);
+            m_jobs.push_back(std::move(job));
+            ScheduleSettling();
+        }
+    }
 
     setUpdatesEnabled(updates);
     QApplication::restoreOverrideCursor();

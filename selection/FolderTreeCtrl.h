@@ -2,8 +2,12 @@
 
 #include "Volumes.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QTreeWidget>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,12 @@ class CCheckBoxDelegate;
 //
 // Checks are independent per item and change only by a click on the check
 // box, the space bar, or SetCheck; Qt's own check handling is not used.
+//
+// A large level is shown before every subfolder's expand marker is decided:
+// the undecided ones get a provisional marker (a placeholder), settled from
+// the idle loop in short batches, rows in view first. Settling only ever
+// removes a placeholder, never a checked item, and pauses while input is
+// disabled.
 class CFolderTreeCtrl : public QTreeWidget
 {
     Q_OBJECT
@@ -77,6 +87,8 @@ public:
     bool CheckDroppedPath(const std::string& path);
 
     bool IsPlaceholder(const QTreeWidgetItem* item) const;
+    // Whether every listed folder's expand marker is decided.
+    bool AreMarkersSettled() const { return m_jobs.empty(); }
     // Where the item's check box is drawn, in viewport coordinates.
     QRect CheckBoxRect(const QTreeWidgetItem* item) const;
 
@@ -84,6 +96,8 @@ Q_SIGNALS:
     // A check changed: by the user, by SetCheck, or by a collapse or
     // re-listing that discarded checked items.
     void checksChanged();
+    // The last provisional expand marker was decided (or its level discarded).
+    void markersSettled();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -99,6 +113,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    struct SSettleJob;
+
     void OnItemExpanded(QTreeWidgetItem* item);
     void OnItemCollapsed(QTreeWidgetItem* item);
     void ListFolder(QTreeWidgetItem* item, const std::string& path);
@@ -112,6 +128,15 @@ private:
     std::vector<std::string> DroppablePaths(const QMimeData* mime) const;
     bool CanTakePath(const std::string& path) const;
     QTreeWidgetItem* RootOfPath(const std::string& path) const;
+    QTreeWidgetItem* JobParent(const SSettleJob& job) const;
+    // Decides an unsettled item's marker; true when it proves to have none,
+    // leaving its placeholder for RemoveMarker.
+    bool ProbeItem(QTreeWidgetItem* item, const SSettleJob& job);
+    void RemoveMarker(QTreeWidgetItem* item);
+    void SettleBatch();
+    // Forgets the jobs whose level was discarded; reports when none is left.
+    void DropStaleJobs();
+    void ScheduleSettling();
 
     bool m_inputEnabled = true;
     bool m_showFiles = false;
@@ -119,4 +144,8 @@ private:
     bool m_dragAcceptable = false;
     std::vector<kin::SVolume> m_roots;
     CCheckBoxDelegate* m_delegate = nullptr;
+    std::vector<std::unique_ptr<SSettleJob>> m_jobs; // one per level with undecided markers
+    std::uint32_t m_lastListing = 0;
+    QTimer m_settleTimer;
+    QElapsedTimer m_removalClock; // since provisional markers were last removed
 };

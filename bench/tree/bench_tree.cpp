@@ -1,5 +1,7 @@
-// Lists one folder level of many entries in the source tree and prints how
-// long the expansion took. Usage: bench_tree [entries] [folders]
+// Lists one folder level of many entries and prints how long the expansion
+// and its first paint took, then how long the provisional expand markers
+// took to settle and the longest the event loop was held meanwhile.
+// Usage: bench_tree [entries] [folders] [source|target]
 #include "FolderTreeCtrl.h"
 
 #include <QApplication>
@@ -10,8 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 int main(int argc, char** argv)
@@ -19,6 +23,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const long entries = argc > 1 ? std::atol(argv[1]) : 100000;
     const long folders = argc > 2 ? std::atol(argv[2]) : entries / 10;
+    const bool showFiles = !(argc > 3 && std::strcmp(argv[3], "target") == 0);
     QTemporaryDir dir;
     if (!dir.isValid())
         return 2;
@@ -29,8 +34,11 @@ int main(int argc, char** argv)
         if (i < folders) {
             if (::mkdir(path.c_str(), 0755) != 0)
                 return 2;
-            if (i % 2 == 0) // half the folders hold a file and earn a marker
+            // A quarter hold a file, a quarter a subfolder, the rest nothing.
+            if (i % 4 == 0)
                 ::close(::open((path + "/inner").c_str(), O_CREAT | O_WRONLY, 0644));
+            else if (i % 4 == 1)
+                ::mkdir((path + "/sub").c_str(), 0755);
         } else {
             path += extensions[i % 5];
             const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0644);
@@ -39,11 +47,12 @@ int main(int argc, char** argv)
             ::close(fd);
         }
     }
+    ::sync();
 
     CFolderTreeCtrl tree;
     tree.resize(400, 600);
     tree.show();
-    tree.Fill(true, {kin::SVolume{"Bench", root, kin::EVolumeType::Fixed}});
+    tree.Fill(showFiles, {kin::SVolume{"Bench", root, kin::EVolumeType::Fixed}});
     QTreeWidgetItem* top = tree.topLevelItem(0);
     QElapsedTimer timer;
     timer.start();
@@ -51,6 +60,20 @@ int main(int argc, char** argv)
     QApplication::processEvents(); // the first paint of the level
     const double listed = double(timer.nsecsElapsed()) / 1e6;
     const int shown = top->childCount();
+
+    timer.restart();
+    QElapsedTimer gap;
+    double longestGap = 0;
+    while (!tree.AreMarkersSettled()) {
+        gap.start();
+        QApplication::processEvents();
+        longestGap = std::max(longestGap, double(gap.nsecsElapsed()) / 1e6);
+    }
+    const double settled = double(timer.nsecsElapsed()) / 1e6;
+    int marked = 0;
+    for (int i = 0; i < shown; ++i)
+        marked += top->child(i)->childCount() > 0 ? 1 : 0;
+
     timer.restart();
     const int checked = tree.GetCheckedCount();
     tree.SetCheck(top->child(top->childCount() - 1), true);
@@ -59,9 +82,10 @@ int main(int argc, char** argv)
     timer.restart();
     top->setExpanded(false);
     const double collapsed = double(timer.nsecsElapsed()) / 1e6;
-    std::printf("level of %d entries (%ld folders): expand and paint %.0f ms, "
+    std::printf("%s tree, level of %d entries (%ld folders, %d marked): expand and paint "
+                "%.0f ms, markers settled %.0f ms later (longest event-loop hold %.1f ms), "
                 "count + walk %.1f ms, collapse %.0f ms%s\n",
-                shown, folders, listed,
-                walked, collapsed, (checked == 0 && last) ? "" : " (walk failed)");
+                showFiles ? "source" : "target", shown, folders, marked, listed, settled,
+                longestGap, walked, collapsed, (checked == 0 && last) ? "" : " (walk failed)");
     return 0;
 }
