@@ -20,6 +20,25 @@ QString Rel(const CFolderTreeCtrl& tree, const QTreeWidgetItem* item, const CTes
     return QString::fromStdString(path.substr(files.Root().size() + 1));
 }
 
+// A level too large to decide every marker before it is shown: many empty
+// folders ahead of the ones a test looks at, which sort after them.
+void AddPadding(CTestTree& files, const std::string& under = {})
+{
+    for (int i = 0; i < 1000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "pad%04d", i);
+        files.Folder(under.empty() ? std::string(name) : under + "/" + name);
+    }
+}
+
+QTreeWidgetItem* ChildNamed(QTreeWidgetItem* item, const QString& name)
+{
+    for (int i = 0; i < item->childCount(); ++i)
+        if (item->child(i)->text(0) == name)
+            return item->child(i);
+    return nullptr;
+}
+
 } // namespace
 
 class TestFolderTree : public QObject
@@ -164,6 +183,168 @@ private Q_SLOTS:
         // ...though its level lists it.
         only->setExpanded(true);
         QCOMPARE(ChildTexts(only), L({".dot"}));
+    }
+
+    void markersInLargeLevel_data()
+    {
+        QTest::addColumn<bool>("showFiles");
+        QTest::addColumn<QStringList>("inside");
+        QTest::addColumn<bool>("marker");
+        const struct
+        {
+            const char* shape;
+            QStringList inside;
+            bool source;
+            bool target;
+        } shapes[] = {
+            {"empty", {}, false, false},
+            {"hidden file only", L({"f .dot 1"}), false, false},
+            {"hidden subfolder", L({"d .sub"}), true, true},
+            {"a file", L({"f file 1"}), true, false},
+            {"a subfolder", L({"d sub"}), true, true},
+            {"a hidden file and a subfolder", L({"f .dot 1", "d sub"}), true, true},
+        };
+        for (const auto& shape : shapes) {
+            QTest::addRow("source, %s", shape.shape) << true << shape.inside << shape.source;
+            QTest::addRow("target, %s", shape.shape) << false << shape.inside << shape.target;
+        }
+    }
+
+    void markersInLargeLevel()
+    {
+        QFETCH(bool, showFiles);
+        QFETCH(QStringList, inside);
+        QFETCH(bool, marker);
+        CTestTree files;
+        AddPadding(files);
+        files.Folder("zz");
+        for (const QString& line : inside) {
+            const QStringList parts = line.split(QLatin1Char(' '));
+            if (parts[0] == QLatin1String("d"))
+                files.Folder("zz/" + parts[1].toStdString());
+            else
+                files.File("zz/" + parts[1].toStdString(), "x");
+        }
+        CFolderTreeCtrl tree;
+        tree.Fill(showFiles, OneRoot(files));
+        QTreeWidgetItem* root = tree.topLevelItem(0);
+        root->setExpanded(true);
+        QCOMPARE(root->childCount(), 1001);
+        QTRY_VERIFY(tree.AreMarkersSettled());
+        QTreeWidgetItem* zz = ChildNamed(root, QStringLiteral("zz"));
+        QVERIFY(zz);
+        QCOMPARE(zz->childCount(), marker ? 1 : 0);
+        if (marker)
+            QVERIFY(tree.IsPlaceholder(zz->child(0)));
+        for (int i = 0; i < 1000; ++i)
+            QCOMPARE(root->child(i)->childCount(), 0);
+        // The marker leads to what the folder holds.
+        zz->setExpanded(true);
+        QCOMPARE(zz->childCount(), showFiles ? int(inside.size())
+                                             : int(inside.filter(QStringLiteral("d ")).size()));
+    }
+
+    void settlingInterrupted_data()
+    {
+        QTest::addColumn<QString>("action");
+        for (const char* action : {"collapse", "collapse grandparent", "choose root", "refill",
+                                   "expand and collapse an undecided folder"})
+            QTest::newRow(action) << QString::fromLatin1(action);
+    }
+
+    void settlingInterrupted()
+    {
+        QFETCH(QString, action);
+        CTestTree files;
+        files.Folder("top");
+        AddPadding(files, "top");
+        CFolderTreeCtrl tree;
+        tree.resize(300, 400);
+        tree.show();
+        tree.Fill(true, OneRoot(files));
+        QTreeWidgetItem* root = tree.topLevelItem(0);
+        root->setExpanded(true);
+        QTreeWidgetItem* top = root->child(0);
+        top->setExpanded(true);
+        QVERIFY(!tree.AreMarkersSettled());
+        QTreeWidgetItem* late = top->child(999); // beyond what a listing decides at once
+        QCOMPARE(late->childCount(), 1);
+        QSignalSpy settled(&tree, &CFolderTreeCtrl::markersSettled);
+
+        if (action == QLatin1String("collapse")) {
+            top->setExpanded(false);
+            QVERIFY(tree.AreMarkersSettled());
+            QCOMPARE(settled.size(), 1);
+            QCOMPARE(top->childCount(), 1);
+        } else if (action == QLatin1String("collapse grandparent")) {
+            root->setExpanded(false);
+            QVERIFY(tree.AreMarkersSettled());
+            QCOMPARE(root->childCount(), 1);
+        } else if (action == QLatin1String("choose root")) {
+            QVERIFY(tree.ChooseRoot(root));
+            QVERIFY(tree.AreMarkersSettled());
+            top = root->child(0);
+            top->setExpanded(true);
+            QTRY_VERIFY(tree.AreMarkersSettled());
+            for (int i = 0; i < top->childCount(); ++i)
+                QCOMPARE(top->child(i)->childCount(), 0);
+        } else if (action == QLatin1String("refill")) {
+            QVERIFY(tree.Fill(false, OneRoot(files)));
+            QVERIFY(tree.AreMarkersSettled());
+            QCOMPARE(tree.topLevelItemCount(), 1);
+        } else {
+            late->setExpanded(true);
+            QCOMPARE(late->childCount(), 0);
+            late->setExpanded(false);
+            QTRY_VERIFY(tree.AreMarkersSettled());
+            // A collapse leaves a marker even on an empty folder; the
+            // settling must not take it for its own.
+            QCOMPARE(late->childCount(), 1);
+            QCOMPARE(top->child(998)->childCount(), 0);
+        }
+        QTRY_VERIFY(tree.AreMarkersSettled());
+    }
+
+    void provisionalMarkersAndWalks()
+    {
+        CTestTree files;
+        AddPadding(files);
+        files.File("zz.txt", "x");
+        CFolderTreeCtrl tree;
+        tree.Fill(true, OneRoot(files));
+        QTreeWidgetItem* root = tree.topLevelItem(0);
+        root->setExpanded(true);
+        QVERIFY(!tree.AreMarkersSettled());
+        QTreeWidgetItem* late = root->child(999);
+        QTreeWidgetItem* file = root->child(1000);
+        tree.SetCheck(root, true);
+        tree.SetCheck(late, true);
+        tree.SetCheck(file, true);
+        const auto walk = [&tree] {
+            QList<QTreeWidgetItem*> every;
+            for (QTreeWidgetItem* at = tree.GetFirstCheckedItem(); at;
+                 at = tree.GetNextCheckedItem(at))
+                every << at;
+            return every;
+        };
+        const QList<QTreeWidgetItem*> expected{root, late, file};
+        QCOMPARE(late->childCount(), 1); // still provisional
+        QCOMPARE(walk(), expected);
+        QCOMPARE(tree.GetCheckedCount(), 3);
+        QCOMPARE(tree.GetNextCheckedAfterBranch(late), file);
+
+        // A run holds the trees: the settling waits.
+        tree.EnableInput(false);
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        QVERIFY(!tree.AreMarkersSettled());
+        QCOMPARE(late->childCount(), 1);
+        tree.EnableInput(true);
+        QTRY_VERIFY(tree.AreMarkersSettled());
+        QCOMPARE(late->childCount(), 0);
+        QCOMPARE(walk(), expected);
+        QCOMPARE(tree.GetCheckedCount(), 3);
+        QCOMPARE(tree.GetNextCheckedAfterBranch(late), file);
     }
 
     void sortOrder()
