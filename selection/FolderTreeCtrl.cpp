@@ -684,23 +684,30 @@ void CFolderTreeCtrl::ListFolder(QTreeWidgetItem* item, const std::string& path)
     QApplication::restoreOverrideCursor();
 }
 
+// A left press on an item's check box toggles that item and goes no
+// further (the item is not selected by it); true when it was one.
+bool CFolderTreeCtrl::ToggleAtCheckBox(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return false;
+    const QPoint at = event->position().toPoint();
+    QTreeWidgetItem* item = itemAt(at);
+    if (!item || IsPlaceholder(item) || !CheckBoxRect(item).contains(at))
+        return false;
+    Toggle(item);
+    m_swallowRelease = true;
+    event->accept();
+    return true;
+}
+
 void CFolderTreeCtrl::mousePressEvent(QMouseEvent* event)
 {
     if (!m_inputEnabled) {
         event->accept();
         return;
     }
-    if (event->button() == Qt::LeftButton) {
-        QTreeWidgetItem* item = itemAt(event->position().toPoint());
-        if (item && !IsPlaceholder(item) &&
-            CheckBoxRect(item).contains(event->position().toPoint())) {
-            Toggle(item);
-            m_swallowRelease = true;
-            event->accept();
-            return;
-        }
-    }
-    QTreeWidget::mousePressEvent(event);
+    if (!ToggleAtCheckBox(event))
+        QTreeWidget::mousePressEvent(event);
 }
 
 void CFolderTreeCtrl::mouseReleaseEvent(QMouseEvent* event)
@@ -721,17 +728,8 @@ void CFolderTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event)
     }
     // The second click of a quick double click on a check box is one more
     // toggle, not an expansion.
-    if (event->button() == Qt::LeftButton) {
-        QTreeWidgetItem* item = itemAt(event->position().toPoint());
-        if (item && !IsPlaceholder(item) &&
-            CheckBoxRect(item).contains(event->position().toPoint())) {
-            Toggle(item);
-            m_swallowRelease = true;
-            event->accept();
-            return;
-        }
-    }
-    QTreeWidget::mouseDoubleClickEvent(event);
+    if (!ToggleAtCheckBox(event))
+        QTreeWidget::mouseDoubleClickEvent(event);
 }
 
 void CFolderTreeCtrl::mouseMoveEvent(QMouseEvent* event)

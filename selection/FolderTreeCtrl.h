@@ -113,6 +113,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    bool ToggleAtCheckBox(QMouseEvent* event);
     struct SSettleJob;
 
     void OnItemExpanded(QTreeWidgetItem* item);
