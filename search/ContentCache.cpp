@@ -2,24 +2,12 @@
 
 #include "FileReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
 namespace kin {
 
-namespace {
-
-std::string GroupKey(std::uint64_t size, const XXH128_hash_t& digest)
-{
-    std::string key(sizeof size + sizeof digest, '\0');
-    std::memcpy(key.data(), &size, sizeof size);
-    std::memcpy(key.data() + sizeof size, &digest.low64, sizeof digest.low64);
-    std::memcpy(key.data() + sizeof size + sizeof digest.low64, &digest.high64,
-                sizeof digest.high64);
-    return key;
-}
-
-} // namespace
 
 CContentCache::CContentCache(IFileOpener& opener, std::function<bool()> tick, ReportFn report)
     : m_opener(opener), m_tick(std::move(tick)), m_report(std::move(report))
@@ -50,6 +38,11 @@ CContentCache::SEntry& CContentCache::EntryFor(const CFileRecord& record)
     return entry;
 }
 
+CContentCache::SGroupKey CContentCache::GroupOf(const SEntry& entry)
+{
+    return SGroupKey{entry.size, entry.prefix.low64, entry.prefix.high64};
+}
+
 bool CContentCache::Unchanged(const CFileReader& reader, const SEntry& entry) const
 {
     const SFileFacts& facts = reader.Facts();
@@ -57,14 +50,16 @@ bool CContentCache::Unchanged(const CFileReader& reader, const SEntry& entry) co
            facts.modifiedNanos == entry.modifiedNanos;
 }
 
-bool CContentCache::Open(CFileReader& reader, const std::string& path, const SEntry& entry)
+bool CContentCache::Open(CFileReader& reader, const std::string& path, const SFileKey& key,
+                         const SEntry& entry)
 {
     ++m_opens;
     if (!m_opener.Open(reader, path)) {
         ReportFailure(reader, path);
         return false;
     }
-    return Unchanged(reader, entry);
+    return reader.Facts().device == key.device && reader.Facts().inode == key.inode &&
+           Unchanged(reader, entry);
 }
 
 bool CContentCache::PrefixDigest(const CFileRecord& record, XXH128_hash_t& digest)
@@ -74,8 +69,7 @@ bool CContentCache::PrefixDigest(const CFileRecord& record, XXH128_hash_t& diges
         return false;
     if (entry.state == EState::Unknown) {
         CFileReader reader;
-        if (!Open(reader, record.fullPath, entry) ||
-            (reader.Facts().device != record.device || reader.Facts().inode != record.inode)) {
+        if (!Open(reader, record.fullPath, SFileKey{record.device, record.inode}, entry)) {
             entry.state = EState::Failed;
             return false;
         }
@@ -104,14 +98,14 @@ bool CContentCache::PrefixDigest(const CFileRecord& record, XXH128_hash_t& diges
     return true;
 }
 
-bool CContentCache::WholeDigest(const CFileRecord& record, SEntry& entry)
+bool CContentCache::WholeDigest(const std::string& path, const SFileKey& key, SEntry& entry)
 {
     if (entry.state == EState::Whole)
         return true;
     if (entry.state != EState::Prefix)
         return false;
     CFileReader reader;
-    if (!Open(reader, record.fullPath, entry)) {
+    if (!Open(reader, path, key, entry)) {
         entry.state = EState::Failed;
         return false;
     }
@@ -122,7 +116,7 @@ bool CContentCache::WholeDigest(const CFileRecord& record, SEntry& entry)
     for (;;) {
         const ssize_t got = reader.Read(m_blockA.get(), kBlockSize);
         if (got < 0) {
-            ReportFailure(reader, record.fullPath);
+            ReportFailure(reader, path);
             ok = false;
             break;
         }
@@ -153,8 +147,7 @@ bool CContentCache::LoadRepresentative(SClass& rep, const SEntry& entry)
 {
     const auto size = static_cast<std::size_t>(entry.size);
     CFileReader reader;
-    if (!Open(reader, rep.path, entry) || reader.Facts().device != rep.key.device ||
-        reader.Facts().inode != rep.key.inode)
+    if (!Open(reader, rep.path, rep.key, entry))
         return false;
     auto bytes = std::make_unique<char[]>(size);
     const ssize_t got = reader.Read(bytes.get(), size);
@@ -172,7 +165,7 @@ void CContentCache::ClassOfSmall(const CFileRecord& record, SEntry& entry, const
     // Beyond this, representatives are compared from disk as large files are.
     constexpr std::size_t kHeldLimit = 64u << 20;
     const auto size = static_cast<std::size_t>(entry.size);
-    std::vector<std::int32_t>& group = m_groups[GroupKey(entry.size, entry.whole)];
+    std::vector<std::int32_t>& group = m_groups[GroupOf(entry)];
     for (const std::int32_t id : group) {
         SClass& rep = m_classes[static_cast<std::size_t>(id)];
         if (!rep.alive)
@@ -200,61 +193,163 @@ void CContentCache::ClassOfSmall(const CFileRecord& record, SEntry& entry, const
     entry.classId = id;
 }
 
-int CContentCache::CompareBytes(const std::string& pathA, const SEntry& a,
-                                const std::string& pathB, const SEntry& b)
+int CContentCache::CompareBytes(const std::string& pathA, const SFileKey& keyA, SEntry& a,
+                                const std::string& pathB, const SFileKey& keyB, SEntry& b)
 {
     CFileReader readerA;
-    if (!Open(readerA, pathA, a))
+    if (!Open(readerA, pathA, keyA, a))
         return -1;
     CFileReader readerB;
-    if (!Open(readerB, pathB, b))
+    if (!Open(readerB, pathB, keyB, b))
         return -2;
+    if (!m_blockA)
+        m_blockA = std::make_unique<char[]>(kBlockSize);
     if (!m_blockB)
         m_blockB = std::make_unique<char[]>(kBlockSize);
+    if (!m_hash)
+        m_hash.reset(XXH3_createState());
+    // Bytes found equal are the bytes of both files: one digest serves both.
+    XXH3_state_t* const hash = m_hash.get();
+    XXH3_128bits_reset(hash);
+    std::uint64_t total = 0;
     for (;;) {
         const ssize_t n = readerA.Read(m_blockA.get(), kBlockSize);
         const ssize_t m = readerB.Read(m_blockB.get(), kBlockSize);
-        if (n < 0)
+        if (n < 0) {
+            ReportFailure(readerA, pathA);
             return -1;
-        if (m < 0)
+        }
+        if (m < 0) {
+            ReportFailure(readerB, pathB);
             return -2;
+        }
         if (n != m)
             return 0;
         if (n == 0)
             break;
-        if (std::memcmp(m_blockA.get(), m_blockB.get(), static_cast<std::size_t>(n)) != 0)
+        if (std::memcmp(m_blockA.get(), m_blockB.get(), static_cast<std::size_t>(n)) != 0) {
+            // Near the end, reading on to the end costs little and spares
+            // whole rereads once a third file of the group turns up.
+            const std::uint64_t seen = total + static_cast<std::uint64_t>(n);
+            if (a.size - std::min(a.size, seen) <= seen)
+                FinishDigests(readerA, a, readerB, b, static_cast<std::size_t>(n));
             return 0;
+        }
+        XXH3_128bits_update(hash, m_blockA.get(), static_cast<std::size_t>(n));
+        total += static_cast<std::uint64_t>(n);
         if (m_tick && !m_tick())
             return -3;
     }
     SFileFacts afterA;
     SFileFacts afterB;
-    if (!StatFd(readerA.Fd(), afterA) || afterA.modified != a.modified ||
+    if (total != a.size || !StatFd(readerA.Fd(), afterA) || afterA.modified != a.modified ||
         afterA.modifiedNanos != a.modifiedNanos || afterA.size != a.size)
         return -1;
-    if (!StatFd(readerB.Fd(), afterB) || afterB.modified != b.modified ||
+    if (total != b.size || !StatFd(readerB.Fd(), afterB) || afterB.modified != b.modified ||
         afterB.modifiedNanos != b.modifiedNanos || afterB.size != b.size)
         return -2;
+    if (a.state == EState::Prefix || b.state == EState::Prefix) {
+        const XXH128_hash_t whole = XXH3_128bits_digest(hash);
+        for (SEntry* entry : {&a, &b}) {
+            if (entry->state == EState::Prefix) {
+                entry->whole = whole;
+                entry->state = EState::Whole;
+            }
+        }
+    }
     return 1;
+}
+
+void CContentCache::FinishDigests(CFileReader& readerA, SEntry& a, CFileReader& readerB,
+                                  SEntry& b, std::size_t held)
+{
+    if (a.state != EState::Prefix && b.state != EState::Prefix)
+        return;
+    if (!m_hashB)
+        m_hashB.reset(XXH3_createState());
+    XXH3_state_t* const hashA = m_hash.get();
+    XXH3_state_t* const hashB = m_hashB.get();
+    XXH3_copyState(hashB, hashA);
+    std::uint64_t total = 0;
+    std::size_t n = held;
+    std::size_t m = held;
+    do {
+        XXH3_128bits_update(hashA, m_blockA.get(), n);
+        XXH3_128bits_update(hashB, m_blockB.get(), m);
+        total += n;
+        if (m_tick && !m_tick())
+            return;
+        const ssize_t gotA = readerA.Read(m_blockA.get(), kBlockSize);
+        const ssize_t gotB = readerB.Read(m_blockB.get(), kBlockSize);
+        if (gotA < 0 || gotB != gotA)
+            return;
+        n = static_cast<std::size_t>(gotA);
+        m = static_cast<std::size_t>(gotB);
+    } while (n != 0);
+    // Only whole files that stayed as listed get a digest; the verdict
+    // itself does not depend on it.
+    if (total != a.size || total != b.size)
+        return;
+    SFileFacts afterA;
+    SFileFacts afterB;
+    if (!StatFd(readerA.Fd(), afterA) || !StatFd(readerB.Fd(), afterB))
+        return;
+    const auto asListed = [](const SFileFacts& facts, const SEntry& entry) {
+        return facts.size == entry.size && facts.modified == entry.modified &&
+               facts.modifiedNanos == entry.modifiedNanos;
+    };
+    if (!asListed(afterA, a) || !asListed(afterB, b))
+        return;
+    if (a.state == EState::Prefix) {
+        a.whole = XXH3_128bits_digest(hashA);
+        a.state = EState::Whole;
+    }
+    if (b.state == EState::Prefix) {
+        b.whole = XXH3_128bits_digest(hashB);
+        b.state = EState::Whole;
+    }
 }
 
 std::int32_t CContentCache::ClassOf(const CFileRecord& record, SEntry& entry)
 {
     if (entry.classId >= 0)
         return entry.classId;
-    std::vector<std::int32_t>& group = m_groups[GroupKey(entry.size, entry.whole)];
+    const SFileKey key{record.device, record.inode};
+    const SGroupKey groupKey = GroupOf(entry);
+    // Copied: confirmations below may mark classes dead but add none here.
+    const std::vector<std::int32_t> group = m_groups[groupKey];
+    std::size_t alive = 0;
+    for (const std::int32_t id : group)
+        alive += m_classes[static_cast<std::size_t>(id)].alive ? 1 : 0;
+    const bool byDigest = alive >= 2;
+    if (byDigest && !WholeDigest(record.fullPath, key, entry))
+        return -1;
     for (const std::int32_t id : group) {
-        // Copied out: the comparison below may add classes and move the vector.
-        const SClass& held = m_classes[static_cast<std::size_t>(id)];
+        SClass& held = m_classes[static_cast<std::size_t>(id)];
         if (!held.alive)
             continue;
         const std::string repPath = held.path;
-        auto found = m_entries.find(held.key);
+        const SFileKey repKey = held.key;
+        auto found = m_entries.find(repKey);
         if (found == m_entries.end())
             continue;
-        const int same = entry.size == 0 ? 1
-                                         : CompareBytes(record.fullPath, entry, repPath,
-                                                        found->second);
+        SEntry& rep = found->second;
+        if (rep.state == EState::Failed) {
+            held.alive = false;
+            continue;
+        }
+        if (byDigest) {
+            if (!WholeDigest(repPath, repKey, rep)) {
+                if (rep.state != EState::Failed)
+                    return -1;
+                held.alive = false;
+                continue;
+            }
+            if (!XXH128_isEqual(rep.whole, entry.whole))
+                continue;
+        }
+        const int same =
+            entry.size == 0 ? 1 : CompareBytes(record.fullPath, key, entry, repPath, repKey, rep);
         if (same == 1) {
             entry.classId = id;
             return id;
@@ -264,15 +359,15 @@ std::int32_t CContentCache::ClassOf(const CFileRecord& record, SEntry& entry)
             return -1;
         }
         if (same == -2) {
-            found->second.state = EState::Failed;
+            rep.state = EState::Failed;
             m_classes[static_cast<std::size_t>(id)].alive = false;
         }
         if (same == -3)
             return -1;
     }
     const auto id = static_cast<std::int32_t>(m_classes.size());
-    m_classes.push_back({record.fullPath, SFileKey{record.device, record.inode}, true, nullptr});
-    m_groups[GroupKey(entry.size, entry.whole)].push_back(id);
+    m_classes.push_back({record.fullPath, key, true, nullptr});
+    m_groups[groupKey].push_back(id);
     entry.classId = id;
     return id;
 }
@@ -294,7 +389,7 @@ int CContentCache::CompareContents(const CFileRecord& source, const CFileRecord&
         return 0;
     SEntry& sourceEntry = m_entries.find(SFileKey{source.device, source.inode})->second;
     SEntry& targetEntry = m_entries.find(SFileKey{target.device, target.inode})->second;
-    if (!WholeDigest(source, sourceEntry) || !WholeDigest(target, targetEntry) ||
+    if (sourceEntry.state == EState::Whole && targetEntry.state == EState::Whole &&
         !XXH128_isEqual(sourceEntry.whole, targetEntry.whole))
         return 0;
     const std::int32_t sourceClass = ClassOf(source, sourceEntry);
@@ -303,8 +398,9 @@ int CContentCache::CompareContents(const CFileRecord& source, const CFileRecord&
     const std::int32_t targetClass = ClassOf(target, targetEntry);
     if (targetClass < 0)
         return 0;
-    // The source's entry may have failed while the target was confirmed.
-    if (sourceEntry.state == EState::Failed)
+    // Either may have failed since it joined its class, as a representative
+    // read again or a file listed twice with other facts.
+    if (sourceEntry.state == EState::Failed || targetEntry.state == EState::Failed)
         return 0;
     return sourceClass == targetClass ? 1 : 0;
 }

@@ -60,6 +60,25 @@ private:
             return key.inode * 0x9E3779B97F4A7C15ull ^ key.device;
         }
     };
+    // Files that can be equal share a size and a first block.
+    struct SGroupKey
+    {
+        std::uint64_t size;
+        std::uint64_t low;
+        std::uint64_t high;
+        bool operator==(const SGroupKey&) const = default;
+    };
+    struct SGroupKeyHash
+    {
+        std::size_t operator()(const SGroupKey& key) const
+        {
+            return key.low ^ key.size * 0x9E3779B97F4A7C15ull;
+        }
+    };
+    struct SHashStateFree
+    {
+        void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
+    };
     struct SEntry
     {
         std::uint64_t size = 0;
@@ -70,8 +89,11 @@ private:
         XXH128_hash_t prefix{};
         XXH128_hash_t whole{};
     };
-    // One set of files of equal size and whole digest; each class holds
-    // files confirmed equal byte for byte to its representative.
+    // Files confirmed equal byte for byte to one representative. A group of
+    // one size and first block holding a single class needs no whole digests:
+    // a newcomer is compared with the representative straight away. Once it
+    // holds two, digests (the representatives' computed when first needed)
+    // pick the one class worth confirming against.
     struct SClass
     {
         std::string path;
@@ -83,29 +105,40 @@ private:
     };
 
     SEntry& EntryFor(const CFileRecord& record);
-    bool Open(CFileReader& reader, const std::string& path, const SEntry& entry);
+    static SGroupKey GroupOf(const SEntry& entry);
+    // False when the file cannot be opened, is another file by now, or no
+    // longer has the listed size and time.
+    bool Open(CFileReader& reader, const std::string& path, const SFileKey& key,
+              const SEntry& entry);
     void ReportFailure(const CFileReader& reader, const std::string& path);
     bool Unchanged(const CFileReader& reader, const SEntry& entry) const;
-    bool WholeDigest(const CFileRecord& record, SEntry& entry);
+    // False when the file failed (its state says so) or was abandoned.
+    bool WholeDigest(const std::string& path, const SFileKey& key, SEntry& entry);
     // The class of equal files the record belongs to; -1 when it cannot be told.
     std::int32_t ClassOf(const CFileRecord& record, SEntry& entry);
-    // 1 equal, 0 differ, -1 the first file failed, -2 the second failed,
-    // -3 abandoned.
     // A small file is read whole with its prefix, so its class is settled
     // from the bytes at hand without opening it again.
     void ClassOfSmall(const CFileRecord& record, SEntry& entry, const char* bytes);
     bool LoadRepresentative(SClass& rep, const SEntry& entry);
-    int CompareBytes(const std::string& pathA, const SEntry& a, const std::string& pathB,
-                     const SEntry& b);
+    // 1 equal, 0 differ, -1 the first file failed, -2 the second failed,
+    // -3 abandoned. Files found equal learn their whole digest on the way.
+    int CompareBytes(const std::string& pathA, const SFileKey& keyA, SEntry& a,
+                     const std::string& pathB, const SFileKey& keyB, SEntry& b);
+    // After a difference in blocks `held` bytes long (still in the buffers,
+    // not yet hashed), reads both files to the end for their digests.
+    void FinishDigests(CFileReader& readerA, SEntry& a, CFileReader& readerB, SEntry& b,
+                       std::size_t held);
 
     IFileOpener& m_opener;
     std::function<bool()> m_tick;
     ReportFn m_report;
     std::unordered_map<SFileKey, SEntry, SFileKeyHash> m_entries;
-    std::unordered_map<std::string, std::vector<std::int32_t>> m_groups; // size + digest
+    std::unordered_map<SGroupKey, std::vector<std::int32_t>, SGroupKeyHash> m_groups;
     std::vector<SClass> m_classes;
     std::unique_ptr<char[]> m_blockA;
     std::unique_ptr<char[]> m_blockB;
+    std::unique_ptr<XXH3_state_t, SHashStateFree> m_hash;
+    std::unique_ptr<XXH3_state_t, SHashStateFree> m_hashB;
     std::uint64_t m_opens = 0;
     std::size_t m_heldBytes = 0; // small representatives' bytes in memory
 };

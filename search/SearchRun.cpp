@@ -28,10 +28,17 @@ using Clock = std::chrono::steady_clock;
 // often, inside one large file or one long pass included.
 constexpr auto kPumpInterval = std::chrono::milliseconds(15);
 
-std::string DigestKey(const XXH128_hash_t& digest)
+struct SDigestHash
 {
-    return std::string(reinterpret_cast<const char*>(&digest), sizeof digest);
-}
+    std::size_t operator()(const XXH128_hash_t& digest) const { return digest.low64; }
+};
+struct SDigestEqual
+{
+    bool operator()(const XXH128_hash_t& a, const XXH128_hash_t& b) const
+    {
+        return XXH128_isEqual(a, b) != 0;
+    }
+};
 
 } // namespace
 
@@ -71,7 +78,8 @@ private:
     // The targets of one chain, split by the digest of their first block.
     struct SPartition
     {
-        std::unordered_map<std::string, std::vector<std::uint32_t>> byPrefix;
+        std::unordered_map<XXH128_hash_t, std::vector<std::uint32_t>, SDigestHash, SDigestEqual>
+            byPrefix;
     };
     const SPartition* PartitionOf(std::uint64_t key);
 
@@ -352,7 +360,7 @@ const CSearchRun::CImpl::SPartition* CSearchRun::CImpl::PartitionOf(std::uint64_
         m_index->Load(id, record);
         XXH128_hash_t digest;
         if (m_content.PrefixDigest(record, digest))
-            partition.byPrefix[DigestKey(digest)].push_back(id);
+            partition.byPrefix[digest].push_back(id);
         if (!Tick())
             return nullptr;
     }
@@ -383,7 +391,7 @@ void CSearchRun::CImpl::CompareWithTargets()
     const SPartition* partition = PartitionOf(key);
     if (!partition)
         return;
-    const auto same = partition->byPrefix.find(DigestKey(digest));
+    const auto same = partition->byPrefix.find(digest);
     if (same == partition->byPrefix.end())
         return;
     VisitTargets(same->second);

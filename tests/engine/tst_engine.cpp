@@ -185,9 +185,12 @@ private Q_SLOTS:
     void sameAsPlainWalk_data();
     void sameAsPlainWalk();
     void contentReadsEachFileAFewTimes();
+    void equalFilesAreReadTwice_data();
+    void equalFilesAreReadTwice();
     void smallFilesAreReadOnce_data();
     void smallFilesAreReadOnce();
     void unreadableFilesPairOnlyWithThemselves();
+    void fileRewrittenDuringConfirmationIsNotEqual_data();
     void fileRewrittenDuringConfirmationIsNotEqual();
     void deepTreeIsWalkedWithoutRecursion();
     void walkerSkipsLinksAndPseudoFileSystems();
@@ -276,6 +279,50 @@ void TestEngine::contentReadsEachFileAFewTimes()
     QVERIFY2(total <= 20 * 3 + 10, qPrintable(QString::number(total)));
 }
 
+void TestEngine::equalFilesAreReadTwice_data()
+{
+    // One letter a file, sources then targets: A and B share their first
+    // block and differ in the last byte only.
+    QTest::addColumn<QString>("sources");
+    QTest::addColumn<QString>("targets");
+    QTest::addColumn<int>("opens");
+    // The first file founds the class; every other one is read for its first
+    // block and once more beside the representative.
+    QTest::newRow("all equal") << "AAAA" << "AAAA" << 8 + 7 * 2;
+    // The first B meets A's representative, and the two of them are read on
+    // to the end for their digests; each file after that is read for its
+    // digest and beside its class's representative.
+    QTest::newRow("last byte differs") << "AAAA" << "BBBB" << 8 + 2 + 6 * 3;
+    QTest::newRow("two classes sharing a prefix") << "ABAB" << "BABA" << 8 + 2 + 6 * 3;
+}
+
+// Larger files in a group of one size and first block: with a single class
+// so far a newcomer is compared with the representative straight away, with
+// no digest of the whole file read beforehand.
+void TestEngine::equalFilesAreReadTwice()
+{
+    QFETCH(QString, sources);
+    QFETCH(QString, targets);
+    QFETCH(int, opens);
+    CTestTree tree;
+    const std::string a(3 * 16384 + 5, 'k');
+    std::string b = a;
+    b.back() = 'z';
+    for (int i = 0; i < sources.size(); ++i)
+        tree.File("s/" + std::to_string(i), sources[i] == u'A' ? a : b);
+    for (int i = 0; i < targets.size(); ++i)
+        tree.File("t/" + std::to_string(i), targets[i] == u'A' ? a : b);
+    CCountingOpener opener;
+    COptionSet options;
+    options.content = 1;
+    const PairList found = RunEngine(options, {tree.Path("s")}, {tree.Path("t")}, &opener);
+    QCOMPARE(found, CReferenceWalk(options).Run({tree.Path("s")}, {tree.Path("t")}));
+    int total = 0;
+    for (const auto& [path, count] : opener.opens)
+        total += count;
+    QCOMPARE(total, opens);
+}
+
 void TestEngine::smallFilesAreReadOnce_data()
 {
     QTest::addColumn<int>("size");
@@ -326,18 +373,32 @@ void TestEngine::unreadableFilesPairOnlyWithThemselves()
     QCOMPARE(found[0].second, tree.Path("t/a-link.txt"));
 }
 
+void TestEngine::fileRewrittenDuringConfirmationIsNotEqual_data()
+{
+    // The target is rewritten with other bytes of the same size when the
+    // named file is opened for the given time.
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<int>("open");
+    // Before it is compared byte for byte: its own open sees the new time.
+    QTest::newRow("before the comparison") << "t/b" << 2;
+    // Once it is open for the comparison: only the check after reading sees it.
+    QTest::newRow("while compared") << "s/a" << 2;
+}
+
 void TestEngine::fileRewrittenDuringConfirmationIsNotEqual()
 {
+    QFETCH(QString, trigger);
+    QFETCH(int, open);
     CTestTree tree;
     const std::string bytes(70000, 'a');
     tree.File("s/a", bytes);
     tree.File("t/b", bytes);
     const std::string victim = tree.Path("t/b");
+    const std::string when = tree.Path(trigger.toStdString());
     CCountingOpener opener;
-    // Digests agree; then, before it is compared byte for byte, the target
-    // is rewritten with other bytes of the same size.
+    bool rewritten = false;
     opener.before = [&](const std::string& path, int count) {
-        if (path == victim && count == 3) {
+        if (path == when && count == open) {
             std::string other = bytes;
             other[100] = 'b';
             const int fd = ::open(victim.c_str(), O_WRONLY);
@@ -346,12 +407,13 @@ void TestEngine::fileRewrittenDuringConfirmationIsNotEqual()
             const timespec times[2] = {{0, UTIME_OMIT}, {123456789, 0}};
             ::futimens(fd, times);
             ::close(fd);
+            rewritten = true;
         }
     };
     COptionSet options;
     options.content = 1;
     QVERIFY(RunEngine(options, {tree.Path("s")}, {tree.Path("t")}, &opener).empty());
-    QVERIFY(opener.opens[victim] >= 3);
+    QVERIFY(rewritten);
 }
 
 // Ten thousand nested folders: far deeper than any call stack or descriptor
