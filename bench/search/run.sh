@@ -52,16 +52,26 @@ seconds() {
     done
     printf '%.3f' "$best"
 }
+# Mean wall-clock seconds of five runs, output thrown away, caches warm: the
+# Content cases differ by less than one run's spread on a loaded machine.
+mean_seconds() {
+    "$@" >/dev/null 2>&1 || true
+    local t0 t1
+    t0=$(date +%s.%N)
+    for _ in 1 2 3 4 5; do "$@" >/dev/null 2>&1 || true; done
+    t1=$(date +%s.%N)
+    awk "BEGIN {printf \"%.3f\", ($t1 - $t0) / 5}"
+}
 ratio() { awk "BEGIN {printf \"%.2f\", $1 / $2}"; }
 peak_kib() { { /usr/bin/time -v "$@" 2>&1 >/dev/null || true; } | awk -F: '/Maximum resident/ {gsub(/ /,"",$2); print $2}'; }
 
-echo "== Content: kin-search --content against jdupes -r and fdupes -r (20,000 files)"
+echo "== Content: kin-search --content against jdupes -r and fdupes -r (20,000 files, mean of 5)"
 printf '%-10s %10s %10s %10s %12s %12s\n' corpus kin jdupes fdupes kin/jdupes kin/fdupes
 for shape in mixed samesize; do
     d=$(corpus_of "$shape" 20000)
-    k=$(seconds "$kin" --quiet --content --source "$d/source" --target "$d/target")
-    j=$(seconds jdupes -r -q "$d/source" "$d/target")
-    f=$(seconds fdupes -r -q "$d/source" "$d/target")
+    k=$(mean_seconds "$kin" --quiet --content --source "$d/source" --target "$d/target")
+    j=$(mean_seconds jdupes -r -q "$d/source" "$d/target")
+    f=$(mean_seconds fdupes -r -q "$d/source" "$d/target")
     printf '%-10s %10s %10s %10s %12s %12s\n' "$shape" "$k" "$j" "$f" "$(ratio "$k" "$j")" "$(ratio "$k" "$f")"
 done
 
