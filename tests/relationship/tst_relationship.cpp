@@ -8,6 +8,7 @@
 #include "RelationshipDisplay.h"
 #include "ResultListCtrl.h"
 #include "TestTree.h"
+#include "VectorCatalog.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -27,15 +28,6 @@
 #include <vector>
 
 namespace {
-
-class CVectorCatalog : public kin::ITargetCatalog
-{
-public:
-    std::vector<kin::CFileRecord> files;
-    std::uint32_t Count() const override { return static_cast<std::uint32_t>(files.size()); }
-    void Load(std::uint32_t id, kin::CFileRecord& record) const override { record = files[id]; }
-    std::string FullPath(std::uint32_t id) const override { return files[id].fullPath; }
-};
 
 kin::CFileRecord File(const std::string& path)
 {

@@ -5,6 +5,7 @@
 #include "ResultFormat.h"
 #include "ResultListCtrl.h"
 #include "ResultModel.h"
+#include "VectorCatalog.h"
 
 #include <QAbstractItemModelTester>
 #include <QLineEdit>
@@ -17,15 +18,6 @@
 #include <vector>
 
 namespace {
-
-class CVectorCatalog : public kin::ITargetCatalog
-{
-public:
-    std::vector<kin::CFileRecord> files;
-    std::uint32_t Count() const override { return static_cast<std::uint32_t>(files.size()); }
-    void Load(std::uint32_t id, kin::CFileRecord& record) const override { record = files[id]; }
-    std::string FullPath(std::uint32_t id) const override { return files[id].fullPath; }
-};
 
 kin::CFileRecord File(std::string path, std::uint64_t size = 0, std::int64_t modified = 0)
 {

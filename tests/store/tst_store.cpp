@@ -1,6 +1,7 @@
 #include "MatchStore.h"
 #include "NullHost.h"
 #include "SearchHost.h"
+#include "VectorCatalog.h"
 
 #include <QStringList>
 #include <QTest>
@@ -14,15 +15,6 @@ using kin::CMatchStore;
 using kin::ESide;
 
 namespace {
-
-class CVectorCatalog final : public kin::ITargetCatalog
-{
-public:
-    std::uint32_t Count() const override { return std::uint32_t(records.size()); }
-    void Load(std::uint32_t id, CFileRecord& record) const override { record = records[id]; }
-    std::string FullPath(std::uint32_t id) const override { return records[id].fullPath; }
-    std::vector<CFileRecord> records;
-};
 
 // Logs each ShowRecord with what the store holds for it at that moment.
 class CRecordingHost final : public kin::CNullHost
@@ -70,7 +62,7 @@ std::shared_ptr<CVectorCatalog> Targets(const QString& names)
     auto catalog = std::make_shared<CVectorCatalog>();
     std::uint64_t size = 10;
     for (const QString& name : names.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        catalog->records.push_back(Rec("/t/" + name.toStdString(), size++));
+        catalog->files.push_back(Rec("/t/" + name.toStdString(), size++));
     return catalog;
 }
 
@@ -89,7 +81,7 @@ void Play(CMatchStore& store, const CVectorCatalog& catalog, const QString& pair
             newSource = 1;
         }
         std::uint32_t id = 0;
-        while (catalog.records[id].fullPath != target)
+        while (catalog.files[id].fullPath != target)
             ++id;
         CFileRecord record = Rec("/s/" + source.toStdString(), 10);
         // Fields the scratch record may carry that a source record never keeps.
@@ -177,7 +169,7 @@ void TestStore::recordsAndRelations()
     QCOMPARE(store.TargetCount(), total);
     for (std::uint64_t p = 0; p < store.TargetCount(); ++p) {
         const CFileRecord target = store.TargetRecord(p);
-        QCOMPARE(target.size, catalog->records[store.TargetId(p)].size);
+        QCOMPARE(target.size, catalog->files[store.TargetId(p)].size);
         QCOMPARE(store.TargetPath(p), target.fullPath);
     }
     QCOMPARE(store.RelationList(-1).count, 0u);
