@@ -418,6 +418,9 @@ class FaultsTest(KinCase):
                 for i in range(n):
                     self.assertIn((b"A%d.bin" % i, b"C%d.bin" % i), names)
                 for s, t in got:
+                    # A run may list src/gone<i> under the second name it has
+                    # for a moment; by now that name is gone again.
+                    s = s[:-len(b".keep")] if s.endswith(b".keep") else s
                     with open(s, "rb") as fs, open(t, "rb") as ft:
                         self.assertEqual(fs.read() == ft.read(), True, (s, t))
 
