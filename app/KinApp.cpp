@@ -151,14 +151,7 @@ void CKinApp::StartShotSearch(const std::vector<kin::SVolume>& roots, const QByt
     } else {
         for (const QByteArray& word : options.split(',')) {
             const QByteArray option = word.trimmed().toLower();
-            int* flag = option == "name"        ? &set.name
-                        : option == "extension" ? &set.extension
-                        : option == "size"      ? &set.size
-                        : option == "created"   ? &set.created
-                        : option == "modified"  ? &set.modified
-                        : option == "content"   ? &set.content
-                                                : nullptr;
-            if (flag)
+            if (int* flag = set.FlagNamed(std::string_view(option.constData(), option.size())))
                 *flag = 1;
         }
     }

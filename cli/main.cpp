@@ -112,18 +112,8 @@ int main(int argc, char** argv)
             }
             (arg.starts_with("--source") ? settings.source : settings.target)
                 .emplace_back(value);
-        } else if (arg == "--name") {
-            options.name = 1;
-        } else if (arg == "--extension") {
-            options.extension = 1;
-        } else if (arg == "--size") {
-            options.size = 1;
-        } else if (arg == "--created") {
-            options.created = 1;
-        } else if (arg == "--modified") {
-            options.modified = 1;
-        } else if (arg == "--content") {
-            options.content = 1;
+        } else if (int* flag = arg.starts_with("--") ? options.FlagNamed(arg.substr(2)) : nullptr) {
+            *flag = 1;
         } else if (arg == "--print0") {
             print0 = true;
         } else if (arg == "--json") {

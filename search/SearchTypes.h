@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace kin {
 
@@ -21,6 +22,18 @@ struct COptionSet
     int name = 0;
 
     bool Any() const { return content || modified || created || size || extension || name; }
+    // The flag of an option by its lower-case name ("name", "extension",
+    // "size", "created", "modified", "content"); null for any other word.
+    int* FlagNamed(std::string_view option)
+    {
+        return option == "name"        ? &name
+               : option == "extension" ? &extension
+               : option == "size"      ? &size
+               : option == "created"   ? &created
+               : option == "modified"  ? &modified
+               : option == "content"   ? &content
+                                       : nullptr;
+    }
     bool operator==(const COptionSet&) const = default;
 };
 

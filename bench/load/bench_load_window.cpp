@@ -37,12 +37,8 @@ int main(int argc, char* argv[])
     }
     kin::COptionSet& options = frame.Run().Options();
     for (const QByteArray& option : QByteArray(argv[3]).split(',')) {
-        options.name |= option == "name";
-        options.extension |= option == "extension";
-        options.size |= option == "size";
-        options.created |= option == "created";
-        options.modified |= option == "modified";
-        options.content |= option == "content";
+        if (int* flag = options.FlagNamed(std::string_view(option.constData(), option.size())))
+            *flag = 1;
     }
     frame.UpdateCommandStates();
 
