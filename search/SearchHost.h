@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileRecord.h"
 #include "SearchTypes.h"
 
 #include <cerrno>
@@ -42,6 +43,10 @@ public:
     virtual void PumpMessages() = 0;
     // A new record at `index` of the store's source or target matches.
     virtual void ShowRecord(ESide side, std::uint64_t index) = 0;
+
+    // A source file that was compared with the whole target set and found
+    // similar to none of it, in walk order. Called after its comparisons.
+    virtual void ShowUnmatchedSource(const CFileRecord& source) { (void)source; }
 
     // A folder that could not be listed or a file that could not be read;
     // it contributes nothing. The window says nothing of it.

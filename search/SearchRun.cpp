@@ -334,6 +334,8 @@ void CSearchRun::CImpl::ProcessSource()
     }
     m_newSource = 1;
     CompareWithTargets();
+    if (m_newSource && !Interrupted())
+        m_host.ShowUnmatchedSource(m_source);
 }
 
 bool CSearchRun::CImpl::VisitTarget(std::uint32_t id)
@@ -434,6 +436,11 @@ void CSearchRun::RequestStop()
 void CSearchRun::RequestClose()
 {
     m_closing = true;
+}
+
+void CSearchRun::SetThreadCount(int count)
+{
+    m_threadCount = count < 0 ? 0 : count;
 }
 
 void CSearchRun::SetFileOpener(IFileOpener* opener)

@@ -43,6 +43,11 @@ public:
     void RequestClose();
     bool IsClosing() const { return m_closing; }
 
+    // Threads the engine may use for reading and digests; 0 chooses for the
+    // machine, 1 is the single-threaded engine.
+    void SetThreadCount(int count);
+    int ThreadCount() const { return m_threadCount; }
+
     // Where file contents are read from (tests count or fail opens).
     void SetFileOpener(IFileOpener* opener);
 
@@ -58,6 +63,7 @@ private:
     int m_resetAllowed = 1;
     bool m_closing = false;
     IFileOpener* m_opener = nullptr;
+    int m_threadCount = 0;
 };
 
 } // namespace kin
