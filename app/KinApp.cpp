@@ -122,7 +122,7 @@ bool CKinApp::InitInstance()
     m_mainFrame = std::make_unique<CMainFrame>(shot ? &shotRoots : nullptr);
 
 #ifdef KIN_HAVE_HELP
-    m_helpFilePath = ::HelpFilePath(applicationFilePath());
+    m_helpFilePath = ::FindHelpCollection(applicationFilePath());
 #else
     m_helpFilePath = applicationFilePath() + QStringLiteral(".qhc");
 #endif
