@@ -89,6 +89,7 @@ case "${1:-run}" in
         rm -rf "$top/dist/src"
         ls "$top/dist/"*.deb
         lintian --display-info --fail-on error,warning "$top/dist/"*.changes
+        echo "kin.sh: lintian reports no error and no warning" >&2
         ;;
     *)
         echo "usage: $0 [run|build|test|deb]" >&2
