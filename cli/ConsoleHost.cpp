@@ -102,7 +102,8 @@ bool CConsoleHost::AskInterrupt()
 void CConsoleHost::ShowSummary(const std::string& text)
 {
     m_writer.Flush();
-    if (!m_settings.quiet)
+    // Counts of pairs that could not be written would read as success.
+    if (!m_settings.quiet && m_writer.WriteError() == 0)
         ToStderr(text + "\n");
 }
 
@@ -134,8 +135,8 @@ void CConsoleHost::PumpMessages()
         s_interruptSignal = 0;
         m_run.RequestStop();
     }
-    // Nobody reads the pairs any more (`kin-search ... | head`): end the run
-    // at once, but that is the reader's choice, not an interruption.
+    // Nobody reads the pairs any more (`kin-search ... | head`) or they cannot
+    // be written: end the run at once, but not as an interruption.
     if (m_writer.Broken()) {
         m_outputClosed = true;
         m_atOnce = true;

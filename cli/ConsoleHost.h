@@ -35,6 +35,9 @@ public:
     static volatile std::sig_atomic_t s_terminateSignal;
 
     bool Failed() const { return m_failed; }
+    // Why standard output could not be written (an errno), 0 when it could or
+    // when only its reader went away.
+    int WriteError() const { return m_writer.WriteError(); }
     // Interrupted by the user or a signal; a reader that closed the output
     // ended the run without interrupting it.
     bool WasInterrupted() const { return m_interrupted && !m_outputClosed; }

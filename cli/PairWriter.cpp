@@ -69,6 +69,8 @@ void CPairWriter::Flush()
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            if (errno != EPIPE)
+                m_writeError = errno;
             m_broken = true;
             break;
         }

@@ -23,14 +23,20 @@ public:
     // Writes what is buffered if it has waited long enough.
     void FlushIfDue();
     void Flush();
-    // The reader went away (a closed pipe): nothing more can be written.
+    // Nothing more can be written: the reader went away (a closed pipe) or a
+    // write failed.
     bool Broken() const { return m_broken; }
+    // The errno of a failed write other than a closed pipe, else 0. A reader
+    // that leaves is its own choice; a full disk or a closed descriptor is a
+    // failure the caller must report.
+    int WriteError() const { return m_writeError; }
 
 private:
     int m_fd;
     EPairFormat m_format;
     std::string m_buffer;
     bool m_broken = false;
+    int m_writeError = 0;
     std::chrono::steady_clock::time_point m_lastFlush;
 };
 

@@ -1,7 +1,10 @@
 #include "ConsoleHost.h"
 #include "SearchRun.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <csignal>
 #include <cstdio>
@@ -79,6 +82,37 @@ void InstallHandlers()
     sigaction(SIGPIPE, &action, nullptr);
 }
 
+// A standard descriptor closed by the caller (`>&-`) would be handed to the
+// first folder or file the search opens, and output would go astray. Holding
+// it on /dev/null opened the wrong way round keeps the number taken and makes
+// every write to it fail, so a closed output is reported like any other.
+void HoldClosedStandardDescriptors()
+{
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        const int held = ::open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY));
+        if (held >= 0 && held != fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+    }
+}
+
+int WriteError(int error)
+{
+    std::fprintf(stderr, "kin-search: write error: %s\n", std::strerror(error));
+    return kExitError;
+}
+
+// What --help and --version wrote must have reached its reader.
+int FinishStandardOutput()
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        return errno == EPIPE ? 0 : WriteError(errno);
+    return 0;
+}
+
 int UsageError(const std::string& text)
 {
     std::fprintf(stderr, "kin-search: %s\n%s", text.c_str(), kUsage);
@@ -89,6 +123,7 @@ int UsageError(const std::string& text)
 
 int main(int argc, char** argv)
 {
+    HoldClosedStandardDescriptors();
     kin::CSearchRun run;
     kin::COptionSet& options = run.Options();
     kin::CConsoleHost::SSettings settings;
@@ -126,10 +161,10 @@ int main(int argc, char** argv)
             std::fputs(kUsage, stdout);
             std::fputs("\n", stdout);
             std::fputs(kHelp, stdout);
-            return 0;
+            return FinishStandardOutput();
         } else if (arg == "--version") {
             std::puts("kin-search 1.0");
-            return 0;
+            return FinishStandardOutput();
         } else {
             return UsageError("unknown argument: " + std::string(arg));
         }
@@ -153,6 +188,8 @@ int main(int argc, char** argv)
     run.RunSearch(host);
     host.Finish();
 
+    if (host.WriteError() != 0)
+        return WriteError(host.WriteError());
     if (host.WasInterrupted())
         return kExitInterrupted;
     if (host.Failed())

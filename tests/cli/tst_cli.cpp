@@ -25,7 +25,7 @@ struct SResult
 
 // Paths may hold any bytes, which a QString argument would not carry: each
 // argument is spelled in octal for the shell's printf.
-QStringList RawArguments(const QList<QByteArray>& args)
+QStringList RawArguments(const QList<QByteArray>& args, const QString& redirect = {})
 {
     QString script = QStringLiteral("exec \"$0\"");
     for (const QByteArray& arg : args) {
@@ -34,13 +34,14 @@ QStringList RawArguments(const QList<QByteArray>& args)
             script += QStringLiteral("\\%1").arg(static_cast<unsigned char>(c), 3, 8, QLatin1Char('0'));
         script += QStringLiteral("')\"");
     }
-    return {QStringLiteral("-c"), script, Program()};
+    return {QStringLiteral("-c"), script + redirect, Program()};
 }
 
-SResult Run(const QList<QByteArray>& args)
+// `redirect` is shell text after the command, such as " >/dev/full".
+SResult Run(const QList<QByteArray>& args, const QString& redirect = {})
 {
     QProcess process;
-    process.start(QStringLiteral("/bin/sh"), RawArguments(args));
+    process.start(QStringLiteral("/bin/sh"), RawArguments(args, redirect));
     process.closeWriteChannel();
     const bool finished = process.waitForFinished(120000);
     SResult result;
@@ -77,6 +78,8 @@ private Q_SLOTS:
     void jsonKeepsExactBytes();
     void interruptWithoutTerminal();
     void closedOutputIsNoInterruption();
+    void writeErrors_data();
+    void writeErrors();
 
 private:
     CTestTree m_tree;
@@ -263,6 +266,38 @@ void TestCli::closedOutputIsNoInterruption()
     process.closeWriteChannel();
     QVERIFY(process.waitForFinished(120000));
     QCOMPARE(process.exitCode(), 0);
+}
+
+void TestCli::writeErrors_data()
+{
+    QTest::addColumn<QList<QByteArray>>("args");
+    QTest::addColumn<QString>("redirect");
+    QTest::addColumn<QByteArray>("err");
+
+    const QList<QByteArray> search = {"--name", "--source", P(m_tree, "s"), "--target",
+                                      P(m_tree, "t")};
+    const QByteArray full = "kin-search: write error: No space left on device\n";
+    const QByteArray closed = "kin-search: write error: Bad file descriptor\n";
+    QTest::newRow("pairs to a full disk") << search << QStringLiteral(" >/dev/full") << full;
+    QTest::newRow("pairs to a closed output") << search << QStringLiteral(" >&-") << closed;
+    QTest::newRow("quiet pairs to a full disk")
+        << (QList<QByteArray>{"--quiet"} + search) << QStringLiteral(" >/dev/full") << full;
+    QTest::newRow("version to a full disk")
+        << QList<QByteArray>{"--version"} << QStringLiteral(" >/dev/full") << full;
+    QTest::newRow("help to a closed output")
+        << QList<QByteArray>{"--help"} << QStringLiteral(" >&-") << closed;
+}
+
+// Output that could not be written is an error, named once, with no summary
+// that would read as success.
+void TestCli::writeErrors()
+{
+    QFETCH(QList<QByteArray>, args);
+    QFETCH(QString, redirect);
+    QFETCH(QByteArray, err);
+    const SResult result = Run(args, redirect);
+    QCOMPARE(result.err, err);
+    QCOMPARE(result.status, 2);
 }
 
 QTEST_GUILESS_MAIN(TestCli)
