@@ -1,3 +1,4 @@
+#include "PairFormat.h"
 #include "TestTree.h"
 
 #include <QJsonDocument>
@@ -72,6 +73,10 @@ class TestCli : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void jsonString_data();
+    void jsonString();
+    void csvField_data();
+    void csvField();
     void exitStatus_data();
     void exitStatus();
     void hostileTreePrint0();
@@ -89,6 +94,56 @@ void TestCli::initTestCase()
 {
     QVERIFY2(QFile::exists(Program()), qPrintable(Program()));
     m_tree.Build({"f s/a.txt one", "f t/A.TXT one", "f t/b.txt two", "d empty"});
+}
+
+void TestCli::jsonString_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("json");
+    QTest::newRow("plain") << QByteArray("a b.txt") << QByteArray("\"a b.txt\"");
+    QTest::newRow("quote and backslash") << QByteArray("a\"\\b") << QByteArray("\"a\\\"\\\\b\"");
+    QTest::newRow("named escapes") << QByteArray("\n\r\t\b\f") << QByteArray("\"\\n\\r\\t\\b\\f\"");
+    QTest::newRow("other control characters")
+        << QByteArray("\x01\x1f\x7f", 3) << QByteArray("\"\\u0001\\u001f\\u007f\"");
+    QTest::newRow("NUL") << QByteArray("a\0b", 3) << QByteArray("\"a\\u0000b\"");
+    QTest::newRow("UTF-8 kept") << QByteArray("\xc3\xa4") << QByteArray("\"\xc3\xa4\"");
+    QTest::newRow("invalid byte replaced")
+        << QByteArray("caf\xe9\n") << QByteArray("\"caf\xef\xbf\xbd\\n\"");
+}
+
+// Every byte below 0x20 is escaped, so a line is one strict JSON object
+// whatever the name holds.
+void TestCli::jsonString()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, json);
+    std::string out;
+    kin::AppendJsonString(out, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    QCOMPARE(QByteArray::fromStdString(out), json);
+    QJsonParseError error;
+    QJsonDocument::fromJson("[" + json + "]", &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+}
+
+void TestCli::csvField_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("csv");
+    QTest::newRow("plain") << QByteArray("a b.txt") << QByteArray("a b.txt");
+    QTest::newRow("comma") << QByteArray("a,b") << QByteArray("\"a,b\"");
+    QTest::newRow("quote doubled") << QByteArray("say \"hi\"") << QByteArray("\"say \"\"hi\"\"\"");
+    QTest::newRow("line feed") << QByteArray("a\nb") << QByteArray("\"a\nb\"");
+    QTest::newRow("carriage return") << QByteArray("a\rb") << QByteArray("\"a\rb\"");
+    QTest::newRow("invalid byte replaced") << QByteArray("caf\xe9") << QByteArray("caf\xef\xbf\xbd");
+}
+
+void TestCli::csvField()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, csv);
+    std::string out;
+    kin::AppendCsvField(out, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    QCOMPARE(QByteArray::fromStdString(out), csv);
 }
 
 void TestCli::exitStatus_data()
