@@ -7,7 +7,7 @@
 
 namespace kin {
 
-enum class EPairFormat : std::uint8_t { Tab, Null, Json };
+enum class EPairFormat : std::uint8_t { Tab, Null, Json, Csv };
 
 // Writes pairs to a descriptor in big buffered chunks, and at least every
 // ~100 ms while pairs keep coming, so a consumer sees the first ones at once.
@@ -17,9 +17,14 @@ public:
     CPairWriter(int fd, EPairFormat format);
     ~CPairWriter();
 
+    // A CSV header before the first record; nothing for the other forms.
+    void BeginPairs();
+    void BeginFiles();
     // size and modified are the target file's.
     void Write(std::string_view source, std::string_view target, std::uint64_t size,
                std::int64_t modified);
+    // One file, not a pair (a source file with no similar target file).
+    void WriteFile(std::string_view path, std::uint64_t size, std::int64_t modified);
     // Writes what is buffered if it has waited long enough.
     void FlushIfDue();
     void Flush();

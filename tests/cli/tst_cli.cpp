@@ -79,6 +79,10 @@ private Q_SLOTS:
     void csvField();
     void exitStatus_data();
     void exitStatus();
+    void usageErrors_data();
+    void usageErrors();
+    void conventions();
+    void csvOutput();
     void hostileTreePrint0();
     void jsonKeepsExactBytes();
     void interruptWithoutTerminal();
@@ -173,8 +177,30 @@ void TestCli::exitStatus_data()
     QTest::newRow("no files in target")
         << QList<QByteArray>{"--name", "--source", s, "--target", empty} << 2 << QByteArray()
         << QByteArray("No files in the target!\n");
+    const QByteArray pair = s + "/a.txt\t" + t + "/A.TXT\n";
+    QTest::newRow("short quiet") << QList<QByteArray>{"-q", "--name", "--source", s, "--target", t}
+                                 << 0 << pair << QByteArray();
+    QTest::newRow("short print0")
+        << QList<QByteArray>{"-0q", "--name", "--source", s, "--target", t} << 0
+        << s + "/a.txt" + '\0' + t + "/A.TXT" + '\0' << QByteArray();
+    QTest::newRow("unambiguous prefixes")
+        << QList<QByteArray>{"--qui", "--na", "--cont", "--source", s, "--target=" + t} << 0 << pair
+        << QByteArray();
+    QTest::newRow("one thread") << QList<QByteArray>{"--threads", "1", "--name", "--source", s,
+                                                     "--target", t}
+                                << 0 << pair << Summary(1, 1);
+    QTest::newRow("machine's threads")
+        << QList<QByteArray>{"--threads=0", "--name", "--source", s, "--target", t} << 0 << pair
+        << Summary(1, 1);
     QTest::newRow("version") << QList<QByteArray>{"--version"} << 0
-                             << QByteArray("kin-search 1.0\n") << QByteArray();
+                             << QByteArray("kin-search (Kin) 1.0\n"
+                                           "Copyright (C) 2026 Velmora Lab\n"
+                                           "License GPLv3+: GNU GPL version 3 or later "
+                                           "<https://gnu.org/licenses/gpl.html>.\n"
+                                           "This is free software: you are free to change and "
+                                           "redistribute it.\n"
+                                           "There is NO WARRANTY, to the extent permitted by law.\n")
+                             << QByteArray();
 }
 
 void TestCli::exitStatus()
@@ -188,15 +214,88 @@ void TestCli::exitStatus()
     QCOMPARE(result.out, out);
     QCOMPARE(result.err, err);
 
-    for (const auto& bad : {QList<QByteArray>{"--name", "--target", "x"},
-                            QList<QByteArray>{"--bogus"},
-                            QList<QByteArray>{"--name", "--print0", "--json", "--source", "x",
-                                              "--target", "y"}}) {
-        const SResult usage = Run(bad);
-        QCOMPARE(usage.status, 2);
-        QVERIFY(usage.out.isEmpty());
-        QVERIFY(usage.err.contains("Usage:"));
-    }
+}
+
+void TestCli::usageErrors_data()
+{
+    QTest::addColumn<QList<QByteArray>>("args");
+    QTest::addColumn<QByteArray>("message");
+    const QByteArray s = P(m_tree, "s");
+    const QByteArray t = P(m_tree, "t");
+    QTest::newRow("no source") << QList<QByteArray>{"--name", "--target", t}
+                               << QByteArray("kin-search: no --source given\n");
+    QTest::newRow("unknown option") << QList<QByteArray>{"--bogus"}
+                                    << QByteArray("kin-search: unrecognized option '--bogus'\n");
+    QTest::newRow("ambiguous prefix")
+        << QList<QByteArray>{"--name", "--so", s, "--target", t}
+        << QByteArray("kin-search: option '--so' is ambiguous");
+    QTest::newRow("missing value") << QList<QByteArray>{"--name", "--target", t, "--source"}
+                                   << QByteArray("kin-search: option '--source' requires an argument\n");
+    QTest::newRow("two forms") << QList<QByteArray>{"--name", "-0", "--csv", "--source", s,
+                                                    "--target", t}
+                               << QByteArray("kin-search: --print0, --json and --csv exclude each other\n");
+    // After "--" an option is an argument, and kin-search takes none.
+    QTest::newRow("-- ends options")
+        << QList<QByteArray>{"--name", "--source", s, "--target", t, "--", "--size"}
+        << QByteArray("kin-search: unexpected argument: '--size'\n");
+    QTest::newRow("bad thread count")
+        << QList<QByteArray>{"--name", "--threads", "-1", "--source", s, "--target", t}
+        << QByteArray("kin-search: invalid number of threads: '-1'\n");
+    QTest::newRow("bad size") << QList<QByteArray>{"--name", "--min-size", "3T", "--source", s,
+                                                   "--target", t}
+                              << QByteArray("kin-search: invalid size: '3T'\n");
+    QTest::newRow("size too big")
+        << QList<QByteArray>{"--name", "--max-size", "17179869184G", "--source", s, "--target", t}
+        << QByteArray("kin-search: invalid size: '17179869184G'\n");
+}
+
+void TestCli::usageErrors()
+{
+    QFETCH(QList<QByteArray>, args);
+    QFETCH(QByteArray, message);
+    const SResult usage = Run(args);
+    QCOMPARE(usage.status, 2);
+    QCOMPARE(usage.out, QByteArray());
+    QVERIFY2(usage.err.startsWith(message), usage.err);
+    QVERIFY2(usage.err.contains("\nUsage: kin-search"), usage.err);
+}
+
+// Usage lines fit a terminal of 80 columns, and a path given as an option's
+// value is taken whole, however it begins.
+void TestCli::conventions()
+{
+    const SResult help = Run({"--help"});
+    QCOMPARE(help.status, 0);
+    for (const QByteArray& line : help.out.split('\n'))
+        QVERIFY2(line.size() <= 80, line);
+    QVERIFY(help.out.startsWith("Usage: kin-search "));
+
+    CTestTree tree;
+    tree.Build({"f --size/a.txt x", "f t/a.txt x"});
+    const SResult dashes = Run({"-q", "--name", "--source", P(tree, "--size"), "--target",
+                                P(tree, "t")});
+    QCOMPARE(dashes.status, 0);
+    QCOMPARE(dashes.out, P(tree, "--size/a.txt") + "\t" + P(tree, "t/a.txt") + "\n");
+}
+
+// --csv writes what the window's CSV export writes: a header, RFC 4180
+// fields, CR LF.
+void TestCli::csvOutput()
+{
+    CTestTree tree;
+    tree.File("s/a,\"b\".txt", "four");
+    tree.File("t/A,\"B\".TXT", "four");
+    tree.SetModified("t/A,\"B\".TXT", 1700000000);
+    const QByteArray t = P(tree, "t");
+    const SResult result =
+        Run({"--csv", "--name", "--source", P(tree, "s"), "--target", t});
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.out, "source,target,size,modified\r\n\"" + P(tree, "s") + "/a,\"\"b\"\".txt\",\"" + t +
+                             "/A,\"\"B\"\".TXT\",4,1700000000\r\n");
+    const SResult none = Run({"--csv", "--content", "--source", P(tree, "s"), "--target", t,
+                              "--min-size", "5"});
+    QCOMPARE(none.status, 2);
+    QCOMPARE(none.out, QByteArray());
 }
 
 // Links, loops, devices, pipes and odd names: only regular files are
