@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <csignal>
@@ -38,11 +39,14 @@ QStringList RawArguments(const QList<QByteArray>& args, const QString& redirect 
     return {QStringLiteral("-c"), script + redirect, Program()};
 }
 
-// `redirect` is shell text after the command, such as " >/dev/full".
-SResult Run(const QList<QByteArray>& args, const QString& redirect = {})
+// `redirect` is shell text after the command, such as " >/dev/full";
+// `input` is given on standard input.
+SResult Run(const QList<QByteArray>& args, const QString& redirect = {},
+            const QByteArray& input = {})
 {
     QProcess process;
     process.start(QStringLiteral("/bin/sh"), RawArguments(args, redirect));
+    process.write(input);
     process.closeWriteChannel();
     const bool finished = process.waitForFinished(120000);
     SResult result;
@@ -85,6 +89,10 @@ private Q_SLOTS:
     void csvOutput();
     void hostileTreePrint0();
     void jsonKeepsExactBytes();
+    void unmatchedForms();
+    void pathsFromInput_data();
+    void pathsFromInput();
+    void interruptWithoutTerminal_data();
     void interruptWithoutTerminal();
     void closedOutputIsNoInterruption();
     void writeErrors_data();
@@ -178,6 +186,34 @@ void TestCli::exitStatus_data()
         << QList<QByteArray>{"--name", "--source", s, "--target", empty} << 2 << QByteArray()
         << QByteArray("No files in the target!\n");
     const QByteArray pair = s + "/a.txt\t" + t + "/A.TXT\n";
+    QTest::newRow("excluded by name")
+        << QList<QByteArray>{"--name", "--exclude", "*.TXT", "--source", s, "--target", t} << 1
+        << QByteArray() << Summary(0, 0);
+    QTest::newRow("a set item is taken as given")
+        << QList<QByteArray>{"--name", "--exclude", "a.txt", "--source", s + "/a.txt", "--target",
+                             t}
+        << 0 << s + "/a.txt\t" + t + "/A.TXT\n" << Summary(1, 1);
+    QTest::newRow("too small") << QList<QByteArray>{"--name", "--min-size", "1K", "--source", s,
+                                                    "--target", t}
+                               << 2 << QByteArray() << QByteArray("No files in the source!\n");
+    QTest::newRow("same file skipped")
+        << QList<QByteArray>{"--name", "--skip-same-file", "--source", s, "--target", s} << 1
+        << QByteArray() << Summary(0, 0);
+    QTest::newRow("same file paired")
+        << QList<QByteArray>{"--name", "--source", s, "--target", s} << 0
+        << s + "/a.txt\t" + s + "/a.txt\n" << Summary(1, 1);
+    QTest::newRow("unmatched: all have a pair")
+        << QList<QByteArray>{"--unmatched", "--content", "--source", s, "--target", t} << 0
+        << QByteArray() << Summary(1, 1);
+    QTest::newRow("unmatched: some have none")
+        << QList<QByteArray>{"--unmatched", "--content", "--source", t, "--target", s} << 1
+        << t + "/b.txt\n" << Summary(1, 1);
+    QTest::newRow("unmatched: print0")
+        << QList<QByteArray>{"--unmatched", "-0q", "--name", "--source", t, "--target", s} << 1
+        << t + "/b.txt" + '\0' << QByteArray();
+    QTest::newRow("unmatched: no files")
+        << QList<QByteArray>{"--unmatched", "--name", "--source", s, "--target", empty} << 2
+        << QByteArray() << QByteArray("No files in the target!\n");
     QTest::newRow("short quiet") << QList<QByteArray>{"-q", "--name", "--source", s, "--target", t}
                                  << 0 << pair << QByteArray();
     QTest::newRow("short print0")
@@ -372,17 +408,106 @@ void TestCli::jsonKeepsExactBytes()
     ::unlink(tree.Path("t/caf\xe9 \"q\".txt").c_str());
 }
 
-// Ctrl+C with standard input not a terminal interrupts at once; what was
-// found is printed, with the summary.
-void TestCli::interruptWithoutTerminal()
+void TestCli::unmatchedForms()
 {
     CTestTree tree;
-    tree.Build({"f s/a.txt one", "f t/a.txt one"});
+    tree.File("s/caf\xe9,1.txt", "abc");
+    tree.SetModified("s/caf\xe9,1.txt", 1600000000);
+    tree.Build({"f s/match.txt same", "f t/match.txt same"});
+    const QByteArray odd = P(tree, "s/caf\xe9,1.txt");
+    const QList<QByteArray> args = {"-q", "--unmatched", "--content", "--source", P(tree, "s"),
+                                    "--target", P(tree, "t")};
+
+    const SResult json = Run(QList<QByteArray>{"--json"} + args);
+    QCOMPARE(json.status, 1);
+    QVERIFY(json.out.endsWith('\n'));
+    const QJsonObject row = QJsonDocument::fromJson(json.out).object();
+    QCOMPARE(row.value(QStringLiteral("size")).toInteger(), 3);
+    QCOMPARE(row.value(QStringLiteral("modified")).toInteger(), 1600000000);
+    QCOMPARE(QByteArray::fromBase64(row.value(QStringLiteral("path_base64")).toString().toLatin1()), odd);
+    QVERIFY(row.value(QStringLiteral("path")).toString().contains(QChar(0xFFFD)));
+
+    const SResult csv = Run(QList<QByteArray>{"--csv"} + args);
+    QCOMPARE(csv.status, 1);
+    QCOMPARE(csv.out, "path,size,modified\r\n\"" + P(tree, "s/caf") + "\xef\xbf\xbd,1.txt\",3,1600000000\r\n");
+    ::unlink(odd.constData());
+}
+
+void TestCli::pathsFromInput_data()
+{
+    QTest::addColumn<bool>("nul");
+    QTest::newRow("one a line") << false;
+    QTest::newRow("NUL-separated") << true;
+}
+
+// Set items read from standard input keep their order among the ones given
+// as arguments; NUL-separated, a name may hold a line feed.
+void TestCli::pathsFromInput()
+{
+    QFETCH(bool, nul);
+    CTestTree tree;
+    tree.Build({"f s/one.txt 1", "f s/two.txt 2", "f s/three.txt 3", "f t/one.txt 1",
+                "f t/two.txt 2", "f t/three.txt 3"});
+    tree.File("s/new\nline.txt", "n");
+    tree.File("t/new\nline.txt", "n");
+    const char separator = nul ? '\0' : '\n';
+    QByteArray input = P(tree, "s/three.txt") + separator + separator + P(tree, "s/one.txt");
+    if (nul)
+        input += separator + P(tree, "s/new\nline.txt");
+    input += separator;
+    QList<QByteArray> args = {"-q", "-0", "--content", "--source", P(tree, "s/two.txt"),
+                              "--source-from", "-", "--target", P(tree, "t")};
+    if (nul)
+        args << "--null";
+    const SResult result = Run(args, {}, input);
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.status, 0);
+    QList<QByteArray> expected = {"two.txt", "three.txt", "one.txt"};
+    if (nul)
+        expected << "new\nline.txt";
+    QByteArray want;
+    for (const QByteArray& name : expected)
+        want += P(tree, "s/" + name.toStdString()) + '\0' + P(tree, "t/" + name.toStdString()) + '\0';
+    QCOMPARE(result.out, want);
+
+    QTemporaryFile list;
+    QVERIFY(list.open());
+    list.write(P(tree, "t/one.txt") + separator);
+    list.close();
+    const SResult fromFile = Run({"-q", "--name", "--source", P(tree, "s/one.txt"), "--target-from",
+                                  list.fileName().toUtf8(), nul ? "--null" : "--quiet"});
+    QCOMPARE(fromFile.status, 0);
+    QCOMPARE(fromFile.out, P(tree, "s/one.txt") + '\t' + P(tree, "t/one.txt") + '\n');
+    const SResult missing = Run({"--name", "--source", P(tree, "s"), "--target-from",
+                                 P(tree, "no-such")});
+    QCOMPARE(missing.status, 2);
+    QCOMPARE(missing.err, "kin-search: " + P(tree, "no-such") + ": No such file or directory\n");
+    const SResult twice = Run({"--name", "--source-from", "-", "--target-from", "-"});
+    QCOMPARE(twice.status, 2);
+    QVERIFY(twice.err.startsWith("kin-search: standard input can be read only once\n"));
+}
+
+void TestCli::interruptWithoutTerminal_data()
+{
+    QTest::addColumn<bool>("unmatched");
+    QTest::newRow("pairs") << false;
+    QTest::newRow("unmatched") << true;
+}
+
+// Ctrl+C with standard input not a terminal interrupts at once; what was
+// found is printed, with the summary. A source file whose comparisons were
+// cut short is not reported as having no pair.
+void TestCli::interruptWithoutTerminal()
+{
+    QFETCH(bool, unmatched);
+    CTestTree tree;
+    tree.Build({"f s/a.txt one", unmatched ? "f t/a.txt two" : "f t/a.txt one"});
     // Equal holes: the only way to tell them equal is to read them whole.
     tree.SparseFile("s/big.img", std::uint64_t(64) << 30);
     tree.SparseFile("t/big.img", std::uint64_t(64) << 30);
     QProcess process;
-    process.start(Program(), {QStringLiteral("--name"), QStringLiteral("--content"),
+    process.start(Program(), {unmatched ? QStringLiteral("--unmatched") : QStringLiteral("--name"),
+                              QStringLiteral("--content"),
                               QStringLiteral("--source"), QString::fromStdString(tree.Path("s/a.txt")),
                               QStringLiteral("--source"), QString::fromStdString(tree.Path("s/big.img")),
                               QStringLiteral("--target"), QString::fromStdString(tree.Path("t"))});
@@ -393,12 +518,14 @@ void TestCli::interruptWithoutTerminal()
         process.waitForReadyRead(1000);
         out += process.readAllStandardOutput();
     }
-    QCOMPARE(out, QByteArray::fromStdString(tree.Path("s/a.txt") + "\t" + tree.Path("t/a.txt") + "\n"));
+    QCOMPARE(out, QByteArray::fromStdString(unmatched ? tree.Path("s/a.txt") + "\n"
+                                                      : tree.Path("s/a.txt") + "\t" +
+                                                            tree.Path("t/a.txt") + "\n"));
     ::kill(static_cast<pid_t>(process.processId()), SIGINT);
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitCode(), 130);
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
-    QCOMPARE(process.readAllStandardError(), Summary(1, 1));
+    QCOMPARE(process.readAllStandardError(), unmatched ? Summary(0, 0) : Summary(1, 1));
 }
 
 // `kin-search ... | head -1`: the reader leaving ends the run, and the status
