@@ -12,19 +12,6 @@ namespace {
 
 constexpr std::size_t kChunkBytes = 256 * 1024;
 
-void AppendCsvPair(std::string& out, std::string_view source, std::string_view target,
-                   std::uint64_t size, std::int64_t modified)
-{
-    kin::AppendCsvField(out, source);
-    out.push_back(',');
-    kin::AppendCsvField(out, target);
-    out.push_back(',');
-    out.append(std::to_string(size));
-    out.push_back(',');
-    out.append(std::to_string(modified));
-    out.append("\r\n");
-}
-
 } // namespace
 
 EExportFormat CResultExporter::FormatOfPath(const QString& path, EExportFormat fallback)
@@ -61,13 +48,13 @@ bool CResultExporter::Export(const kin::CMatchStore& store, const QString& path,
     };
 
     if (format == EExportFormat::Csv)
-        chunk.append("source,target,size,modified\r\n");
+        chunk.append(kin::kCsvPairHeader);
     for (std::uint64_t position = 0; position < store.TargetCount(); ++position) {
         const kin::CFileRecord record = store.TargetRecord(position);
         const auto sourceIndex = static_cast<std::uint64_t>(store.RelatedSourceIndex(position));
         const std::string& source = store.SourceRecord(sourceIndex).fullPath;
         if (format == EExportFormat::Csv)
-            AppendCsvPair(chunk, source, record.fullPath, record.size, record.modified);
+            kin::AppendCsvPair(chunk, source, record.fullPath, record.size, record.modified);
         else
             kin::AppendJsonPair(chunk, source, record.fullPath, record.size, record.modified);
         if (chunk.size() >= kChunkBytes && !flush())

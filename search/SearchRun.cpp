@@ -54,8 +54,11 @@ public:
               run.m_opener ? *run.m_opener : m_systemOpener, [this] { return Tick(); },
               [this](const std::string& path, int error) { Report(path, error); }),
           m_lastPump(Clock::now()),
-          m_lastTick(m_lastPump)
+          m_lastTick(m_lastPump),
+          m_filter(run.m_filter)
     {
+        if (!m_filter.IsDefault())
+            m_walker.SetFilter(&m_filter);
     }
 
     void Run();
@@ -108,6 +111,7 @@ private:
     CFileRecord m_target;
     int m_newSource = 0;
     std::uint32_t m_sinceTick = 0;
+    const CWalkFilter m_filter;
 };
 
 void CSearchRun::CImpl::LeaveSearchMode()
@@ -182,15 +186,17 @@ void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uin
     };
     const CTreeWalker::FileFn file = [&](const CFolderEntries& folder, std::size_t i,
                                          std::uint32_t tag) {
-        if (index) {
+        if (index || m_filter.ChecksSize()) {
             SFileFacts facts;
             if (!folder.StatEntry(i, facts)) {
-                Report(folder.ChildPath(i), errno);
+                if (index)
+                    Report(folder.ChildPath(i), errno);
                 return true;
             }
-            if (facts.kind != EEntryKind::File)
+            if (facts.kind != EEntryKind::File || !m_filter.AdmitsSize(facts.size))
                 return true;
-            m_index->AddFile(tag, folder.Name(i), facts);
+            if (index)
+                m_index->AddFile(tag, folder.Name(i), facts);
         }
         ++total;
         Pump();
@@ -203,7 +209,7 @@ void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uin
         const bool known = StatPath(item, true, facts);
         if (!known || facts.kind == EEntryKind::Folder) {
             m_walker.Walk(item, enter, file);
-        } else if (facts.kind == EEntryKind::File) {
+        } else if (facts.kind == EEntryKind::File && m_filter.AdmitsSize(facts.size)) {
             if (index)
                 m_index->AddItemFile(item, facts);
             ++total;
@@ -275,7 +281,7 @@ void CSearchRun::CImpl::Run()
         const bool known = StatPath(item, true, facts);
         if (!known || facts.kind == EEntryKind::Folder) {
             WalkSourceFolder(item);
-        } else if (facts.kind == EEntryKind::File) {
+        } else if (facts.kind == EEntryKind::File && m_filter.AdmitsSize(facts.size)) {
             LoadFileRecord(m_source, item, facts);
             ProcessSource();
         }
@@ -309,7 +315,7 @@ void CSearchRun::CImpl::WalkSourceFolder(const std::string& path)
                           Report(folder.ChildPath(i), errno);
                           return true;
                       }
-                      if (facts.kind != EEntryKind::File)
+                      if (facts.kind != EEntryKind::File || !m_filter.AdmitsSize(facts.size))
                           return true;
                       LoadFileRecord(m_source, folder.ChildPath(i), facts);
                       ProcessSource();
@@ -342,7 +348,8 @@ bool CSearchRun::CImpl::VisitTarget(std::uint32_t id)
 {
     m_index->Load(id, m_target);
     m_host.ShowCurrentFile(ESide::Target, m_target.fullPath);
-    if (IsSimilar(m_options, m_source, m_target, m_content))
+    if (!(m_filter.skipSameFile && m_source.SameFileAs(m_target)) &&
+        IsSimilar(m_options, m_source, m_target, m_content))
         m_run.m_store.RecordMatch(m_source, id, m_newSource, m_host);
     if (!m_index->IsItemFile(id))
         Pump();
