@@ -208,6 +208,17 @@ void Overwrite(const std::string& path, const std::string& bytes)
     ::close(fd);
 }
 
+std::string Contents(const std::string& path);
+
+// Bytes this process has read so far, from the kernel's count; -1 when the
+// system keeps none.
+long long BytesReadSoFar()
+{
+    const std::string io = Contents("/proc/self/io");
+    const auto at = io.find("rchar: ");
+    return at == std::string::npos ? -1 : std::stoll(io.substr(at + 7));
+}
+
 std::string Contents(const std::string& path)
 {
     std::string bytes;
@@ -277,6 +288,8 @@ private Q_SLOTS:
     void representativeChanges();
     void representativeRewrittenBetweenConfirmations_data();
     void representativeRewrittenBetweenConfirmations();
+    void nearCopiesAreToldByTheirLastBlock_data();
+    void nearCopiesAreToldByTheirLastBlock();
 };
 
 // Rows: the tree, the sets, the options, what pumps do ("6:stop" presses
@@ -691,6 +704,48 @@ void TestSearchRun::representativeRewrittenBetweenConfirmations()
     run.RunSearch(host);
     QVERIFY(done);
     QCOMPARE(PairsOf(run, host), pairs);
+}
+
+// Large files sharing their size and first block but not their end are told
+// apart without reading them whole; equal ones are still read to the end.
+void TestSearchRun::nearCopiesAreToldByTheirLastBlock_data()
+{
+    QTest::addColumn<qint64>("differAt"); // from the end; 0 for copies
+    QTest::addColumn<int>("pairs");
+    QTest::addColumn<double>("atMost"); // bytes read, in file sizes
+    QTest::newRow("last byte") << qint64(1) << 0 << 0.5;
+    QTest::newRow("within the last block") << qint64(700000) << 0 << 0.5;
+    QTest::newRow("copies") << qint64(0) << 1 << 2.5;
+}
+
+void TestSearchRun::nearCopiesAreToldByTheirLastBlock()
+{
+    QFETCH(qint64, differAt);
+    QFETCH(int, pairs);
+    QFETCH(double, atMost);
+    if (BytesReadSoFar() < 0)
+        QSKIP("no read count in /proc/self/io here");
+    const std::size_t size = 16u << 20;
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(i * 2654435761u >> 11);
+    CTestTree files;
+    files.File("s/a", bytes);
+    if (differAt != 0)
+        bytes[size - static_cast<std::size_t>(differAt)] ^= 1;
+    files.File("t/a", bytes);
+    bytes.clear();
+    bytes.shrink_to_fit();
+    CSearchRun run;
+    run.Options().content = 1;
+    CRecordingHost host(run, files);
+    host.source = Items(files, {"s"});
+    host.target = Items(files, {"t"});
+    const long long before = BytesReadSoFar();
+    run.RunSearch(host);
+    const long long read = BytesReadSoFar() - before;
+    QCOMPARE(int(run.Store().TargetCount()), pairs);
+    QVERIFY2(double(read) <= atMost * double(size), qPrintable(QString::number(read)));
 }
 
 QTEST_GUILESS_MAIN(TestSearchRun)
