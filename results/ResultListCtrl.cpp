@@ -4,42 +4,68 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QStyledItemDelegate>
+#include <QProxyStyle>
+#include <QStyleOptionViewItem>
 
 // Without full-row selection a selected row is highlighted in its Name
 // column only, as a report list does; the whole row is still selected.
 // Without Show Selected Always the selection is not painted while the list
-// lacks the focus.
-class CResultItemDelegate : public QStyledItemDelegate
+// lacks the focus. The view marks a selected cell in its style option and
+// paints the row's panel before the delegate runs, so the state is taken
+// off the option where the style paints it: the row panel, the cell panel
+// and the item itself all pass through here.
+class CResultListStyle : public QProxyStyle
 {
 public:
-    explicit CResultItemDelegate(CResultListCtrl* list) : QStyledItemDelegate(list), m_list(list) {}
-    bool fullRow = false;
+    explicit CResultListStyle(CResultListCtrl* list) : m_list(list) { setParent(list); }
 
-    void Prepare(QStyleOptionViewItem* option, const QModelIndex& index) const
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
     {
-        initStyleOption(option, index);
+        if (element == PE_PanelItemViewRow || element == PE_PanelItemViewItem) {
+            if (const QStyleOptionViewItem* cleared = Cleared(option, widget)) {
+                QProxyStyle::drawPrimitive(element, cleared, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
 
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
     {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const bool hidden = !m_list->ShowSelectedAlways() && !m_list->hasFocus();
-        if (hidden || (!fullRow && index.column() != CResultModel::ColumnName))
-            option->state &= ~QStyle::State_Selected;
+        if (element == CE_ItemViewItem) {
+            if (const QStyleOptionViewItem* cleared = Cleared(option, widget)) {
+                QProxyStyle::drawControl(element, cleared, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
     }
 
 private:
+    // A copy of a selected cell's option without the selected state when the
+    // list does not paint that cell as selected; null to paint as given.
+    const QStyleOptionViewItem* Cleared(const QStyleOption* option, const QWidget* widget) const
+    {
+        const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
+        if (!item || !item->state.testFlag(State_Selected) || widget != m_list ||
+            m_list->ShowsSelectionIn(item->index.column()))
+            return nullptr;
+        m_cleared = *item;
+        m_cleared.state &= ~State_Selected;
+        return &m_cleared;
+    }
+
     const CResultListCtrl* m_list;
+    mutable QStyleOptionViewItem m_cleared;
 };
 
 CResultListCtrl::CResultListCtrl(kin::ESide side, const kin::CMatchStore& store, QWidget* parent)
-    : QTableView(parent), m_model(new CResultModel(side, store, this)),
-      m_delegate(new CResultItemDelegate(this))
+    : QTableView(parent), m_model(new CResultModel(side, store, this))
 {
     setModel(m_model);
-    setItemDelegate(m_delegate);
+    setStyle(new CResultListStyle(this));
     setSortingEnabled(false);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -91,13 +117,8 @@ void CResultListCtrl::SetGrid(bool on)
 
 void CResultListCtrl::SetFullRowSelect(bool on)
 {
-    m_delegate->fullRow = on;
+    m_fullRow = on;
     viewport()->update();
-}
-
-bool CResultListCtrl::FullRowSelect() const
-{
-    return m_delegate->fullRow;
 }
 
 void CResultListCtrl::SetShowSelectedAlways(bool on)
@@ -106,14 +127,16 @@ void CResultListCtrl::SetShowSelectedAlways(bool on)
     viewport()->update();
 }
 
+bool CResultListCtrl::ShowsSelectionIn(int column) const
+{
+    if (!m_showSelectedAlways && !hasFocus())
+        return false;
+    return m_fullRow || column == CResultModel::ColumnName;
+}
+
 bool CResultListCtrl::PaintsSelected(const QModelIndex& index) const
 {
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    if (selectionModel()->isSelected(index))
-        option.state |= QStyle::State_Selected;
-    m_delegate->Prepare(&option, index);
-    return option.state.testFlag(QStyle::State_Selected);
+    return selectionModel()->isSelected(index) && ShowsSelectionIn(index.column());
 }
 
 void CResultListCtrl::focusInEvent(QFocusEvent* event)

@@ -4,8 +4,6 @@
 
 #include <QTableView>
 
-class CResultItemDelegate;
-
 // A report list of files over a CResultModel: four columns, rows in the
 // order inserted (no sorting, the headers have no click action), several
 // rows selectable. The three view options switch grid lines, selection of
@@ -32,12 +30,14 @@ public:
     void SetGrid(bool on);
     void SetFullRowSelect(bool on);
     void SetShowSelectedAlways(bool on);
-    bool FullRowSelect() const;
+    bool FullRowSelect() const { return m_fullRow; }
     bool ShowSelectedAlways() const { return m_showSelectedAlways; }
     // Whether a cell is painted as selected now: it is selected, the row is
     // highlighted in that column, and the list has the focus or shows its
     // selection always.
     bool PaintsSelected(const QModelIndex& index) const;
+    // Whether a selected cell of `column` is painted as selected now.
+    bool ShowsSelectionIn(int column) const;
 
     // The selected row with the lowest position, or -1.
     int FirstSelectedRow() const;
@@ -48,6 +48,6 @@ protected:
 
 private:
     CResultModel* m_model = nullptr;
-    CResultItemDelegate* m_delegate = nullptr;
+    bool m_fullRow = false;
     bool m_showSelectedAlways = false;
 };
