@@ -1,5 +1,6 @@
 #include "ResultActions.h"
 
+#include "DisplayText.h"
 #include "FileFacts.h"
 #include "KinPaths.h"
 #include "ResultListCtrl.h"
@@ -146,7 +147,7 @@ bool CResultActions::StillThere(const std::string& path) const
     QMessageBox::warning(m_list.window(), QStringLiteral("Kin"),
                          QStringLiteral("The file %1 is no longer there. It may have been "
                                         "moved or deleted since the search.")
-                             .arg(kin::DisplayText(path)));
+                             .arg(kin::VisibleText(path)));
     return false;
 }
 

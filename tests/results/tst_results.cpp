@@ -6,8 +6,10 @@
 #include "ResultListCtrl.h"
 #include "ResultModel.h"
 #include "VectorCatalog.h"
+#include "DisplayText.h"
 
 #include <QAbstractItemModelTester>
+#include <QFont>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
@@ -77,6 +79,8 @@ private Q_SLOTS:
     void sizeText();
     void rows_data();
     void rows();
+    void visibleText_data();
+    void visibleText();
     void insertsInBatches();
     void relatedRange();
     void clearKeepsStore();
@@ -135,6 +139,12 @@ void TestResults::rows_data()
         << std::vector {File("/t/k", 123456)}
         << Matches {{File("/s1/k"), {0}}, {File("/s2/k"), {0}}} << 2 << 1
         << Texts({"k", "/t", "123 456 bytes", "01/01/70 00:00:00"});
+    QTest::newRow("right-to-left override")
+        << std::vector {File("/t/\u202Eevil.txt", 3)} << Matches {{File("/s/x"), {0}}} << 1 << 0
+        << Texts({"\\u202Eevil.txt", "/t", "3 bytes", "01/01/70 00:00:00"});
+    QTest::newRow("line feed in name and folder")
+        << std::vector {File("/t\nu/new\nline", 2)} << Matches {{File("/s/x"), {0}}} << 1 << 0
+        << Texts({"new\\nline", "/t\\nu", "2 bytes", "01/01/70 00:00:00"});
 }
 
 void TestResults::rows()
@@ -165,6 +175,44 @@ void TestResults::rows()
                  .value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
              Qt::AlignRight);
     QCOMPARE(lower.headerData(1, Qt::Horizontal).toString(), QStringLiteral("In Folder"));
+    // Escapes are only shown, set apart in italics; the path stays the bytes.
+    const std::string path = targets[data.store.TargetId(std::uint64_t(row))].fullPath;
+    QCOMPARE(lower.FullPath(row), path);
+    const bool escaped = texts[0].contains(QLatin1Char('\\'));
+    QCOMPARE(lower.data(lower.index(row, 0), Qt::FontRole).value<QFont>().italic(), escaped);
+    QCOMPARE(lower.data(lower.index(row, 2), Qt::FontRole).isValid(), false);
+}
+
+void TestResults::visibleText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("escaped");
+    QTest::newRow("plain") << QByteArray("report.txt") << QStringLiteral("report.txt") << false;
+    QTest::newRow("accents kept") << QByteArray("caf\xc3\xa9") << QStringLiteral("caf\u00e9")
+                                  << false;
+    QTest::newRow("override") << QByteArray("\xe2\x80\xae" "evil.txt")
+                              << QStringLiteral("\\u202Eevil.txt") << true;
+    QTest::newRow("isolate and mark") << QByteArray("a\xe2\x81\xa6" "b\xe2\x80\x8f")
+                                      << QStringLiteral("a\\u2066b\\u200F") << true;
+    QTest::newRow("line feed") << QByteArray("new\nline") << QStringLiteral("new\\nline") << true;
+    QTest::newRow("tab, CR, escape, DEL")
+        << QByteArray("a\tb\rc\x1b\x7f") << QStringLiteral("a\\tb\\rc\\x1B\\x7F") << true;
+    QTest::newRow("C1 control") << QByteArray("x\xc2\x85y") << QStringLiteral("x\\u0085y")
+                                << true;
+    QTest::newRow("line separator") << QByteArray("x\xe2\x80\xa8") << QStringLiteral("x\\u2028")
+                                    << true;
+    QTest::newRow("not UTF-8") << QByteArray("bad\xfe") << QStringLiteral("bad\ufffd") << false;
+}
+
+void TestResults::visibleText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    QFETCH(bool, escaped);
+    bool made = !escaped;
+    QCOMPARE(kin::VisibleText(bytes.toStdString(), &made), shown);
+    QCOMPARE(made, escaped);
 }
 
 void TestResults::insertsInBatches()
