@@ -1,6 +1,11 @@
 #include "ResultListCtrl.h"
 
 #include "IconList.h"
+#include "ResultFormat.h"
+
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -93,6 +98,10 @@ CResultListCtrl::CResultListCtrl(kin::ESide side, const kin::CMatchStore& store,
     columns->setStretchLastSection(false);
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     columns->setSectionResizeMode(QHeaderView::Interactive);
+    connect(columns, &QHeaderView::sectionResized, this, [this] {
+        if (!m_fitting)
+            m_userSized = true;
+    });
 
 }
 
@@ -103,10 +112,69 @@ void CResultListCtrl::InsertColumns()
     static constexpr int Widths[CResultModel::ColumnCount] = {160, 220, 100, 140};
     const double scale = std::max(1.0, fontMetrics().averageCharWidth() / 6.0);
     for (int column = 0; column < CResultModel::ColumnCount; ++column)
-        setColumnWidth(column, static_cast<int>(Widths[column] * scale + 0.5));
-    // A size of ten digits, a file of some gigabytes, is shown whole.
-    const int sizeText = fontMetrics().horizontalAdvance(QStringLiteral("9 999 999 999 bytes")) + 12;
-    setColumnWidth(CResultModel::ColumnSize, std::max(columnWidth(CResultModel::ColumnSize), sizeText));
+        m_insertedWidths[column] = static_cast<int>(Widths[column] * scale + 0.5);
+    // A size of ten digits, a file of some gigabytes, and a time with its
+    // seconds are shown whole.
+    const int padding = 12;
+    const int sizeText =
+        fontMetrics().horizontalAdvance(QStringLiteral("9 999 999 999 bytes")) + padding;
+    const int timeText = fontMetrics().horizontalAdvance(kin::ModifiedText(1700000000)) + padding;
+    m_insertedWidths[CResultModel::ColumnSize] =
+        std::max(m_insertedWidths[CResultModel::ColumnSize], sizeText);
+    m_insertedWidths[CResultModel::ColumnModified] =
+        std::max(m_insertedWidths[CResultModel::ColumnModified], timeText);
+    m_columnsInserted = true;
+    m_userSized = false;
+    FitColumns();
+}
+
+// Until the user sizes a column, the four columns fit the list's width, less
+// a vertical scroll bar it may come to need: Size and Modified keep the
+// width of their texts, Name and In Folder give up width in proportion,
+// down to a floor.
+void CResultListCtrl::FitColumns()
+{
+    if (!m_columnsInserted || m_userSized)
+        return;
+    int widths[CResultModel::ColumnCount];
+    std::copy(std::begin(m_insertedWidths), std::end(m_insertedWidths), widths);
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int available = width() - 2 * frameWidth() - bar;
+    const int fixed = widths[CResultModel::ColumnSize] + widths[CResultModel::ColumnModified];
+    const int flexible = widths[CResultModel::ColumnName] + widths[CResultModel::ColumnFolder];
+    if (available > 0 && fixed + flexible > available) {
+        const int floor = fontMetrics().averageCharWidth() * 8;
+        const int room = std::max(2 * floor, available - fixed);
+        const int name = std::max(floor, room * widths[CResultModel::ColumnName] / flexible);
+        widths[CResultModel::ColumnName] = name;
+        widths[CResultModel::ColumnFolder] = std::max(floor, room - name);
+    }
+    m_fitting = true;
+    for (int column = 0; column < CResultModel::ColumnCount; ++column)
+        setColumnWidth(column, widths[column]);
+    m_fitting = false;
+}
+
+void CResultListCtrl::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    FitColumns();
+}
+
+void CResultListCtrl::keyPressEvent(QKeyEvent* event)
+{
+    // Shift+F10 is the context-menu key of keyboards without a Menu key.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        const QModelIndex current = currentIndex();
+        QPoint at = current.isValid() ? visualRect(current).center() : QPoint(8, 8);
+        at = viewport()->rect().contains(at) ? at : QPoint(8, 8);
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, viewport()->mapTo(this, at),
+                               viewport()->mapToGlobal(at), event->modifiers());
+        QCoreApplication::sendEvent(this, &menu);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void CResultListCtrl::SetGrid(bool on)

@@ -19,7 +19,9 @@ public:
     const CResultModel& Model() const { return *m_model; }
 
     // Name 160, In Folder 220, Size 100 (right-aligned), Modified 140, each
-    // widened in proportion for a font wider than the classic one.
+    // widened in proportion for a font wider than the classic one, Size and
+    // Modified at least as wide as their longest texts; Name and In Folder
+    // narrowed so the four fit the list until the user sizes a column.
     void InsertColumns();
     // Shows the shared icon list's icons in the Name column.
     bool AttachSystemImageList();
@@ -45,9 +47,17 @@ public:
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     CResultModel* m_model = nullptr;
+    void FitColumns();
+
     bool m_fullRow = false;
+    int m_insertedWidths[CResultModel::ColumnCount] = {};
+    bool m_columnsInserted = false;
+    bool m_userSized = false;
+    bool m_fitting = false;
     bool m_showSelectedAlways = false;
 };

@@ -17,7 +17,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -40,10 +43,15 @@ struct SRecordingDesktop : IDesktopServices
 {
     void OpenUrl(const QUrl& url) override { opened.append(url); }
     void ShowItems(const QUrl& file) override { shown.append(file); }
-    void SetClipboardText(const QString& text) override { clipboard.append(text); }
+    void SetClipboardPaths(const QString& text, const QByteArray& uriList) override
+    {
+        clipboard.append(text);
+        uriLists.append(uriList);
+    }
     QList<QUrl> opened;
     QList<QUrl> shown;
     QStringList clipboard;
+    QList<QByteArray> uriLists;
 };
 
 // The window over roots "src" and "tgt" of a test tree, with a recording
@@ -276,6 +284,7 @@ class TestDesktopActions : public QObject
 
 private Q_SLOTS:
     void resultRowActions();
+    void columnsFitTheFirstWindow();
     void gonePathIsReported_data();
     void gonePathIsReported();
     void exportMatchesKinSearch();
@@ -342,6 +351,36 @@ void TestDesktopActions::resultRowActions()
     for (int row = 0; row < lower.GetItemCount(); ++row)
         expected.append(kin::DisplayText(lower.Model().FullPath(row)));
     QCOMPARE(w.desktop->clipboard[0], expected.join(QLatin1Char('\n')));
+    // Beside the text, the exact bytes as file URLs: the odd name's byte
+    // survives where the text has a replacement character.
+    QByteArray uris;
+    for (int row = 0; row < lower.GetItemCount(); ++row)
+        uris.append(FileUrlOfPath(lower.Model().FullPath(row)).toEncoded()).append("\r\n");
+    QCOMPARE(w.desktop->uriLists[0], uris);
+    QVERIFY(uris.contains("odd%FF%20name"));
+
+    // Ranges chosen out of order and overlapping still give each row once,
+    // in list order.
+    QItemSelection ranges;
+    ranges.select(lower.Model().index(2, 0), lower.Model().index(2, 3));
+    ranges.select(lower.Model().index(0, 0), lower.Model().index(1, 3));
+    ranges.select(lower.Model().index(1, 0), lower.Model().index(2, 0));
+    lower.selectionModel()->select(ranges, QItemSelectionModel::ClearAndSelect);
+    actions.CopyPathAction()->trigger();
+    QCOMPARE(w.desktop->clipboard.last(), expected.join(QLatin1Char('\n')));
+
+    // Shift+F10 opens the row's menu as the Menu key does.
+    QStringList popped;
+    QTimer::singleShot(50, [&popped] {
+        if (auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (const QAction* action : shown->actions())
+                popped.append(action->text());
+            shown->close();
+        }
+    });
+    lower.setFocus();
+    QTest::keyClick(&lower, Qt::Key_F10, Qt::ShiftModifier);
+    QTRY_COMPARE(popped, menu);
 
     // The upper list has the same actions.
     CResultListCtrl& upper = w.frame->ResultList(kin::ESide::Source);
@@ -350,6 +389,27 @@ void TestDesktopActions::resultRowActions()
     QTest::keyClick(&upper, Qt::Key_Enter);
     QCOMPARE(w.desktop->opened.size(), 2);
     QCOMPARE(w.desktop->opened[1], FileUrlOfPath(upper.Model().FullPath(0)));
+}
+
+// At the first window size each list shows its four columns whole, clear of
+// the scroll bar the lower list gets.
+void TestDesktopActions::columnsFitTheFirstWindow()
+{
+    CTestTree tree;
+    tree.Build({"d src", "d tgt"});
+    SWindow w(tree);
+    for (kin::ESide side : {kin::ESide::Source, kin::ESide::Target}) {
+        const CResultListCtrl& list = w.frame->ResultList(side);
+        const int bar = list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
+        const int last = CResultModel::ColumnModified;
+        const int right = list.horizontalHeader()->sectionPosition(last) + list.columnWidth(last);
+        QVERIFY2(right <= list.viewport()->width() - bar + (list.verticalScrollBar()->isVisible()
+                                                                  ? bar
+                                                                  : 0),
+                 qPrintable(QStringLiteral("%1 > %2").arg(right).arg(list.viewport()->width())));
+        QVERIFY(list.columnWidth(last) >
+                list.fontMetrics().horizontalAdvance(QStringLiteral("00/00/00 00:00:00")));
+    }
 }
 
 void TestDesktopActions::gonePathIsReported_data()

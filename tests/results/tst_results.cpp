@@ -81,6 +81,8 @@ private Q_SLOTS:
     void rows();
     void visibleText_data();
     void visibleText();
+    void columnsFit_data();
+    void columnsFit();
     void insertsInBatches();
     void relatedRange();
     void clearKeepsStore();
@@ -280,6 +282,7 @@ void TestResults::clearKeepsStore()
 {
     SStore data({File("/t/a")}, {{File("/s/a"), {0}}});
     CResultListCtrl list(kin::ESide::Source, data.store);
+    list.resize(1400, 300);
     list.InsertColumns();
     list.Model().NoteRecord(0);
     list.Model().Flush();
@@ -296,6 +299,40 @@ void TestResults::clearKeepsStore()
     // A run that ends before its walk leaves the old records in the store;
     // the emptied list must not show them again.
     QVERIFY(!list.Model().HasPending());
+}
+
+void TestResults::columnsFit_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("narrow") << 420;
+    QTest::newRow("half a window") << 560;
+    QTest::newRow("wide") << 1400;
+}
+
+void TestResults::columnsFit()
+{
+    QFETCH(int, width);
+    kin::CMatchStore store;
+    CResultListCtrl list(kin::ESide::Target, store);
+    list.InsertColumns();
+    list.resize(width, 300);
+    list.show();
+    const int bar = list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
+    int sum = 0;
+    for (int column = 0; column < CResultModel::ColumnCount; ++column)
+        sum += list.columnWidth(column);
+    // All four within the list, clear of a vertical scroll bar...
+    QVERIFY2(sum <= width - 2 * list.frameWidth() - bar, qPrintable(QString::number(sum)));
+    // ...and the times and sizes whole.
+    QVERIFY(list.columnWidth(CResultModel::ColumnModified) >
+            list.fontMetrics().horizontalAdvance(kin::ModifiedText(1700000000)));
+    QVERIFY(list.columnWidth(CResultModel::ColumnSize) >
+            list.fontMetrics().horizontalAdvance(kin::SizeText(9999999999u)));
+
+    // A column the user sized stays as it is.
+    list.setColumnWidth(CResultModel::ColumnName, 300);
+    list.resize(width + 100, 300);
+    QCOMPARE(list.columnWidth(CResultModel::ColumnName), 300);
 }
 
 void TestResults::currentFileLine()
