@@ -274,16 +274,15 @@ bool CFolderTreeCtrl::Fill(bool showFiles, std::vector<kin::SVolume> roots)
         auto* item = new CFolderTreeItem(EItemKind::Root, volume.mountPath,
                                          icons.VolumeIcon(volume.type), int(items.size()));
         item->setText(0, RootText(volume));
-        // Removable media are not examined: a slow or empty drive would
-        // hold up the whole window.
-        if (volume.type == kin::EVolumeType::Removable || volume.type == kin::EVolumeType::CdRom) {
+        const bool removable =
+            volume.type == kin::EVolumeType::Removable || volume.type == kin::EVolumeType::CdRom;
+        if (!removable && !initial)
+            initial = item;
+        // Removable media and network shares are not examined: a slow or
+        // empty drive, or a server that went away, would hold up the window.
+        if (removable || volume.type == kin::EVolumeType::Network ||
+            HasContent(volume.mountPath, m_showFiles))
             AddPlaceholder(item);
-        } else {
-            if (!initial)
-                initial = item;
-            if (HasContent(volume.mountPath, m_showFiles))
-                AddPlaceholder(item);
-        }
         items.append(item);
     }
     addTopLevelItems(items);

@@ -502,6 +502,24 @@ private Q_SLOTS:
         QCOMPARE(gone->childCount(), 0);
     }
 
+    void networkShareNotExamined()
+    {
+        // A server that went away must not hold up the start: the share
+        // gets its marker as removable media do, and is listed only when
+        // opened. An empty folder stands for a share that would not answer.
+        CTestTree files;
+        files.Build({"d disk", "d disk/a", "d share"});
+        CFolderTreeCtrl tree;
+        QVERIFY(tree.Fill(false, {{"Disk", files.Path("disk"), kin::EVolumeType::Fixed},
+                                  {"Share", files.Path("share"), kin::EVolumeType::Network}}));
+        QTreeWidgetItem* share = tree.topLevelItem(1);
+        QCOMPARE(share->childCount(), 1);
+        QVERIFY(tree.IsPlaceholder(share->child(0)));
+        QCOMPARE(tree.SelectedItem(), tree.topLevelItem(0));
+        share->setExpanded(true);
+        QCOMPARE(share->childCount(), 0);
+    }
+
     void fillWithoutRootsFails()
     {
         CFolderTreeCtrl tree;
