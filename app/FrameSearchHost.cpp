@@ -56,6 +56,7 @@ void CFrameSearchHost::EnterSearchMode()
     m_frame.OptionBar().StartButton()->setText(QStringLiteral("Stop"));
     for (int i = 0; i < COptionBar::OptionCount; ++i)
         m_frame.OptionBar().Option(i)->setEnabled(false);
+    m_unread.clear();
     m_longestGap = 0;
     m_sincePump.start();
     m_frame.UpdateCommandStates();
@@ -67,7 +68,7 @@ void CFrameSearchHost::LeaveSearchMode()
     m_frame.OptionBar().StartButton()->setText(QStringLiteral("Start"));
     m_status[0].clear();
     m_statusDirty[0] = false;
-    m_frame.StatusPane(0).setText(QString());
+    m_frame.StatusPane(0).setText(UnreadCountText(m_unread));
     for (int i = 0; i < COptionBar::OptionCount; ++i)
         m_frame.OptionBar().Option(i)->setEnabled(true);
     m_frame.UpdateCommandStates();
@@ -227,4 +228,9 @@ void CFrameSearchHost::PumpMessages()
     Apply();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     m_sincePump.restart();
+}
+
+void CFrameSearchHost::ReportUnreadable(const std::string& path, int error, kin::EUnreadKind kind)
+{
+    m_unread.push_back({path, error, kind});
 }

@@ -13,6 +13,7 @@
 #include "RelationshipDisplay.h"
 #include "ResultActions.h"
 #include "ResultListCtrl.h"
+#include "UnreadItemsDialog.h"
 
 #ifdef KIN_HAVE_HELP
 #include "AboutDlg.h"
@@ -267,6 +268,10 @@ void CMainFrame::CreateActions()
                 if (!m_run.IsIdle())
                     OnStart();
             });
+    connect(MakeAction(ID_SHOW_UNREAD, QStringLiteral("Show &Unread Items..."),
+                       QStringLiteral("List the folders and files the last search could not read"),
+                       QStringLiteral("Show unread items")),
+            &QAction::triggered, this, &CMainFrame::OnShowUnread);
     Action(ID_START_SEARCH)->setShortcuts({QKeySequence(Qt::Key_F5),
                                            QKeySequence(Qt::CTRL | Qt::Key_Return),
                                            QKeySequence(Qt::CTRL | Qt::Key_Enter)});
@@ -295,6 +300,8 @@ void CMainFrame::CreateMenus()
     actions->addSeparator();
     actions->addAction(Action(ID_START_SEARCH));
     actions->addAction(Action(ID_STOP_SEARCH));
+    actions->addSeparator();
+    actions->addAction(Action(ID_SHOW_UNREAD));
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     view->addAction(Action(ID_SHOW_GRID));
@@ -424,7 +431,7 @@ void CMainFrame::CreateStatusBar()
     // When a prompt goes, pane 0 shows the idle message again.
     connect(bar, &QStatusBar::messageChanged, this, [this](const QString& message) {
         if (message.isEmpty() && m_run.IsIdle())
-            m_pane0->setText(QStringLiteral("Ready"));
+            m_pane0->setText(IdleStatusText());
     });
 }
 
@@ -516,6 +523,7 @@ void CMainFrame::UpdateCommandStates()
     Action(ID_FILE_EXPORT)->setEnabled(CanExport());
     Action(ID_START_SEARCH)->setEnabled(m_run.IsIdle() && sourceChecks > 0 && targetChecks > 0);
     Action(ID_STOP_SEARCH)->setEnabled(!m_run.IsIdle());
+    Action(ID_SHOW_UNREAD)->setEnabled(m_run.IsIdle() && !m_host->UnreadItems().empty());
 
     const bool upSource = m_sourceView->CanGoUp();
     const bool upTarget = m_targetView->CanGoUp();
@@ -588,6 +596,10 @@ void CMainFrame::OnReset()
     m_run.Options() = kin::COptionSet {};
     m_run.Store().ClearMatches();
     m_display->ResetMode();
+    if (!m_host->UnreadItems().empty()) {
+        m_host->ClearUnreadItems();
+        m_pane0->setText(IdleStatusText());
+    }
     UpdateCommandStates();
 }
 
@@ -651,4 +663,18 @@ void CMainFrame::OnAppAbout()
 #ifdef KIN_HAVE_HELP
     CAboutDlg::ShowAbout(this);
 #endif
+}
+
+QString CMainFrame::IdleStatusText() const
+{
+    const QString unread = UnreadCountText(m_host->UnreadItems());
+    return unread.isEmpty() ? QStringLiteral("Ready") : unread;
+}
+
+void CMainFrame::OnShowUnread()
+{
+    if (!m_run.IsIdle() || m_host->UnreadItems().empty())
+        return;
+    CUnreadItemsDialog dialog(m_host->UnreadItems(), this);
+    dialog.exec();
 }

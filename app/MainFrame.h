@@ -92,6 +92,7 @@ public:
     void OnHelpFinder();
     void OnAppAbout();
     void OnExport();
+    void OnShowUnread();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -108,6 +109,8 @@ private:
     void CreateOptionBar();
     void SetIdealPaneSizes(QSize client);
     bool CanExport() const;
+    // Pane 0 while no run is going and no prompt shows.
+    QString IdleStatusText() const;
     QAction* MakeAction(int id, const QString& text, const QString& prompt,
                         const QString& tip = {});
     QToolButton* AddToolButton(QAction* action, bool dropDown);

@@ -1,4 +1,5 @@
 #include "BoundedSplitterWnd.h"
+#include "FileReader.h"
 #include "FolderTreeCtrl.h"
 #include "KinRightView.h"
 #include "MainFrame.h"
@@ -7,18 +8,24 @@
 #include "RelationshipDisplay.h"
 #include "ResultListCtrl.h"
 #include "TestTree.h"
+#include "UnreadItemsDialog.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -31,10 +38,13 @@ namespace {
 // A window whose trees show two roots, "src" and "tgt" of a test tree.
 struct SWindow
 {
-    explicit SWindow(const CTestTree& tree)
+    // Each of extraRoots, a folder of the tree, is a further root of both trees.
+    explicit SWindow(const CTestTree& tree, std::initializer_list<const char*> extraRoots = {})
     {
         volumes = {{"src", tree.Path("src"), kin::EVolumeType::Fixed},
                    {"tgt", tree.Path("tgt"), kin::EVolumeType::Fixed}};
+        for (const char* root : extraRoots)
+            volumes.push_back({root, tree.Path(root), kin::EVolumeType::Fixed});
         frame = std::make_unique<CMainFrame>(&volumes);
         frame->show();
         QApplication::setActiveWindow(frame.get());
@@ -101,6 +111,9 @@ private Q_SLOTS:
     void viewOptionsAndReset();
     void splitterKeepsMinimums_data();
     void splitterKeepsMinimums();
+    void unreadCountText_data();
+    void unreadCountText();
+    void unreadItemsAfterRun();
 };
 
 void TestMainFrame::layoutAndCommands()
@@ -549,4 +562,125 @@ void TestMainFrame::splitterKeepsMinimums()
 }
 
 QTEST_MAIN(TestMainFrame)
+
+void TestMainFrame::unreadCountText_data()
+{
+    QTest::addColumn<int>("folders");
+    QTest::addColumn<int>("files");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nothing") << 0 << 0 << QString();
+    QTest::newRow("one folder") << 1 << 0 << QStringLiteral("1 folder could not be read");
+    QTest::newRow("one file") << 0 << 1 << QStringLiteral("1 file could not be read");
+    QTest::newRow("both, plural first")
+        << 3 << 1 << QStringLiteral("3 folders and 1 file could not be read");
+    QTest::newRow("both, plural last")
+        << 1 << 2 << QStringLiteral("1 folder and 2 files could not be read");
+    QTest::newRow("files only") << 0 << 5 << QStringLiteral("5 files could not be read");
+}
+
+void TestMainFrame::unreadCountText()
+{
+    QFETCH(int, folders);
+    QFETCH(int, files);
+    QFETCH(QString, text);
+    std::vector<SUnreadItem> items;
+    // Interleaved, as a run meets them.
+    for (int i = 0; i < std::max(folders, files); ++i) {
+        if (i < files)
+            items.push_back({"/f" + std::to_string(i), EACCES, kin::EUnreadKind::File});
+        if (i < folders)
+            items.push_back({"/d" + std::to_string(i), EACCES, kin::EUnreadKind::Folder});
+    }
+    QCOMPARE(UnreadCountText(items), text);
+}
+
+namespace {
+
+// Fails the open of one path as a vanished file would.
+class CFailingOpener final : public kin::IFileOpener
+{
+public:
+    CFailingOpener(std::string failing, std::string missing)
+        : m_failing(std::move(failing)), m_missing(std::move(missing))
+    {
+    }
+    bool Open(kin::CFileReader& reader, const std::string& path) override
+    {
+        return reader.Open(path == m_failing ? m_missing : path);
+    }
+
+private:
+    std::string m_failing;
+    std::string m_missing;
+};
+
+} // namespace
+
+// As root nothing is refused, so the unread folder is a checked root that is
+// gone by the time the run lists it, and the unread file one whose open fails.
+void TestMainFrame::unreadItemsAfterRun()
+{
+    CTestTree tree;
+    tree.Build({"d src", "d tgt", "d gone", "f src/a one", "f src/b two", "f tgt/a one",
+                "f tgt/b two"});
+    SWindow w(tree, {"gone"});
+    CMainFrame& frame = *w.frame;
+    w.CheckBoth();
+    w.Check(kin::ESide::Source, w.volumes[2].mountPath);
+    QVERIFY(QDir(QString::fromStdString(tree.Path("gone"))).removeRecursively());
+    CFailingOpener opener(tree.Path("src/a"), tree.Path("missing"));
+    frame.Run().SetFileOpener(&opener);
+    w.Tick(COptionBar::Content);
+    QAction* show = frame.Action(ID_SHOW_UNREAD);
+    QVERIFY(show);
+    QVERIFY(!show->isEnabled());
+
+    CModalAnswerer answerer;
+    QTest::mouseClick(w.Start(), Qt::LeftButton);
+    QCOMPARE(w.Pairs(), (std::vector<Pair> {{tree.Path("src/b"), tree.Path("tgt/b")}}));
+    // The summary keeps its words; the status bar tells what was skipped.
+    QCOMPARE(answerer.Seen().size(), 1);
+    QCOMPARE(answerer.Seen()[0].text,
+             QStringLiteral("Under given options of similarity of files\nthere are 1 similar files "
+                            "in the target\nfor 1 files in the source."));
+    const QString count = QStringLiteral("1 folder and 1 file could not be read");
+    QCOMPARE(frame.StatusPane(0).text(), count);
+    QVERIFY(show->isEnabled());
+    // A prompt that comes and goes leaves the count, not "Ready".
+    frame.statusBar()->showMessage(QStringLiteral("a prompt"));
+    frame.statusBar()->clearMessage();
+    QCOMPARE(frame.StatusPane(0).text(), count);
+
+    QString copied;
+    QStringList rows;
+    QTimer::singleShot(0, &frame, [&] {
+        auto* dialog = qobject_cast<CUnreadItemsDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        for (int i = 0; i < dialog->List()->topLevelItemCount(); ++i)
+            rows << dialog->List()->topLevelItem(i)->text(0) + QLatin1Char('|') +
+                        dialog->List()->topLevelItem(i)->text(1);
+        QVERIFY(dialog->CopyButton()->isEnabled());
+        dialog->CopyButton()->click();
+        copied = QApplication::clipboard()->text();
+        dialog->reject();
+    });
+    show->trigger();
+    const QString gone = QString::fromStdString(tree.Path("gone"));
+    const QString a = QString::fromStdString(tree.Path("src/a"));
+    const QString reason = QString::fromLocal8Bit(std::strerror(ENOENT));
+    QCOMPARE(rows, (QStringList {gone + QLatin1Char('|') + reason, a + QLatin1Char('|') + reason}));
+    QCOMPARE(copied, gone + QLatin1Char('\t') + reason + QLatin1Char('\n') + a +
+                         QLatin1Char('\t') + reason + QLatin1Char('\n'));
+
+    // A run that reads everything says nothing and offers nothing.
+    frame.Run().SetFileOpener(nullptr);
+    CFolderTreeCtrl& sourceTree = frame.Tree(kin::ESide::Source);
+    sourceTree.SetCheck(sourceTree.RootItem(w.volumes[2].mountPath), false);
+    answerer.Clear();
+    QTest::mouseClick(w.Start(), Qt::LeftButton);
+    QCOMPARE(answerer.Seen().size(), 1);
+    QCOMPARE(frame.StatusPane(0).text(), QString());
+    QVERIFY(!show->isEnabled());
+}
+
 #include "tst_mainframe.moc"
