@@ -100,7 +100,7 @@ bool CKinApp::InitInstance()
     // would live.
     setOrganizationName(QStringLiteral("Velmora Lab"));
     setApplicationName(QStringLiteral("Kin"));
-    setApplicationDisplayName(QStringLiteral("Kin"));
+    // No display name: the platform would append it to every window title.
     setApplicationVersion(QStringLiteral("1.0"));
     setDesktopFileName(QStringLiteral("org.velmoralab.Kin"));
 

@@ -340,6 +340,15 @@ QToolButton* CMainFrame::AddToolButton(QAction* action, bool dropDown)
     return button;
 }
 
+// The button owns its menu, so the menu is the button's child for screen
+// readers as for the event loop (an action's menu is not).
+void CMainFrame::SetButtonMenu(QToolButton* button, QMenu* menu)
+{
+    menu->setParent(button, menu->windowFlags());
+    button->setMenu(menu);
+    button->defaultAction()->setMenu(menu);
+}
+
 void CMainFrame::CreateToolBar()
 {
     m_toolBar = new QToolBar(QStringLiteral("Tool bar"), this);
@@ -385,28 +394,33 @@ void CMainFrame::CreateToolBar()
     QAction* view = toolAction(ID_VIEW_MENU_BUTTON, "view", QStringLiteral("View"),
                                QStringLiteral("Views of lists"),
                                QStringLiteral("Set mode of view of lists"));
-    auto* viewMenu = new QMenu(QStringLiteral("View"), this);
+    auto* viewMenu = new QMenu(QStringLiteral("View"));
     viewMenu->addAction(Action(ID_SHOW_GRID));
     viewMenu->addAction(Action(ID_SELECT_FULL_ROW));
     viewMenu->addAction(Action(ID_SHOW_SELECTED_ALWAYS));
     connect(viewMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
-    view->setMenu(viewMenu);
     m_actions[ID_VIEW_MENU_BUTTON] = view;
-    AddToolButton(view, true);
+    SetButtonMenu(AddToolButton(view, true), viewMenu);
     m_toolBar->addSeparator();
 
     QAction* relationship =
         toolAction(ID_RELATIONSHIP_MENU_BUTTON, "relationship", QStringLiteral("Relationship"),
                    QStringLiteral("Show relationship"),
                    QStringLiteral("Show relationship between items of the lists"));
-    auto* relationshipMenu = new QMenu(QStringLiteral("Relationship"), this);
+    auto* relationshipMenu = new QMenu(QStringLiteral("Relationship"));
     relationshipMenu->addAction(Action(ID_SHOW_ALL));
     relationshipMenu->addAction(Action(ID_SHOW_RELATED));
     relationshipMenu->addAction(Action(ID_SELECT_RELATED));
     connect(relationshipMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
-    relationship->setMenu(relationshipMenu);
     m_actions[ID_RELATIONSHIP_MENU_BUTTON] = relationship;
-    AddToolButton(relationship, true);
+    SetButtonMenu(AddToolButton(relationship, true), relationshipMenu);
+
+    // The overflow button shows only when the bar is too narrow, but it is
+    // always in the accessibility tree, where it would be an unnamed box.
+    if (auto* more = m_toolBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+        more->setAccessibleName(QStringLiteral("More buttons"));
+        more->setToolTip(QStringLiteral("More buttons"));
+    }
 
     m_toolActions[ID_UP_SOURCE] = upSource;
     m_toolActions[ID_UP_TARGET] = upTarget;
@@ -416,11 +430,13 @@ void CMainFrame::CreateToolBar()
 void CMainFrame::CreateStatusBar()
 {
     QStatusBar* bar = statusBar();
+    // The panes are read by their text; the description only says which
+    // pane it is.
     m_pane0 = new QLabel(QStringLiteral("Ready"), bar);
-    m_pane0->setAccessibleName(QStringLiteral("Status"));
+    m_pane0->setAccessibleDescription(QStringLiteral("Status"));
     m_pane1 = new QLabel(QStringLiteral(" "), bar);
     m_pane1->setFixedWidth(200);
-    m_pane1->setAccessibleName(QStringLiteral("Progress of the search"));
+    m_pane1->setAccessibleDescription(QStringLiteral("Progress of the search"));
     // Sunken panes, so the bar reads as a status bar while both are empty
     // (after a run) under styles that draw no frame around its items.
     for (QLabel* pane : {m_pane0, m_pane1})
@@ -438,7 +454,8 @@ void CMainFrame::CreateStatusBar()
 void CMainFrame::CreateOptionBar()
 {
     for (int i = 0; i < COptionBar::OptionCount; ++i)
-        connect(m_optionBar->Option(i), &QCheckBox::clicked, this, [this, i] { OnOption(i); });
+        connect(m_optionBar->Option(i), &QCheckBox::toggled, this,
+                [this, i](bool checked) { OnOption(i, checked); });
     connect(m_optionBar->StartButton(), &QPushButton::clicked, this, &CMainFrame::OnStart);
 }
 
@@ -545,10 +562,12 @@ void CMainFrame::OnStart()
         close();
 }
 
-void CMainFrame::OnOption(int option)
+void CMainFrame::OnOption(int option, bool checked)
 {
     int& flag = OptionFlag(m_run.Options(), option);
-    flag = flag ? 0 : 1;
+    if (flag == int(checked))
+        return;
+    flag = checked ? 1 : 0;
     UpdateCommandStates();
 }
 

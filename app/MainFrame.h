@@ -22,6 +22,7 @@ class CRelationshipDisplay;
 class CResultListCtrl;
 class COptionBar;
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QShortcut;
 class QToolBar;
@@ -79,7 +80,7 @@ public:
     const QString& HelpFilePath() const { return m_helpFilePath; }
 
     void OnStart();
-    void OnOption(int option);
+    void OnOption(int option, bool checked);
     void OnReset();
     void OnShowGrid();
     void OnSelectFullRow();
@@ -114,6 +115,7 @@ private:
     QAction* MakeAction(int id, const QString& text, const QString& prompt,
                         const QString& tip = {});
     QToolButton* AddToolButton(QAction* action, bool dropDown);
+    void SetButtonMenu(QToolButton* button, QMenu* menu);
     void PlaceProgressBar();
 
     kin::CSearchRun m_run;

@@ -10,6 +10,7 @@
 #include "TestTree.h"
 #include "UnreadItemsDialog.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -111,6 +113,8 @@ private Q_SLOTS:
     void viewOptionsAndReset();
     void splitterKeepsMinimums_data();
     void splitterKeepsMinimums();
+    void accessibleStatusAndToolBar();
+    void optionFollowsItsBox();
     void unreadCountText_data();
     void unreadCountText();
     void unreadItemsAfterRun();
@@ -187,8 +191,8 @@ void TestMainFrame::layoutAndCommands()
         QCOMPARE(tool->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
     }
     QCOMPARE(frame.ToolButton(ID_VIEW_MENU_BUTTON)->popupMode(), QToolButton::MenuButtonPopup);
-    QCOMPARE(frame.ToolButton(ID_VIEW_MENU_BUTTON)->defaultAction()->menu()->actions().size(), 3);
-    QCOMPARE(frame.ToolButton(ID_RELATIONSHIP_MENU_BUTTON)->defaultAction()->menu()->actions().size(), 3);
+    QCOMPARE(frame.ToolButton(ID_VIEW_MENU_BUTTON)->menu()->actions().size(), 3);
+    QCOMPARE(frame.ToolButton(ID_RELATIONSHIP_MENU_BUTTON)->menu()->actions().size(), 3);
 
     // No search yet: the relationship items are unavailable, Show All ticked.
     QVERIFY(!frame.Action(ID_SHOW_ALL)->isEnabled());
@@ -681,6 +685,98 @@ void TestMainFrame::unreadItemsAfterRun()
     QCOMPARE(answerer.Seen().size(), 1);
     QCOMPARE(frame.StatusPane(0).text(), QString());
     QVERIFY(!show->isEnabled());
+}
+
+void TestMainFrame::accessibleStatusAndToolBar()
+{
+    CTestTree tree;
+    tree.Build({"d src", "d tgt"});
+    SWindow w(tree);
+    CMainFrame& frame = *w.frame;
+
+    // The status panes are read by their text, whatever it is at the time.
+    QAccessibleInterface* pane0 = QAccessible::queryAccessibleInterface(&frame.StatusPane(0));
+    QCOMPARE(pane0->text(QAccessible::Name), QStringLiteral("Ready"));
+    frame.StatusPane(0).setText(QStringLiteral("Counting of files in the source..."));
+    QCOMPARE(pane0->text(QAccessible::Name), QStringLiteral("Counting of files in the source..."));
+    frame.StatusPane(1).setText(QStringLiteral("Source: 3 of 9"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(&frame.StatusPane(1))->text(QAccessible::Name),
+             QStringLiteral("Source: 3 of 9"));
+
+    // Each drop-down button holds its menu, and the menu its commands.
+    const struct
+    {
+        int id;
+        const char* items[3];
+    } dropDowns[] = {
+        {ID_VIEW_MENU_BUTTON, {"Show Grid", "Select Full Row", "Show Selected Always"}},
+        {ID_RELATIONSHIP_MENU_BUTTON, {"Show All", "Show Related", "Select Related"}},
+    };
+    for (const auto& dropDown : dropDowns) {
+        QAccessibleInterface* button =
+            QAccessible::queryAccessibleInterface(frame.ToolButton(dropDown.id));
+        QCOMPARE(button->childCount(), 1);
+        QAccessibleInterface* menu = button->child(0);
+        QCOMPARE(menu->role(), QAccessible::PopupMenu);
+        QStringList names;
+        for (int i = 0; i < menu->childCount(); ++i)
+            names << menu->child(i)->text(QAccessible::Name);
+        QStringList expected;
+        for (const char* item : dropDown.items)
+            expected << QString::fromLatin1(item);
+        QCOMPARE(names, expected);
+    }
+
+    // Nothing on the tool bar goes unnamed, its overflow button included.
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(&frame.ToolBar());
+    int named = 0;
+    for (int i = 0; i < bar->childCount(); ++i) {
+        QAccessibleInterface* child = bar->child(i);
+        // Separators are bare panes, which screen readers pass over.
+        if (child->object()->inherits("QToolBarSeparator"))
+            continue;
+        QVERIFY2(!child->text(QAccessible::Name).isEmpty(),
+                 child->object()->metaObject()->className());
+        ++named;
+    }
+    QCOMPARE(named, 6);
+}
+
+// However the box changes (a click, the space bar, a screen reader's Toggle
+// action, setChecked), the option is what the box shows.
+void TestMainFrame::optionFollowsItsBox()
+{
+    CTestTree tree;
+    tree.Build({"d src", "d tgt"});
+    SWindow w(tree);
+    kin::COptionSet& options = w.frame->Run().Options();
+
+    QCheckBox* name = w.frame->OptionBar().Option(COptionBar::Name);
+    QAccessibleActionInterface* actions =
+        QAccessible::queryAccessibleInterface(name)->actionInterface();
+    QVERIFY(actions);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(name->isChecked());
+    QCOMPARE(options.name, 1);
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(options.name, 0);
+
+    w.frame->OptionBar().Option(COptionBar::Content)->setChecked(true);
+    QCOMPARE(options.content, 1);
+    w.Tick(COptionBar::Content);
+    QCOMPARE(options.content, 0);
+    w.frame->OptionBar().Option(COptionBar::Size)->setFocus();
+    QTest::keyClick(w.frame->OptionBar().Option(COptionBar::Size), Qt::Key_Space);
+    QCOMPARE(options.size, 1);
+    QCOMPARE(options, (kin::COptionSet {0, 0, 0, 1, 0, 0}));
+
+    // And the box shows the option when the option changes under it.
+    w.frame->Action(ID_RESET)->setEnabled(true);
+    w.CheckBoth();
+    w.frame->OnReset();
+    QVERIFY(!w.frame->OptionBar().Option(COptionBar::Size)->isChecked());
+    QCOMPARE(options, kin::COptionSet {});
 }
 
 #include "tst_mainframe.moc"
