@@ -12,7 +12,6 @@
 #include <QTimer>
 
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 
 #include <fcntl.h>
@@ -93,9 +92,6 @@ void CKinApp::OnTerminationSignal()
 
 bool CKinApp::InitInstance()
 {
-    // The result lists' dates and times follow the user's locale.
-    std::setlocale(LC_ALL, "");
-
     // Nothing is ever written there; the key only names where settings
     // would live.
     setOrganizationName(QStringLiteral("Velmora Lab"));

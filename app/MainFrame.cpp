@@ -83,7 +83,6 @@ CMainFrame::CMainFrame(const std::vector<kin::SVolume>* volumes, QWidget* parent
       m_desktop(std::make_unique<CDesktopServices>())
 {
     LoadPictures();
-    setWindowTitle(QStringLiteral("Kin"));
     const QSize client = InitialWindowSize();
     resize(client);
     setMinimumSize(500, 400);
@@ -124,7 +123,13 @@ CMainFrame::CMainFrame(const std::vector<kin::SVolume>* volumes, QWidget* parent
     UpdateCommandStates();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    // The panes' models and actions refer to the run's store and to the
+    // desktop services, members that would otherwise go before them.
+    delete takeCentralWidget();
+    delete m_display;
+}
 
 kin::ISearchHost& CMainFrame::Host()
 {

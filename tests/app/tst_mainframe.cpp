@@ -6,6 +6,7 @@
 #include "ModalAnswerer.h"
 #include "OptionBar.h"
 #include "RelationshipDisplay.h"
+#include "ResultActions.h"
 #include "ResultListCtrl.h"
 #include "TestTree.h"
 #include "UnreadItemsDialog.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -115,6 +117,7 @@ private Q_SLOTS:
     void splitterKeepsMinimums();
     void accessibleStatusAndToolBar();
     void optionFollowsItsBox();
+    void panesGoBeforeWhatTheyUse();
     void unreadCountText_data();
     void unreadCountText();
     void unreadItemsAfterRun();
@@ -777,6 +780,48 @@ void TestMainFrame::optionFollowsItsBox()
     w.frame->OnReset();
     QVERIFY(!w.frame->OptionBar().Option(COptionBar::Size)->isChecked());
     QCOMPARE(options, kin::COptionSet {});
+}
+
+namespace {
+
+// Notes, as it goes, whether the list it watches is still there.
+class CWatchingServices final : public IDesktopServices
+{
+public:
+    CWatchingServices(QPointer<CResultListCtrl> list, bool& listOutlived)
+        : m_list(std::move(list)), m_listOutlived(listOutlived)
+    {
+    }
+    ~CWatchingServices() override { m_listOutlived = !m_list.isNull(); }
+    void OpenUrl(const QUrl&) override {}
+    void ShowItems(const QUrl&) override {}
+    void SetClipboardText(const QString&) override {}
+
+private:
+    QPointer<CResultListCtrl> m_list;
+    bool& m_listOutlived;
+};
+
+} // namespace
+
+// The lists refer to the run's store and to the desktop services: they go
+// first when the window goes.
+void TestMainFrame::panesGoBeforeWhatTheyUse()
+{
+    CTestTree tree;
+    tree.Build({"d src", "d tgt", "f src/a", "f tgt/a"});
+    bool listOutlived = true;
+    {
+        SWindow w(tree);
+        w.frame->SetDesktopServices(std::make_unique<CWatchingServices>(
+            &w.frame->ResultList(kin::ESide::Target), listOutlived));
+        w.CheckBoth();
+        w.Tick(COptionBar::Name);
+        CModalAnswerer answerer;
+        QTest::mouseClick(w.Start(), Qt::LeftButton);
+        QCOMPARE(w.frame->ResultList(kin::ESide::Target).GetItemCount(), 1);
+    }
+    QVERIFY(!listOutlived);
 }
 
 #include "tst_mainframe.moc"
