@@ -160,18 +160,11 @@ void CFrameSearchHost::ShowCurrentFile(kin::ESide side, const std::string& path)
 
 void CFrameSearchHost::ShowProgress()
 {
-    if (!m_frame.m_progress) {
-        auto* bar = new QProgressBar(m_frame.statusBar());
-        bar->setRange(0, 1000);
-        bar->setTextVisible(false);
-        bar->setAccessibleName(QStringLiteral("Progress"));
-        m_frame.m_progress = bar;
-    }
-    m_frame.m_progress->setValue(0);
+    QProgressBar& bar = m_frame.MakeProgressBar();
+    bar.setValue(0);
     m_progressPos = 0;
     m_progressDirty = false;
-    m_frame.PlaceProgressBar();
-    m_frame.m_progress->show();
+    bar.show();
 }
 
 void CFrameSearchHost::SetProgressPos(int position)
@@ -183,8 +176,8 @@ void CFrameSearchHost::SetProgressPos(int position)
 void CFrameSearchHost::HideProgress()
 {
     m_progressDirty = false;
-    if (m_frame.m_progress)
-        m_frame.m_progress->hide();
+    if (QProgressBar* bar = m_frame.ProgressBar())
+        bar->hide();
 }
 
 void CFrameSearchHost::ShowRecord(kin::ESide side, std::uint64_t index)
@@ -210,8 +203,8 @@ void CFrameSearchHost::Apply()
         if (model.HasPending())
             model.Flush();
     }
-    if (m_progressDirty && m_frame.m_progress) {
-        m_frame.m_progress->setValue(m_progressPos);
+    if (QProgressBar* bar = m_frame.ProgressBar(); bar && m_progressDirty) {
+        bar->setValue(m_progressPos);
         m_progressDirty = false;
     }
 }

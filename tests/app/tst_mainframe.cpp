@@ -1,4 +1,5 @@
 #include "BoundedSplitterWnd.h"
+#include "MainFrameCommands.h"
 #include "FileReader.h"
 #include "FolderTreeCtrl.h"
 #include "KinRightView.h"
@@ -118,6 +119,8 @@ private Q_SLOTS:
     void accessibleStatusAndToolBar();
     void optionFollowsItsBox();
     void panesGoBeforeWhatTheyUse();
+    void commandStates_data();
+    void commandStates();
     void unreadCountText_data();
     void unreadCountText();
     void unreadItemsAfterRun();
@@ -192,6 +195,8 @@ void TestMainFrame::layoutAndCommands()
         QCOMPARE(tool->toolTip(), QString::fromUtf8(button.tip));
         QCOMPARE(tool->defaultAction()->statusTip(), QString::fromUtf8(button.prompt));
         QCOMPARE(tool->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        // One action for the button and the menu item, so they never disagree.
+        QCOMPARE(tool->defaultAction(), frame.Action(button.id));
     }
     QCOMPARE(frame.ToolButton(ID_VIEW_MENU_BUTTON)->popupMode(), QToolButton::MenuButtonPopup);
     QCOMPARE(frame.ToolButton(ID_VIEW_MENU_BUTTON)->menu()->actions().size(), 3);
@@ -822,6 +827,109 @@ void TestMainFrame::panesGoBeforeWhatTheyUse()
         QCOMPARE(w.frame->ResultList(kin::ESide::Target).GetItemCount(), 1);
     }
     QVERIFY(!listOutlived);
+}
+
+void TestMainFrame::commandStates_data()
+{
+    QTest::addColumn<bool>("idle");
+    QTest::addColumn<bool>("resetAllowed");
+    QTest::addColumn<int>("sourceChecks");
+    QTest::addColumn<int>("targetChecks");
+    QTest::addColumn<bool>("haveSources");
+    QTest::addColumn<bool>("unread");
+    QTest::addColumn<QString>("up");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("grid");
+    // The commands enabled, and those checked, by short names.
+    QTest::addColumn<QString>("enabled");
+    QTest::addColumn<QString>("checked");
+
+    QTest::newRow("fresh") << true << true << 0 << 0 << false << false << "" << 1 << false
+                           << "" << "all";
+    QTest::newRow("source only") << true << true << 2 << 0 << false << false << "" << 1 << false
+                                 << "reset" << "all";
+    QTest::newRow("target only") << true << true << 0 << 1 << false << false << "" << 1 << false
+                                 << "reset" << "all";
+    QTest::newRow("both checked") << true << true << 1 << 1 << false << false << "" << 1 << false
+                                  << "button start reset" << "all";
+    QTest::newRow("during a run")
+        << false << false << 1 << 1 << true << true << "" << 1 << false << "button stop modes"
+        << "all";
+    QTest::newRow("after a run") << true << true << 1 << 1 << true << false << "" << 2 << true
+                                 << "button start reset export modes" << "related";
+    QTest::newRow("after a run that skipped some")
+        << true << true << 1 << 1 << true << true << "" << 3 << false
+        << "button start reset export modes unread" << "select";
+    QTest::newRow("ended before its walk")
+        << true << true << 1 << 1 << false << true << "" << 1 << false
+        << "button start reset unread" << "all";
+    QTest::newRow("reset refused") << true << false << 1 << 1 << true << false << "" << 1 << false
+                                   << "button start export modes" << "all";
+    QTest::newRow("up source") << true << true << 0 << 0 << false << false << "source" << 1
+                               << false << "up-source" << "all";
+    QTest::newRow("up both") << true << true << 0 << 0 << false << false << "source target" << 1
+                             << false << "up-source up-target" << "all";
+}
+
+void TestMainFrame::commandStates()
+{
+    QFETCH(bool, idle);
+    QFETCH(bool, resetAllowed);
+    QFETCH(int, sourceChecks);
+    QFETCH(int, targetChecks);
+    QFETCH(bool, haveSources);
+    QFETCH(bool, unread);
+    QFETCH(QString, up);
+    QFETCH(int, mode);
+    QFETCH(bool, grid);
+    QFETCH(QString, enabled);
+    QFETCH(QString, checked);
+
+    SCommandFacts facts;
+    facts.idle = idle;
+    facts.resetAllowed = resetAllowed;
+    facts.sourceChecks = sourceChecks;
+    facts.targetChecks = targetChecks;
+    facts.haveSources = haveSources;
+    facts.unreadItems = unread;
+    facts.canGoUpSource = up.contains(QStringLiteral("source"));
+    facts.canGoUpTarget = up.contains(QStringLiteral("target"));
+    facts.mode = mode;
+    facts.grid = grid;
+    facts.fullRow = true;
+    const SCommandStates states = CommandStates(facts);
+
+    // The three modes are enabled together, under one name.
+    const struct
+    {
+        int id;
+        const char* enabledName;
+        const char* checkedName;
+    } named[] = {
+        {ID_START_SEARCH, "start", nullptr},  {ID_STOP_SEARCH, "stop", nullptr},
+        {ID_RESET, "reset", nullptr},         {ID_FILE_EXPORT, "export", nullptr},
+        {ID_SHOW_ALL, "modes", "all"},        {ID_SHOW_RELATED, nullptr, "related"},
+        {ID_SELECT_RELATED, nullptr, "select"}, {ID_SHOW_UNREAD, "unread", nullptr},
+        {ID_UP_SOURCE, "up-source", nullptr}, {ID_UP_TARGET, "up-target", nullptr},
+    };
+    QStringList on;
+    QStringList ticked;
+    if (states.startButton)
+        on << QStringLiteral("button");
+    for (const auto& command : named) {
+        const SCommandState state = states.commands.at(command.id);
+        if (state.enabled && command.enabledName)
+            on << QString::fromLatin1(command.enabledName);
+        if (state.checked && command.checkedName)
+            ticked << QString::fromLatin1(command.checkedName);
+    }
+    QCOMPARE(on.join(QLatin1Char(' ')), enabled);
+    QCOMPARE(ticked.join(QLatin1Char(' ')), checked);
+    QCOMPARE(states.commands.at(ID_SHOW_RELATED).enabled, haveSources);
+    QCOMPARE(states.commands.at(ID_SHOW_GRID).text,
+             grid ? QStringLiteral("Hide &Grid") : QStringLiteral("Show &Grid"));
+    QVERIFY(states.commands.at(ID_SELECT_FULL_ROW).checked);
+    QVERIFY(!states.commands.at(ID_SHOW_SELECTED_ALWAYS).checked);
 }
 
 #include "tst_mainframe.moc"
