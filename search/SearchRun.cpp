@@ -76,11 +76,16 @@ public:
         : m_run(run),
           m_host(host),
           m_options(run.m_options),
-          m_walker(m_pseudo, [this](const std::string& path, int error) { Report(path, error); }),
+          m_walker(m_pseudo,
+                   [this](const std::string& path, int error) {
+                       Report(path, error, EUnreadKind::Folder);
+                   }),
           m_content(
               run.m_opener ? *run.m_opener : m_systemOpener, [this] { return Tick(); },
-              [this](const std::string& path, int error) { Report(path, error); }),
-          m_comparer(m_content),
+               [this](const std::string& path, int error) {
+                   Report(path, error, EUnreadKind::File);
+               }),
+           m_comparer(m_content),
           m_lastPump(Clock::now()),
           m_lastTick(m_lastPump),
           m_filter(run.m_filter)
@@ -98,7 +103,7 @@ private:
     void StopCheck();
     void Pump();
     bool Tick();
-    void Report(const std::string& path, int error);
+    void Report(const std::string& path, int error, EUnreadKind kind);
 
     void CountSet(const std::vector<std::string>& items, std::uint32_t& total, bool index);
     void WalkSourceFolder(const std::string& path);
@@ -206,11 +211,11 @@ bool CSearchRun::CImpl::Tick()
     return !Interrupted();
 }
 
-void CSearchRun::CImpl::Report(const std::string& path, int error)
+void CSearchRun::CImpl::Report(const std::string& path, int error, EUnreadKind kind)
 {
     // The source set is listed twice; say each thing once.
     if (m_reported.insert(path).second)
-        m_host.ReportUnreadable(path, error);
+        m_host.ReportUnreadable(path, error, kind);
 }
 
 void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uint32_t& total,
@@ -225,7 +230,7 @@ void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uin
             SFileFacts facts;
             if (!folder.StatEntry(i, facts)) {
                 if (index)
-                    Report(folder.ChildPath(i), errno);
+                    Report(folder.ChildPath(i), errno, EUnreadKind::File);
                 return true;
             }
             if (facts.kind != EEntryKind::File || !m_filter.AdmitsSize(facts.size))
@@ -351,7 +356,7 @@ void CSearchRun::CImpl::WalkSourceFolder(const std::string& path)
                   [&](const CFolderEntries& folder, std::size_t i, std::uint32_t) {
                       SFileFacts facts;
                       if (!folder.StatEntry(i, facts)) {
-                          Report(folder.ChildPath(i), errno);
+                          Report(folder.ChildPath(i), errno, EUnreadKind::File);
                           return true;
                       }
                       if (facts.kind != EEntryKind::File || !m_filter.AdmitsSize(facts.size))
