@@ -78,7 +78,9 @@ def roff_sections(path):
 
 
 def roff_long_options(lines):
-    return set(re.findall(r"\\-\\-([a-z0-9][a-z0-9-]*)", "".join(lines)))
+    # Hyphens inside a name are written \- as well: --source-from is \-\-source\-from.
+    names = re.findall(r"\\-\\-([a-z0-9](?:[a-z0-9-]|\\-)*)", "".join(lines))
+    return {n.replace("\\-", "-") for n in names}
 
 
 def check_files(c, prefix):

@@ -3,6 +3,7 @@
 #include "HelpWindow.h"
 #include "ModalAnswerer.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -218,6 +219,11 @@ void CHelpTest::opensTopic()
     viewer.ShowHelp(nullptr, context);
     QVERIFY(viewer.Window());
     QVERIFY(viewer.Window()->isVisible());
+    // A window of the application for screen readers, not a bare pane.
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(viewer.Window());
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Kin Help"));
+    QCOMPARE(window->parent(), QAccessible::queryAccessibleInterface(qApp));
     QCOMPARE(viewer.Window()->Browser()->documentTitle(), title);
     QVERIFY(viewer.Window()->Browser()->toPlainText().contains(title));
     // The collection beside the program is read, never written.
