@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages kin-search and kin into a fresh Debian 12 root
 # with apt, uses them as a user would (kin-search --version, a small search,
-# kin under Xvfb up to its window), removes them and checks that nothing of
+# kin under Xvfb up to its window and its help), removes them and checks that nothing of
 # theirs is left.
 #   tests/install/run.sh [DIST_DIR]
 # DIST_DIR holds kin-search_*.deb and kin_*.deb; without it they are built
@@ -132,21 +132,33 @@ trap 'kill $xvfb 2>/dev/null || true; wait $xvfb 2>/dev/null || true' EXIT
 for _ in $(seq 100); do [ -s /tmp/display ] && break; sleep 0.1; done
 [ -s /tmp/display ] || { cat /tmp/xvfb.log; echo "Xvfb did not start"; exit 1; }
 export DISPLAY=:$(cat /tmp/display)
+give_up() {
+    kill $kin 2>/dev/null || true
+    cat /tmp/kin.log
+    echo "$1"
+    exit 1
+}
+# Waits up to a minute for a shown window of that title, while kin runs.
+wait_for() {
+    waited=0
+    until xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; do
+        kill -0 $kin 2>/dev/null || give_up "kin ended before showing '$1'"
+        [ $waited -lt 600 ] || give_up "kin showed no window '$1'"
+        # The help's own message when it finds no collection.
+        ! xdotool search --onlyvisible --name '^Kin$' >/dev/null 2>&1 || give_up "kin showed a message box"
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+}
 started=$(date +%s%N)
 kin >/tmp/kin.log 2>&1 &
 kin=$!
-waited=0
-until xdotool search --onlyvisible --name '^Kinfinder$' >/dev/null 2>&1; do
-    if ! kill -0 $kin 2>/dev/null || [ $waited -ge 600 ]; then
-        kill $kin 2>/dev/null || true
-        cat /tmp/kin.log
-        echo "kin showed no window"
-        exit 1
-    fi
-    sleep 0.1
-    waited=$((waited + 1))
-done
+wait_for Kinfinder
 echo "kin showed its window after $((($(date +%s%N) - started) / 1000000)) ms on $DISPLAY"
+# F1 opens the help, which the installed kin finds in /usr/share/kin.
+xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Kinfinder$' | head -n 1)" key F1
+wait_for 'Kin Help'
+echo "F1 opened the help window"
 kill -TERM $kin
 status=0
 wait $kin || status=$?
