@@ -50,11 +50,11 @@ bool CContentCache::Unchanged(const CFileReader& reader, const SEntry& entry) co
            facts.modifiedNanos == entry.modifiedNanos;
 }
 
-bool CContentCache::Open(CFileReader& reader, const std::string& path, const SFileKey& key,
-                         const SEntry& entry)
+bool CContentCache::Open(CFileReader& reader, const SFileLocation& where,
+                         const std::string& path, const SFileKey& key, const SEntry& entry)
 {
     ++m_opens;
-    if (!m_opener.Open(reader, path)) {
+    if (!m_opener.Open(reader, where, path)) {
         ReportFailure(reader, path);
         return false;
     }
@@ -69,7 +69,8 @@ bool CContentCache::PrefixDigest(const CFileRecord& record, XXH128_hash_t& diges
         return false;
     if (entry.state == EState::Unknown) {
         CFileReader reader;
-        if (!Open(reader, record.fullPath, SFileKey{record.device, record.inode}, entry)) {
+        if (!Open(reader, record.location, record.fullPath, SFileKey{record.device, record.inode},
+                  entry)) {
             entry.state = EState::Failed;
             return false;
         }
@@ -98,14 +99,15 @@ bool CContentCache::PrefixDigest(const CFileRecord& record, XXH128_hash_t& diges
     return true;
 }
 
-bool CContentCache::WholeDigest(const std::string& path, const SFileKey& key, SEntry& entry)
+bool CContentCache::WholeDigest(const SFileLocation& where, const std::string& path,
+                                const SFileKey& key, SEntry& entry)
 {
     if (entry.state == EState::Whole)
         return true;
     if (entry.state != EState::Prefix)
         return false;
     CFileReader reader;
-    if (!Open(reader, path, key, entry)) {
+    if (!Open(reader, where, path, key, entry)) {
         entry.state = EState::Failed;
         return false;
     }
@@ -147,7 +149,7 @@ bool CContentCache::LoadRepresentative(SClass& rep, const SEntry& entry)
 {
     const auto size = static_cast<std::size_t>(entry.size);
     CFileReader reader;
-    if (!Open(reader, rep.path, rep.key, entry))
+    if (!Open(reader, rep.where, rep.path, rep.key, entry))
         return false;
     auto bytes = std::make_unique<char[]>(size);
     const ssize_t got = reader.Read(bytes.get(), size);
@@ -188,19 +190,21 @@ void CContentCache::ClassOfSmall(const CFileRecord& record, SEntry& entry, const
         }
     }
     const auto id = static_cast<std::int32_t>(m_classes.size());
-    m_classes.push_back({record.fullPath, SFileKey{record.device, record.inode}, true, nullptr});
+    m_classes.push_back(
+        {record.fullPath, record.location, SFileKey{record.device, record.inode}, true, nullptr});
     group.push_back(id);
     entry.classId = id;
 }
 
-int CContentCache::CompareBytes(const std::string& pathA, const SFileKey& keyA, SEntry& a,
+int CContentCache::CompareBytes(const SFileLocation& whereA, const std::string& pathA,
+                                const SFileKey& keyA, SEntry& a, const SFileLocation& whereB,
                                 const std::string& pathB, const SFileKey& keyB, SEntry& b)
 {
     CFileReader readerA;
-    if (!Open(readerA, pathA, keyA, a))
+    if (!Open(readerA, whereA, pathA, keyA, a))
         return -1;
     CFileReader readerB;
-    if (!Open(readerB, pathB, keyB, b))
+    if (!Open(readerB, whereB, pathB, keyB, b))
         return -2;
     if (!m_blockA)
         m_blockA = std::make_unique<char[]>(kBlockSize);
@@ -322,13 +326,14 @@ std::int32_t CContentCache::ClassOf(const CFileRecord& record, SEntry& entry)
     for (const std::int32_t id : group)
         alive += m_classes[static_cast<std::size_t>(id)].alive ? 1 : 0;
     const bool byDigest = alive >= 2;
-    if (byDigest && !WholeDigest(record.fullPath, key, entry))
+    if (byDigest && !WholeDigest(record.location, record.fullPath, key, entry))
         return -1;
     for (const std::int32_t id : group) {
         SClass& held = m_classes[static_cast<std::size_t>(id)];
         if (!held.alive)
             continue;
         const std::string repPath = held.path;
+        const SFileLocation repWhere = held.where;
         const SFileKey repKey = held.key;
         auto found = m_entries.find(repKey);
         if (found == m_entries.end())
@@ -339,7 +344,7 @@ std::int32_t CContentCache::ClassOf(const CFileRecord& record, SEntry& entry)
             continue;
         }
         if (byDigest) {
-            if (!WholeDigest(repPath, repKey, rep)) {
+            if (!WholeDigest(repWhere, repPath, repKey, rep)) {
                 if (rep.state != EState::Failed)
                     return -1;
                 held.alive = false;
@@ -349,7 +354,9 @@ std::int32_t CContentCache::ClassOf(const CFileRecord& record, SEntry& entry)
                 continue;
         }
         const int same =
-            entry.size == 0 ? 1 : CompareBytes(record.fullPath, key, entry, repPath, repKey, rep);
+            entry.size == 0 ? 1
+                            : CompareBytes(record.location, record.fullPath, key, entry, repWhere,
+                                           repPath, repKey, rep);
         if (same == 1) {
             entry.classId = id;
             return id;
@@ -366,7 +373,7 @@ std::int32_t CContentCache::ClassOf(const CFileRecord& record, SEntry& entry)
             return -1;
     }
     const auto id = static_cast<std::int32_t>(m_classes.size());
-    m_classes.push_back({record.fullPath, key, true, nullptr});
+    m_classes.push_back({record.fullPath, record.location, key, true, nullptr});
     m_groups[groupKey].push_back(id);
     entry.classId = id;
     return id;

@@ -47,19 +47,8 @@ public:
 
 private:
     enum class EState : std::uint8_t { Unknown, Prefix, Whole, Failed };
-    struct SFileKey
-    {
-        std::uint64_t device;
-        std::uint64_t inode;
-        bool operator==(const SFileKey&) const = default;
-    };
-    struct SFileKeyHash
-    {
-        std::size_t operator()(const SFileKey& key) const
-        {
-            return key.inode * 0x9E3779B97F4A7C15ull ^ key.device;
-        }
-    };
+    using SFileKey = SDeviceInode;
+    using SFileKeyHash = SDeviceInodeHash;
     // Files that can be equal share a size and a first block.
     struct SGroupKey
     {
@@ -97,6 +86,7 @@ private:
     struct SClass
     {
         std::string path;
+        SFileLocation where;
         SFileKey key;
         bool alive = true;
         // The representative's bytes, for a small file once a second file
@@ -108,12 +98,13 @@ private:
     static SGroupKey GroupOf(const SEntry& entry);
     // False when the file cannot be opened, is another file by now, or no
     // longer has the listed size and time.
-    bool Open(CFileReader& reader, const std::string& path, const SFileKey& key,
-              const SEntry& entry);
+    bool Open(CFileReader& reader, const SFileLocation& where, const std::string& path,
+              const SFileKey& key, const SEntry& entry);
     void ReportFailure(const CFileReader& reader, const std::string& path);
     bool Unchanged(const CFileReader& reader, const SEntry& entry) const;
     // False when the file failed (its state says so) or was abandoned.
-    bool WholeDigest(const std::string& path, const SFileKey& key, SEntry& entry);
+    bool WholeDigest(const SFileLocation& where, const std::string& path, const SFileKey& key,
+                     SEntry& entry);
     // The class of equal files the record belongs to; -1 when it cannot be told.
     std::int32_t ClassOf(const CFileRecord& record, SEntry& entry);
     // A small file is read whole with its prefix, so its class is settled
@@ -122,8 +113,9 @@ private:
     bool LoadRepresentative(SClass& rep, const SEntry& entry);
     // 1 equal, 0 differ, -1 the first file failed, -2 the second failed,
     // -3 abandoned. Files found equal learn their whole digest on the way.
-    int CompareBytes(const std::string& pathA, const SFileKey& keyA, SEntry& a,
-                     const std::string& pathB, const SFileKey& keyB, SEntry& b);
+    int CompareBytes(const SFileLocation& whereA, const std::string& pathA, const SFileKey& keyA,
+                     SEntry& a, const SFileLocation& whereB, const std::string& pathB,
+                     const SFileKey& keyB, SEntry& b);
     // After a difference in blocks `held` bytes long (still in the buffers,
     // not yet hashed), reads both files to the end for their digests.
     void FinishDigests(CFileReader& readerA, SEntry& a, CFileReader& readerB, SEntry& b,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileFacts.h"
+#include "FolderTable.h"
 #include "KinPaths.h"
 
 #include <cstdint>
@@ -26,6 +27,9 @@ struct CFileRecord
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::uint32_t modifiedNanos = 0;
+    // Where the file is opened to read it, valid while the run that listed
+    // it lasts; empty for a file known by its path only.
+    SFileLocation location;
 
     std::string_view Name() const { return NameOf(fullPath); }
     bool SameFileAs(const CFileRecord& other) const
@@ -35,8 +39,10 @@ struct CFileRecord
 };
 
 // A record of the file at `path` from its facts, as a listing reports them.
-inline void LoadFileRecord(CFileRecord& record, std::string path, const SFileFacts& facts)
+inline void LoadFileRecord(CFileRecord& record, std::string path, const SFileFacts& facts,
+                           const SFileLocation& location = {})
 {
+    record.location = location;
     record.fullPath = std::move(path);
     record.size = facts.size;
     record.modified = facts.modified;

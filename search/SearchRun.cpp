@@ -54,8 +54,16 @@ public:
               run.m_opener ? *run.m_opener : m_systemOpener, [this] { return Tick(); },
               [this](const std::string& path, int error) { Report(path, error); }),
           m_lastPump(Clock::now()),
-          m_lastTick(m_lastPump)
+          m_lastTick(m_lastPump),
+          m_sourceFolders(run.m_sourceFolders)
     {
+    }
+
+    ~CImpl()
+    {
+        // Nothing reads files between runs; their folders need no descriptors.
+        m_index->Folders().CloseAll();
+        m_sourceFolders.CloseAll();
     }
 
     void Run();
@@ -68,6 +76,7 @@ private:
     void Pump();
     bool Tick();
     void Report(const std::string& path, int error);
+    bool AcceptItemFile(const std::string& item, const SFileFacts& facts);
 
     void CountSet(const std::vector<std::string>& items, std::uint32_t& total, bool index);
     void WalkSourceFolder(const std::string& path);
@@ -96,6 +105,9 @@ private:
     std::uint64_t m_pumpsSeen = 0;
     std::unordered_set<std::string> m_reported;
     std::shared_ptr<CTargetIndex> m_index = std::make_shared<CTargetIndex>();
+    // The source folders, for reading a source file again after the walk has
+    // moved on (a class representative).
+    CFolderTable& m_sourceFolders;
     std::unordered_map<std::uint64_t, SPartition> m_partitions;
 
     std::uint32_t m_sourceTotal = 0;
@@ -174,14 +186,21 @@ void CSearchRun::CImpl::Report(const std::string& path, int error)
         m_host.ReportUnreadable(path, error);
 }
 
+bool CSearchRun::CImpl::AcceptItemFile(const std::string& item, const SFileFacts& facts)
+{
+    // A file of a pseudo file system claims a size its reads need not keep
+    // (often 0 with content): refused as such folders are.
+    if (!m_pseudo.Contains(facts.device))
+        return true;
+    Report(item, EOPNOTSUPP);
+    return false;
+}
+
 void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uint32_t& total,
                                  bool index)
 {
-    const CTreeWalker::EnterFn enter = [&](const CFolderEntries& folder) -> std::uint32_t {
-        return index ? m_index->AddFolder(folder.Path()) : 0;
-    };
     const CTreeWalker::FileFn file = [&](const CFolderEntries& folder, std::size_t i,
-                                         std::uint32_t tag) {
+                                         std::uint32_t) {
         if (index) {
             SFileFacts facts;
             if (!folder.StatEntry(i, facts)) {
@@ -190,7 +209,7 @@ void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uin
             }
             if (facts.kind != EEntryKind::File)
                 return true;
-            m_index->AddFile(tag, folder.Name(i), facts);
+            m_index->AddFile(folder.TableId(), folder.Name(i), facts);
         }
         ++total;
         Pump();
@@ -202,8 +221,13 @@ void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uin
         SFileFacts facts;
         const bool known = StatPath(item, true, facts);
         if (!known || facts.kind == EEntryKind::Folder) {
-            m_walker.Walk(item, enter, file);
-        } else if (facts.kind == EEntryKind::File) {
+            if (index) {
+                m_walker.Walk(item, m_index->Folders(), nullptr, file);
+            } else {
+                CFolderTable folders;
+                m_walker.Walk(item, folders, nullptr, file);
+            }
+        } else if (facts.kind == EEntryKind::File && AcceptItemFile(item, facts)) {
             if (index)
                 m_index->AddItemFile(item, facts);
             ++total;
@@ -275,7 +299,7 @@ void CSearchRun::CImpl::Run()
         const bool known = StatPath(item, true, facts);
         if (!known || facts.kind == EEntryKind::Folder) {
             WalkSourceFolder(item);
-        } else if (facts.kind == EEntryKind::File) {
+        } else if (facts.kind == EEntryKind::File && AcceptItemFile(item, facts)) {
             LoadFileRecord(m_source, item, facts);
             ProcessSource();
         }
@@ -302,7 +326,7 @@ void CSearchRun::CImpl::WalkSourceFolder(const std::string& path)
 {
     if (Interrupted())
         return;
-    m_walker.Walk(path, nullptr,
+    m_walker.Walk(path, m_sourceFolders, nullptr,
                   [&](const CFolderEntries& folder, std::size_t i, std::uint32_t) {
                       SFileFacts facts;
                       if (!folder.StatEntry(i, facts)) {
@@ -311,7 +335,8 @@ void CSearchRun::CImpl::WalkSourceFolder(const std::string& path)
                       }
                       if (facts.kind != EEntryKind::File)
                           return true;
-                      LoadFileRecord(m_source, folder.ChildPath(i), facts);
+                      LoadFileRecord(m_source, folder.ChildPath(i), facts,
+                                     {&m_sourceFolders, folder.TableId()});
                       ProcessSource();
                       Pump();
                       return !Interrupted();
@@ -423,6 +448,7 @@ CSearchRun::~CSearchRun() = default;
 void CSearchRun::RunSearch(ISearchHost& host)
 {
     m_closing = false;
+    m_sourceFolders.Clear();
     CImpl impl(*this, host);
     impl.Run();
 }
