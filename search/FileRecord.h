@@ -30,8 +30,11 @@ struct CFileRecord
     // Where the file is opened to read it, valid while the run that listed
     // it lasts; empty for a file known by its path only.
     SFileLocation location;
+    // The name, for a record loaded without its path (which is then empty):
+    // it views the listing's own copy.
+    std::string_view listedName;
 
-    std::string_view Name() const { return NameOf(fullPath); }
+    std::string_view Name() const { return fullPath.empty() ? listedName : NameOf(fullPath); }
     bool SameFileAs(const CFileRecord& other) const
     {
         return inode != 0 && device == other.device && inode == other.inode;
@@ -43,6 +46,7 @@ inline void LoadFileRecord(CFileRecord& record, std::string path, const SFileFac
                            const SFileLocation& location = {})
 {
     record.location = location;
+    record.listedName = {};
     record.fullPath = std::move(path);
     record.size = facts.size;
     record.modified = facts.modified;

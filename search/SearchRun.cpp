@@ -120,6 +120,8 @@ private:
     CFileRecord m_target;
     int m_newSource = 0;
     std::uint32_t m_sinceTick = 0;
+    const bool m_showTarget = m_host.ShowsCurrentFile();
+    const bool m_targetPathNeeded = m_showTarget || m_options.content != 0;
 };
 
 void CSearchRun::CImpl::LeaveSearchMode()
@@ -365,8 +367,13 @@ void CSearchRun::CImpl::ProcessSource()
 
 bool CSearchRun::CImpl::VisitTarget(std::uint32_t id)
 {
-    m_index->Load(id, m_target);
-    m_host.ShowCurrentFile(ESide::Target, m_target.fullPath);
+    // Only what the host shows or the contents test reports needs the path;
+    // the other tests read facts and the name straight from the index.
+    m_index->LoadFacts(id, m_target);
+    if (m_targetPathNeeded)
+        m_index->AppendFullPath(id, m_target.fullPath);
+    if (m_showTarget)
+        m_host.ShowCurrentFile(ESide::Target, m_target.fullPath);
     if (IsSimilar(m_options, m_source, m_target, m_content))
         m_run.m_store.RecordMatch(m_source, id, m_newSource, m_host);
     if (!m_index->IsItemFile(id))

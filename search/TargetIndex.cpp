@@ -88,7 +88,7 @@ std::string CTargetIndex::FullPath(std::uint32_t id) const
     return path;
 }
 
-void CTargetIndex::Load(std::uint32_t id, CFileRecord& record) const
+void CTargetIndex::LoadFacts(std::uint32_t id, CFileRecord& record) const
 {
     const SEntry& entry = Entry(id);
     record.created = entry.created;
@@ -100,7 +100,13 @@ void CTargetIndex::Load(std::uint32_t id, CFileRecord& record) const
     record.device = entry.device;
     record.inode = entry.inode;
     record.location = {&m_folders, entry.folder};
+    record.listedName = std::string_view(m_names).substr(entry.nameStart, entry.nameLength);
     record.fullPath.clear();
+}
+
+void CTargetIndex::Load(std::uint32_t id, CFileRecord& record) const
+{
+    LoadFacts(id, record);
     AppendFullPath(id, record.fullPath);
 }
 

@@ -36,6 +36,9 @@ public:
 
     std::uint32_t Count() const override { return m_count; }
     void Load(std::uint32_t id, CFileRecord& record) const override;
+    // The same without building the path: Name() and every fact work, and
+    // the file can be opened; fullPath is left empty.
+    void LoadFacts(std::uint32_t id, CFileRecord& record) const;
     std::string FullPath(std::uint32_t id) const override;
     void AppendFullPath(std::uint32_t id, std::string& out) const override;
     std::string_view Name(std::uint32_t id) const;

@@ -139,10 +139,9 @@ void BuildDeepChain(const std::string& root, int levels, const char* fileName,
         const std::string bytes(sizeBase + std::size_t(level), 'x');
         QCOMPARE(::write(file, bytes.data(), bytes.size()), ssize_t(bytes.size()));
         ::close(file);
-        char name[61];
-        std::snprintf(name, sizeof name, "%03d%057d", level, 0);
-        QCOMPARE(::mkdirat(fd, name, 0755), 0);
-        const int child = ::openat(fd, name, O_RDONLY | O_DIRECTORY);
+        const std::string name = std::to_string(1000 + level).substr(1) + std::string(57, '0');
+        QCOMPARE(::mkdirat(fd, name.c_str(), 0755), 0);
+        const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
         ::close(fd);
         fd = child;
         QVERIFY(fd >= 0);
