@@ -1,6 +1,7 @@
 #include "TreeWalker.h"
 
 #include "KinPaths.h"
+#include "WalkFilter.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@ struct SFrame
     CFolderEntries entries;
     std::size_t next = 0;
     std::uint32_t tag = 0;
+    std::string relative; // below the set item, when the filter needs it
 };
 
 } // namespace
@@ -80,6 +82,8 @@ bool CTreeWalker::Walk(const std::string& folderPath, CFolderTable& folders, con
             continue;
         }
         const std::size_t index = frame.next++;
+        if (m_filter && !m_filter->AdmitsEntry(frame.relative, frame.entries.Name(index)))
+            continue;
         // The folder's descriptor may have been given up for deeper ones;
         // the table reopens it from its parent, and refuses it when it is no
         // longer the folder listed. Its remaining entries are then out of reach.
@@ -109,6 +113,8 @@ bool CTreeWalker::Walk(const std::string& folderPath, CFolderTable& folders, con
         }
         const SDeviceInode key = IdentityOf(facts);
         if ((key.device != frame.entries.Facts().device && m_pseudo.Contains(key.device)) ||
+            (m_filter && m_filter->oneFileSystem &&
+             key.device != stack.front()->entries.Facts().device) ||
             onPath.count(key) != 0) {
             ::close(fd);
             continue;
@@ -121,6 +127,10 @@ bool CTreeWalker::Walk(const std::string& folderPath, CFolderTable& folders, con
         if (child->entries.Error() != 0)
             report(child->entries.Path(), child->entries.Error());
         child->tag = enter ? enter(child->entries) : 0;
+        if (m_filter && m_filter->NeedsRelativePath())
+            child->relative = frame.relative.empty()
+                                  ? std::string(frame.entries.Name(index))
+                                  : JoinPath(frame.relative, frame.entries.Name(index));
         stack.push_back(std::move(child));
     }
     return true;
