@@ -143,26 +143,26 @@ void TestPlatform::folderEntries()
     QCOMPARE(names, ReaddirOrder(tree.Path("top")));
     QCOMPARE(names.size(), 6u);
 
-    // Entry facts work on the open folder and after it is closed.
+    // Entry facts and children come through the open folder only, never by
+    // a full path: once it is closed, names stay but nothing is reached.
     std::size_t b = 0;
     while (entries.Name(b) != "b.txt")
         ++b;
-    kin::SFileFacts facts;
-    QVERIFY(entries.StatEntry(b, facts));
-    QCOMPARE(facts.size, 1u);
-    entries.Close();
-    QVERIFY(!entries.IsOpen());
-    QCOMPARE(entries.Name(b), std::string_view("b.txt"));
-    QVERIFY(entries.StatEntry(b, facts));
-    QCOMPARE(facts.kind, kin::EEntryKind::File);
-
     std::size_t sub = 0;
     while (entries.Name(sub) != "sub")
         ++sub;
+    kin::SFileFacts facts;
+    QVERIFY(entries.StatEntry(b, facts));
+    QCOMPARE(facts.size, 1u);
     kin::CFolderEntries child;
     QVERIFY(child.ReadChild(entries, sub));
     QCOMPARE(child.Path(), tree.Path("top/sub"));
     QCOMPARE(child.Count(), 0u);
+    entries.Close();
+    QVERIFY(!entries.IsOpen());
+    QCOMPARE(entries.Name(b), std::string_view("b.txt"));
+    QVERIFY(!entries.StatEntry(b, facts));
+    QVERIFY(!child.ReadChild(entries, sub));
 }
 
 void TestPlatform::folderEntriesErrors_data()
