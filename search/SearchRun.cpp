@@ -76,14 +76,22 @@ public:
         : m_run(run),
           m_host(host),
           m_options(run.m_options),
-          m_walker(m_pseudo, [this](const std::string& path, int error) { Report(path, error); }),
+          m_walker(m_pseudo,
+                   [this](const std::string& path, int error) {
+                       Report(path, error, EUnreadKind::Folder);
+                   }),
           m_content(
               run.m_opener ? *run.m_opener : m_systemOpener, [this] { return Tick(); },
-              [this](const std::string& path, int error) { Report(path, error); }),
-          m_comparer(m_content),
+               [this](const std::string& path, int error) {
+                   Report(path, error, EUnreadKind::File);
+               }),
+           m_comparer(m_content),
           m_lastPump(Clock::now()),
-          m_lastTick(m_lastPump)
+          m_lastTick(m_lastPump),
+          m_filter(run.m_filter)
     {
+        if (!m_filter.IsDefault())
+            m_walker.SetFilter(&m_filter);
     }
 
     void Run();
@@ -95,7 +103,7 @@ private:
     void StopCheck();
     void Pump();
     bool Tick();
-    void Report(const std::string& path, int error);
+    void Report(const std::string& path, int error, EUnreadKind kind);
 
     void CountSet(const std::vector<std::string>& items, std::uint32_t& total, bool index);
     void WalkSourceFolder(const std::string& path);
@@ -143,6 +151,7 @@ private:
     CFileRecord m_target;
     int m_newSource = 0;
     std::uint32_t m_sinceTick = 0;
+    const CWalkFilter m_filter;
 };
 
 void CSearchRun::CImpl::LeaveSearchMode()
@@ -202,11 +211,11 @@ bool CSearchRun::CImpl::Tick()
     return !Interrupted();
 }
 
-void CSearchRun::CImpl::Report(const std::string& path, int error)
+void CSearchRun::CImpl::Report(const std::string& path, int error, EUnreadKind kind)
 {
     // The source set is listed twice; say each thing once.
     if (m_reported.insert(path).second)
-        m_host.ReportUnreadable(path, error);
+        m_host.ReportUnreadable(path, error, kind);
 }
 
 void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uint32_t& total,
@@ -217,15 +226,17 @@ void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uin
     };
     const CTreeWalker::FileFn file = [&](const CFolderEntries& folder, std::size_t i,
                                          std::uint32_t tag) {
-        if (index) {
+        if (index || m_filter.ChecksSize()) {
             SFileFacts facts;
             if (!folder.StatEntry(i, facts)) {
-                Report(folder.ChildPath(i), errno);
+                if (index)
+                    Report(folder.ChildPath(i), errno, EUnreadKind::File);
                 return true;
             }
-            if (facts.kind != EEntryKind::File)
+            if (facts.kind != EEntryKind::File || !m_filter.AdmitsSize(facts.size))
                 return true;
-            m_index->AddFile(tag, folder.Name(i), facts);
+            if (index)
+                m_index->AddFile(tag, folder.Name(i), facts);
         }
         ++total;
         Pump();
@@ -238,7 +249,7 @@ void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uin
         const bool known = StatPath(item, true, facts);
         if (!known || facts.kind == EEntryKind::Folder) {
             m_walker.Walk(item, enter, file);
-        } else if (facts.kind == EEntryKind::File) {
+        } else if (facts.kind == EEntryKind::File && m_filter.AdmitsSize(facts.size)) {
             if (index)
                 m_index->AddItemFile(item, facts);
             ++total;
@@ -314,7 +325,7 @@ void CSearchRun::CImpl::Run()
         const bool known = StatPath(item, true, facts);
         if (!known || facts.kind == EEntryKind::Folder) {
             WalkSourceFolder(item);
-        } else if (facts.kind == EEntryKind::File) {
+        } else if (facts.kind == EEntryKind::File && m_filter.AdmitsSize(facts.size)) {
             LoadFileRecord(m_source, item, facts);
             ProcessSource();
         }
@@ -345,10 +356,10 @@ void CSearchRun::CImpl::WalkSourceFolder(const std::string& path)
                   [&](const CFolderEntries& folder, std::size_t i, std::uint32_t) {
                       SFileFacts facts;
                       if (!folder.StatEntry(i, facts)) {
-                          Report(folder.ChildPath(i), errno);
+                          Report(folder.ChildPath(i), errno, EUnreadKind::File);
                           return true;
                       }
-                      if (facts.kind != EEntryKind::File)
+                      if (facts.kind != EEntryKind::File || !m_filter.AdmitsSize(facts.size))
                           return true;
                       LoadFileRecord(m_source, folder.ChildPath(i), facts);
                       ProcessSource();
@@ -382,7 +393,8 @@ bool CSearchRun::CImpl::VisitTarget(std::uint32_t id)
     m_index->Load(id, m_target);
     m_host.ShowCurrentFile(ESide::Target, m_target.fullPath);
     m_comparer.Aim(id);
-    if (IsSimilar(m_options, m_source, m_target, m_comparer))
+    if (!(m_filter.skipSameFile && m_source.SameFileAs(m_target)) &&
+        IsSimilar(m_options, m_source, m_target, m_comparer))
         m_run.m_store.RecordMatch(m_source, id, m_newSource, m_host);
     if (!m_index->IsItemFile(id))
         Pump();
