@@ -34,6 +34,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -296,6 +297,7 @@ private Q_SLOTS:
     void exportChecksEveryWrite();
     void exportRefusesNonRegularFiles();
     void exportCancelKeepsTheOldFile();
+    void exportPastAnInt();
     void exportFollowsTheListsNotTheStore();
     void dropChecksItem_data();
     void dropChecksItem();
@@ -686,6 +688,52 @@ void TestDesktopActions::exportCancelKeepsTheOldFile()
     QVERIFY(last > 0 && last < 20000);
     QCOMPARE(ReadAll(path), QByteArray("keep"));
     QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// Positions past INT_MAX export their own pairs, and the progress counts
+// them all.
+void TestDesktopActions::exportPastAnInt()
+{
+    const std::uint32_t targets = 100'000;
+    const std::uint64_t sources = 21'480;
+    auto catalog = std::make_shared<CVectorCatalog>();
+    for (std::uint32_t i = 0; i < targets; ++i) {
+        kin::CFileRecord record;
+        record.fullPath = "/t/" + std::to_string(i);
+        record.size = i;
+        catalog->files.push_back(record);
+    }
+    std::vector<std::uint32_t> ids(targets);
+    for (std::uint32_t i = 0; i < targets; ++i)
+        ids[i] = i;
+    kin::CMatchStore store;
+    store.SetTargetCatalog(catalog);
+    kin::CNullHost host;
+    for (std::uint64_t s = 0; s < sources; ++s) {
+        kin::CFileRecord source;
+        source.fullPath = "/s/" + std::to_string(s);
+        store.RecordMatches(source, ids.data(), ids.size(), host);
+    }
+    const std::uint64_t intMax = std::uint64_t(std::numeric_limits<int>::max());
+    std::string out;
+    CResultExporter::AppendPairs(store, intMax - 1, 3, EExportFormat::Csv, out);
+    std::string expected;
+    for (std::uint64_t p = intMax - 1; p < intMax + 2; ++p)
+        expected += "/s/" + std::to_string(p / targets) + ",/t/" + std::to_string(p % targets) +
+                    "," + std::to_string(p % targets) + ",0\r\n";
+    QCOMPARE(out, expected);
+
+    QTemporaryDir dir;
+    std::uint64_t total = 0;
+    QString error;
+    QVERIFY(!CResultExporter::Export(store, dir.filePath(QStringLiteral("big.csv")),
+                                     EExportFormat::Csv, &error,
+                                     [&total](std::uint64_t, std::uint64_t all) {
+                                         total = all;
+                                         return false;
+                                     }));
+    QCOMPARE(total, sources * targets);
+    QVERIFY(QDir(dir.path()).isEmpty());
 }
 
 void TestDesktopActions::dropChecksItem_data()
