@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SearchHost.h"
+#include "UnreadItemsDialog.h"
 
 #include <QElapsedTimer>
 
@@ -82,6 +83,13 @@ public:
     // What a view costs per row, with room for the growth of its arrays.
     static constexpr std::uint64_t kViewBytesPerRow = 24;
 
+    // What the last run could not read, in the order it was met; emptied
+    // when a run starts.
+    using kin::ISearchHost::ReportUnreadable;
+    void ReportUnreadable(const std::string& path, int error, kin::EUnreadKind kind) override;
+    const std::vector<SUnreadItem>& UnreadItems() const { return m_unread; }
+    void ClearUnreadItems() { m_unread.clear(); }
+
 private:
     enum class EStop { None, Memory, Rows };
     void StopAtLimit(EStop reason);
@@ -107,4 +115,6 @@ private:
     bool m_unmatchedComplete = false;
     bool m_interrupted = false;
     bool m_walking = false;
+
+    std::vector<SUnreadItem> m_unread;
 };

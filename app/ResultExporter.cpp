@@ -21,19 +21,6 @@ constexpr std::size_t kChunkBytes = 256 * 1024;
 // few milliseconds, many enough that the calls cost nothing.
 constexpr std::uint64_t kRecordsPerReport = 4096;
 
-void AppendCsvPair(std::string& out, std::string_view source, std::string_view target,
-                   std::uint64_t size, std::int64_t modified)
-{
-    kin::AppendCsvField(out, source);
-    out.push_back(',');
-    kin::AppendCsvField(out, target);
-    out.push_back(',');
-    out.append(std::to_string(size));
-    out.push_back(',');
-    out.append(std::to_string(modified));
-    out.append("\r\n");
-}
-
 // Writes all of `bytes`. A device may take part of a block and fail on the
 // rest (a full disk does exactly that), so a short count is retried until
 // the device either takes everything or refuses; the refusal's reason is
@@ -175,7 +162,7 @@ public:
         }
         m_store.LoadTargetRecord(position, m_target);
         if (m_csv)
-            AppendCsvPair(out, *m_source, m_target.fullPath, m_target.size, m_target.modified);
+            kin::AppendCsvPair(out, *m_source, m_target.fullPath, m_target.size, m_target.modified);
         else
             kin::AppendJsonPair(out, *m_source, m_target.fullPath, m_target.size,
                                 m_target.modified);
@@ -195,7 +182,7 @@ private:
 
 std::string CResultExporter::Header(EExportFormat format)
 {
-    return format == EExportFormat::Csv ? "source,target,size,modified\r\n" : std::string();
+    return format == EExportFormat::Csv ? std::string(kin::kCsvPairHeader) : std::string();
 }
 
 void CResultExporter::AppendPairs(const kin::CMatchStore& store, std::uint64_t first,
