@@ -1,7 +1,7 @@
 #include "MainFrame.h"
 
 #include "BoundedSplitterWnd.h"
-#include "DriveComboBoxEx.h"
+#include "ComboHeight.h"
 #include "ExportDialog.h"
 #include "WaitCursor.h"
 #include "FolderTreeCtrl.h"
@@ -96,7 +96,7 @@ CMainFrame::CMainFrame(const std::vector<kin::SVolume>* volumes, QWidget* parent
     CreateToolBar();
     CreateStatusBar();
     CreateOptionBar();
-    m_comboHeight = CDriveComboBoxEx::MeasureComboHeight();
+    m_comboHeight = MeasureComboHeight();
     setWindowTitle(QStringLiteral("Kinfinder"));
 #ifdef KIN_HAVE_HELP
     setWindowIcon(KinApplicationIcon());

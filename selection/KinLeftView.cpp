@@ -1,6 +1,7 @@
 #include "KinLeftView.h"
 
 #include "CaptionStrip.h"
+#include "ComboHeight.h"
 #include "DriveComboBoxEx.h"
 #include "FolderTreeCtrl.h"
 
@@ -10,7 +11,7 @@
 CKinLeftView::CKinLeftView(const QString& caption, const QString& driveListName, bool showFiles,
                            QWidget* parent)
     : QWidget(parent), m_caption(caption), m_showFiles(showFiles),
-      m_comboHeight(CDriveComboBoxEx::MeasureComboHeight())
+      m_comboHeight(MeasureComboHeight())
 {
     setAccessibleName(caption);
     m_captionStrip = new CCaptionStrip(caption, this);

@@ -1,6 +1,7 @@
 #include "TreeHelpers.h"
 
 #include "CaptionStrip.h"
+#include "ComboHeight.h"
 #include "DriveComboBoxEx.h"
 #include "KinLeftSourceView.h"
 #include "KinLeftTargetView.h"
@@ -210,7 +211,7 @@ private Q_SLOTS:
 
     void measuredHeightSuitsOneLine()
     {
-        const int h = CDriveComboBoxEx::MeasureComboHeight();
+        const int h = MeasureComboHeight();
         QVERIFY(h >= QFontMetrics(QApplication::font()).height());
         QVERIFY(h < 80);
     }
