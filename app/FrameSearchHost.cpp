@@ -1,5 +1,6 @@
 #include "FrameSearchHost.h"
 
+#include "DisplayText.h"
 #include "FolderTreeCtrl.h"
 #include "KinLeftView.h"
 #include "KinPaths.h"
@@ -56,6 +57,7 @@ void CFrameSearchHost::EnterSearchMode()
     m_frame.OptionBar().StartButton()->setText(QStringLiteral("Stop"));
     for (int i = 0; i < COptionBar::OptionCount; ++i)
         m_frame.OptionBar().Option(i)->setEnabled(false);
+    m_unread.clear();
     m_longestGap = 0;
     m_sincePump.start();
     m_frame.UpdateCommandStates();
@@ -67,7 +69,7 @@ void CFrameSearchHost::LeaveSearchMode()
     m_frame.OptionBar().StartButton()->setText(QStringLiteral("Start"));
     m_status[0].clear();
     m_statusDirty[0] = false;
-    m_frame.StatusPane(0).setText(QString());
+    m_frame.StatusPane(0).setText(UnreadCountText(m_unread));
     for (int i = 0; i < COptionBar::OptionCount; ++i)
         m_frame.OptionBar().Option(i)->setEnabled(true);
     m_frame.UpdateCommandStates();
@@ -159,18 +161,11 @@ void CFrameSearchHost::ShowCurrentFile(kin::ESide side, const std::string& path)
 
 void CFrameSearchHost::ShowProgress()
 {
-    if (!m_frame.m_progress) {
-        auto* bar = new QProgressBar(m_frame.statusBar());
-        bar->setRange(0, 1000);
-        bar->setTextVisible(false);
-        bar->setAccessibleName(QStringLiteral("Progress"));
-        m_frame.m_progress = bar;
-    }
-    m_frame.m_progress->setValue(0);
+    QProgressBar& bar = m_frame.MakeProgressBar();
+    bar.setValue(0);
     m_progressPos = 0;
     m_progressDirty = false;
-    m_frame.PlaceProgressBar();
-    m_frame.m_progress->show();
+    bar.show();
 }
 
 void CFrameSearchHost::SetProgressPos(int position)
@@ -182,8 +177,8 @@ void CFrameSearchHost::SetProgressPos(int position)
 void CFrameSearchHost::HideProgress()
 {
     m_progressDirty = false;
-    if (m_frame.m_progress)
-        m_frame.m_progress->hide();
+    if (QProgressBar* bar = m_frame.ProgressBar())
+        bar->hide();
 }
 
 void CFrameSearchHost::ShowRecord(kin::ESide side, std::uint64_t index)
@@ -202,15 +197,15 @@ void CFrameSearchHost::Apply()
     for (kin::ESide side : {kin::ESide::Source, kin::ESide::Target}) {
         const std::size_t slot = Slot(side);
         if (m_fileDirty[slot]) {
-            m_frame.ResultView(side).SetCurrentFile(kin::DisplayText(m_currentFile[slot]));
+            m_frame.ResultView(side).SetCurrentFile(kin::VisibleText(m_currentFile[slot]));
             m_fileDirty[slot] = false;
         }
         CResultModel& model = m_frame.ResultList(side).Model();
         if (model.HasPending())
             model.Flush();
     }
-    if (m_progressDirty && m_frame.m_progress) {
-        m_frame.m_progress->setValue(m_progressPos);
+    if (QProgressBar* bar = m_frame.ProgressBar(); bar && m_progressDirty) {
+        bar->setValue(m_progressPos);
         m_progressDirty = false;
     }
 }
@@ -227,4 +222,9 @@ void CFrameSearchHost::PumpMessages()
     Apply();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     m_sincePump.restart();
+}
+
+void CFrameSearchHost::ReportUnreadable(const std::string& path, int error, kin::EUnreadKind kind)
+{
+    m_unread.push_back({path, error, kind});
 }

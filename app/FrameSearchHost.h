@@ -1,11 +1,13 @@
 #pragma once
 
 #include "SearchHost.h"
+#include "UnreadItemsDialog.h"
 
 #include <QElapsedTimer>
 
 #include <array>
 #include <string>
+#include <vector>
 
 class CMainFrame;
 class QWidget;
@@ -48,6 +50,13 @@ public:
     // How often events are let through, and the screen brought up to date.
     static constexpr qint64 kIntervalMs = 15;
 
+    // What the last run could not read, in the order it was met; emptied
+    // when a run starts.
+    using kin::ISearchHost::ReportUnreadable;
+    void ReportUnreadable(const std::string& path, int error, kin::EUnreadKind kind) override;
+    const std::vector<SUnreadItem>& UnreadItems() const { return m_unread; }
+    void ClearUnreadItems() { m_unread.clear(); }
+
 private:
     static std::size_t Slot(kin::ESide side) { return side == kin::ESide::Source ? 0 : 1; }
 
@@ -61,4 +70,6 @@ private:
     QWidget* m_pendingFocus = nullptr;
     QElapsedTimer m_sincePump;
     qint64 m_longestGap = 0;
+
+    std::vector<SUnreadItem> m_unread;
 };

@@ -12,7 +12,6 @@
 #include <QTimer>
 
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 
 #include <fcntl.h>
@@ -93,14 +92,11 @@ void CKinApp::OnTerminationSignal()
 
 bool CKinApp::InitInstance()
 {
-    // The result lists' dates and times follow the user's locale.
-    std::setlocale(LC_ALL, "");
-
     // Nothing is ever written there; the key only names where settings
     // would live.
     setOrganizationName(QStringLiteral("Velmora Lab"));
     setApplicationName(QStringLiteral("Kin"));
-    setApplicationDisplayName(QStringLiteral("Kin"));
+    // No display name: the platform would append it to every window title.
     setApplicationVersion(QStringLiteral("1.0"));
     setDesktopFileName(QStringLiteral("org.velmoralab.Kin"));
 
@@ -122,7 +118,7 @@ bool CKinApp::InitInstance()
     m_mainFrame = std::make_unique<CMainFrame>(shot ? &shotRoots : nullptr);
 
 #ifdef KIN_HAVE_HELP
-    m_helpFilePath = ::HelpFilePath(applicationFilePath());
+    m_helpFilePath = ::FindHelpCollection(applicationFilePath());
 #else
     m_helpFilePath = applicationFilePath() + QStringLiteral(".qhc");
 #endif

@@ -49,7 +49,13 @@ public:
     virtual void ShowUnmatchedSource(const CFileRecord& source) { (void)source; }
 
     // A folder that could not be listed or a file that could not be read;
-    // it contributes nothing. The window says nothing of it.
+    // it contributes nothing. The run calls the form with the kind; a host
+    // that has no use for it overrides the shorter one.
+    virtual void ReportUnreadable(const std::string& path, int error, EUnreadKind kind)
+    {
+        (void)kind;
+        ReportUnreadable(path, error);
+    }
     virtual void ReportUnreadable(const std::string& path, int error)
     {
         (void)path;

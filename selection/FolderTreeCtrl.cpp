@@ -1,5 +1,6 @@
 #include "FolderTreeCtrl.h"
 
+#include "DisplayText.h"
 #include "FolderEntries.h"
 #include "FolderProbe.h"
 #include "FolderTreeAccessible.h"
@@ -709,7 +710,7 @@ void CFolderTreeCtrl::ListFolder(QTreeWidgetItem* item, const std::string& path)
         name = entries.Name(i);
         auto* child =
             new CFolderTreeItem(EItemKind::Folder, name, folderIcon, int(children.size()));
-        child->setText(0, kin::DisplayText(name));
+        child->setText(0, kin::VisibleText(name));
         // Without files, a link count settles most markers at the cost of a
         // stat; with files it can only prove a marker, which a provisional
         // one shows anyway, so that stat waits for the settling.
@@ -736,7 +737,7 @@ void CFolderTreeCtrl::ListFolder(QTreeWidgetItem* item, const std::string& path)
         const std::string_view fileName = entries.Name(i);
         auto* child = new CFolderTreeItem(EItemKind::File, fileName, icons.FileIcon(fileName),
                                           int(children.size()));
-        child->setText(0, kin::DisplayText(fileName));
+        child->setText(0, kin::VisibleText(fileName));
         children.append(child);
     }
     item->addChildren(children);

@@ -3,10 +3,12 @@
 #include "HelpWindow.h"
 #include "ModalAnswerer.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHelpContentModel>
 #include <QHelpContentWidget>
@@ -79,6 +81,8 @@ private Q_SLOTS:
 
     void helpFilePath_data();
     void helpFilePath();
+    void findHelpCollection_data();
+    void findHelpCollection();
     void contextOfRequest_data();
     void contextOfRequest();
 
@@ -128,6 +132,35 @@ void CHelpTest::helpFilePath()
     QFETCH(QString, program);
     QFETCH(QString, expected);
     QCOMPARE(HelpFilePath(program), expected);
+}
+
+void CHelpTest::findHelpCollection_data()
+{
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("beside the program") << QStringList{QStringLiteral("bin/kin.qhc")} << "bin/kin.qhc";
+    QTest::newRow("installed prefix") << QStringList{QStringLiteral("share/kin/kin.qhc")} << "share/kin/kin.qhc";
+    QTest::newRow("beside wins over installed")
+        << QStringList{QStringLiteral("bin/kin.qhc"), QStringLiteral("share/kin/kin.qhc")} << "bin/kin.qhc";
+    QTest::newRow("neither: beside, for the message") << QStringList{} << "bin/kin.qhc";
+    QTest::newRow("other program's name ignored") << QStringList{QStringLiteral("share/kin/other.qhc")}
+                                                  << "bin/kin.qhc";
+}
+
+void CHelpTest::findHelpCollection()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QString, expected);
+    QTemporaryDir prefix;
+    QVERIFY(prefix.isValid());
+    QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("bin")));
+    for (const QString& relative : present) {
+        QFile file(prefix.filePath(relative));
+        QVERIFY(QDir(prefix.path()).mkpath(QFileInfo(relative).path()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(FindHelpCollection(prefix.filePath(QStringLiteral("bin/kin"))),
+             prefix.filePath(expected));
 }
 
 void CHelpTest::contextOfRequest_data()
@@ -186,6 +219,11 @@ void CHelpTest::opensTopic()
     viewer.ShowHelp(nullptr, context);
     QVERIFY(viewer.Window());
     QVERIFY(viewer.Window()->isVisible());
+    // A window of the application for screen readers, not a bare pane.
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(viewer.Window());
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Kin Help"));
+    QCOMPARE(window->parent(), QAccessible::queryAccessibleInterface(qApp));
     QCOMPARE(viewer.Window()->Browser()->documentTitle(), title);
     QVERIFY(viewer.Window()->Browser()->toPlainText().contains(title));
     // The collection beside the program is read, never written.

@@ -450,8 +450,10 @@ private Q_SLOTS:
         QCOMPARE(dir->childCount(), 1);
         QCOMPARE(tree.GetItemPath(dir->child(0)), files.Path("dir/" + badName));
         QCOMPARE(dir->child(0)->text(0), kin::DisplayText(badName));
-        QTreeWidgetItem* odd = Reach(root, QString::fromStdString(newline));
+        // Shown with the line feed made visible, reached by its real bytes.
+        QTreeWidgetItem* odd = Reach(root, QStringLiteral("line\\nbreak"));
         QVERIFY(odd);
+        QCOMPARE(tree.GetItemPath(odd), files.Path(newline));
         QCOMPARE(tree.GetItemPath(Reach(odd, QStringLiteral("in"))),
                  files.Path(newline + "/in"));
     }
