@@ -355,8 +355,9 @@ void TestPlatform::mountInfo()
         "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw,errors=remount-ro\n"
         "23 22 0:21 / /proc rw,nosuid - proc proc rw\n"
         "40 22 8:17 / /media/My\\040Disk rw master:2 propagate_from:3 - vfat /dev/sdb1 rw\n"
-        "41 22 8:18 /sub /mnt/back\\134slash rw - ext4 /dev/sdb2\n"
+        "41 22 8:18 /sub /mnt/back\\134slash rw - ext4 /dev/sdb2 rw\n"
         "not a mount line\n"
+        "44 22 8:20 / /mnt/no-super-options rw - ext4 /dev/sdb3\n"
         "42 22 8:19 / /mnt/short rw shared:4\n"
         "43 22 259:3 / /home rw - btrfs /dev/nvme0n1p3 rw";
     const auto table = kin::ParseMountInfo(text);
@@ -373,7 +374,7 @@ void TestPlatform::mountInfo()
     QCOMPARE(table[2].fsType, std::string("vfat"));
     QCOMPARE(table[3].root, std::string("/sub"));
     QCOMPARE(table[3].mountPoint, std::string("/mnt/back\\slash"));
-    QCOMPARE(table[3].superOptions, std::string());
+    QCOMPARE(table[3].superOptions, std::string("rw"));
     QCOMPARE(table[4].device, std::uint64_t(makedev(259, 3)));
     QCOMPARE(table[4].mountPoint, std::string("/home"));
 
