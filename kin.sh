@@ -4,6 +4,9 @@
 #   ./kin.sh test     install what is missing, build twice (plain, and with
 #                     AddressSanitizer + UBSan), run the whole suite in both
 #   ./kin.sh build    install what is missing and build only
+#   ./kin.sh deb      install the packaging tools, build the Debian packages
+#                     from a copy of the tree into dist/ and run lintian on them
+#                     (DEB_BUILD_OPTIONS=nocheck skips their tests)
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$PWD
@@ -64,8 +67,28 @@ case "${1:-run}" in
         configure_and_build "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DKIN_WERROR=ON -DKIN_SANITIZE=ON
         run_suite "$top/build-asan"
         ;;
+    deb)
+        packages+=(debhelper devscripts dpkg-dev fakeroot lintian)
+        install_missing
+        version=$(dpkg-parsechangelog -S Version)
+        # dpkg-buildpackage writes beside the source folder: build from a copy
+        # inside dist/, so nothing lands outside the project.
+        copy="$top/dist/src/kin-$version"
+        rm -rf "$top/dist" && mkdir -p "$copy"
+        if git -C "$top" rev-parse --git-dir >/dev/null 2>&1; then
+            git -C "$top" ls-files -z --cached --others --exclude-standard |
+                (cd "$top" && xargs -0 cp -P --parents -t "$copy")
+        else
+            tar -C "$top" --exclude='./build*' --exclude=./dist -cf - . | tar -C "$copy" -xf -
+        fi
+        (cd "$copy" && dpkg-buildpackage -us -uc -b -j"$jobs")
+        mv "$top/dist/src/"*.*deb "$top/dist/src/"*.buildinfo "$top/dist/src/"*.changes "$top/dist/"
+        rm -rf "$top/dist/src"
+        ls "$top/dist/"*.deb
+        lintian --display-info --fail-on error,warning "$top/dist/"*.changes
+        ;;
     *)
-        echo "usage: $0 [run|build|test]" >&2
+        echo "usage: $0 [run|build|test|deb]" >&2
         exit 2
         ;;
 esac

@@ -4,12 +4,15 @@
 #include "WaitCursor.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressDialog>
 
 namespace {
 
@@ -26,6 +29,34 @@ const QString& JsonLinesFilter()
 }
 
 } // namespace
+
+bool CExportDialog::WithProgress(
+    QWidget* parent, const QString& label,
+    const std::function<bool(const CResultExporter::ProgressFn&)>& work)
+{
+    // Window-modal: the store must not change under the export, and a large
+    // one takes seconds, so the window keeps answering (repaints, Cancel)
+    // between blocks of records.
+    QProgressDialog progress(label, QStringLiteral("Cancel"), 0, 1000, parent);
+    progress.setWindowTitle(QStringLiteral("Kin"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(400);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    progress.setValue(0);
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    const CResultExporter::ProgressFn report = [&](std::uint64_t done, std::uint64_t total) {
+        if (sinceEvents.elapsed() < kEventIntervalMs)
+            return !progress.wasCanceled();
+        progress.setValue(total == 0 ? 1000 : int(done * 1000 / total));
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        sinceEvents.restart();
+        return !progress.wasCanceled();
+    };
+    CWaitCursor wait;
+    return work(report);
+}
 
 bool CExportDialog::Run(QWidget* parent, const kin::CMatchStore& store)
 {
@@ -61,9 +92,9 @@ bool CExportDialog::Save(QWidget* parent, const kin::CMatchStore& store, QString
         path += jsonFilter ? QStringLiteral(".jsonl") : QStringLiteral(".csv");
 
     const QString shown = QDir::toNativeSeparators(path);
-    if (QFileInfo(path).isDir()) {
-        QMessageBox::warning(parent, QStringLiteral("Kin"),
-                             QStringLiteral("%1 is a folder. Choose a file name.").arg(shown));
+    QString refusal;
+    if (!CResultExporter::IsReplaceable(path, &refusal)) {
+        QMessageBox::warning(parent, QStringLiteral("Kin"), refusal);
         return false;
     }
     if (QFileInfo::exists(path) &&
@@ -74,14 +105,15 @@ bool CExportDialog::Save(QWidget* parent, const kin::CMatchStore& store, QString
         return false;
 
     QString error;
-    bool written = false;
-    {
-        CWaitCursor wait;
-        written = CResultExporter::Export(store, path, format, &error);
-    }
-    if (!written)
+    const bool written = WithProgress(parent, QStringLiteral("Exporting results..."),
+                                      [&](const CResultExporter::ProgressFn& progress) {
+                                          return CResultExporter::Export(store, path, format,
+                                                                         &error, progress);
+                                      });
+    if (!written && !error.isEmpty())
         QMessageBox::critical(parent, QStringLiteral("Kin"),
-                              QStringLiteral("The results could not be written to %1.\n%2")
+                              QStringLiteral("The results could not be written to %1. The file "
+                                             "was left as it was.\n%2")
                                   .arg(shown, error));
     return written;
 }

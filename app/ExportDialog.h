@@ -1,5 +1,9 @@
 #pragma once
 
+#include "ResultExporter.h"
+
+#include <functional>
+
 class QString;
 class QWidget;
 
@@ -21,4 +25,11 @@ public:
     // replacing a file, the export and the message on a failure.
     static bool Save(QWidget* parent, const kin::CMatchStore& store, QString path,
                      bool jsonLinesFilter);
+
+    // Runs a save under a window-modal progress dialog with Cancel, letting
+    // events through at least every kEventIntervalMs; `work` gets the
+    // progress function to hand to the exporter.
+    static bool WithProgress(QWidget* parent, const QString& label,
+                             const std::function<bool(const CResultExporter::ProgressFn&)>& work);
+    static constexpr qint64 kEventIntervalMs = 25;
 };

@@ -1,5 +1,6 @@
 #include "FrameSearchHost.h"
 
+#include "DisplayText.h"
 #include "FolderTreeCtrl.h"
 #include "KinLeftView.h"
 #include "KinPaths.h"
@@ -196,7 +197,7 @@ void CFrameSearchHost::Apply()
     for (kin::ESide side : {kin::ESide::Source, kin::ESide::Target}) {
         const std::size_t slot = Slot(side);
         if (m_fileDirty[slot]) {
-            m_frame.ResultView(side).SetCurrentFile(kin::DisplayText(m_currentFile[slot]));
+            m_frame.ResultView(side).SetCurrentFile(kin::VisibleText(m_currentFile[slot]));
             m_fileDirty[slot] = false;
         }
         CResultModel& model = m_frame.ResultList(side).Model();

@@ -108,7 +108,7 @@ bool CKinApp::InitInstance()
     m_mainFrame = std::make_unique<CMainFrame>(startup ? &startupRoots : nullptr);
 
 #ifdef KIN_HAVE_HELP
-    m_helpFilePath = ::HelpFilePath(applicationFilePath());
+    m_helpFilePath = ::FindHelpCollection(applicationFilePath());
 #else
     m_helpFilePath = applicationFilePath() + QStringLiteral(".qhc");
 #endif

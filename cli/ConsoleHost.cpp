@@ -102,7 +102,8 @@ bool CConsoleHost::AskInterrupt()
 void CConsoleHost::ShowSummary(const std::string& text)
 {
     m_writer.Flush();
-    if (!m_settings.quiet)
+    // Counts of pairs that could not be written would read as success.
+    if (!m_settings.quiet && m_writer.WriteError() == 0)
         ToStderr(text + "\n");
 }
 
@@ -134,8 +135,8 @@ void CConsoleHost::PumpMessages()
         s_interruptSignal = 0;
         m_run.RequestStop();
     }
-    // Nobody reads the pairs any more (`kin-search ... | head`): end the run
-    // at once, but that is the reader's choice, not an interruption.
+    // Nobody reads the pairs any more (`kin-search ... | head`) or they cannot
+    // be written: end the run at once, but not as an interruption.
     if (m_writer.Broken()) {
         m_outputClosed = true;
         m_atOnce = true;
@@ -158,14 +159,34 @@ void CConsoleHost::PumpMessages()
     DrawProgress(false);
 }
 
+void CConsoleHost::BeginFileDisplay()
+{
+    // Output starts once both sets are known to hold files, so a run that
+    // ends with a stop message writes nothing.
+    if (m_settings.unmatched)
+        m_writer.BeginFiles();
+    else
+        m_writer.BeginPairs();
+}
+
+void CConsoleHost::ShowUnmatchedSource(const CFileRecord& source)
+{
+    if (!m_settings.unmatched)
+        return;
+    ++m_unmatched;
+    m_writer.WriteFile(source.fullPath, source.size, source.modified);
+}
+
 void CConsoleHost::ShowRecord(ESide side, std::uint64_t index)
 {
+    if (m_settings.unmatched)
+        return;
     const CMatchStore& store = m_run.Store();
     if (side == ESide::Source) {
         m_sourcePath = store.SourceRecord(index).fullPath;
         return;
     }
-    if (m_settings.format == EPairFormat::Json) {
+    if (m_settings.format == EPairFormat::Json || m_settings.format == EPairFormat::Csv) {
         const CFileRecord target = store.TargetRecord(index);
         m_writer.Write(m_sourcePath, target.fullPath, target.size, target.modified);
     } else {

@@ -26,6 +26,7 @@ public:
         bool progress = false; // draw the progress line
         bool quiet = false;    // no summary, no warnings
         bool askOnInterrupt = false; // Ctrl+C asks on the terminal
+        bool unmatched = false; // print source files with no pair, not pairs
     };
 
     CConsoleHost(CSearchRun& run, SSettings settings);
@@ -35,6 +36,11 @@ public:
     static volatile std::sig_atomic_t s_terminateSignal;
 
     bool Failed() const { return m_failed; }
+    bool Unmatched() const { return m_settings.unmatched; }
+    std::uint64_t UnmatchedCount() const { return m_unmatched; }
+    // Why standard output could not be written (an errno), 0 when it could or
+    // when only its reader went away.
+    int WriteError() const { return m_writer.WriteError(); }
     // Interrupted by the user or a signal; a reader that closed the output
     // ended the run without interrupting it.
     bool WasInterrupted() const { return m_interrupted && !m_outputClosed; }
@@ -51,7 +57,7 @@ public:
     bool AskInterrupt() override;
     void ShowSummary(const std::string& text) override;
     void ResetRelationshipMode() override {}
-    void BeginFileDisplay() override {}
+    void BeginFileDisplay() override;
     void EndFileDisplay() override {}
     void ShowCurrentFile(ESide, const std::string&) override {}
     void ShowProgress() override;
@@ -59,6 +65,7 @@ public:
     void HideProgress() override;
     void PumpMessages() override;
     void ShowRecord(ESide side, std::uint64_t index) override;
+    void ShowUnmatchedSource(const CFileRecord& source) override;
     void ReportUnreadable(const std::string& path, int error) override;
 
 private:
@@ -86,6 +93,7 @@ private:
     bool m_outputClosed = false;
     bool m_failed = false;
     bool m_interrupted = false;
+    std::uint64_t m_unmatched = 0;
 };
 
 } // namespace kin

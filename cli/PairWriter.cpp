@@ -26,6 +26,42 @@ CPairWriter::~CPairWriter()
     Flush();
 }
 
+void CPairWriter::BeginPairs()
+{
+    if (m_format == EPairFormat::Csv)
+        m_buffer.append(kCsvPairHeader);
+}
+
+void CPairWriter::BeginFiles()
+{
+    if (m_format == EPairFormat::Csv)
+        m_buffer.append(kCsvFileHeader);
+}
+
+void CPairWriter::WriteFile(std::string_view path, std::uint64_t size, std::int64_t modified)
+{
+    if (m_broken)
+        return;
+    switch (m_format) {
+    case EPairFormat::Tab:
+        m_buffer.append(path);
+        m_buffer.push_back('\n');
+        break;
+    case EPairFormat::Null:
+        m_buffer.append(path);
+        m_buffer.push_back('\0');
+        break;
+    case EPairFormat::Json:
+        AppendJsonFile(m_buffer, path, size, modified);
+        break;
+    case EPairFormat::Csv:
+        AppendCsvFile(m_buffer, path, size, modified);
+        break;
+    }
+    if (m_buffer.size() >= kFlushBytes)
+        Flush();
+}
+
 void CPairWriter::Write(std::string_view source, std::string_view target, std::uint64_t size,
                         std::int64_t modified)
 {
@@ -46,6 +82,9 @@ void CPairWriter::Write(std::string_view source, std::string_view target, std::u
         break;
     case EPairFormat::Json:
         AppendJsonPair(m_buffer, source, target, size, modified);
+        break;
+    case EPairFormat::Csv:
+        AppendCsvPair(m_buffer, source, target, size, modified);
         break;
     }
     // The clock is left to FlushIfDue, which the host calls at every pump: a
@@ -69,6 +108,8 @@ void CPairWriter::Flush()
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            if (errno != EPIPE)
+                m_writeError = errno;
             m_broken = true;
             break;
         }

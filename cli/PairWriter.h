@@ -7,7 +7,7 @@
 
 namespace kin {
 
-enum class EPairFormat : std::uint8_t { Tab, Null, Json };
+enum class EPairFormat : std::uint8_t { Tab, Null, Json, Csv };
 
 // Writes pairs to a descriptor in big buffered chunks, and at least every
 // ~100 ms while pairs keep coming, so a consumer sees the first ones at once.
@@ -17,20 +17,31 @@ public:
     CPairWriter(int fd, EPairFormat format);
     ~CPairWriter();
 
+    // A CSV header before the first record; nothing for the other forms.
+    void BeginPairs();
+    void BeginFiles();
     // size and modified are the target file's.
     void Write(std::string_view source, std::string_view target, std::uint64_t size,
                std::int64_t modified);
+    // One file, not a pair (a source file with no similar target file).
+    void WriteFile(std::string_view path, std::uint64_t size, std::int64_t modified);
     // Writes what is buffered if it has waited long enough.
     void FlushIfDue();
     void Flush();
-    // The reader went away (a closed pipe): nothing more can be written.
+    // Nothing more can be written: the reader went away (a closed pipe) or a
+    // write failed.
     bool Broken() const { return m_broken; }
+    // The errno of a failed write other than a closed pipe, else 0. A reader
+    // that leaves is its own choice; a full disk or a closed descriptor is a
+    // failure the caller must report.
+    int WriteError() const { return m_writeError; }
 
 private:
     int m_fd;
     EPairFormat m_format;
     std::string m_buffer;
     bool m_broken = false;
+    int m_writeError = 0;
     std::chrono::steady_clock::time_point m_lastFlush;
 };
 

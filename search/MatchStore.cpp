@@ -93,6 +93,12 @@ CFileRecord CMatchStore::TargetRecord(std::uint64_t position) const
     return record;
 }
 
+void CMatchStore::LoadTargetRecord(std::uint64_t position, CFileRecord& record) const
+{
+    if (m_catalog)
+        m_catalog->Load(TargetId(position), record);
+}
+
 std::string CMatchStore::TargetPath(std::uint64_t position) const
 {
     return m_catalog ? m_catalog->FullPath(TargetId(position)) : std::string();

@@ -55,6 +55,10 @@ public:
     // The target record at `position` of target matches; its index is its
     // position and its related source index the source it matched.
     CFileRecord TargetRecord(std::uint64_t position) const;
+    // The target file's facts and path at `position`, into `record` (whose
+    // string keeps its capacity); index and relatedSourceIndex are left as
+    // they are. For walks over many positions.
+    void LoadTargetRecord(std::uint64_t position, CFileRecord& record) const;
     std::string TargetPath(std::uint64_t position) const;
     void AppendTargetPath(std::uint64_t position, std::string& out) const;
     std::uint32_t TargetId(std::uint64_t position) const

@@ -2,32 +2,25 @@
 
 #include "KinPaths.h"
 
-#include <cstdio>
+#include <QByteArray>
+
+#include <charconv>
 
 namespace kin {
 
 namespace {
 
-std::string Utf8Text(std::string_view bytes)
+template <typename T>
+void AppendNumber(std::string& out, T value)
 {
-    return IsValidUtf8(bytes) ? std::string(bytes) : DisplayText(bytes).toUtf8().toStdString();
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
 }
 
-void AppendBase64Member(std::string& out, const char* name, std::string_view bytes)
+void AppendEscaped(std::string& out, std::string_view text)
 {
-    out.append(",\"");
-    out.append(name);
-    out.append("\":\"");
-    out.append(Base64(bytes));
-    out.push_back('"');
-}
-
-} // namespace
-
-void AppendJsonString(std::string& out, std::string_view bytes)
-{
-    const std::string text = Utf8Text(bytes);
-    out.push_back('"');
+    static constexpr char kHex[] = "0123456789abcdef";
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
         switch (c) {
@@ -54,67 +47,30 @@ void AppendJsonString(std::string& out, std::string_view bytes)
             break;
         default:
             if (u < 0x20 || u == 0x7F) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-                out.append(escaped);
+                out.append("\\u00");
+                out.push_back(kHex[u >> 4]);
+                out.push_back(kHex[u & 15]);
             } else {
                 out.push_back(c);
             }
         }
     }
+}
+
+void AppendBase64Member(std::string& out, std::string_view name, std::string_view bytes)
+{
+    out.append(",\"");
+    out.append(name);
+    out.append("\":\"");
+    const QByteArray encoded =
+        QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())).toBase64();
+    out.append(encoded.constData(), static_cast<std::size_t>(encoded.size()));
     out.push_back('"');
 }
 
-std::string Base64(std::string_view bytes)
+void AppendCsvText(std::string& out, std::string_view text)
 {
-    static constexpr char kDigits[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 |
-                           static_cast<unsigned char>(bytes[i + 1]) << 8 |
-                           static_cast<unsigned char>(bytes[i + 2]);
-        out.push_back(kDigits[v >> 18 & 63]);
-        out.push_back(kDigits[v >> 12 & 63]);
-        out.push_back(kDigits[v >> 6 & 63]);
-        out.push_back(kDigits[v & 63]);
-    }
-    if (i < bytes.size()) {
-        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-        if (i + 1 < bytes.size())
-            v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        out.push_back(kDigits[v >> 18 & 63]);
-        out.push_back(kDigits[v >> 12 & 63]);
-        out.push_back(i + 1 < bytes.size() ? kDigits[v >> 6 & 63] : '=');
-        out.push_back('=');
-    }
-    return out;
-}
-
-void AppendJsonPair(std::string& out, std::string_view source, std::string_view target,
-                    std::uint64_t size, std::int64_t modified)
-{
-    out.append("{\"source\":");
-    AppendJsonString(out, source);
-    out.append(",\"target\":");
-    AppendJsonString(out, target);
-    out.append(",\"size\":");
-    out.append(std::to_string(size));
-    out.append(",\"modified\":");
-    out.append(std::to_string(modified));
-    if (!IsValidUtf8(source))
-        AppendBase64Member(out, "source_base64", source);
-    if (!IsValidUtf8(target))
-        AppendBase64Member(out, "target_base64", target);
-    out.append("}\n");
-}
-
-void AppendCsvField(std::string& out, std::string_view bytes)
-{
-    const std::string text = Utf8Text(bytes);
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
         out.append(text);
         return;
     }
@@ -125,6 +81,87 @@ void AppendCsvField(std::string& out, std::string_view bytes)
         out.push_back(c);
     }
     out.push_back('"');
+}
+
+void AppendCsvSizeAndTime(std::string& out, std::uint64_t size, std::int64_t modified)
+{
+    out.push_back(',');
+    AppendNumber(out, size);
+    out.push_back(',');
+    AppendNumber(out, modified);
+    out.append("\r\n");
+}
+
+} // namespace
+
+void AppendJsonString(std::string& out, std::string_view bytes)
+{
+    out.push_back('"');
+    if (IsValidUtf8(bytes)) {
+        AppendEscaped(out, bytes);
+    } else {
+        const QByteArray text = DisplayText(bytes).toUtf8();
+        AppendEscaped(out, std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    }
+    out.push_back('"');
+}
+
+void AppendJsonPair(std::string& out, std::string_view source, std::string_view target,
+                    std::uint64_t size, std::int64_t modified)
+{
+    out.append("{\"source\":");
+    AppendJsonString(out, source);
+    out.append(",\"target\":");
+    AppendJsonString(out, target);
+    out.append(",\"size\":");
+    AppendNumber(out, size);
+    out.append(",\"modified\":");
+    AppendNumber(out, modified);
+    if (!IsValidUtf8(source))
+        AppendBase64Member(out, "source_base64", source);
+    if (!IsValidUtf8(target))
+        AppendBase64Member(out, "target_base64", target);
+    out.append("}\n");
+}
+
+void AppendJsonFile(std::string& out, std::string_view path, std::uint64_t size,
+                    std::int64_t modified)
+{
+    out.append("{\"path\":");
+    AppendJsonString(out, path);
+    out.append(",\"size\":");
+    AppendNumber(out, size);
+    out.append(",\"modified\":");
+    AppendNumber(out, modified);
+    if (!IsValidUtf8(path))
+        AppendBase64Member(out, "path_base64", path);
+    out.append("}\n");
+}
+
+void AppendCsvField(std::string& out, std::string_view bytes)
+{
+    if (IsValidUtf8(bytes)) {
+        AppendCsvText(out, bytes);
+    } else {
+        const QByteArray text = DisplayText(bytes).toUtf8();
+        AppendCsvText(out, std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    }
+}
+
+void AppendCsvPair(std::string& out, std::string_view source, std::string_view target,
+                   std::uint64_t size, std::int64_t modified)
+{
+    AppendCsvField(out, source);
+    out.push_back(',');
+    AppendCsvField(out, target);
+    AppendCsvSizeAndTime(out, size, modified);
+}
+
+void AppendCsvFile(std::string& out, std::string_view path, std::uint64_t size,
+                   std::int64_t modified)
+{
+    AppendCsvField(out, path);
+    AppendCsvSizeAndTime(out, size, modified);
 }
 
 } // namespace kin

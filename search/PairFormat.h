@@ -4,12 +4,16 @@
 #include <string>
 #include <string_view>
 
+// Records of kin-search's output and of the window's exports, appended to a
+// buffer the caller reuses. Written by hand rather than through a JSON or CSV
+// library: tens of millions of records are streamed, and a document object
+// per record would cost an allocation each and could not carry a path's
+// exact bytes.
 namespace kin {
 
 // One JSON string with its quotes; bytes that are not valid UTF-8 become
-// replacement characters.
+// replacement characters, control characters are escaped.
 void AppendJsonString(std::string& out, std::string_view bytes);
-std::string Base64(std::string_view bytes);
 
 // One pair as a JSON object and a line feed: source, target, size and
 // modified (the target file's), and source_base64 / target_base64 with the
@@ -17,9 +21,26 @@ std::string Base64(std::string_view bytes);
 void AppendJsonPair(std::string& out, std::string_view source, std::string_view target,
                     std::uint64_t size, std::int64_t modified);
 
+// One file as a JSON object and a line feed: path, size, modified, and
+// path_base64 when the path is not valid UTF-8.
+void AppendJsonFile(std::string& out, std::string_view path, std::uint64_t size,
+                    std::int64_t modified);
+
 // One CSV field (RFC 4180): quoted when it holds a comma, a quote, CR or LF,
 // with quotes doubled; a path that is not valid UTF-8 is written with
 // replacement characters.
 void AppendCsvField(std::string& out, std::string_view bytes);
+
+// CSV records end with CR LF and follow a header line.
+inline constexpr std::string_view kCsvPairHeader = "source,target,size,modified\r\n";
+inline constexpr std::string_view kCsvFileHeader = "path,size,modified\r\n";
+
+// One pair as a CSV record: source, target, and the target file's size and
+// modification time.
+void AppendCsvPair(std::string& out, std::string_view source, std::string_view target,
+                   std::uint64_t size, std::int64_t modified);
+// One file as a CSV record: path, size, modification time.
+void AppendCsvFile(std::string& out, std::string_view path, std::uint64_t size,
+                   std::int64_t modified);
 
 } // namespace kin

@@ -3,6 +3,7 @@
 #include "ContentCache.h"
 #include "FileReader.h"
 #include "MountTable.h"
+#include "SameFileTable.h"
 #include "Similarity.h"
 #include "TargetIndex.h"
 #include "TreeWalker.h"
@@ -40,6 +41,32 @@ struct SDigestEqual
     }
 };
 
+// The Content test of the source at hand against one target, for IsSimilar.
+class CTargetComparer final : public IContentComparer
+{
+public:
+    explicit CTargetComparer(CContentCache& cache) : m_cache(cache) {}
+    void Aim(std::uint32_t id) { m_id = id; }
+    int CompareContents(const CFileRecord&, const CFileRecord& target) override
+    {
+        return m_cache.CompareWithTarget(target, m_id);
+    }
+
+private:
+    CContentCache& m_cache;
+    std::uint32_t m_id = 0;
+};
+
+// A file met again is passed by every test but the names' without reading it.
+class CSameFileComparer final : public IContentComparer
+{
+public:
+    int CompareContents(const CFileRecord& source, const CFileRecord& target) override
+    {
+        return source.SameFileAs(target) ? 1 : 0;
+    }
+};
+
 } // namespace
 
 class CSearchRun::CImpl
@@ -55,12 +82,16 @@ public:
                    }),
           m_content(
               run.m_opener ? *run.m_opener : m_systemOpener, [this] { return Tick(); },
-              [this](const std::string& path, int error) {
-                  Report(path, error, EUnreadKind::File);
-              }),
+               [this](const std::string& path, int error) {
+                   Report(path, error, EUnreadKind::File);
+               }),
+           m_comparer(m_content),
           m_lastPump(Clock::now()),
-          m_lastTick(m_lastPump)
+          m_lastTick(m_lastPump),
+          m_filter(run.m_filter)
     {
+        if (!m_filter.IsDefault())
+            m_walker.SetFilter(&m_filter);
     }
 
     void Run();
@@ -80,6 +111,10 @@ private:
     void CompareWithTargets();
     bool VisitTarget(std::uint32_t id);
     void VisitTargets(std::span<const std::uint32_t> ids);
+    // The candidates and, merged in id order, the target entries of the
+    // source file itself that they lack (its facts may have changed since
+    // the target set was listed).
+    void VisitWithSelf(std::span<const std::uint32_t> ids);
     // The targets of one chain, split by the digest of their first block.
     struct SPartition
     {
@@ -95,6 +130,9 @@ private:
     CTreeWalker m_walker;
     CSystemFileOpener m_systemOpener;
     CContentCache m_content;
+    CTargetComparer m_comparer;
+    CSameFileTable m_same;
+    std::vector<std::uint32_t> m_merged;
     Clock::time_point m_lastPump;
     Clock::time_point m_lastTick;
     std::uint64_t m_pumps = 0;
@@ -113,6 +151,7 @@ private:
     CFileRecord m_target;
     int m_newSource = 0;
     std::uint32_t m_sinceTick = 0;
+    const CWalkFilter m_filter;
 };
 
 void CSearchRun::CImpl::LeaveSearchMode()
@@ -187,15 +226,17 @@ void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uin
     };
     const CTreeWalker::FileFn file = [&](const CFolderEntries& folder, std::size_t i,
                                          std::uint32_t tag) {
-        if (index) {
+        if (index || m_filter.ChecksSize()) {
             SFileFacts facts;
             if (!folder.StatEntry(i, facts)) {
-                Report(folder.ChildPath(i), errno, EUnreadKind::File);
+                if (index)
+                    Report(folder.ChildPath(i), errno, EUnreadKind::File);
                 return true;
             }
-            if (facts.kind != EEntryKind::File)
+            if (facts.kind != EEntryKind::File || !m_filter.AdmitsSize(facts.size))
                 return true;
-            m_index->AddFile(tag, folder.Name(i), facts);
+            if (index)
+                m_index->AddFile(tag, folder.Name(i), facts);
         }
         ++total;
         Pump();
@@ -208,7 +249,7 @@ void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uin
         const bool known = StatPath(item, true, facts);
         if (!known || facts.kind == EEntryKind::Folder) {
             m_walker.Walk(item, enter, file);
-        } else if (facts.kind == EEntryKind::File) {
+        } else if (facts.kind == EEntryKind::File && m_filter.AdmitsSize(facts.size)) {
             if (index)
                 m_index->AddItemFile(item, facts);
             ++total;
@@ -251,8 +292,12 @@ void CSearchRun::CImpl::Run()
     m_targetTotal = 0;
     const std::vector<std::string> targetItems = m_host.SetItems(ESide::Target);
     CountSet(targetItems, m_targetTotal, true);
-    if (!Interrupted() && m_targetTotal != 0)
-        m_index->BuildKeys(m_options, [this] { return Tick(); });
+    if (!Interrupted() && m_targetTotal != 0 &&
+        m_index->BuildKeys(m_options, [this] { return Tick(); })) {
+        m_same.Build(*m_index);
+        if (m_options.content)
+            m_content.SetTargets(*m_index, m_same);
+    }
     if (Interrupted()) {
         EarlyEnd();
         return;
@@ -280,7 +325,7 @@ void CSearchRun::CImpl::Run()
         const bool known = StatPath(item, true, facts);
         if (!known || facts.kind == EEntryKind::Folder) {
             WalkSourceFolder(item);
-        } else if (facts.kind == EEntryKind::File) {
+        } else if (facts.kind == EEntryKind::File && m_filter.AdmitsSize(facts.size)) {
             LoadFileRecord(m_source, item, facts);
             ProcessSource();
         }
@@ -314,7 +359,7 @@ void CSearchRun::CImpl::WalkSourceFolder(const std::string& path)
                           Report(folder.ChildPath(i), errno, EUnreadKind::File);
                           return true;
                       }
-                      if (facts.kind != EEntryKind::File)
+                      if (facts.kind != EEntryKind::File || !m_filter.AdmitsSize(facts.size))
                           return true;
                       LoadFileRecord(m_source, folder.ChildPath(i), facts);
                       ProcessSource();
@@ -347,7 +392,9 @@ bool CSearchRun::CImpl::VisitTarget(std::uint32_t id)
 {
     m_index->Load(id, m_target);
     m_host.ShowCurrentFile(ESide::Target, m_target.fullPath);
-    if (IsSimilar(m_options, m_source, m_target, m_content))
+    m_comparer.Aim(id);
+    if (!(m_filter.skipSameFile && m_source.SameFileAs(m_target)) &&
+        IsSimilar(m_options, m_source, m_target, m_comparer))
         m_run.m_store.RecordMatch(m_source, id, m_newSource, m_host);
     if (!m_index->IsItemFile(id))
         Pump();
@@ -362,11 +409,9 @@ const CSearchRun::CImpl::SPartition* CSearchRun::CImpl::PartitionOf(std::uint64_
     if (found != m_partitions.end())
         return &found->second;
     SPartition partition;
-    CFileRecord record;
     for (const std::uint32_t id : m_index->Chain(key)) {
-        m_index->Load(id, record);
         XXH128_hash_t digest;
-        if (m_content.PrefixDigest(record, digest))
+        if (m_content.TargetPrefix(id, digest))
             partition.byPrefix[digest].push_back(id);
         if (!Tick())
             return nullptr;
@@ -378,30 +423,58 @@ void CSearchRun::CImpl::CompareWithTargets()
 {
     const std::uint64_t key = m_index->KeyOf(m_source);
     const std::span<const std::uint32_t> chain = m_index->Chain(key);
-    if (chain.empty())
-        return;
     if (!m_options.content) {
-        VisitTargets(chain);
+        VisitWithSelf(chain);
         return;
     }
+    m_content.BeginSource(m_source);
     // Under Content only targets whose first block agrees can be equal, and
     // the source file itself wherever it is listed, even when it cannot be read.
+    // The targets first: a small source then meets their classes' bytes.
+    const SPartition* partition = chain.empty() ? nullptr : PartitionOf(key);
+    if (!chain.empty() && !partition)
+        return;
     XXH128_hash_t digest;
-    if (!m_content.PrefixDigest(m_source, digest)) {
-        for (const std::uint32_t id : chain) {
-            if (m_index->Device(id) == m_source.device && m_index->Inode(id) == m_source.inode &&
-                !VisitTarget(id))
-                return;
-        }
+    if (!partition || !m_content.SourcePrefix(digest)) {
+        VisitWithSelf({});
         return;
     }
-    const SPartition* partition = PartitionOf(key);
-    if (!partition)
-        return;
     const auto same = partition->byPrefix.find(digest);
-    if (same == partition->byPrefix.end())
+    VisitWithSelf(same == partition->byPrefix.end() ? std::span<const std::uint32_t>()
+                                                     : std::span<const std::uint32_t>(same->second));
+}
+
+void CSearchRun::CImpl::VisitWithSelf(std::span<const std::uint32_t> ids)
+{
+    std::uint32_t self = m_same.First(m_source.device, m_source.inode);
+    if (self == CSameFileTable::kNone) {
+        VisitTargets(ids);
         return;
-    VisitTargets(same->second);
+    }
+    m_merged.clear();
+    CSameFileComparer itself;
+    std::size_t next = 0;
+    for (; self != CSameFileTable::kNone; self = m_same.Next(self)) {
+        const auto at = std::lower_bound(ids.begin() + static_cast<std::ptrdiff_t>(next), ids.end(), self);
+        if (at != ids.end() && *at == self)
+            continue;
+        // Only an entry the tests would pass: its name may differ.
+        m_index->Load(self, m_target);
+        if (!IsSimilar(m_options, m_source, m_target, itself))
+            continue;
+        const auto upTo = static_cast<std::size_t>(at - ids.begin());
+        m_merged.insert(m_merged.end(), ids.begin() + static_cast<std::ptrdiff_t>(next),
+                        ids.begin() + static_cast<std::ptrdiff_t>(upTo));
+        m_merged.push_back(self);
+        next = upTo;
+    }
+    if (m_merged.empty()) {
+        VisitTargets(ids);
+        return;
+    }
+    m_merged.insert(m_merged.end(), ids.begin() + static_cast<std::ptrdiff_t>(next), ids.end());
+    // Visiting may not touch m_merged: a source's visits end before the next one's.
+    VisitTargets(m_merged);
 }
 
 void CSearchRun::CImpl::VisitTargets(std::span<const std::uint32_t> ids)

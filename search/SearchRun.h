@@ -3,6 +3,7 @@
 #include "MatchStore.h"
 #include "SearchHost.h"
 #include "SearchTypes.h"
+#include "WalkFilter.h"
 
 #include <cstdint>
 #include <string>
@@ -24,6 +25,9 @@ public:
 
     COptionSet& Options() { return m_options; }
     const COptionSet& Options() const { return m_options; }
+    // What the walks leave out; the window keeps the defaults.
+    CWalkFilter& Filter() { return m_filter; }
+    const CWalkFilter& Filter() const { return m_filter; }
     CMatchStore& Store() { return m_store; }
     const CMatchStore& Store() const { return m_store; }
 
@@ -57,6 +61,7 @@ private:
 
     COptionSet m_options;
     CMatchStore m_store;
+    CWalkFilter m_filter;
     int m_idle = 1;
     int m_stopRequested = 0;
     int m_interrupted = 0;

@@ -1,5 +1,8 @@
 #include "TreeWalker.h"
 
+#include "KinPaths.h"
+#include "WalkFilter.h"
+
 #include <cerrno>
 #include <memory>
 #include <unordered_set>
@@ -30,6 +33,7 @@ struct SFrame
     CFolderEntries entries;
     std::size_t next = 0;
     std::uint32_t tag = 0;
+    std::string relative; // below the set item, when the filter needs it
 };
 
 SFolderKey KeyOf(const CFolderEntries& entries)
@@ -71,10 +75,18 @@ bool CTreeWalker::Walk(const std::string& folderPath, const EnterFn& enter, cons
             continue;
         }
         const std::size_t index = frame.next++;
+        if (m_filter && !m_filter->AdmitsEntry(frame.relative, frame.entries.Name(index)))
+            continue;
         if (frame.entries.Kind(index) == EEntryKind::File) {
             if (!file(frame.entries, index, frame.tag))
                 return false;
             continue;
+        }
+        if (m_filter && m_filter->oneFileSystem) {
+            SFileFacts facts;
+            if (!frame.entries.StatEntry(index, facts) ||
+                facts.device != stack.front()->entries.Facts().device)
+                continue;
         }
         auto child = std::make_unique<SFrame>();
         if (!child->entries.ReadChild(frame.entries, index)) {
@@ -93,6 +105,10 @@ bool CTreeWalker::Walk(const std::string& folderPath, const EnterFn& enter, cons
         if (stack.size() >= kOpenDepth)
             frame.entries.Close();
         child->tag = enter ? enter(child->entries) : 0;
+        if (m_filter && m_filter->NeedsRelativePath())
+            child->relative = frame.relative.empty()
+                                  ? std::string(frame.entries.Name(index))
+                                  : JoinPath(frame.relative, frame.entries.Name(index));
         stack.push_back(std::move(child));
     }
     return true;

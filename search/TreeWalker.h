@@ -9,6 +9,8 @@
 
 namespace kin {
 
+class CWalkFilter;
+
 // Depth-first walk of the regular files below one folder, entries in the
 // order the file system lists them, a subfolder walked as soon as it is met.
 // It keeps its own stack, so depth costs heap, not call frames. It never
@@ -28,6 +30,9 @@ public:
 
     CTreeWalker(const CPseudoDevices& pseudo, ReportFn report);
 
+    // Entries the filter does not admit are neither handed on nor entered.
+    void SetFilter(const CWalkFilter* filter) { m_filter = filter; }
+
     // Returns false when `file` ended the walk.
     bool Walk(const std::string& folderPath, const EnterFn& enter, const FileFn& file);
 
@@ -38,6 +43,7 @@ public:
 private:
     const CPseudoDevices& m_pseudo;
     ReportFn m_report;
+    const CWalkFilter* m_filter = nullptr;
 };
 
 } // namespace kin

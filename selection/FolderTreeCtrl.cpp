@@ -1,7 +1,9 @@
 #include "FolderTreeCtrl.h"
 
+#include "DisplayText.h"
 #include "FolderEntries.h"
 #include "FolderProbe.h"
+#include "FolderTreeAccessible.h"
 #include "IconList.h"
 #include "KinPaths.h"
 #include "Names.h"
@@ -237,6 +239,11 @@ CFolderTreeCtrl::CFolderTreeCtrl(QWidget* parent) : QTreeWidget(parent)
     m_settleTimer.setSingleShot(true);
     m_settleTimer.setInterval(0);
     connect(&m_settleTimer, &QTimer::timeout, this, &CFolderTreeCtrl::SettleBatch);
+    m_expandTimer.setInterval(0);
+    connect(&m_expandTimer, &QTimer::timeout, this, &CFolderTreeCtrl::ExpandBranchStep);
+    // The header is hidden, but a screen reader still meets it.
+    setHeaderLabel(QStringLiteral("Name"));
+    InstallFolderTreeAccessibility();
 }
 
 CFolderTreeCtrl::~CFolderTreeCtrl() = default;
@@ -254,6 +261,7 @@ bool CFolderTreeCtrl::Fill(bool showFiles)
 
 bool CFolderTreeCtrl::Fill(bool showFiles, std::vector<kin::SVolume> roots)
 {
+    StopExpandingBranch();
     clear();
     DropStaleJobs();
     m_showFiles = showFiles;
@@ -267,16 +275,15 @@ bool CFolderTreeCtrl::Fill(bool showFiles, std::vector<kin::SVolume> roots)
         auto* item = new CFolderTreeItem(EItemKind::Root, volume.mountPath,
                                          icons.VolumeIcon(volume.type), int(items.size()));
         item->setText(0, RootText(volume));
-        // Removable media are not examined: a slow or empty drive would
-        // hold up the whole window.
-        if (volume.type == kin::EVolumeType::Removable || volume.type == kin::EVolumeType::CdRom) {
+        const bool removable =
+            volume.type == kin::EVolumeType::Removable || volume.type == kin::EVolumeType::CdRom;
+        if (!removable && !initial)
+            initial = item;
+        // Removable media and network shares are not examined: a slow or
+        // empty drive, or a server that went away, would hold up the window.
+        if (removable || volume.type == kin::EVolumeType::Network ||
+            HasContent(volume.mountPath, m_showFiles))
             AddPlaceholder(item);
-        } else {
-            if (!initial)
-                initial = item;
-            if (HasContent(volume.mountPath, m_showFiles))
-                AddPlaceholder(item);
-        }
         items.append(item);
     }
     addTopLevelItems(items);
@@ -329,6 +336,14 @@ void CFolderTreeCtrl::Toggle(QTreeWidgetItem* item)
 {
     if (item)
         SetCheck(item, !GetCheck(item));
+}
+
+bool CFolderTreeCtrl::ToggleCheck(QTreeWidgetItem* item)
+{
+    if (!m_inputEnabled || !item || IsPlaceholder(item) || item->treeWidget() != this)
+        return false;
+    Toggle(item);
+    return true;
 }
 
 bool CFolderTreeCtrl::IsPlaceholder(const QTreeWidgetItem* item) const
@@ -390,10 +405,63 @@ void CFolderTreeCtrl::EnableInput(bool enable)
 {
     m_inputEnabled = enable;
     m_swallowRelease = false;
-    if (enable)
+    if (enable) {
         ScheduleSettling();
-    else
+    } else {
         m_settleTimer.stop();
+        StopExpandingBranch();
+    }
+}
+
+void CFolderTreeCtrl::ExpandBranch(QTreeWidgetItem* item)
+{
+    StopExpandingBranch();
+    CFolderTreeItem* own = AsFolderItem(item);
+    if (!m_inputEnabled || !own || own->Kind() == EItemKind::File ||
+        own->Kind() == EItemKind::Placeholder)
+        return;
+    if (!item->isExpanded())
+        item->setExpanded(true);
+    if (!item->isExpanded() || own->Listing() == 0)
+        return;
+    m_expandStack.push_back({QPersistentModelIndex(indexFromItem(item, 0)), own->Listing(), 0});
+    m_expandTimer.start();
+}
+
+void CFolderTreeCtrl::StopExpandingBranch()
+{
+    m_expandStack.clear();
+    m_expandTimer.stop();
+}
+
+// Depth first, one folder listed at a time, for a few milliseconds per
+// step: a level collapsed or listed again meanwhile is left where it is.
+void CFolderTreeCtrl::ExpandBranchStep()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_expandStack.empty() && m_inputEnabled && clock.nsecsElapsed() < kBatchNs) {
+        SExpandLevel& level = m_expandStack.back();
+        QTreeWidgetItem* folder =
+            level.folder.isValid() ? itemFromIndex(level.folder) : nullptr;
+        const CFolderTreeItem* own = AsFolderItem(folder);
+        if (!own || own->Listing() != level.listing || !folder->isExpanded() ||
+            level.nextRow >= folder->childCount()) {
+            m_expandStack.pop_back();
+            continue;
+        }
+        QTreeWidgetItem* child = folder->child(level.nextRow++);
+        CFolderTreeItem* next = AsFolderItem(child);
+        if (!next || next->Kind() != EItemKind::Folder || child->childCount() == 0)
+            continue;
+        if (!child->isExpanded())
+            child->setExpanded(true);
+        if (child->isExpanded() && next->Listing() != 0)
+            m_expandStack.push_back(
+                {QPersistentModelIndex(indexFromItem(child, 0)), next->Listing(), 0});
+    }
+    if (m_expandStack.empty() || !m_inputEnabled)
+        StopExpandingBranch();
 }
 
 void CFolderTreeCtrl::SelectItem(QTreeWidgetItem* item)
@@ -448,6 +516,15 @@ void CFolderTreeCtrl::DiscardChildren(QTreeWidgetItem* item)
         own->SetUnsettled(false);
     }
     DropStaleJobs();
+    if (IsExpandingBranch()) {
+        std::erase_if(m_expandStack, [this](const SExpandLevel& level) {
+            const CFolderTreeItem* folder =
+                level.folder.isValid() ? AsFolderItem(itemFromIndex(level.folder)) : nullptr;
+            return !folder || folder->Listing() != level.listing;
+        });
+        if (m_expandStack.empty())
+            StopExpandingBranch();
+    }
     if (lostChecks)
         Q_EMIT checksChanged();
 }
@@ -632,7 +709,7 @@ void CFolderTreeCtrl::ListFolder(QTreeWidgetItem* item, const std::string& path)
         name = entries.Name(i);
         auto* child =
             new CFolderTreeItem(EItemKind::Folder, name, folderIcon, int(children.size()));
-        child->setText(0, kin::DisplayText(name));
+        child->setText(0, kin::VisibleText(name));
         // Without files, a link count settles most markers at the cost of a
         // stat; with files it can only prove a marker, which a provisional
         // one shows anyway, so that stat waits for the settling.
@@ -659,7 +736,7 @@ void CFolderTreeCtrl::ListFolder(QTreeWidgetItem* item, const std::string& path)
         const std::string_view fileName = entries.Name(i);
         auto* child = new CFolderTreeItem(EItemKind::File, fileName, icons.FileIcon(fileName),
                                           int(children.size()));
-        child->setText(0, kin::DisplayText(fileName));
+        child->setText(0, kin::VisibleText(fileName));
         children.append(child);
     }
     item->addChildren(children);
@@ -706,6 +783,7 @@ void CFolderTreeCtrl::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
+    StopExpandingBranch();
     if (!ToggleAtCheckBox(event))
         QTreeWidget::mousePressEvent(event);
 }
@@ -747,10 +825,38 @@ void CFolderTreeCtrl::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (event->key() == Qt::Key_Escape && IsExpandingBranch()) {
+        StopExpandingBranch();
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Space) {
         Toggle(currentItem());
         event->accept();
         return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Minus:
+    case Qt::Key_Asterisk:
+        if (event->modifiers() & Qt::KeypadModifier) {
+            if (QTreeWidgetItem* item = currentItem()) {
+                if (event->key() == Qt::Key_Plus)
+                    item->setExpanded(true);
+                else if (event->key() == Qt::Key_Minus)
+                    item->setExpanded(false);
+                else
+                    ExpandBranch(item);
+            }
+            event->accept();
+        } else {
+            // A character typed on the main keyboard is part of a name
+            // being typed: the tree view would collapse or expand on it.
+            QAbstractItemView::keyPressEvent(event);
+        }
+        return;
+    default:
+        break;
     }
     QTreeWidget::keyPressEvent(event);
 }

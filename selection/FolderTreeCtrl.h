@@ -3,6 +3,7 @@
 #include "Volumes.h"
 
 #include <QElapsedTimer>
+#include <QPersistentModelIndex>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -53,6 +54,9 @@ public:
     std::string GetItemPath(const QTreeWidgetItem* item) const;
 
     bool IsItemChecked(const QTreeWidgetItem* item) const;
+    // As the space bar does: toggles the item's check, and does nothing
+    // while input is disabled or for a placeholder. False when nothing changed.
+    bool ToggleCheck(QTreeWidgetItem* item);
     bool GetCheck(const QTreeWidgetItem* item) const { return IsItemChecked(item); }
     // Emits checksChanged when the check changes. Placeholders stay unchecked.
     void SetCheck(QTreeWidgetItem* item, bool check);
@@ -85,6 +89,13 @@ public:
     // for an entry the tree does not list (a link, a pipe). False when
     // refused.
     bool CheckDroppedPath(const std::string& path);
+
+    // The keypad's "*": expands the item's branch one folder at a time
+    // from the idle loop, so the window keeps answering; Escape, a click, a
+    // run or a re-listing of the branch stops it.
+    void ExpandBranch(QTreeWidgetItem* item);
+    void StopExpandingBranch();
+    bool IsExpandingBranch() const { return !m_expandStack.empty(); }
 
     bool IsPlaceholder(const QTreeWidgetItem* item) const;
     // Whether every listed folder's expand marker is decided.
@@ -138,6 +149,7 @@ private:
     // Forgets the jobs whose level was discarded; reports when none is left.
     void DropStaleJobs();
     void ScheduleSettling();
+    void ExpandBranchStep();
 
     bool m_inputEnabled = true;
     bool m_showFiles = false;
@@ -149,4 +161,14 @@ private:
     std::uint32_t m_lastListing = 0;
     QTimer m_settleTimer;
     QElapsedTimer m_removalClock; // since provisional markers were last removed
+    // The levels the branch expansion is inside, outermost first: a listed
+    // folder and the next of its rows to look at.
+    struct SExpandLevel
+    {
+        QPersistentModelIndex folder;
+        std::uint32_t listing = 0;
+        int nextRow = 0;
+    };
+    std::vector<SExpandLevel> m_expandStack;
+    QTimer m_expandTimer;
 };

@@ -2,7 +2,9 @@
 
 #include "HelpWindow.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHelpEngine>
 #include <QMessageBox>
 #include <QStringList>
@@ -34,6 +36,19 @@ QString HelpFilePath(const QString& programPath)
     if (dot > nameStart)
         return programPath.left(dot) + QLatin1String(".qhc");
     return programPath + QLatin1String(".qhc");
+}
+
+QString FindHelpCollection(const QString& programPath)
+{
+    const QString beside = HelpFilePath(programPath);
+    if (QFileInfo::exists(beside))
+        return beside;
+    const QFileInfo besideInfo(beside);
+    const QString installed = QDir::cleanPath(besideInfo.path() + QLatin1String("/../share/kin/") +
+                                              besideInfo.fileName());
+    if (QFileInfo::exists(installed))
+        return installed;
+    return beside;
 }
 
 CHelpViewer::CHelpViewer(const QString& collectionPath, QObject* parent)

@@ -15,6 +15,12 @@ class CHelpWindow;
 // names never count.
 QString HelpFilePath(const QString& programPath);
 
+// The help collection kin opens: HelpFilePath's file beside the program when
+// it exists (the build tree), else the same name in ../share/kin/ relative to
+// the program's folder (an installed prefix) when that exists, else the path
+// beside the program, which the help's error message then names.
+QString FindHelpCollection(const QString& programPath);
+
 // Context numbers of the help topics. Any number not listed opens the
 // contents page.
 //   0  contents: what Kin does, and the table of contents

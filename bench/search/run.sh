@@ -8,7 +8,10 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
-build=$(cd "${1:-$top/build}" && pwd)
+build=${1:-$top/build}
+cmake -S "$top" -B "$build" -G Ninja -DKIN_BENCH=ON >/dev/null
+cmake --build "$build" --target kin-search kin-bench-pumpgap >/dev/null
+build=$(cd "$build" && pwd)
 kin="$build/cli/kin-search"
 gap="$build/bench/engine/kin-bench-pumpgap"
 corpus="$top/../shared/bench/make_corpus.py"

@@ -805,7 +805,7 @@ public:
     ~CWatchingServices() override { m_listOutlived = !m_list.isNull(); }
     void OpenUrl(const QUrl&) override {}
     void ShowItems(const QUrl&) override {}
-    void SetClipboardText(const QString&) override {}
+    void SetClipboardPaths(const QString&, const QByteArray&) override {}
 
 private:
     QPointer<CResultListCtrl> m_list;

@@ -1,8 +1,10 @@
+#include "PairFormat.h"
 #include "TestTree.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <csignal>
@@ -25,7 +27,7 @@ struct SResult
 
 // Paths may hold any bytes, which a QString argument would not carry: each
 // argument is spelled in octal for the shell's printf.
-QStringList RawArguments(const QList<QByteArray>& args)
+QStringList RawArguments(const QList<QByteArray>& args, const QString& redirect = {})
 {
     QString script = QStringLiteral("exec \"$0\"");
     for (const QByteArray& arg : args) {
@@ -34,13 +36,17 @@ QStringList RawArguments(const QList<QByteArray>& args)
             script += QStringLiteral("\\%1").arg(static_cast<unsigned char>(c), 3, 8, QLatin1Char('0'));
         script += QStringLiteral("')\"");
     }
-    return {QStringLiteral("-c"), script, Program()};
+    return {QStringLiteral("-c"), script + redirect, Program()};
 }
 
-SResult Run(const QList<QByteArray>& args)
+// `redirect` is shell text after the command, such as " >/dev/full";
+// `input` is given on standard input.
+SResult Run(const QList<QByteArray>& args, const QString& redirect = {},
+            const QByteArray& input = {})
 {
     QProcess process;
-    process.start(QStringLiteral("/bin/sh"), RawArguments(args));
+    process.start(QStringLiteral("/bin/sh"), RawArguments(args, redirect));
+    process.write(input);
     process.closeWriteChannel();
     const bool finished = process.waitForFinished(120000);
     SResult result;
@@ -71,12 +77,26 @@ class TestCli : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void jsonString_data();
+    void jsonString();
+    void csvField_data();
+    void csvField();
     void exitStatus_data();
     void exitStatus();
+    void usageErrors_data();
+    void usageErrors();
+    void conventions();
+    void csvOutput();
     void hostileTreePrint0();
     void jsonKeepsExactBytes();
+    void unmatchedForms();
+    void pathsFromInput_data();
+    void pathsFromInput();
+    void interruptWithoutTerminal_data();
     void interruptWithoutTerminal();
     void closedOutputIsNoInterruption();
+    void writeErrors_data();
+    void writeErrors();
 
 private:
     CTestTree m_tree;
@@ -86,6 +106,56 @@ void TestCli::initTestCase()
 {
     QVERIFY2(QFile::exists(Program()), qPrintable(Program()));
     m_tree.Build({"f s/a.txt one", "f t/A.TXT one", "f t/b.txt two", "d empty"});
+}
+
+void TestCli::jsonString_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("json");
+    QTest::newRow("plain") << QByteArray("a b.txt") << QByteArray("\"a b.txt\"");
+    QTest::newRow("quote and backslash") << QByteArray("a\"\\b") << QByteArray("\"a\\\"\\\\b\"");
+    QTest::newRow("named escapes") << QByteArray("\n\r\t\b\f") << QByteArray("\"\\n\\r\\t\\b\\f\"");
+    QTest::newRow("other control characters")
+        << QByteArray("\x01\x1f\x7f", 3) << QByteArray("\"\\u0001\\u001f\\u007f\"");
+    QTest::newRow("NUL") << QByteArray("a\0b", 3) << QByteArray("\"a\\u0000b\"");
+    QTest::newRow("UTF-8 kept") << QByteArray("\xc3\xa4") << QByteArray("\"\xc3\xa4\"");
+    QTest::newRow("invalid byte replaced")
+        << QByteArray("caf\xe9\n") << QByteArray("\"caf\xef\xbf\xbd\\n\"");
+}
+
+// Every byte below 0x20 is escaped, so a line is one strict JSON object
+// whatever the name holds.
+void TestCli::jsonString()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, json);
+    std::string out;
+    kin::AppendJsonString(out, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    QCOMPARE(QByteArray::fromStdString(out), json);
+    QJsonParseError error;
+    QJsonDocument::fromJson("[" + json + "]", &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+}
+
+void TestCli::csvField_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("csv");
+    QTest::newRow("plain") << QByteArray("a b.txt") << QByteArray("a b.txt");
+    QTest::newRow("comma") << QByteArray("a,b") << QByteArray("\"a,b\"");
+    QTest::newRow("quote doubled") << QByteArray("say \"hi\"") << QByteArray("\"say \"\"hi\"\"\"");
+    QTest::newRow("line feed") << QByteArray("a\nb") << QByteArray("\"a\nb\"");
+    QTest::newRow("carriage return") << QByteArray("a\rb") << QByteArray("\"a\rb\"");
+    QTest::newRow("invalid byte replaced") << QByteArray("caf\xe9") << QByteArray("caf\xef\xbf\xbd");
+}
+
+void TestCli::csvField()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, csv);
+    std::string out;
+    kin::AppendCsvField(out, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    QCOMPARE(QByteArray::fromStdString(out), csv);
 }
 
 void TestCli::exitStatus_data()
@@ -115,8 +185,58 @@ void TestCli::exitStatus_data()
     QTest::newRow("no files in target")
         << QList<QByteArray>{"--name", "--source", s, "--target", empty} << 2 << QByteArray()
         << QByteArray("No files in the target!\n");
+    const QByteArray pair = s + "/a.txt\t" + t + "/A.TXT\n";
+    QTest::newRow("excluded by name")
+        << QList<QByteArray>{"--name", "--exclude", "*.TXT", "--source", s, "--target", t} << 1
+        << QByteArray() << Summary(0, 0);
+    QTest::newRow("a set item is taken as given")
+        << QList<QByteArray>{"--name", "--exclude", "a.txt", "--source", s + "/a.txt", "--target",
+                             t}
+        << 0 << s + "/a.txt\t" + t + "/A.TXT\n" << Summary(1, 1);
+    QTest::newRow("too small") << QList<QByteArray>{"--name", "--min-size", "1K", "--source", s,
+                                                    "--target", t}
+                               << 2 << QByteArray() << QByteArray("No files in the source!\n");
+    QTest::newRow("same file skipped")
+        << QList<QByteArray>{"--name", "--skip-same-file", "--source", s, "--target", s} << 1
+        << QByteArray() << Summary(0, 0);
+    QTest::newRow("same file paired")
+        << QList<QByteArray>{"--name", "--source", s, "--target", s} << 0
+        << s + "/a.txt\t" + s + "/a.txt\n" << Summary(1, 1);
+    QTest::newRow("unmatched: all have a pair")
+        << QList<QByteArray>{"--unmatched", "--content", "--source", s, "--target", t} << 0
+        << QByteArray() << Summary(1, 1);
+    QTest::newRow("unmatched: some have none")
+        << QList<QByteArray>{"--unmatched", "--content", "--source", t, "--target", s} << 1
+        << t + "/b.txt\n" << Summary(1, 1);
+    QTest::newRow("unmatched: print0")
+        << QList<QByteArray>{"--unmatched", "-0q", "--name", "--source", t, "--target", s} << 1
+        << t + "/b.txt" + '\0' << QByteArray();
+    QTest::newRow("unmatched: no files")
+        << QList<QByteArray>{"--unmatched", "--name", "--source", s, "--target", empty} << 2
+        << QByteArray() << QByteArray("No files in the target!\n");
+    QTest::newRow("short quiet") << QList<QByteArray>{"-q", "--name", "--source", s, "--target", t}
+                                 << 0 << pair << QByteArray();
+    QTest::newRow("short print0")
+        << QList<QByteArray>{"-0q", "--name", "--source", s, "--target", t} << 0
+        << s + "/a.txt" + '\0' + t + "/A.TXT" + '\0' << QByteArray();
+    QTest::newRow("unambiguous prefixes")
+        << QList<QByteArray>{"--qui", "--na", "--cont", "--source", s, "--target=" + t} << 0 << pair
+        << QByteArray();
+    QTest::newRow("one thread") << QList<QByteArray>{"--threads", "1", "--name", "--source", s,
+                                                     "--target", t}
+                                << 0 << pair << Summary(1, 1);
+    QTest::newRow("machine's threads")
+        << QList<QByteArray>{"--threads=0", "--name", "--source", s, "--target", t} << 0 << pair
+        << Summary(1, 1);
     QTest::newRow("version") << QList<QByteArray>{"--version"} << 0
-                             << QByteArray("kin-search 1.0\n") << QByteArray();
+                             << QByteArray("kin-search (Kin) 1.0\n"
+                                           "Copyright (C) 2026 Velmora Lab\n"
+                                           "License GPLv3+: GNU GPL version 3 or later "
+                                           "<https://gnu.org/licenses/gpl.html>.\n"
+                                           "This is free software: you are free to change and "
+                                           "redistribute it.\n"
+                                           "There is NO WARRANTY, to the extent permitted by law.\n")
+                             << QByteArray();
 }
 
 void TestCli::exitStatus()
@@ -130,15 +250,88 @@ void TestCli::exitStatus()
     QCOMPARE(result.out, out);
     QCOMPARE(result.err, err);
 
-    for (const auto& bad : {QList<QByteArray>{"--name", "--target", "x"},
-                            QList<QByteArray>{"--bogus"},
-                            QList<QByteArray>{"--name", "--print0", "--json", "--source", "x",
-                                              "--target", "y"}}) {
-        const SResult usage = Run(bad);
-        QCOMPARE(usage.status, 2);
-        QVERIFY(usage.out.isEmpty());
-        QVERIFY(usage.err.contains("Usage:"));
-    }
+}
+
+void TestCli::usageErrors_data()
+{
+    QTest::addColumn<QList<QByteArray>>("args");
+    QTest::addColumn<QByteArray>("message");
+    const QByteArray s = P(m_tree, "s");
+    const QByteArray t = P(m_tree, "t");
+    QTest::newRow("no source") << QList<QByteArray>{"--name", "--target", t}
+                               << QByteArray("kin-search: no --source given\n");
+    QTest::newRow("unknown option") << QList<QByteArray>{"--bogus"}
+                                    << QByteArray("kin-search: unrecognized option '--bogus'\n");
+    QTest::newRow("ambiguous prefix")
+        << QList<QByteArray>{"--name", "--so", s, "--target", t}
+        << QByteArray("kin-search: option '--so' is ambiguous");
+    QTest::newRow("missing value") << QList<QByteArray>{"--name", "--target", t, "--source"}
+                                   << QByteArray("kin-search: option '--source' requires an argument\n");
+    QTest::newRow("two forms") << QList<QByteArray>{"--name", "-0", "--csv", "--source", s,
+                                                    "--target", t}
+                               << QByteArray("kin-search: --print0, --json and --csv exclude each other\n");
+    // After "--" an option is an argument, and kin-search takes none.
+    QTest::newRow("-- ends options")
+        << QList<QByteArray>{"--name", "--source", s, "--target", t, "--", "--size"}
+        << QByteArray("kin-search: unexpected argument: '--size'\n");
+    QTest::newRow("bad thread count")
+        << QList<QByteArray>{"--name", "--threads", "-1", "--source", s, "--target", t}
+        << QByteArray("kin-search: invalid number of threads: '-1'\n");
+    QTest::newRow("bad size") << QList<QByteArray>{"--name", "--min-size", "3T", "--source", s,
+                                                   "--target", t}
+                              << QByteArray("kin-search: invalid size: '3T'\n");
+    QTest::newRow("size too big")
+        << QList<QByteArray>{"--name", "--max-size", "17179869184G", "--source", s, "--target", t}
+        << QByteArray("kin-search: invalid size: '17179869184G'\n");
+}
+
+void TestCli::usageErrors()
+{
+    QFETCH(QList<QByteArray>, args);
+    QFETCH(QByteArray, message);
+    const SResult usage = Run(args);
+    QCOMPARE(usage.status, 2);
+    QCOMPARE(usage.out, QByteArray());
+    QVERIFY2(usage.err.startsWith(message), usage.err);
+    QVERIFY2(usage.err.contains("\nUsage: kin-search"), usage.err);
+}
+
+// Usage lines fit a terminal of 80 columns, and a path given as an option's
+// value is taken whole, however it begins.
+void TestCli::conventions()
+{
+    const SResult help = Run({"--help"});
+    QCOMPARE(help.status, 0);
+    for (const QByteArray& line : help.out.split('\n'))
+        QVERIFY2(line.size() <= 80, line);
+    QVERIFY(help.out.startsWith("Usage: kin-search "));
+
+    CTestTree tree;
+    tree.Build({"f --size/a.txt x", "f t/a.txt x"});
+    const SResult dashes = Run({"-q", "--name", "--source", P(tree, "--size"), "--target",
+                                P(tree, "t")});
+    QCOMPARE(dashes.status, 0);
+    QCOMPARE(dashes.out, P(tree, "--size/a.txt") + "\t" + P(tree, "t/a.txt") + "\n");
+}
+
+// --csv writes what the window's CSV export writes: a header, RFC 4180
+// fields, CR LF.
+void TestCli::csvOutput()
+{
+    CTestTree tree;
+    tree.File("s/a,\"b\".txt", "four");
+    tree.File("t/A,\"B\".TXT", "four");
+    tree.SetModified("t/A,\"B\".TXT", 1700000000);
+    const QByteArray t = P(tree, "t");
+    const SResult result =
+        Run({"--csv", "--name", "--source", P(tree, "s"), "--target", t});
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.out, "source,target,size,modified\r\n\"" + P(tree, "s") + "/a,\"\"b\"\".txt\",\"" + t +
+                             "/A,\"\"B\"\".TXT\",4,1700000000\r\n");
+    const SResult none = Run({"--csv", "--content", "--source", P(tree, "s"), "--target", t,
+                              "--min-size", "5"});
+    QCOMPARE(none.status, 2);
+    QCOMPARE(none.out, QByteArray());
 }
 
 // Links, loops, devices, pipes and odd names: only regular files are
@@ -215,17 +408,106 @@ void TestCli::jsonKeepsExactBytes()
     ::unlink(tree.Path("t/caf\xe9 \"q\".txt").c_str());
 }
 
-// Ctrl+C with standard input not a terminal interrupts at once; what was
-// found is printed, with the summary.
-void TestCli::interruptWithoutTerminal()
+void TestCli::unmatchedForms()
 {
     CTestTree tree;
-    tree.Build({"f s/a.txt one", "f t/a.txt one"});
+    tree.File("s/caf\xe9,1.txt", "abc");
+    tree.SetModified("s/caf\xe9,1.txt", 1600000000);
+    tree.Build({"f s/match.txt same", "f t/match.txt same"});
+    const QByteArray odd = P(tree, "s/caf\xe9,1.txt");
+    const QList<QByteArray> args = {"-q", "--unmatched", "--content", "--source", P(tree, "s"),
+                                    "--target", P(tree, "t")};
+
+    const SResult json = Run(QList<QByteArray>{"--json"} + args);
+    QCOMPARE(json.status, 1);
+    QVERIFY(json.out.endsWith('\n'));
+    const QJsonObject row = QJsonDocument::fromJson(json.out).object();
+    QCOMPARE(row.value(QStringLiteral("size")).toInteger(), 3);
+    QCOMPARE(row.value(QStringLiteral("modified")).toInteger(), 1600000000);
+    QCOMPARE(QByteArray::fromBase64(row.value(QStringLiteral("path_base64")).toString().toLatin1()), odd);
+    QVERIFY(row.value(QStringLiteral("path")).toString().contains(QChar(0xFFFD)));
+
+    const SResult csv = Run(QList<QByteArray>{"--csv"} + args);
+    QCOMPARE(csv.status, 1);
+    QCOMPARE(csv.out, "path,size,modified\r\n\"" + P(tree, "s/caf") + "\xef\xbf\xbd,1.txt\",3,1600000000\r\n");
+    ::unlink(odd.constData());
+}
+
+void TestCli::pathsFromInput_data()
+{
+    QTest::addColumn<bool>("nul");
+    QTest::newRow("one a line") << false;
+    QTest::newRow("NUL-separated") << true;
+}
+
+// Set items read from standard input keep their order among the ones given
+// as arguments; NUL-separated, a name may hold a line feed.
+void TestCli::pathsFromInput()
+{
+    QFETCH(bool, nul);
+    CTestTree tree;
+    tree.Build({"f s/one.txt 1", "f s/two.txt 2", "f s/three.txt 3", "f t/one.txt 1",
+                "f t/two.txt 2", "f t/three.txt 3"});
+    tree.File("s/new\nline.txt", "n");
+    tree.File("t/new\nline.txt", "n");
+    const char separator = nul ? '\0' : '\n';
+    QByteArray input = P(tree, "s/three.txt") + separator + separator + P(tree, "s/one.txt");
+    if (nul)
+        input += separator + P(tree, "s/new\nline.txt");
+    input += separator;
+    QList<QByteArray> args = {"-q", "-0", "--content", "--source", P(tree, "s/two.txt"),
+                              "--source-from", "-", "--target", P(tree, "t")};
+    if (nul)
+        args << "--null";
+    const SResult result = Run(args, {}, input);
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.status, 0);
+    QList<QByteArray> expected = {"two.txt", "three.txt", "one.txt"};
+    if (nul)
+        expected << "new\nline.txt";
+    QByteArray want;
+    for (const QByteArray& name : expected)
+        want += P(tree, "s/" + name.toStdString()) + '\0' + P(tree, "t/" + name.toStdString()) + '\0';
+    QCOMPARE(result.out, want);
+
+    QTemporaryFile list;
+    QVERIFY(list.open());
+    list.write(P(tree, "t/one.txt") + separator);
+    list.close();
+    const SResult fromFile = Run({"-q", "--name", "--source", P(tree, "s/one.txt"), "--target-from",
+                                  list.fileName().toUtf8(), nul ? "--null" : "--quiet"});
+    QCOMPARE(fromFile.status, 0);
+    QCOMPARE(fromFile.out, P(tree, "s/one.txt") + '\t' + P(tree, "t/one.txt") + '\n');
+    const SResult missing = Run({"--name", "--source", P(tree, "s"), "--target-from",
+                                 P(tree, "no-such")});
+    QCOMPARE(missing.status, 2);
+    QCOMPARE(missing.err, "kin-search: " + P(tree, "no-such") + ": No such file or directory\n");
+    const SResult twice = Run({"--name", "--source-from", "-", "--target-from", "-"});
+    QCOMPARE(twice.status, 2);
+    QVERIFY(twice.err.startsWith("kin-search: standard input can be read only once\n"));
+}
+
+void TestCli::interruptWithoutTerminal_data()
+{
+    QTest::addColumn<bool>("unmatched");
+    QTest::newRow("pairs") << false;
+    QTest::newRow("unmatched") << true;
+}
+
+// Ctrl+C with standard input not a terminal interrupts at once; what was
+// found is printed, with the summary. A source file whose comparisons were
+// cut short is not reported as having no pair.
+void TestCli::interruptWithoutTerminal()
+{
+    QFETCH(bool, unmatched);
+    CTestTree tree;
+    tree.Build({"f s/a.txt one", unmatched ? "f t/a.txt two" : "f t/a.txt one"});
     // Equal holes: the only way to tell them equal is to read them whole.
     tree.SparseFile("s/big.img", std::uint64_t(64) << 30);
     tree.SparseFile("t/big.img", std::uint64_t(64) << 30);
     QProcess process;
-    process.start(Program(), {QStringLiteral("--name"), QStringLiteral("--content"),
+    process.start(Program(), {unmatched ? QStringLiteral("--unmatched") : QStringLiteral("--name"),
+                              QStringLiteral("--content"),
                               QStringLiteral("--source"), QString::fromStdString(tree.Path("s/a.txt")),
                               QStringLiteral("--source"), QString::fromStdString(tree.Path("s/big.img")),
                               QStringLiteral("--target"), QString::fromStdString(tree.Path("t"))});
@@ -236,12 +518,14 @@ void TestCli::interruptWithoutTerminal()
         process.waitForReadyRead(1000);
         out += process.readAllStandardOutput();
     }
-    QCOMPARE(out, QByteArray::fromStdString(tree.Path("s/a.txt") + "\t" + tree.Path("t/a.txt") + "\n"));
+    QCOMPARE(out, QByteArray::fromStdString(unmatched ? tree.Path("s/a.txt") + "\n"
+                                                      : tree.Path("s/a.txt") + "\t" +
+                                                            tree.Path("t/a.txt") + "\n"));
     ::kill(static_cast<pid_t>(process.processId()), SIGINT);
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitCode(), 130);
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
-    QCOMPARE(process.readAllStandardError(), Summary(1, 1));
+    QCOMPARE(process.readAllStandardError(), unmatched ? Summary(0, 0) : Summary(1, 1));
 }
 
 // `kin-search ... | head -1`: the reader leaving ends the run, and the status
@@ -263,6 +547,38 @@ void TestCli::closedOutputIsNoInterruption()
     process.closeWriteChannel();
     QVERIFY(process.waitForFinished(120000));
     QCOMPARE(process.exitCode(), 0);
+}
+
+void TestCli::writeErrors_data()
+{
+    QTest::addColumn<QList<QByteArray>>("args");
+    QTest::addColumn<QString>("redirect");
+    QTest::addColumn<QByteArray>("err");
+
+    const QList<QByteArray> search = {"--name", "--source", P(m_tree, "s"), "--target",
+                                      P(m_tree, "t")};
+    const QByteArray full = "kin-search: write error: No space left on device\n";
+    const QByteArray closed = "kin-search: write error: Bad file descriptor\n";
+    QTest::newRow("pairs to a full disk") << search << QStringLiteral(" >/dev/full") << full;
+    QTest::newRow("pairs to a closed output") << search << QStringLiteral(" >&-") << closed;
+    QTest::newRow("quiet pairs to a full disk")
+        << (QList<QByteArray>{"--quiet"} + search) << QStringLiteral(" >/dev/full") << full;
+    QTest::newRow("version to a full disk")
+        << QList<QByteArray>{"--version"} << QStringLiteral(" >/dev/full") << full;
+    QTest::newRow("help to a closed output")
+        << QList<QByteArray>{"--help"} << QStringLiteral(" >&-") << closed;
+}
+
+// Output that could not be written is an error, named once, with no summary
+// that would read as success.
+void TestCli::writeErrors()
+{
+    QFETCH(QList<QByteArray>, args);
+    QFETCH(QString, redirect);
+    QFETCH(QByteArray, err);
+    const SResult result = Run(args, redirect);
+    QCOMPARE(result.err, err);
+    QCOMPARE(result.status, 2);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -289,11 +289,13 @@ void TestEngine::equalFilesAreReadTwice_data()
     // The first file founds the class; every other one is read for its first
     // block and once more beside the representative.
     QTest::newRow("all equal") << "AAAA" << "AAAA" << 8 + 7 * 2;
-    // The first B meets A's representative, and the two of them are read on
-    // to the end for their digests; each file after that is read for its
-    // digest and beside its class's representative.
-    QTest::newRow("last byte differs") << "AAAA" << "BBBB" << 8 + 2 + 6 * 3;
-    QTest::newRow("two classes sharing a prefix") << "ABAB" << "BABA" << 8 + 2 + 6 * 3;
+    // Only targets found classes. Each A meets the B class's representative
+    // once, the two read on to the end; the other Bs join it beside it.
+    QTest::newRow("last byte differs") << "AAAA" << "BBBB" << 8 + 4 * 2 + 3 * 2;
+    // The first A and B targets found the two classes (four opens, digests
+    // learned on the way); every later file is read for its digest and beside
+    // its class's representative.
+    QTest::newRow("two classes sharing a prefix") << "ABAB" << "BABA" << 8 + 2 + 2 + 2 + 5 * 3;
 }
 
 // Larger files in a group of one size and first block: with a single class

@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHelpContentModel>
 #include <QHelpContentWidget>
@@ -80,6 +81,8 @@ private Q_SLOTS:
 
     void helpFilePath_data();
     void helpFilePath();
+    void findHelpCollection_data();
+    void findHelpCollection();
 
     void opensTopic_data();
     void opensTopic();
@@ -127,6 +130,35 @@ void CHelpTest::helpFilePath()
     QFETCH(QString, program);
     QFETCH(QString, expected);
     QCOMPARE(HelpFilePath(program), expected);
+}
+
+void CHelpTest::findHelpCollection_data()
+{
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("beside the program") << QStringList{QStringLiteral("bin/kin.qhc")} << "bin/kin.qhc";
+    QTest::newRow("installed prefix") << QStringList{QStringLiteral("share/kin/kin.qhc")} << "share/kin/kin.qhc";
+    QTest::newRow("beside wins over installed")
+        << QStringList{QStringLiteral("bin/kin.qhc"), QStringLiteral("share/kin/kin.qhc")} << "bin/kin.qhc";
+    QTest::newRow("neither: beside, for the message") << QStringList{} << "bin/kin.qhc";
+    QTest::newRow("other program's name ignored") << QStringList{QStringLiteral("share/kin/other.qhc")}
+                                                  << "bin/kin.qhc";
+}
+
+void CHelpTest::findHelpCollection()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QString, expected);
+    QTemporaryDir prefix;
+    QVERIFY(prefix.isValid());
+    QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("bin")));
+    for (const QString& relative : present) {
+        QFile file(prefix.filePath(relative));
+        QVERIFY(QDir(prefix.path()).mkpath(QFileInfo(relative).path()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(FindHelpCollection(prefix.filePath(QStringLiteral("bin/kin"))),
+             prefix.filePath(expected));
 }
 
 void CHelpTest::opensTopic_data()

@@ -7,9 +7,15 @@ does); links, pipes, sockets and devices inside a walk are skipped, and a walk
 never enters a pseudo file system nor a folder already on its own path. For
 each source file, every target file in the same walk order is tested.
 
+Filters leave files and folders out of both walks, before anything is
+compared: a size range (set items that are files included), names that are
+hidden or match an excluded pattern (libc's fnmatch, on the name, or on the
+path below the set item when the pattern holds a "/"; a set item itself is
+taken as given), folders on another device than their set item; and with
+skip_same a source file is never paired with the same file (device, inode).
+
 Run as a program it takes kin-search's options and writes a pickle of
-{"pairs": [(source, target), ...], "warnings": [(path, errno), ...]} to stdout,
-so that it can be run as another user.
+what reference() returns to stdout, so that it can be run as another user.
 """
 
 import ctypes
@@ -54,6 +60,55 @@ class _Statx(ctypes.Structure):
 
 _libc = ctypes.CDLL(None, use_errno=True)
 _libc.statx.argtypes = [ctypes.c_int, ctypes.c_char_p, ctypes.c_int, ctypes.c_uint, ctypes.c_void_p]
+_libc.fnmatch.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_int]
+
+FILTER_FLAGS = ("skip-empty", "no-hidden", "one-file-system", "skip-same-file")
+FILTER_VALUES = ("min-size", "max-size", "exclude")
+
+
+def parse_size(text):
+    units = {"k": 1, "m": 2, "g": 3}
+    if text[-1:].lower() in units:
+        return int(text[:-1]) * 1024 ** units[text[-1].lower()]
+    return int(text)
+
+
+class Filters:
+    """What the walks leave out; the defaults leave everything in."""
+
+    def __init__(self, args=()):
+        self.min_size, self.max_size, self.excludes = 0, None, []
+        self.no_hidden = self.one_fs = self.skip_same = False
+        it = iter(args)
+        for a in it:
+            if a == "--skip-empty":
+                self.min_size = max(self.min_size, 1)
+            elif a == "--no-hidden":
+                self.no_hidden = True
+            elif a == "--one-file-system":
+                self.one_fs = True
+            elif a == "--skip-same-file":
+                self.skip_same = True
+            elif a == "--min-size":
+                self.min_size = parse_size(next(it))
+            elif a == "--max-size":
+                self.max_size = parse_size(next(it))
+            elif a == "--exclude":
+                self.excludes.append(os.fsencode(next(it)))
+            else:
+                raise ValueError("not a filter: %r" % a)
+
+    def admits_size(self, size):
+        return size >= self.min_size and (self.max_size is None or size <= self.max_size)
+
+    def admits_name(self, relative_folder, name):
+        if self.no_hidden and name.startswith(b"."):
+            return False
+        relative = relative_folder + b"/" + name if relative_folder else name
+        for pattern in self.excludes:
+            if _libc.fnmatch(pattern, relative if b"/" in pattern else name, 0) == 0:
+                return False
+        return True
 
 
 class Record:
@@ -121,9 +176,10 @@ def raise_fd_limit():
 class Walker:
     """The walk of one set, as a stream of records; warnings collect unreadable folders."""
 
-    def __init__(self):
+    def __init__(self, filters=None):
         self.pseudo = pseudo_devices()
         self.warnings = []
+        self.filters = filters or Filters()
 
     def set_files(self, items):
         for item in items:
@@ -134,9 +190,11 @@ class Walker:
             top = statx(path, follow=True)
         except OSError:
             top = None
+        f = self.filters
         if top is not None and not stat.S_ISDIR(top.mode):
             top.path, top.name = path, path.rsplit(b"/", 1)[-1]
-            yield top
+            if f.admits_size(top.size):
+                yield top
             return
         try:
             fd = _open_dir(path)
@@ -148,20 +206,26 @@ class Walker:
         # whole first, so nothing is listed while its folder changes under it.
         top_st = os.fstat(fd)
         stack = [(fd, path, iter(self._entries(fd)))]
+        relative = [b""]
         on_path = {(top_st.st_dev, top_st.st_ino)}
         ids = [(top_st.st_dev, top_st.st_ino)]
         try:
             while stack:
                 fd, folder, entries = stack[-1]
                 for name in entries:
+                    if not f.admits_name(relative[-1], name):
+                        continue
                     try:
                         r = statx(name, dir_fd=fd)
                     except OSError:
                         continue
                     r.path, r.name = join(folder, name), name
                     if stat.S_ISREG(r.mode):
-                        yield r
+                        if f.admits_size(r.size):
+                            yield r
                     elif stat.S_ISDIR(r.mode):
+                        if f.one_fs and r.dev != top_st.st_dev:
+                            continue
                         if r.dev in self.pseudo or r.key in on_path:
                             continue
                         try:
@@ -170,12 +234,14 @@ class Walker:
                             self.warnings.append((r.path, e.errno))
                             continue
                         stack.append((sub, r.path, iter(self._entries(sub))))
+                        relative.append(relative[-1] + b"/" + name if relative[-1] else name)
                         on_path.add(r.key)
                         ids.append(r.key)
                         break
                 else:
                     os.close(fd)
                     stack.pop()
+                    relative.pop()
                     on_path.discard(ids.pop())
         finally:
             for fd, _, _ in stack:
@@ -315,7 +381,7 @@ def _bucket_key(opts, r):
     return tuple(key)
 
 
-def pairs(opts, sources, targets, contents, naive=False):
+def pairs(opts, sources, targets, contents, naive=False, skip_same=False):
     """Every similar (source, target), sources in walk order, then targets in walk order.
 
     Unless naive, targets are grouped by what a pair must share, each group in walk
@@ -323,6 +389,11 @@ def pairs(opts, sources, targets, contents, naive=False):
     valid name can equal an invalid one under ASCII folding, so a name key only
     narrows the search when both folds agree; other names go through every target."""
     targets = list(targets)
+    if skip_same:
+        for s, t in pairs(opts, sources, targets, contents, naive):
+            if s.key != t.key:
+                yield s, t
+        return
     use_buckets = not naive and any(o in opts for o in ("name", "extension", "size", "content", "modified"))
     if not use_buckets:
         for s in sources:
@@ -349,28 +420,35 @@ def pairs(opts, sources, targets, contents, naive=False):
                 yield s, targets[i]
 
 
-def reference(opts, source_items, target_items, naive=False):
+def reference(opts, source_items, target_items, naive=False, filters=None):
     """(pairs as (source path, target path), warnings as (path, errno), the numbers of
-    source and target files, the number of source files walked that found a pair).
+    source and target files, the number of source files walked that found a pair,
+    the paths of the source files that found none, in walk order).
     A file reached twice by the source walk counts twice."""
     raise_fd_limit()
-    w = Walker()
+    filters = filters or Filters()
+    w = Walker(filters)
     targets = list(w.set_files(target_items))
     sources = list(w.set_files(source_items))
     contents = Contents(w.warnings)
     found, matched = [], set()
-    for s, t in pairs(opts, sources, targets, contents, naive=naive):
+    for s, t in pairs(opts, sources, targets, contents, naive=naive, skip_same=filters.skip_same):
         found.append((s.path, t.path))
         matched.add(id(s))
-    return found, w.warnings, len(sources), len(targets), len(matched)
+    unmatched = [s.path for s in sources if id(s) not in matched]
+    return found, w.warnings, len(sources), len(targets), len(matched), unmatched
 
 
 def main(argv):
-    opts, sources, targets = set(), [], []
+    opts, sources, targets, filter_args = set(), [], [], []
     it = iter(argv)
     for a in it:
         if a.startswith("--") and a[2:] in OPTIONS:
             opts.add(a[2:])
+        elif a[2:] in FILTER_FLAGS:
+            filter_args.append(a)
+        elif a[2:] in FILTER_VALUES:
+            filter_args += [a, next(it)]
         elif a == "--source":
             sources.append(next(it))
         elif a == "--target":
@@ -378,7 +456,8 @@ def main(argv):
         else:
             print("reference_walk: unknown argument %r" % a, file=sys.stderr)
             return 2
-    sys.stdout.buffer.write(pickle.dumps(reference(opts, sources, targets)))
+    sys.stdout.buffer.write(pickle.dumps(reference(opts, sources, targets,
+                                                   filters=Filters(filter_args))))
     return 0
 
 

@@ -67,10 +67,10 @@ def parse_print0(out):
     return list(zip(fields[0:-1:2], fields[1:-1:2]))
 
 
-def model_as_nobody(opts, sources, targets):
+def model_as_nobody(opts, sources, targets, filter_args=()):
     import pickle
     cmd = AS_NOBODY + [sys.executable, os.path.join(HERE, "reference_walk.py")] \
-        + option_args(opts) + item_args(sources, targets)
+        + option_args(opts) + item_args(sources, targets) + list(filter_args)
     r = subprocess.run(cmd, capture_output=True, timeout=RUN_TIMEOUT, check=True)
     return pickle.loads(r.stdout)
 
@@ -91,14 +91,21 @@ class KinCase(unittest.TestCase):
         if not KIN or not os.access(KIN, os.X_OK):
             self.skipTest("kin-search not built (%s)" % (KIN or "no path given"))
 
-    def assertRunMatches(self, opts, sources, targets, as_nobody=False):
+    def assertRunMatches(self, opts, sources, targets, as_nobody=False, filter_args=(),
+                         unmatched=False):
         """One run against the model: the same pairs in the same order, the right
-        exit status and the summary's counts. Returns (run, model warnings)."""
+        exit status and the summary's counts; with unmatched, a second run with
+        --unmatched lists the model's source files that found no pair. Returns
+        (run, model warnings)."""
         if as_nobody:
-            want, warnings, ns, nt, matched = model_as_nobody(opts, sources, targets)
+            model = model_as_nobody(opts, sources, targets, filter_args)
         else:
-            want, warnings, ns, nt, matched = ref.reference(opts, sources, targets)
-        r = run_kin(opts, sources, targets, as_nobody=as_nobody)
+            model = ref.reference(opts, sources, targets, filters=ref.Filters(filter_args))
+        want, warnings, ns, nt, matched, lonely = model
+        if unmatched:
+            self.assertUnmatched(opts, sources, targets, filter_args, model)
+        r = run_kin(opts, sources, targets, extra=("--print0",) + tuple(filter_args),
+                    as_nobody=as_nobody)
         self.assertGreaterEqual(r.returncode, 0, "killed by signal %d: %s" % (-r.returncode, r.stderr[-2000:]))
         if ns == 0 or nt == 0:
             self.assertEqual(r.returncode, 2, r.stderr[-2000:])
@@ -116,6 +123,20 @@ class KinCase(unittest.TestCase):
         self.assertIsNotNone(m, r.stderr[-2000:])
         self.assertEqual((int(m[1]), int(m[2])), (len(want), matched))
         return r, warnings
+
+    def assertUnmatched(self, opts, sources, targets, filter_args, model):
+        want, _, ns, nt, matched, lonely = model
+        r = run_kin(opts, sources, targets, extra=("--unmatched", "--print0") + tuple(filter_args))
+        if ns == 0 or nt == 0:
+            self.assertEqual((r.returncode, r.stdout), (2, b""), r.stderr[-2000:])
+            return
+        got = r.stdout.split(b"\0")
+        self.assertEqual(got[-1], b"")
+        self.assertEqual(got[:-1], lonely)
+        self.assertEqual(r.returncode, 1 if lonely else 0, r.stderr[-2000:])
+        m = SUMMARY.search(r.stderr)
+        self.assertIsNotNone(m, r.stderr[-2000:])
+        self.assertEqual((int(m[1]), int(m[2])), (len(want), matched))
 
 
 class TreeCase(KinCase):
@@ -199,7 +220,7 @@ class OptionSetsTest(TreeCase):
         for n in range(1, 64):
             opts = {o for i, o in enumerate(ref.OPTIONS) if n & (1 << i)}
             with self.subTest(opts=sorted(opts)):
-                self.assertRunMatches(opts, [self.src], [self.tgt])
+                self.assertRunMatches(opts, [self.src], [self.tgt], unmatched=True)
 
     def test_one_tree_on_both_sides(self):
         for opts in ({"content"}, set(ref.OPTIONS), {"created"}, {"name", "size"}):
@@ -264,6 +285,71 @@ class BigTreeTest(TreeCase):
                                        ({"name", "extension", "modified"}, [self.src], [self.tgt])):
             with self.subTest(opts=sorted(opts), targets=targets):
                 self.assertRunMatches(opts, sources, targets)
+
+
+class FiltersTest(TreeCase):
+    """Each filter against the model on the full tree, pairs and --unmatched alike.
+    The tree gains hidden folders, a folder to exclude at depth, and (as root) a
+    file system mounted inside the source."""
+    small = False
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        for side in ("src", "tgt"):
+            for rel, data in ((".git/config", b"[core]\n"), (".git/objects/x.dat", b"object"),
+                              ("plain/cache/README", b"cached\n"), ("plain/.hidden.dat", b"")):
+                path = os.path.join(cls.root, side, rel)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "wb") as f:
+                    f.write(data)
+        cls.other_fs = os.path.join(cls.src, "other-fs")
+        os.mkdir(cls.other_fs)
+        cls.mounted = os.geteuid() == 0 and subprocess.run(
+            ["mount", "-t", "tmpfs", "-o", "size=1m", "kin-filters", cls.other_fs],
+            capture_output=True).returncode == 0
+        with open(os.path.join(cls.other_fs, "README"), "wb") as f:
+            f.write(b"elsewhere\n")
+
+    def test_each_filter(self):
+        s, t = self.src, self.tgt
+        rows = [
+            ({"name", "size"}, ["--skip-empty"], [s], [t]),
+            ({"size", "content"}, ["--skip-empty"], [s], [t]),
+            ({"size", "content"}, ["--min-size", "1K", "--max-size", "2M"], [s], [t]),
+            ({"name"}, ["--max-size", "0"], [s], [t]),
+            ({"name", "extension"}, ["--exclude", "*.dat"], [s], [t]),
+            ({"name"}, ["--exclude", "wide", "--exclude", "odd"], [s], [t]),
+            ({"name"}, ["--exclude", "deep/d/d/*", "--exclude", "*/cache"], [s], [t]),
+            ({"name"}, ["--no-hidden"], [s], [t]),
+            ({"name", "size"}, ["--one-file-system"], [s, s + "/other-fs"], [t]),
+            ({"name"}, ["--skip-same-file"], [s], [s]),
+            ({"size", "content"}, ["--skip-same-file", "--skip-empty"], [s], [s, t]),
+            ({"name"}, ["--no-hidden", "--exclude", "*.txt", "--min-size", "1",
+                        "--one-file-system"], [s], [t]),
+        ]
+        for opts, filters, sources, targets in rows:
+            with self.subTest(filters=filters, opts=sorted(opts)):
+                self.assertRunMatches(opts, sources, targets, filter_args=filters, unmatched=True)
+
+    def test_filters_leave_things_out(self):
+        """The model's filters themselves, on what the tree is known to hold."""
+        def records(filter_args, items=(self.src,)):
+            return list(ref.Walker(ref.Filters(filter_args)).set_files(items))
+
+        def files(filter_args, items=(self.src,)):
+            return [r.path[len(self.root) + 1:] for r in records(filter_args, items)]
+        every = files([])
+        self.assertIn(b"src/.git/config", every)
+        self.assertNotIn(b"src/.git/config", files(["--no-hidden"]))
+        self.assertFalse([p for p in files(["--exclude", "cache"]) if b"/cache/" in p])
+        self.assertTrue([r for r in records([]) if r.size == 0])
+        self.assertFalse([r for r in records(["--skip-empty"]) if r.size == 0])
+        if self.mounted:
+            self.assertIn(b"src/other-fs/README", every)
+            self.assertNotIn(b"src/other-fs/README", files(["--one-file-system"]))
+            # A set item on another file system is walked as given.
+            self.assertEqual(files(["--one-file-system"], [self.other_fs]), [b"src/other-fs/README"])
 
 
 def snapshot(root):

@@ -238,6 +238,11 @@ void TestPlatform::validUtf8_data()
     QTest::newRow("overlong two") << QByteArray("\xc0\xaf") << false;
     QTest::newRow("overlong three") << QByteArray("\xe0\x80\xaf") << false;
     QTest::newRow("overlong four") << QByteArray("\xf0\x80\x80\xaf") << false;
+    // The longest overlong forms, one below the first code point each length holds.
+    QTest::newRow("overlong three, U+07FF") << QByteArray("\xe0\x9f\xbf") << false;
+    QTest::newRow("overlong four, U+FFFF") << QByteArray("\xf0\x8f\xbf\xbf") << false;
+    QTest::newRow("lowest three, U+0800") << QByteArray("\xe0\xa0\x80") << true;
+    QTest::newRow("lowest four, U+10000") << QByteArray("\xf0\x90\x80\x80") << true;
     QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << false;
     QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << false;
     QTest::newRow("Latin-1 byte") << QByteArray("caf\xe9") << false;

@@ -4,6 +4,8 @@
 
 #include <sys/sysmacros.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <map>
 
@@ -173,6 +175,40 @@ private Q_SLOTS:
         QCOMPARE(Paths(Volumes(table, CFakeFacts())),
                  QStringList({QStringLiteral("/"), QStringLiteral("/mnt/d")}));
         QCOMPARE(Paths(Volumes("", CFakeFacts())), QStringList({QStringLiteral("/")}));
+    }
+
+    void mountPointsExaminedFromCache()
+    {
+        std::string text = kDesktopTable;
+        text += "60 1 8:2 /etc/hostname /srv/hostname rw - ext4 /dev/sda2 rw\n"
+                "61 1 0:70 / /mnt/gone rw - nfs4 old:/export rw\n";
+        const auto table = kin::ParseMountInfo(text);
+        QStringList examined;
+        QStringList waited; // examined in a way that waits on the file system
+        const auto examine = [&](const char* path, int flags, unsigned mask, struct statx* facts) {
+            const QString shown = QString::fromUtf8(path);
+            examined << shown;
+            if (!(flags & AT_STATX_DONT_SYNC) || !(flags & AT_NO_AUTOMOUNT) ||
+                (flags & AT_STATX_FORCE_SYNC))
+                waited << shown;
+            if (shown == QLatin1String("/mnt/gone")) {
+                errno = EIO;
+                return -1;
+            }
+            facts->stx_mask = mask & STATX_TYPE;
+            facts->stx_mode = shown == QLatin1String("/srv/hostname") ? S_IFREG : S_IFDIR;
+            return 0;
+        };
+        const auto folders = kin::FolderMounts(table, examine);
+        QCOMPARE(examined.size(), int(table.size()));
+        QCOMPARE(waited, QStringList());
+        QCOMPARE(folders.size(), table.size() - 2);
+        for (const auto& entry : folders) {
+            QVERIFY(entry.mountPoint != "/srv/hostname");
+            QVERIFY(entry.mountPoint != "/mnt/gone");
+        }
+        const auto volumes = kin::ListVolumesFrom(folders, CFakeFacts());
+        QVERIFY(Paths(volumes).contains(QStringLiteral("/mnt/nas")));
     }
 
     void liveSystemListsRootFirst()
