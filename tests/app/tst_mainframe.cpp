@@ -689,10 +689,15 @@ void TestMainFrame::unreadItemsAfterRun()
     QCOMPARE(copied, gone + QLatin1Char('\t') + reason + QLatin1Char('\n') + a +
                          QLatin1Char('\t') + reason + QLatin1Char('\n'));
 
+    // Reset forgets them with the results.
+    frame.OnReset();
+    QCOMPARE(frame.StatusPane(0).text(), QStringLiteral("Ready"));
+    QVERIFY(!show->isEnabled());
+
     // A run that reads everything says nothing and offers nothing.
     frame.Run().SetFileOpener(nullptr);
-    CFolderTreeCtrl& sourceTree = frame.Tree(kin::ESide::Source);
-    sourceTree.SetCheck(sourceTree.RootItem(w.volumes[2].mountPath), false);
+    w.CheckBoth();
+    w.Tick(COptionBar::Content);
     answerer.Clear();
     QTest::mouseClick(w.Start(), Qt::LeftButton);
     QCOMPARE(answerer.Seen().size(), 1);
