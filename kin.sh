@@ -2,7 +2,8 @@
 # Build and start Kin, or build and run every test.
 #   ./kin.sh          install what is missing, build, start kin
 #   ./kin.sh test     install what is missing, build twice (plain, and with
-#                     AddressSanitizer + UBSan), run the whole suite in both
+#                     AddressSanitizer + UBSan), run the whole suite in both,
+#                     then the Debian packages' install check (tests/install)
 #   ./kin.sh build    install what is missing and build only
 #   ./kin.sh deb      install the packaging tools, build the Debian packages
 #                     from a copy of the tree into dist/ and run lintian on them
@@ -66,6 +67,8 @@ case "${1:-run}" in
         export LSAN_OPTIONS=suppressions="$top/tests/lsan.supp":print_suppressions=0
         configure_and_build "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DKIN_WERROR=ON -DKIN_SANITIZE=ON
         run_suite "$top/build-asan"
+        # Only as root with debootstrap; otherwise it says why it skips.
+        "$top/tests/install/run.sh"
         ;;
     deb)
         packages+=(debhelper devscripts dpkg-dev fakeroot lintian)
@@ -86,6 +89,7 @@ case "${1:-run}" in
         rm -rf "$top/dist/src"
         ls "$top/dist/"*.deb
         lintian --display-info --fail-on error,warning "$top/dist/"*.changes
+        echo "kin.sh: lintian reports no error and no warning" >&2
         ;;
     *)
         echo "usage: $0 [run|build|test|deb]" >&2
