@@ -22,6 +22,7 @@ void CContentCache::SetTargets(const CTargetIndex& index, const CSameFileTable& 
     m_index = &index;
     m_same = &same;
     m_states.assign(index.Count(), SState{});
+    m_classIds.assign(index.Count(), kNoClass);
 }
 
 void CContentCache::BeginSource(const CFileRecord& source)
@@ -30,6 +31,7 @@ void CContentCache::BeginSource(const CFileRecord& source)
     const std::uint32_t id = m_same ? m_same->First(source.device, source.inode) : kNone;
     m_sourceRef = id == kNone ? kSource : id;
     m_source = SState{};
+    m_sourceClass = kNoClass;
     m_sourceChecked = 0;
 }
 
@@ -82,7 +84,9 @@ void CContentCache::ReportFailure(const CFileReader& reader, FileRef ref)
 CContentCache::EOutcome CContentCache::Open(FileRef ref, CFileReader& reader)
 {
     ++m_opens;
-    if (!m_opener.Open(reader, PathOf(ref))) {
+    const SFileLocation where =
+        ref == kSource ? m_sourceRecord->location : m_index->Location(ref);
+    if (!m_opener.Open(reader, where, PathOf(ref))) {
         ReportFailure(reader, ref);
         MarkFailed(ref);
         return EOutcome::Failed;
@@ -127,10 +131,10 @@ void CContentCache::Reset(FileRef ref)
 
 void CContentCache::Join(FileRef ref, std::int32_t classId)
 {
-    SState& state = State(ref);
-    state.classId = classId;
+    ClassId(ref) = classId;
     if (ref == kSource)
         return;
+    SState& state = State(ref);
     // After the representative, so it stays the one confirmed against.
     SClass& joined = m_classes[static_cast<std::size_t>(classId)];
     if (joined.head == kNone) {
@@ -146,7 +150,7 @@ void CContentCache::Join(FileRef ref, std::int32_t classId)
 void CContentCache::Leave(FileRef ref)
 {
     SState& state = State(ref);
-    const std::int32_t classId = std::exchange(state.classId, kNoClass);
+    const std::int32_t classId = std::exchange(ClassId(ref), kNoClass);
     const FileRef next = std::exchange(state.nextMember, kNone);
     if (classId < 0 || ref == kSource)
         return;
@@ -168,7 +172,7 @@ CContentCache::FileRef CContentCache::Representative(std::int32_t classId) const
     const FileRef head = m_classes[static_cast<std::size_t>(classId)].head;
     if (head != kNone)
         return head;
-    return m_sourceRef == kSource && m_source.classId == classId ? kSource : kNone;
+    return m_sourceRef == kSource && m_sourceClass == classId ? kSource : kNone;
 }
 
 bool CContentCache::PrefixDigest(FileRef ref)
@@ -464,8 +468,8 @@ void CContentCache::FinishDigests(CFileReader& readerA, SState& a, CFileReader& 
 std::int32_t CContentCache::ClassOf(FileRef ref)
 {
     SState& state = State(ref);
-    if (state.classId >= 0)
-        return state.classId;
+    if (ClassId(ref) >= 0)
+        return ClassId(ref);
     if (state.state == EState::Failed)
         return kNoClass;
     if (state.state == EState::Unknown)
@@ -559,6 +563,11 @@ int CContentCache::CompareWithTarget(const CFileRecord& target, std::uint32_t id
     }
     const FileRef sourceRef = m_sourceRef;
     const FileRef targetRef = m_same->Canonical(id);
+    // Both classed already: the answer is at hand (the common case of a
+    // source meeting many targets of one content, empty files above all).
+    const std::int32_t known = m_classIds[targetRef];
+    if (known >= 0 && ClassId(sourceRef) >= 0)
+        return ClassId(sourceRef) == known ? 1 : 0;
     // A file that changes between reads is read afresh; one that keeps
     // changing is given up on after a few rounds.
     for (int round = 0; round < 3; ++round) {
@@ -585,7 +594,7 @@ int CContentCache::CompareWithTarget(const CFileRecord& target, std::uint32_t id
             return 0;
         // The target may have left its class since, as a representative
         // found changed or failed while the source was confirmed.
-        if (State(targetRef).classId != targetClass) {
+        if (ClassId(targetRef) != targetClass) {
             if (State(targetRef).state == EState::Failed)
                 return 0;
             continue;
@@ -601,6 +610,7 @@ std::size_t CContentCache::MemoryUsed() const
     for (const auto& [key, ids] : m_groups)
         groups += sizeof(key) + sizeof(ids) + 2 * sizeof(void*) + ids.capacity() * sizeof(ids[0]);
     return sizeof(*this) + m_states.capacity() * sizeof(SState) +
+           m_classIds.capacity() * sizeof(std::int32_t) +
            m_classes.capacity() * sizeof(SClass) + groups + m_heldBytes;
 }
 

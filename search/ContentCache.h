@@ -92,7 +92,6 @@ private:
         std::uint64_t size = 0;
         std::int64_t modified = 0;
         std::uint32_t modifiedNanos = 0;
-        std::int32_t classId = kNoClass;
         std::uint32_t nextMember = kNone; // the class's members, representative first
         EState state = EState::Unknown;
         bool tailKnown = false;
@@ -135,6 +134,11 @@ private:
     };
 
     SState& State(FileRef ref) { return ref == kSource ? m_source : m_states[ref]; }
+    std::int32_t& ClassId(FileRef ref) { return ref == kSource ? m_sourceClass : m_classIds[ref]; }
+    std::int32_t ClassId(FileRef ref) const
+    {
+        return ref == kSource ? m_sourceClass : m_classIds[ref];
+    }
     const std::string& PathOf(FileRef ref);
     static SGroupKey GroupOf(const SState& state);
     // Whether facts are still those the file's state was read with.
@@ -180,12 +184,15 @@ private:
     const CTargetIndex* m_index = nullptr;
     const CSameFileTable* m_same = nullptr;
     std::vector<SState> m_states;
+    // Apart from the states: one look at a candidate pair reads only these.
+    std::vector<std::int32_t> m_classIds;
     std::unordered_map<SGroupKey, std::vector<std::int32_t>, SGroupKeyHash> m_groups;
     std::vector<SClass> m_classes;
 
     const CFileRecord* m_sourceRecord = nullptr;
     FileRef m_sourceRef = kSource;
     SState m_source;
+    std::int32_t m_sourceClass = kNoClass;
     // Classes of the source's group it was compared with and is not in.
     std::size_t m_sourceChecked = 0;
     std::unique_ptr<CDirectContentComparer> m_direct;

@@ -7,6 +7,8 @@
 #include "IconList.h"
 #include "KinPaths.h"
 #include "Names.h"
+#include "VolumeIcon.h"
+#include "WaitCursor.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -268,12 +270,11 @@ bool CFolderTreeCtrl::Fill(bool showFiles, std::vector<kin::SVolume> roots)
     m_roots = std::move(roots);
     if (m_roots.empty())
         return false;
-    CIconList& icons = CIconList::Shared();
     QList<QTreeWidgetItem*> items;
     QTreeWidgetItem* initial = nullptr;
     for (const kin::SVolume& volume : m_roots) {
         auto* item = new CFolderTreeItem(EItemKind::Root, volume.mountPath,
-                                         icons.VolumeIcon(volume.type), int(items.size()));
+                                         VolumeIcon(volume.type), int(items.size()));
         item->setText(0, RootText(volume));
         const bool removable =
             volume.type == kin::EVolumeType::Removable || volume.type == kin::EVolumeType::CdRom;
@@ -674,7 +675,7 @@ void CFolderTreeCtrl::OnItemCollapsed(QTreeWidgetItem* item)
 
 void CFolderTreeCtrl::ListFolder(QTreeWidgetItem* item, const std::string& path)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const CWaitCursor wait;
     const bool updates = updatesEnabled();
     setUpdatesEnabled(false);
 
@@ -758,7 +759,6 @@ void CFolderTreeCtrl::ListFolder(QTreeWidgetItem* item, const std::string& path)
     }
 
     setUpdatesEnabled(updates);
-    QApplication::restoreOverrideCursor();
 }
 
 // A left press on an item's check box toggles that item and goes no

@@ -22,6 +22,7 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -33,6 +34,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -295,12 +297,15 @@ private Q_SLOTS:
     void exportChecksEveryWrite();
     void exportRefusesNonRegularFiles();
     void exportCancelKeepsTheOldFile();
+    void exportPastAnInt();
     void exportFollowsTheListsNotTheStore();
     void dropChecksItem_data();
     void dropChecksItem();
     void duringRunNothingIsTaken();
     void shortcuts_data();
     void shortcuts();
+    void runStopsAtLimit_data();
+    void runStopsAtLimit();
 };
 
 void TestDesktopActions::resultRowActions()
@@ -685,6 +690,52 @@ void TestDesktopActions::exportCancelKeepsTheOldFile()
     QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
+// Positions past INT_MAX export their own pairs, and the progress counts
+// them all.
+void TestDesktopActions::exportPastAnInt()
+{
+    const std::uint32_t targets = 100'000;
+    const std::uint64_t sources = 21'480;
+    auto catalog = std::make_shared<CVectorCatalog>();
+    for (std::uint32_t i = 0; i < targets; ++i) {
+        kin::CFileRecord record;
+        record.fullPath = "/t/" + std::to_string(i);
+        record.size = i;
+        catalog->files.push_back(record);
+    }
+    std::vector<std::uint32_t> ids(targets);
+    for (std::uint32_t i = 0; i < targets; ++i)
+        ids[i] = i;
+    kin::CMatchStore store;
+    store.SetTargetCatalog(catalog);
+    kin::CNullHost host;
+    for (std::uint64_t s = 0; s < sources; ++s) {
+        kin::CFileRecord source;
+        source.fullPath = "/s/" + std::to_string(s);
+        store.RecordMatches(source, ids.data(), ids.size(), host);
+    }
+    const std::uint64_t intMax = std::uint64_t(std::numeric_limits<int>::max());
+    std::string out;
+    CResultExporter::AppendPairs(store, intMax - 1, 3, EExportFormat::Csv, out);
+    std::string expected;
+    for (std::uint64_t p = intMax - 1; p < intMax + 2; ++p)
+        expected += "/s/" + std::to_string(p / targets) + ",/t/" + std::to_string(p % targets) +
+                    "," + std::to_string(p % targets) + ",0\r\n";
+    QCOMPARE(out, expected);
+
+    QTemporaryDir dir;
+    std::uint64_t total = 0;
+    QString error;
+    QVERIFY(!CResultExporter::Export(store, dir.filePath(QStringLiteral("big.csv")),
+                                     EExportFormat::Csv, &error,
+                                     [&total](std::uint64_t, std::uint64_t all) {
+                                         total = all;
+                                         return false;
+                                     }));
+    QCOMPARE(total, sources * targets);
+    QVERIFY(QDir(dir.path()).isEmpty());
+}
+
 void TestDesktopActions::dropChecksItem_data()
 {
     QTest::addColumn<bool>("target");
@@ -848,6 +899,74 @@ void TestDesktopActions::shortcuts()
         QVERIFY(dialogOpened);
     if (command == ID_APP_EXIT)
         QVERIFY(!w.frame->isVisible());
+}
+
+void TestDesktopActions::runStopsAtLimit_data()
+{
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("pairs");
+    QTest::addColumn<QString>("why");
+    // Half of 2,000,000 bytes is less than the rows of the first memory
+    // check, after 65,536 pairs.
+    QTest::newRow("memory") << QByteArray("KIN_MEMORY_BYTES") << QByteArray("2000000") << 65536
+                            << QStringLiteral("holding more would exhaust this computer's memory");
+    QTest::newRow("rows") << QByteArray("KIN_RESULT_ROW_LIMIT") << QByteArray("1000") << 1000
+                          << QStringLiteral("the list of similar files in the target holds at "
+                                            "most 1000 rows");
+}
+
+// A run whose pairs reach the memory budget or the row limit ends as if the
+// user had stopped it, then says why; what it found stays whole.
+void TestDesktopActions::runStopsAtLimit()
+{
+    QFETCH(QByteArray, variable);
+    QFETCH(QByteArray, value);
+    QFETCH(int, pairs);
+    QFETCH(QString, why);
+    CTestTree tree;
+    MakeFlatFiles(tree, "src", 300);
+    MakeFlatFiles(tree, "tgt", 300);
+    qputenv(variable.constData(), value);
+    const auto restore = qScopeGuard([&variable] { qunsetenv(variable.constData()); });
+    SWindow w(tree);
+    w.CheckBoth();
+    w.Tick(COptionBar::Size);
+    CModalAnswerer answerer;
+    QTest::mouseClick(w.frame->OptionBar().StartButton(), Qt::LeftButton);
+    QVERIFY(w.frame->Run().IsIdle());
+
+    const kin::CMatchStore& store = w.frame->Run().Store();
+    QCOMPARE(store.TargetCount(), std::uint64_t(pairs));
+    const std::uint64_t sources = store.SourceCount();
+    QCOMPARE(sources, std::uint64_t((pairs + 299) / 300));
+    QCOMPARE(answerer.Seen().size(), 2);
+    QCOMPARE(answerer.Seen()[0].icon, QMessageBox::Information);
+    QVERIFY(answerer.Seen()[0].text.contains(
+        QStringLiteral("there are %1 similar files in the target\nfor %2 files in the source")
+            .arg(pairs)
+            .arg(sources)));
+    QCOMPARE(answerer.Seen()[1].text,
+             QStringLiteral("The search stopped after %1 similar pairs: %2. Narrow the sets or "
+                            "the options, or use kin-search, which keeps nothing.")
+                 .arg(pairs)
+                 .arg(why));
+    QCOMPARE(w.frame->ResultList(kin::ESide::Target).GetItemCount(), pairs);
+    QCOMPARE(std::uint64_t(w.frame->ResultList(kin::ESide::Source).GetItemCount()), sources);
+    QVERIFY(w.frame->Action(ID_FILE_EXPORT)->isEnabled());
+
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("pairs.csv"));
+    QString error;
+    QVERIFY(CResultExporter::Export(store, path, EExportFormat::Csv, &error));
+    QCOMPARE(ReadAll(path).count('\n'), pairs + 1);
+
+    // The next run starts with the whole budget again.
+    qunsetenv(variable.constData());
+    answerer.Clear();
+    w.frame->OnStart();
+    QCOMPARE(store.TargetCount(), std::uint64_t(300 * 300));
+    QCOMPARE(answerer.Seen().size(), 1);
 }
 
 QTEST_MAIN(TestDesktopActions)

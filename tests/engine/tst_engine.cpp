@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,15 +114,97 @@ public:
     std::function<bool(const std::string&)> refuse;
     std::function<void(const std::string&, int)> before;
 
-    bool Open(CFileReader& reader, const std::string& path) override
+    bool Open(CFileReader& reader, const SFileLocation& where, const std::string& path) override
     {
         const int count = ++opens[path];
         if (before)
             before(path, count);
         if (refuse && refuse(path))
             return false;
-        return reader.Open(path);
+        return reader.Open(where, path);
     }
+};
+
+// A chain of `levels` nested folders with 60-byte names below `root`, each
+// level holding one file `fileName` of `sizeBase + level` bytes: the deeper
+// paths are far past PATH_MAX, so only descriptors reach them.
+void BuildDeepChain(const std::string& root, int levels, const char* fileName,
+                    std::size_t sizeBase)
+{
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(fd >= 0);
+    for (int level = 0; level < levels; ++level) {
+        const int file = ::openat(fd, fileName, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(file >= 0);
+        const std::string bytes(sizeBase + std::size_t(level), 'x');
+        QCOMPARE(::write(file, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+        ::close(file);
+        const std::string name = std::to_string(1000 + level).substr(1) + std::string(57, '0');
+        QCOMPARE(::mkdirat(fd, name.c_str(), 0755), 0);
+        const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = child;
+        QVERIFY(fd >= 0);
+    }
+    ::close(fd);
+}
+
+// Removes everything below an open folder through descriptors, as the test
+// tree's own clean-up cannot past PATH_MAX.
+void RemoveBelow(int fd)
+{
+    std::vector<std::string> names;
+    DIR* dir = ::fdopendir(::dup(fd));
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : names) {
+        const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+        if (child >= 0) {
+            RemoveBelow(child);
+            ::close(child);
+            ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+        } else {
+            ::unlinkat(fd, name.c_str(), 0);
+        }
+    }
+}
+
+struct SDeepCleanUp
+{
+    std::string root;
+    ~SDeepCleanUp()
+    {
+        const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd >= 0) {
+            RemoveBelow(fd);
+            ::close(fd);
+        }
+    }
+};
+
+// The host of an engine run that hears of unreadable items and lets a test
+// act at each pump.
+class CWatchingHost final : public CNullHost
+{
+public:
+    using CNullHost::CNullHost;
+    void PumpMessages() override
+    {
+        if (onPump)
+            onPump();
+    }
+    void ReportUnreadable(const std::string& path, int error) override
+    {
+        unreadable.emplace_back(path, error);
+    }
+    std::function<void()> onPump;
+    std::vector<std::pair<std::string, int>> unreadable;
 };
 
 // A tree in which cheap keys collide a lot: few names in many folders, case
@@ -193,6 +276,11 @@ private Q_SLOTS:
     void fileRewrittenDuringConfirmationIsNotEqual_data();
     void fileRewrittenDuringConfirmationIsNotEqual();
     void deepTreeIsWalkedWithoutRecursion();
+    void filesPastThePathLimitAreCompared_data();
+    void filesPastThePathLimitAreCompared();
+    void folderSwappedDuringTheWalkIsNotFollowed_data();
+    void folderSwappedDuringTheWalkIsNotFollowed();
+    void pseudoFileAsSetItemIsRefused();
     void walkerSkipsLinksAndPseudoFileSystems();
 
 private:
@@ -492,6 +580,121 @@ void TestEngine::walkerSkipsLinksAndPseudoFileSystems()
         return true;
     });
     QCOMPARE(procFiles, 0);
+}
+
+void TestEngine::filesPastThePathLimitAreCompared_data()
+{
+    QTest::addColumn<bool>("content");
+    QTest::newRow("size") << false;
+    QTest::newRow("content") << true;
+}
+
+// Two copies of a tree 200 levels deep with 60-byte names and a file of its
+// own size at each level: every file pairs with its copy, whatever the
+// listing order of files and folders and however few descriptors stay open.
+void TestEngine::filesPastThePathLimitAreCompared()
+{
+    QFETCH(bool, content);
+    constexpr int kLevels = 200;
+    CTestTree tree;
+    tree.Build({"d a", "d b"});
+    const SDeepCleanUp cleanA{tree.Path("a")};
+    const SDeepCleanUp cleanB{tree.Path("b")};
+    BuildDeepChain(tree.Path("a"), kLevels, "f.txt", 1);
+    BuildDeepChain(tree.Path("b"), kLevels, "f.txt", 1);
+
+    CSearchRun run;
+    run.Options().size = content ? 0 : 1;
+    run.Options().content = content ? 1 : 0;
+    CWatchingHost host({tree.Path("a")}, {tree.Path("b")});
+    run.RunSearch(host);
+    QVERIFY(host.unreadable.empty());
+    const PairList pairs = PairsOf(run);
+    QCOMPARE(pairs.size(), std::size_t(kLevels));
+    std::size_t longest = 0;
+    for (const auto& [source, target] : pairs) {
+        QCOMPARE(source.substr(tree.Path("a").size()), target.substr(tree.Path("b").size()));
+        longest = std::max(longest, source.size());
+    }
+    QVERIFY(longest > 2 * 4096);
+}
+
+void TestEngine::folderSwappedDuringTheWalkIsNotFollowed_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::addColumn<int>("error");
+    QTest::newRow("a link to a folder outside") << true << ENOTDIR;
+    QTest::newRow("another folder") << false << ESTALE;
+}
+
+// While the walk is at the bottom of a deep chain, an upper folder of it is
+// swapped for a link to a look-alike chain outside the set (or for that
+// chain itself). Folders given up for deeper ones are reopened from their
+// parents and checked: nothing of the look-alike is listed, and the folder
+// that can no longer be reached is reported.
+void TestEngine::folderSwappedDuringTheWalkIsNotFollowed()
+{
+    QFETCH(bool, link);
+    QFETCH(int, error);
+    constexpr int kLevels = 200;
+    constexpr std::size_t kOutside = 1000;
+    CTestTree tree;
+    tree.Build({"d set/top", "d outside/top"});
+    const SDeepCleanUp cleanSet{tree.Path("set")};
+    const SDeepCleanUp cleanOutside{tree.Path("outside")};
+    BuildDeepChain(tree.Path("set/top"), kLevels, "f.txt", 1);
+    BuildDeepChain(tree.Path("outside/top"), kLevels, "f.txt", kOutside);
+
+    CPseudoDevices pseudo;
+    std::vector<int> errors;
+    CTreeWalker walker(pseudo, [&](const std::string&, int e) { errors.push_back(e); });
+    CFolderTable folders;
+    folders.SetCapacity(4);
+    std::uint32_t entered = 0;
+    bool swapped = false;
+    bool swapFailed = false;
+    int listed = 0;
+    int outside = 0;
+    std::size_t mostOpen = 0;
+    walker.Walk(
+        tree.Path("set"), folders, [&](const CFolderEntries&) { return entered++; },
+        [&](const CFolderEntries& folder, std::size_t i, std::uint32_t tag) {
+            if (!swapped && tag == kLevels) {
+                swapped = true;
+                const std::string top = tree.Path("set/top");
+                swapFailed = ::rename(top.c_str(), tree.Path("set/moved").c_str()) != 0 ||
+                             (link ? ::symlink(tree.Path("outside/top").c_str(), top.c_str())
+                                   : ::rename(tree.Path("outside/top").c_str(), top.c_str())) != 0;
+            }
+            mostOpen = std::max(mostOpen, folders.OpenCount());
+            SFileFacts facts;
+            if (folder.StatEntry(i, facts)) {
+                ++listed;
+                outside += facts.size >= kOutside ? 1 : 0;
+            }
+            return true;
+        });
+    QVERIFY(swapped && !swapFailed);
+    QCOMPARE(outside, 0);
+    QVERIFY(listed > kLevels / 2);
+    QCOMPARE(mostOpen, std::size_t(4));
+    QVERIFY(std::find(errors.begin(), errors.end(), error) != errors.end());
+}
+
+// A file of a pseudo file system claims size 0 and has content: given as a
+// set item it is refused and reported, and pairs with no empty file.
+void TestEngine::pseudoFileAsSetItemIsRefused()
+{
+    CTestTree tree;
+    tree.Build({"f empty"});
+    CSearchRun run;
+    run.Options().content = 1;
+    CWatchingHost host({"/proc/self/status", tree.Path("empty")}, {tree.Path("empty")});
+    run.RunSearch(host);
+    const PairList pairs = PairsOf(run);
+    QCOMPARE(pairs, (PairList{{tree.Path("empty"), tree.Path("empty")}}));
+    QCOMPARE(host.unreadable.size(), std::size_t(1));
+    QCOMPARE(host.unreadable[0].first, std::string("/proc/self/status"));
 }
 
 QTEST_GUILESS_MAIN(TestEngine)
