@@ -71,7 +71,7 @@ case "${1:-run}" in
         "$top/tests/install/run.sh"
         ;;
     deb)
-        packages+=(debhelper devscripts dpkg-dev fakeroot lintian)
+        packages+=(debhelper dpkg-dev fakeroot lintian)
         install_missing
         version=$(dpkg-parsechangelog -S Version)
         # dpkg-buildpackage writes beside the source folder: build from a copy
