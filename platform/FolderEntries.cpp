@@ -59,6 +59,8 @@ void CFolderEntries::Reset(std::string path)
     m_names.clear();
     m_starts.clear();
     m_kinds.clear();
+    m_entryFacts.clear();
+    m_entryErrors.clear();
 }
 
 bool CFolderEntries::Read(const std::string& path)
@@ -105,6 +107,36 @@ bool CFolderEntries::ReadFromTable(const CFolderTable& table, std::uint32_t id,
     if (fd < 0)
         return false;
     return ReadNames(fd);
+}
+
+bool CFolderEntries::ReadAt(int parentFd, const std::string& name, std::string path)
+{
+    Reset(std::move(path));
+    const int fd = OpenFolderAt(parentFd, name.c_str(), false);
+    if (fd < 0) {
+        m_error = errno;
+        return false;
+    }
+    return ReadOpened(fd, m_path);
+}
+
+void CFolderEntries::TakeEntryFacts()
+{
+    m_entryFacts.assign(m_kinds.size(), SFileFacts{});
+    m_entryErrors.assign(m_kinds.size(), 0);
+    for (std::size_t i = 0; i < m_kinds.size(); ++i) {
+        if (m_kinds[i] == EEntryKind::File &&
+            !StatAt(m_fd, m_names.c_str() + m_starts[i], false, m_entryFacts[i]))
+            m_entryErrors[i] = errno != 0 ? errno : EIO;
+    }
+}
+
+void CFolderEntries::MoveToTable(const CFolderTable& table, std::uint32_t id)
+{
+    table.Adopt(id, m_fd);
+    m_fd = -1;
+    m_table = &table;
+    m_tableId = id;
 }
 
 bool CFolderEntries::ReadOpened(int fd, std::string path)
@@ -170,6 +202,14 @@ bool CFolderEntries::ReadNames(int fd)
 
 bool CFolderEntries::StatEntry(std::size_t index, SFileFacts& facts) const
 {
+    if (index < m_entryFacts.size() && m_kinds[index] == EEntryKind::File) {
+        if (m_entryErrors[index] != 0) {
+            errno = m_entryErrors[index];
+            return false;
+        }
+        facts = m_entryFacts[index];
+        return true;
+    }
     int fd = m_fd;
     if (fd < 0 && m_table) {
         int error = 0;

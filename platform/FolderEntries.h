@@ -42,6 +42,16 @@ public:
     bool ReadFromTable(const CFolderTable& table, std::uint32_t id, const SFileFacts& facts);
     std::uint32_t TableId() const { return m_tableId; }
 
+    // Opens the entry `name` of the open folder `parentFd` (never through a
+    // link) and lists it; `path` is its path, for messages. False with
+    // Error() set when it cannot be opened or is no folder.
+    bool ReadAt(int parentFd, const std::string& name, std::string path);
+    // Takes the facts of every file entry now, so StatEntry answers from
+    // them without the descriptor (a listing read ahead on another thread).
+    void TakeEntryFacts();
+    // Hands the descriptor over to a table: the folder is `id` there now.
+    void MoveToTable(const CFolderTable& table, std::uint32_t id);
+
     std::size_t Count() const { return m_kinds.size(); }
     std::string_view Name(std::size_t index) const;
     EEntryKind Kind(std::size_t index) const { return m_kinds[index]; }
@@ -76,6 +86,9 @@ private:
     std::string m_names;                 // every name, each followed by a NUL
     std::vector<std::uint32_t> m_starts; // where each name begins in m_names
     std::vector<EEntryKind> m_kinds;
+    // Filled by TakeEntryFacts: each entry's facts, or the error of taking them.
+    std::vector<SFileFacts> m_entryFacts;
+    std::vector<int> m_entryErrors;
 };
 
 } // namespace kin

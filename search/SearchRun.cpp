@@ -16,6 +16,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -66,6 +67,20 @@ public:
         return source.SameFileAs(target) ? 1 : 0;
     }
 };
+
+// Helper threads for listing folders ahead. Reading many small folders
+// stops gaining at a few threads, where the kernel's locks on the inode and
+// dentry caches take over (measured by bench/listing), so the machine's
+// choice stays small.
+int ListingThreads(int setting)
+{
+    if (setting == 1)
+        return 0;
+    if (setting > 1)
+        return setting;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(cores, 1u, 4u));
+}
 
 } // namespace
 
@@ -263,6 +278,9 @@ void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uin
         Pump();
         return !Interrupted();
     };
+    // The counting passes may list folders ahead on helper threads; the
+    // source walk, interleaved with reading files, lists as it goes.
+    m_walker.SetListingThreads(ListingThreads(m_run.ThreadCount()), [this] { return Tick(); });
     for (const std::string& item : items) {
         if (Interrupted())
             break;
@@ -283,6 +301,7 @@ void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uin
             Pump();
         }
     }
+    m_walker.SetListingThreads(0, {});
 }
 
 void CSearchRun::CImpl::Run()

@@ -42,6 +42,8 @@ public:
     std::string FullPath(std::uint32_t id) const override;
     void AppendFullPath(std::uint32_t id, std::string& out) const override;
     std::string_view Name(std::uint32_t id) const;
+    // Where the file is opened to read it.
+    SFileLocation Location(std::uint32_t id) const { return {&m_folders, Entry(id).folder}; }
     std::uint64_t Device(std::uint32_t id) const;
     std::uint64_t Inode(std::uint32_t id) const;
     // A file that was itself a set item, not found in a folder.

@@ -37,9 +37,17 @@ bool CTreeWalker::Walk(const std::string& folderPath, const EnterFn& enter, cons
     return Walk(folderPath, folders, enter, file);
 }
 
+void CTreeWalker::SetListingThreads(int threads, std::function<bool()> wait)
+{
+    m_threads = threads < 0 ? 0 : threads;
+    m_wait = std::move(wait);
+}
+
 bool CTreeWalker::Walk(const std::string& folderPath, CFolderTable& folders, const EnterFn& enter,
                        const FileFn& file)
 {
+    if (m_threads > 0)
+        return WalkAhead(folderPath, folders, enter, file);
     std::vector<std::unique_ptr<SFrame>> stack;
     std::unordered_set<SDeviceInode, SDeviceInodeHash> onPath;
     const auto report = [&](const std::string& path, int error) {

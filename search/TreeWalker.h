@@ -38,6 +38,13 @@ public:
     // Entries the filter does not admit are neither handed on nor entered.
     void SetFilter(const CWalkFilter* filter) { m_filter = filter; }
 
+    // Folders listed ahead by this many threads beside the caller's (the
+    // entries' facts taken with them); 0 lists everything on the caller's
+    // thread, as it is met. The order of everything handed on is the same.
+    // While it waits for a listing, the walk calls `wait` every few
+    // milliseconds; false from it ends the walk.
+    void SetListingThreads(int threads, std::function<bool()> wait);
+
     // Returns false when `file` ended the walk. The folders walked are added
     // to `folders`, which keeps them reachable after the walk.
     bool Walk(const std::string& folderPath, CFolderTable& folders, const EnterFn& enter,
@@ -46,9 +53,14 @@ public:
     bool Walk(const std::string& folderPath, const EnterFn& enter, const FileFn& file);
 
 private:
+    bool WalkAhead(const std::string& folderPath, CFolderTable& folders, const EnterFn& enter,
+                   const FileFn& file);
+
     const CPseudoDevices& m_pseudo;
     ReportFn m_report;
     const CWalkFilter* m_filter = nullptr;
+    int m_threads = 0;
+    std::function<bool()> m_wait;
 };
 
 } // namespace kin

@@ -621,9 +621,10 @@ public:
         : m_failing(std::move(failing)), m_missing(std::move(missing))
     {
     }
-    bool Open(kin::CFileReader& reader, const std::string& path) override
+    bool Open(kin::CFileReader& reader, const kin::SFileLocation& where,
+              const std::string& path) override
     {
-        return reader.Open(path == m_failing ? m_missing : path);
+        return path == m_failing ? reader.Open(m_missing) : reader.Open(where, path);
     }
 
 private:

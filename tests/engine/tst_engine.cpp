@@ -207,6 +207,37 @@ public:
     std::vector<std::pair<std::string, int>> unreadable;
 };
 
+// Every host call of a run that does not depend on timing, in order.
+class CLoggingHost final : public CNullHost
+{
+public:
+    using CNullHost::CNullHost;
+    bool ShowsCurrentFile() const override { return true; }
+    void ShowStatus(int pane, const std::string& text) override
+    {
+        log.push_back("status " + std::to_string(pane) + " " + text);
+    }
+    void ShowStopMessage(const std::string& text, EFocusTarget) override
+    {
+        log.push_back("stop " + text);
+    }
+    void ShowSummary(const std::string& text) override { log.push_back("summary " + text); }
+    void ShowCurrentFile(ESide side, const std::string& path) override
+    {
+        log.push_back((side == ESide::Source ? "current S " : "current T ") + path);
+    }
+    void SetProgressPos(int position) override { log.push_back("pos " + std::to_string(position)); }
+    void ShowRecord(ESide side, std::uint64_t index) override
+    {
+        log.push_back((side == ESide::Source ? "record S " : "record T ") + std::to_string(index));
+    }
+    void ReportUnreadable(const std::string& path, int error) override
+    {
+        log.push_back("unreadable " + path + " " + std::to_string(error));
+    }
+    std::vector<std::string> log;
+};
+
 // A tree in which cheap keys collide a lot: few names in many folders, case
 // variants, few sizes and times, copies, near-copies (same first block, other
 // last byte), hard links, empty files.
@@ -281,6 +312,8 @@ private Q_SLOTS:
     void folderSwappedDuringTheWalkIsNotFollowed_data();
     void folderSwappedDuringTheWalkIsNotFollowed();
     void pseudoFileAsSetItemIsRefused();
+    void listingThreadsChangeNothingSeen_data();
+    void listingThreadsChangeNothingSeen();
     void walkerSkipsLinksAndPseudoFileSystems();
 
 private:
@@ -695,6 +728,77 @@ void TestEngine::pseudoFileAsSetItemIsRefused()
     QCOMPARE(pairs, (PairList{{tree.Path("empty"), tree.Path("empty")}}));
     QCOMPARE(host.unreadable.size(), std::size_t(1));
     QCOMPARE(host.unreadable[0].first, std::string("/proc/self/status"));
+}
+
+void TestEngine::listingThreadsChangeNothingSeen_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<bool>("filtered");
+    for (const int threads : {2, 4, 32}) {
+        const std::string n = std::to_string(threads);
+        QTest::newRow(("name, " + n).c_str()) << 1 << threads << false;
+        QTest::newRow(("size and modified, " + n).c_str()) << (4 | 16) << threads << false;
+        QTest::newRow(("content, " + n).c_str()) << 32 << threads << false;
+    }
+    QTest::newRow("size, excluded names, 4") << 4 << 4 << true;
+}
+
+// Folders listed ahead by helper threads: the same host calls in the same
+// order as with one thread, over many small folders, a deep chain, links,
+// a pseudo file system and set items that overlap.
+void TestEngine::listingThreadsChangeNothingSeen()
+{
+    QFETCH(int, mask);
+    QFETCH(int, threads);
+    QFETCH(bool, filtered);
+    CTestTree tree;
+    for (int i = 0; i < 40; ++i) {
+        for (int j = 0; j < 5; ++j) {
+            const std::string folder = "wide/f" + std::to_string(i) + "/s" + std::to_string(j);
+            tree.File(folder + "/a.txt", std::to_string(i % 3));
+            tree.File(folder + "/b.dat", std::to_string(j));
+            tree.File(folder + "/x-" + std::to_string(i) + ".txt", "x");
+        }
+        tree.File("wide/f" + std::to_string(i) + "/top.txt", "t");
+    }
+    tree.Link("wide/proc", "/proc");
+    tree.Link("wide/f1/loop", tree.Path("wide"));
+    tree.Folder("deep");
+    const SDeepCleanUp clean{tree.Path("deep")};
+    BuildDeepChain(tree.Path("deep"), 150, "f.txt", 1);
+    const std::vector<std::string> source = {tree.Path("wide/f3"), m_tree.Path("src"),
+                                             tree.Path("deep")};
+    const std::vector<std::string> target = {tree.Path("wide"), m_tree.Path("tgt"),
+                                             tree.Path("deep"), tree.Path("wide/f2")};
+    COptionSet options;
+    options.name = (mask & 1) != 0;
+    options.size = (mask & 4) != 0;
+    options.modified = (mask & 16) != 0;
+    options.content = (mask & 32) != 0;
+
+    std::vector<std::string> logs[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        CSearchRun run;
+        run.Options() = options;
+        run.SetThreadCount(pass == 0 ? 1 : threads);
+        if (filtered) {
+            run.Filter().AddExclude("s3");
+            run.Filter().AddExclude("*.dat");
+        }
+        CLoggingHost host(source, target);
+        run.RunSearch(host);
+        logs[pass] = std::move(host.log);
+    }
+    QVERIFY(logs[0].size() > 1000);
+    QCOMPARE(logs[1].size(), logs[0].size());
+    for (std::size_t i = 0; i < logs[0].size(); ++i) {
+        if (logs[1][i] != logs[0][i])
+            QFAIL(qPrintable(QStringLiteral("call %1: %2, with one thread %3")
+                                 .arg(i)
+                                 .arg(QString::fromStdString(logs[1][i]),
+                                      QString::fromStdString(logs[0][i]))));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestEngine)
