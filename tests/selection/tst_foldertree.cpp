@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <functional>
 
 Q_DECLARE_METATYPE(std::vector<kin::EVolumeType>)
 
@@ -837,6 +838,69 @@ private Q_SLOTS:
         root->setExpanded(false);
         QVERIFY(!inner->isValid());
         QCOMPARE(view->childCount(), 2);
+    }
+
+    void checkedCountFollowsEveryChange()
+    {
+        CTestTree files;
+        BuildDeepTree(files);
+        CFolderTreeCtrl tree;
+        tree.Fill(true, OneRoot(files));
+        QTreeWidgetItem* root = tree.topLevelItem(0);
+        const auto fullCount = [&tree] {
+            int count = 0;
+            for (auto* at = tree.GetFirstCheckedItem(); at; at = tree.GetNextCheckedItem(at))
+                ++count;
+            return count;
+        };
+        const auto check = [&tree](QTreeWidgetItem* item, bool on) {
+            QVERIFY(item);
+            tree.SetCheck(item, on);
+        };
+        QSignalSpy changed(&tree, &CFolderTreeCtrl::checksChanged);
+        const std::vector<std::function<void()>> steps = {
+            [&] { check(root, true); },
+            [&] { check(Reach(root, QStringLiteral("d1/d2/f.txt")), true); },
+            [&] { check(Reach(root, QStringLiteral("d1/d2/d3/d1")), true); },
+            [&] { check(Reach(root, QStringLiteral("d2")), true); },
+            [&] { check(Reach(root, QStringLiteral("d1/d2/f.txt")), true); }, // again: no change
+            [&] { check(Reach(root, QStringLiteral("d1/d2/f.txt")), false); },
+            [&] { check(Reach(root, QStringLiteral("d1/d2/f.txt")), true); },
+            // Through the model, as an assistive tool or a view would.
+            [&] {
+                QTreeWidgetItem* item = Reach(root, QStringLiteral("d3/f.txt"));
+                tree.model()->setData(tree.indexFromItem(item), Qt::Checked, Qt::CheckStateRole);
+            },
+            [&] { QVERIFY(tree.ToggleCheck(Reach(root, QStringLiteral("d3/d3")))); },
+            [&] { Reach(root, QStringLiteral("d1/d2"))->setExpanded(false); },
+            [&] { Reach(root, QStringLiteral("d1/d2/d3"))->setExpanded(true); },
+            [&] { QVERIFY(tree.ChooseRoot(root)); },
+            [&] { check(Reach(root, QStringLiteral("d3/d3/d3")), true); },
+            [&] { root->setExpanded(false); },
+            [&] { check(root, false); },
+            [&] { check(Reach(root, QStringLiteral("d1")), true); },
+            [&] { tree.Fill(true, OneRoot(files)); root = tree.topLevelItem(0); },
+            [&] { check(Reach(root, QStringLiteral("d2/d2")), true); },
+        };
+        const std::vector<int> expected = {1, 2, 3, 4, 4, 3, 4, 5, 6, 4, 4, 1, 2, 1, 0, 1, 0, 1};
+        QCOMPARE(steps.size(), expected.size());
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const qsizetype signals = changed.size();
+            const int before = tree.GetCheckedCount();
+            steps[i]();
+            QCOMPARE(tree.GetCheckedCount(), fullCount());
+            QCOMPARE(tree.GetCheckedCount(), expected[i]);
+            // A step that changes the count tells the frame.
+            if (tree.GetCheckedCount() != before)
+                QVERIFY2(changed.size() > signals, qPrintable(QString::number(i)));
+        }
+        // A placeholder takes no check, by any path.
+        QTreeWidgetItem* folder = Reach(root, QStringLiteral("d3"));
+        QTreeWidgetItem* marker = folder->child(0);
+        QVERIFY(tree.IsPlaceholder(marker));
+        tree.model()->setData(tree.indexFromItem(marker), Qt::Checked, Qt::CheckStateRole);
+        QVERIFY(!tree.IsItemChecked(marker));
+        QCOMPARE(tree.GetCheckedCount(), fullCount());
     }
 
     void chooseRootRelists()
