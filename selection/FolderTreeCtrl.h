@@ -21,7 +21,9 @@ class CMarkerSettler;
 // name beside the shown text, so GetItemPath gives the exact bytes.
 //
 // Checks are independent per item and change only by a click on the check
-// box, the space bar, or SetCheck; Qt's own check handling is not used.
+// box, the space bar, a screen reader's Toggle, or SetCheck; Qt's own check
+// handling is not used. Only the keypad's "+", "-" and "*" and the arrows
+// open and close branches; typed characters go to the type-ahead search.
 //
 // A large level is shown before every subfolder's expand marker is decided:
 // the undecided ones get a provisional marker (a placeholder), which the

@@ -3,13 +3,15 @@
 #include "FolderTreeItem.h"
 
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace {
 
-// One step of the branch expansion, short enough to keep the window responsive.
-constexpr qint64 kExpandStepNs = 5'000'000;
+// One step of the branch expansion: long enough that the view lays its rows
+// out again seldom, short enough that the window keeps answering.
+constexpr qint64 kExpandStepNs = 20'000'000;
 
 } // namespace
 
@@ -25,16 +27,22 @@ void CFolderTreeCtrl::ExpandBranch(QTreeWidgetItem* item)
     if (!item->isExpanded() || own->Listing() == 0)
         return;
     m_expandStack.push_back({QPersistentModelIndex(indexFromItem(item, 0)), own->Listing(), 0});
+    // Fitting the column to its contents measures the rows' texts on every
+    // layout; while the branch grows it is fitted once, at the end.
+    header()->setSectionResizeMode(0, QHeaderView::Interactive);
     m_expandTimer.start();
 }
 
 void CFolderTreeCtrl::StopExpandingBranch()
 {
+    const bool expanding = m_expandTimer.isActive();
     m_expandStack.clear();
     m_expandTimer.stop();
+    if (expanding)
+        header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
 }
 
-// Depth first, one folder listed at a time, for a few milliseconds per
+// Depth first, one folder listed at a time, for about 20 ms per
 // step: a level collapsed or listed again meanwhile is left where it is.
 void CFolderTreeCtrl::ExpandBranchStep()
 {
