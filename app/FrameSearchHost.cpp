@@ -176,9 +176,7 @@ void CFrameSearchHost::EnterSearchMode()
     m_memoryBudget = MachineMemoryBytes() / 2;
     m_nextMemoryCheck = kMemoryCheckEvery;
     m_frame.Run().Store().SetPairLimit(RowLimit());
-    std::vector<SUnmatched>().swap(m_unmatched);
-    std::string().swap(m_unmatchedPaths);
-    m_unmatchedComplete = false;
+    ClearUnmatched();
     m_interrupted = false;
     m_frame.UpdateCommandStates();
 }
@@ -339,6 +337,13 @@ void CFrameSearchHost::ShowUnmatchedSource(const kin::CFileRecord& source)
         return;
     m_unmatchedPaths.append(source.fullPath);
     m_unmatched.push_back({source.size, source.modified, m_unmatchedPaths.size()});
+}
+
+void CFrameSearchHost::ClearUnmatched()
+{
+    std::vector<SUnmatched>().swap(m_unmatched);
+    std::string().swap(m_unmatchedPaths);
+    m_unmatchedComplete = false;
 }
 
 std::string_view CFrameSearchHost::UnmatchedPath(std::uint64_t i) const

@@ -71,6 +71,7 @@ public:
     std::string_view UnmatchedPath(std::uint64_t i) const;
     // Whether the last run ended by itself, so its list is whole.
     bool UnmatchedComplete() const { return m_unmatchedComplete; }
+    void ClearUnmatched();
 
     // Puts every stored value on the screen and every noted row in its list.
     void Apply();

@@ -9,10 +9,14 @@
 #include <QSaveFile>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -127,6 +131,31 @@ bool CResultExporter::ExportRecords(const QString& path, const std::string& head
         file.cancelWriting();
         file.commit(); // discards the temporary file at once
         return false;
+    }
+    // The data goes to the disk on a worker while events go through, so
+    // commit()'s own sync, which can take seconds for a large file on a slow
+    // disk, has little left to do. The worker touches nothing but the
+    // descriptor.
+    if (progress) {
+        std::atomic<bool> synced {false};
+        const int fd = file.handle();
+        std::thread sync([fd, &synced] {
+            ::fdatasync(fd);
+            synced = true;
+        });
+        bool cancelled = false;
+        while (!synced) {
+            cancelled = !progress(count, count) || cancelled;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        sync.join();
+        if (cancelled) {
+            if (error)
+                error->clear();
+            file.cancelWriting();
+            file.commit();
+            return false;
+        }
     }
     // commit() flushes, syncs and renames; any failure there keeps the old
     // file.

@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
@@ -304,6 +305,7 @@ private Q_SLOTS:
     void duringRunNothingIsTaken();
     void shortcuts_data();
     void shortcuts();
+    void exportUnmatched();
     void runStopsAtLimit_data();
     void runStopsAtLimit();
 };
@@ -820,7 +822,8 @@ void TestDesktopActions::duringRunNothingIsTaken()
         if (checked || w.frame->Run().IsIdle() || QApplication::activeModalWidget())
             return;
         checked = true;
-        exportEnabled = w.frame->Action(ID_FILE_EXPORT)->isEnabled();
+        exportEnabled = w.frame->Action(ID_FILE_EXPORT)->isEnabled() ||
+                        w.frame->Action(ID_FILE_EXPORT_UNMATCHED)->isEnabled();
         CFolderTreeCtrl& targets = w.frame->Tree(kin::ESide::Target);
         expandedBefore = targets.RootItem(tree.Path("tgt"))->isExpanded();
         bool enter = true;
@@ -844,6 +847,8 @@ void TestDesktopActions::duringRunNothingIsTaken()
     QVERIFY(w.frame->Run().Store().TargetCount() < 600u * 600u);
     QVERIFY(w.frame->Run().IsIdle());
     QVERIFY(w.frame->Action(ID_FILE_EXPORT)->isEnabled());
+    // The interrupted run did not compare every source file.
+    QVERIFY(!w.frame->Action(ID_FILE_EXPORT_UNMATCHED)->isEnabled());
 }
 
 void TestDesktopActions::shortcuts_data()
@@ -899,6 +904,59 @@ void TestDesktopActions::shortcuts()
         QVERIFY(dialogOpened);
     if (command == ID_APP_EXIT)
         QVERIFY(!w.frame->isVisible());
+}
+
+void TestDesktopActions::exportUnmatched()
+{
+    CTestTree tree;
+    tree.Build({"d src", "d src/sub", "d tgt", "f src/a.txt one", "f src/b.txt two",
+                "f src/sub/c.txt", "f tgt/a.txt", "f tgt/c.txt"});
+    tree.File("src/odd\xff.txt", "x");
+    SWindow w(tree);
+    QAction* unmatched = w.frame->Action(ID_FILE_EXPORT_UNMATCHED);
+    QVERIFY(!unmatched->isEnabled());
+    w.CheckBoth();
+    w.Tick(COptionBar::Name);
+    w.Search();
+    QVERIFY(unmatched->isEnabled());
+
+    QTemporaryDir out;
+    const auto exportTo = [&](const QString& name) {
+        const QString path = out.filePath(name);
+        OnFileDialog([path](QFileDialog* dialog) {
+            // The name field, as a user types it.
+            if (auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                field->setText(path);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        unmatched->trigger();
+        return ReadAll(path);
+    };
+    const QByteArray csv = exportTo(QStringLiteral("unmatched.csv"));
+    QCOMPARE(csv.left(20), QByteArray("path,size,modified\r\n"));
+    QCOMPARE(csv.count('\n'), 3);
+    QVERIFY(csv.contains("/src/b.txt,3,"));
+    QVERIFY(csv.contains("/src/odd\xef\xbf\xbd.txt,1,"));
+    QVERIFY(!csv.contains("a.txt") && !csv.contains("c.txt"));
+
+    const QByteArray json = exportTo(QStringLiteral("unmatched.jsonl"));
+    if (!KinSearch().isEmpty()) {
+        QProcess process;
+        process.start(KinSearch(), {QStringLiteral("--unmatched"), QStringLiteral("--json"),
+                                    QStringLiteral("--name"), QStringLiteral("--quiet"),
+                                    QStringLiteral("--source"),
+                                    QString::fromStdString(tree.Path("src")),
+                                    QStringLiteral("--target"),
+                                    QString::fromStdString(tree.Path("tgt"))});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(json, process.readAllStandardOutput());
+    }
+    QCOMPARE(json.count('\n'), 2);
+    QVERIFY(json.contains("\"path_base64\""));
+
+    // Gone with Reset, and not offered after a run that did not finish.
+    w.frame->Action(ID_RESET)->trigger();
+    QVERIFY(!unmatched->isEnabled());
 }
 
 void TestDesktopActions::runStopsAtLimit_data()
