@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -50,23 +51,26 @@ struct STask
     std::shared_ptr<SSharedFd> parent;
     std::string name;
     std::string path;
+    std::string relative; // the folder's own path below the set item, when filtered by paths
     std::unique_ptr<CFolderEntries> entries = std::make_unique<CFolderEntries>();
     bool listed = false;
-    ETaskState state = ETaskState::Idle; // guarded by the pool's mutex
-
-    void Run()
-    {
-        listed = entries->ReadAt(parent->fd, name, std::move(path));
-        if (listed)
-            entries->TakeEntryFacts();
-        parent.reset();
-    }
+    // Subfolders the helper asked for ahead, by entry, and how far it looked.
+    std::vector<std::shared_ptr<STask>> children;
+    std::size_t considered = 0;
+    std::size_t ahead = 0;
+    // Changed under the pool's mutex; Done is also read without it.
+    std::atomic<ETaskState> state = ETaskState::Idle;
 };
+
+// Beyond this many subfolders ahead of where it is, a folder asks for no
+// more, so deeper folders, needed sooner, find room.
+constexpr std::size_t kAheadPerFolder = 32;
 
 class CListingPool
 {
 public:
-    explicit CListingPool(int threads)
+    CListingPool(int threads, std::size_t budget, const CWalkFilter* filter)
+        : m_budget(budget), m_filter(filter)
     {
         for (int i = 0; i < threads; ++i)
             m_threads.emplace_back([this] { Work(); });
@@ -92,32 +96,53 @@ public:
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_stop)
+                return;
             for (auto it = batch.rbegin(); it != batch.rend(); ++it) {
                 (*it)->state = ETaskState::Queued;
                 m_queue.push_back(*it);
             }
+            m_queued.store(m_queue.size(), std::memory_order_relaxed);
         }
-        m_work.notify_all();
+        // Wake only as many helpers as there is work for: waking them all for
+        // every batch costs more than the listing.
+        const std::size_t wake = std::min(batch.size(), m_threads.size());
+        for (std::size_t i = 0; i < wake; ++i)
+            m_work.notify_one();
     }
 
     // Until the task is done, running it here when no helper has begun it.
     // False when `wait` asked to stop.
     bool Await(const std::shared_ptr<STask>& task, const std::function<bool()>& wait)
     {
+        // A folder takes a helper some microseconds: sleeping on the condition
+        // for each one would cost more than the listing.
+        if (task->state.load(std::memory_order_acquire) == ETaskState::Running) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+            while (task->state.load(std::memory_order_acquire) == ETaskState::Running &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+        }
+        if (task->state.load(std::memory_order_acquire) == ETaskState::Done)
+            return true;
         std::unique_lock<std::mutex> lock(m_mutex);
         if (task->state == ETaskState::Queued || task->state == ETaskState::Idle) {
             const auto at = std::find(m_queue.begin(), m_queue.end(), task);
             if (at != m_queue.end())
                 m_queue.erase(at);
+            m_queued.store(m_queue.size(), std::memory_order_relaxed);
             task->state = ETaskState::Running;
             lock.unlock();
-            task->Run();
+            Run(*task);
             lock.lock();
             task->state = ETaskState::Done;
             return true;
         }
         while (task->state != ETaskState::Done) {
-            if (m_done.wait_for(lock, std::chrono::milliseconds(5)) == std::cv_status::timeout &&
+            ++m_waiting;
+            const std::cv_status status = m_done.wait_for(lock, std::chrono::milliseconds(5));
+            --m_waiting;
+            if (status == std::cv_status::timeout &&
                 task->state != ETaskState::Done && wait) {
                 lock.unlock();
                 const bool goOn = wait();
@@ -129,22 +154,83 @@ public:
         return true;
     }
 
+    // Folders asked for and not yet taken by the walk, helpers' included.
+    std::atomic<std::size_t> alive{0};
+
 private:
+    void Run(STask& task)
+    {
+        CFolderEntries& entries = *task.entries;
+        task.listed = entries.ReadAt(task.parent->fd, task.name, std::move(task.path));
+        task.parent.reset();
+        if (!task.listed)
+            return;
+        entries.TakeEntryFacts();
+        // Its subfolders are asked for at once, while there is room: the walk
+        // needs them next, and helpers need work queued to keep going.
+        std::vector<std::shared_ptr<STask>> batch;
+        std::shared_ptr<SSharedFd> self;
+        while (task.considered < entries.Count() && task.ahead < kAheadPerFolder &&
+               alive.load(std::memory_order_relaxed) < m_budget) {
+            const std::size_t j = task.considered++;
+            if (entries.Kind(j) != EEntryKind::Folder)
+                continue;
+            if (m_filter && !m_filter->AdmitsEntry(task.relative, entries.Name(j)))
+                continue;
+            if (!self) {
+                const int copy = ::fcntl(entries.Fd(), F_DUPFD_CLOEXEC, 0);
+                if (copy < 0) {
+                    --task.considered;
+                    break;
+                }
+                self = std::make_shared<SSharedFd>(copy);
+            }
+            auto child = std::make_shared<STask>();
+            child->parent = self;
+            child->name = std::string(entries.Name(j));
+            child->path = entries.ChildPath(j);
+            if (m_filter && m_filter->NeedsRelativePath())
+                child->relative =
+                    task.relative.empty() ? child->name : JoinPath(task.relative, child->name);
+            if (task.children.empty())
+                task.children.resize(entries.Count());
+            task.children[j] = child;
+            batch.push_back(std::move(child));
+            ++task.ahead;
+            alive.fetch_add(1, std::memory_order_relaxed);
+        }
+        if (!batch.empty())
+            Submit(batch);
+    }
+
     void Work()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
+            if (m_queue.empty() && !m_stop) {
+                // More work usually comes within microseconds; a short spin
+                // saves a sleep and a wake-up per folder.
+                lock.unlock();
+                const auto until =
+                    std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+                while (m_queued.load(std::memory_order_relaxed) == 0 &&
+                       std::chrono::steady_clock::now() < until)
+                    std::this_thread::yield();
+                lock.lock();
+            }
             m_work.wait(lock, [this] { return m_stop || !m_queue.empty(); });
             if (m_stop)
                 return;
             std::shared_ptr<STask> task = std::move(m_queue.back());
             m_queue.pop_back();
+            m_queued.store(m_queue.size(), std::memory_order_relaxed);
             task->state = ETaskState::Running;
             lock.unlock();
-            task->Run();
+            Run(*task);
             lock.lock();
-            task->state = ETaskState::Done;
-            m_done.notify_all();
+            task->state.store(ETaskState::Done, std::memory_order_release);
+            if (m_waiting != 0)
+                m_done.notify_all();
         }
     }
 
@@ -153,6 +239,10 @@ private:
     std::condition_variable m_done;
     std::deque<std::shared_ptr<STask>> m_queue;
     std::vector<std::thread> m_threads;
+    std::atomic<std::size_t> m_queued{0};
+    const std::size_t m_budget;
+    const CWalkFilter* m_filter;
+    int m_waiting = 0; // the walk, waiting for a task
     bool m_stop = false;
 };
 
@@ -177,10 +267,6 @@ std::size_t AheadBudget()
         soft = static_cast<std::size_t>(limit.rlim_cur);
     return std::clamp<std::size_t>(soft / 16, 4, 256);
 }
-
-// Beyond this many subfolders ahead of where it is, a folder asks for no
-// more, so deeper folders, needed sooner, find room.
-constexpr std::size_t kAheadPerFolder = 32;
 
 } // namespace
 
@@ -208,13 +294,18 @@ bool CTreeWalker::WalkAhead(const std::string& folderPath, CFolderTable& folders
         return true;
     }
 
-    CListingPool pool(m_threads);
     const std::size_t budget = AheadBudget();
-    std::size_t alive = 0;
+    CListingPool pool(m_threads, budget, m_filter);
+    std::atomic<std::size_t>& alive = pool.alive;
     std::vector<std::unique_ptr<SAheadFrame>> stack;
     std::unordered_set<SDeviceInode, SDeviceInodeHash> onPath;
     const std::uint64_t rootDevice = facts.device;
 
+    const auto relativeOf = [&](const SAheadFrame& frame, const std::string& name) {
+        if (!m_filter || !m_filter->NeedsRelativePath())
+            return std::string();
+        return frame.relative.empty() ? name : JoinPath(frame.relative, name);
+    };
     const auto askAhead = [&](SAheadFrame& frame) {
         std::vector<std::shared_ptr<STask>> batch;
         std::shared_ptr<SSharedFd> parent;
@@ -241,6 +332,7 @@ bool CTreeWalker::WalkAhead(const std::string& folderPath, CFolderTable& folders
             task->parent = parent;
             task->name = std::string(entries.Name(j));
             task->path = entries.ChildPath(j);
+            task->relative = relativeOf(frame, task->name);
             if (frame.tasks.empty())
                 frame.tasks.resize(entries.Count());
             frame.tasks[j] = task;
@@ -314,6 +406,7 @@ bool CTreeWalker::WalkAhead(const std::string& folderPath, CFolderTable& folders
             task->parent = std::make_shared<SSharedFd>(copy);
             task->name = std::string(entries.Name(index));
             task->path = entries.ChildPath(index);
+            task->relative = relativeOf(frame, task->name);
             frame.considered = std::max(frame.considered, index + 1);
         }
         askAhead(frame);
@@ -338,11 +431,11 @@ bool CTreeWalker::WalkAhead(const std::string& folderPath, CFolderTable& folders
             report(child.Path(), child.Error());
         auto pushed = std::make_unique<SAheadFrame>();
         pushed->entries = std::move(task->entries);
+        pushed->tasks = std::move(task->children);
+        pushed->considered = task->considered;
+        pushed->ahead = task->ahead;
         pushed->tag = enter ? enter(*pushed->entries) : 0;
-        if (m_filter && m_filter->NeedsRelativePath())
-            pushed->relative = frame.relative.empty()
-                                   ? std::string(entries.Name(index))
-                                   : JoinPath(frame.relative, entries.Name(index));
+        pushed->relative = std::move(task->relative);
         stack.push_back(std::move(pushed));
         askAhead(*stack.back());
     }
