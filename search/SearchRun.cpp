@@ -130,6 +130,8 @@ private:
     CPseudoDevices m_pseudo;
     CTreeWalker m_walker;
     CSystemFileOpener m_systemOpener;
+    // Before the content cache: its workers read the index until they are joined.
+    std::shared_ptr<CTargetIndex> m_index = std::make_shared<CTargetIndex>();
     CContentCache m_content;
     CTargetComparer m_comparer;
     CSameFileTable m_same;
@@ -139,7 +141,6 @@ private:
     std::uint64_t m_pumps = 0;
     std::uint64_t m_pumpsSeen = 0;
     std::unordered_set<std::string> m_reported;
-    std::shared_ptr<CTargetIndex> m_index = std::make_shared<CTargetIndex>();
     std::unordered_map<std::uint64_t, SPartition> m_partitions;
 
     std::uint32_t m_sourceTotal = 0;
