@@ -2,8 +2,9 @@
 # Build and start Kin, or build and run every test.
 #   ./kin.sh          install what is missing, build, start kin
 #   ./kin.sh test     install what is missing, build twice (plain, and with
-#                     AddressSanitizer + UBSan), run the whole suite in both,
-#                     then the Debian packages' install check (tests/install)
+#                     AddressSanitizer + UBSan), run the whole suite in both;
+#                     then the engine's suites under ThreadSanitizer, then the
+#                     Debian packages' install check (tests/install)
 #   ./kin.sh build    install what is missing and build only
 #   ./kin.sh deb      install the packaging tools, build the Debian packages
 #                     from a copy of the tree into dist/ and run lintian on them
@@ -43,8 +44,8 @@ configure_and_build() {
 }
 
 run_suite() {
-    local dir=$1
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+    local dir=$1; shift
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
 }
 
 case "${1:-run}" in
@@ -67,6 +68,10 @@ case "${1:-run}" in
         export LSAN_OPTIONS=suppressions="$top/tests/lsan.supp":print_suppressions=0
         configure_and_build "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DKIN_WERROR=ON -DKIN_SANITIZE=ON
         run_suite "$top/build-asan"
+        # ThreadSanitizer, for the engine's suites only (QtCore alone).
+        export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$top/tests/tsan.supp"
+        configure_and_build "$top/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIN_WERROR=ON -DKIN_TSAN=ON -DKIN_GUI=OFF
+        run_suite "$top/build-tsan" -R '^(tst_engine|tst_searchrun|tst_similarity|hostile_(ReferenceModel|OptionSets|Unchanged|Faults)Test)$'
         # Only as root with debootstrap; otherwise it says why it skips.
         "$top/tests/install/run.sh"
         ;;

@@ -1,6 +1,7 @@
 #include "ContentCache.h"
 
 #include "FileReader.h"
+#include "PrefixReadPool.h"
 #include "SameFileTable.h"
 #include "TargetIndex.h"
 
@@ -17,10 +18,15 @@ CContentCache::CContentCache(IFileOpener& opener, std::function<bool()> tick, Re
 
 CContentCache::~CContentCache() = default;
 
-void CContentCache::SetTargets(const CTargetIndex& index, const CSameFileTable& same)
+void CContentCache::SetTargets(const CTargetIndex& index, const CSameFileTable& same,
+                               int readThreads)
 {
+    static_assert(CPrefixReadPool::kPrefixSize == kPrefixSize);
     m_index = &index;
     m_same = &same;
+    m_pool.reset();
+    if (readThreads > 1)
+        m_pool = std::make_unique<CPrefixReadPool>(index, readThreads);
     m_states.assign(index.Count(), SState{});
     m_classIds.assign(index.Count(), kNoClass);
 }
@@ -175,6 +181,71 @@ CContentCache::FileRef CContentCache::Representative(std::int32_t classId) const
     return m_sourceRef == kSource && m_sourceClass == classId ? kSource : kNone;
 }
 
+void CContentCache::ReadAhead(std::span<const std::uint32_t> ids)
+{
+    if (!m_pool)
+        return;
+    m_ahead.clear();
+    for (const std::uint32_t id : ids) {
+        const FileRef ref = m_same->Canonical(id);
+        // A file under several ids is read once, at its first.
+        if (State(ref).state == EState::Unknown &&
+            (ref == id || std::find(m_ahead.begin(), m_ahead.end(), ref) == m_ahead.end()))
+            m_ahead.push_back(ref);
+    }
+    // Waking the workers costs more than a few files take to read.
+    if (m_ahead.size() < 8) {
+        m_pool->Cancel();
+        return;
+    }
+    m_pool->Start(m_ahead);
+}
+
+void CContentCache::EndReadAhead()
+{
+    if (m_pool)
+        m_pool->Cancel();
+}
+
+bool CContentCache::AdoptPrefix(FileRef ref)
+{
+    const CPrefixReadPool::SResult* read = m_pool->Take(m_tick);
+    // Abandoned while waiting: nothing is known of the file yet.
+    if (!read)
+        return false;
+    ++m_opens;
+    using ERead = CPrefixReadPool::EOutcome;
+    if (read->outcome == ERead::OpenFailed || read->outcome == ERead::ReadFailed) {
+        if (m_report && read->error != 0)
+            m_report(PathOf(ref), read->error);
+    }
+    if (read->outcome != ERead::Read) {
+        MarkFailed(ref);
+        return false;
+    }
+    SState& state = State(ref);
+    state.size = read->facts.size;
+    state.modified = read->facts.modified;
+    state.modifiedNanos = read->facts.modifiedNanos;
+    m_bytesRead += read->length;
+    state.prefix = read->prefix;
+    if (state.size > kPrefixSize) {
+        state.state = EState::Prefix;
+        return true;
+    }
+    Digested(ref, read->bytes, read->length);
+    return true;
+}
+
+void CContentCache::Digested(FileRef ref, const char* bytes, std::size_t length)
+{
+    SState& state = State(ref);
+    state.whole = state.prefix;
+    state.state = EState::Whole;
+    if (length != 0)
+        ClassOfSmall(ref, bytes);
+}
+
 bool CContentCache::PrefixDigest(FileRef ref)
 {
     SState& state = State(ref);
@@ -182,6 +253,16 @@ bool CContentCache::PrefixDigest(FileRef ref)
         return false;
     if (state.state != EState::Unknown)
         return true;
+    if (m_pool && ref != kSource) {
+        // Results of files read since by other means are passed over.
+        std::uint32_t next = m_pool->Next();
+        while (next != CPrefixReadPool::kNone && State(next).state != EState::Unknown) {
+            m_pool->Drop();
+            next = m_pool->Next();
+        }
+        if (next == ref)
+            return AdoptPrefix(ref);
+    }
     CFileReader reader;
     if (Open(ref, reader) != EOutcome::Done)
         return false;
@@ -206,10 +287,7 @@ bool CContentCache::PrefixDigest(FileRef ref)
         MarkFailed(ref);
         return false;
     }
-    state.whole = state.prefix;
-    state.state = EState::Whole;
-    if (state.size != 0)
-        ClassOfSmall(ref, block);
+    Digested(ref, block, want);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +16,7 @@
 namespace kin {
 
 class CFileReader;
+class CPrefixReadPool;
 class CSameFileTable;
 class CTargetIndex;
 class IFileOpener;
@@ -48,7 +50,14 @@ public:
     CContentCache& operator=(const CContentCache&) = delete;
 
     // The listed target set, kept by reference for the cache's life.
-    void SetTargets(const CTargetIndex& index, const CSameFileTable& same);
+    // With `readThreads` above 1, first blocks of targets are read ahead on
+    // that many worker threads (files are then opened by the system, not
+    // through the opener).
+    void SetTargets(const CTargetIndex& index, const CSameFileTable& same, int readThreads = 1);
+    // The first blocks of these targets will be asked for in this order:
+    // workers may read them meanwhile. Any earlier read-ahead ends.
+    void ReadAhead(std::span<const std::uint32_t> ids);
+    void EndReadAhead();
     // The source file compared from now on; its record must stay as it is
     // until the next call.
     void BeginSource(const CFileRecord& source);
@@ -158,6 +167,10 @@ private:
     FileRef Representative(std::int32_t classId) const;
 
     bool PrefixDigest(FileRef ref);
+    // What a worker read of the file, taken in as PrefixDigest would have read it.
+    bool AdoptPrefix(FileRef ref);
+    // A small file's state once its bytes are read, and its class from them.
+    void Digested(FileRef ref, const char* bytes, std::size_t length);
     EOutcome WholeDigest(FileRef ref);
     EOutcome TailDigest(FileRef ref);
     // The class of equal files the file belongs to; kNoClass when it cannot
@@ -196,6 +209,8 @@ private:
     // Classes of the source's group it was compared with and is not in.
     std::size_t m_sourceChecked = 0;
     std::unique_ptr<CDirectContentComparer> m_direct;
+    std::unique_ptr<CPrefixReadPool> m_pool;
+    std::vector<std::uint32_t> m_ahead;
 
     std::string m_path;
     std::unique_ptr<char[]> m_blockA;

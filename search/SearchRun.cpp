@@ -3,6 +3,7 @@
 #include "ContentCache.h"
 #include "FileReader.h"
 #include "MountTable.h"
+#include "PrefixReadPool.h"
 #include "SameFileTable.h"
 #include "Similarity.h"
 #include "TargetIndex.h"
@@ -153,6 +154,8 @@ private:
     CPseudoDevices m_pseudo;
     CTreeWalker m_walker;
     CSystemFileOpener m_systemOpener;
+    // Before the content cache: its workers read the index until they are joined.
+    std::shared_ptr<CTargetIndex> m_index = std::make_shared<CTargetIndex>();
     CContentCache m_content;
     CTargetComparer m_comparer;
     CSameFileTable m_same;
@@ -162,7 +165,6 @@ private:
     std::uint64_t m_pumps = 0;
     std::uint64_t m_pumpsSeen = 0;
     std::unordered_set<std::string> m_reported;
-    std::shared_ptr<CTargetIndex> m_index = std::make_shared<CTargetIndex>();
     std::unordered_map<std::uint64_t, SPartition> m_partitions;
 
     std::uint32_t m_sourceTotal = 0;
@@ -341,8 +343,13 @@ void CSearchRun::CImpl::Run()
     if (!Interrupted() && m_targetTotal != 0 &&
         m_index->BuildKeys(m_options, [this] { return Tick(); })) {
         m_same.Build(*m_index);
-        if (m_options.content)
-            m_content.SetTargets(*m_index, m_same);
+        if (m_options.content) {
+            // Workers open files themselves: an opener given by a test reads alone.
+            const int threads = m_run.m_opener || m_index->Count() == 0
+                                    ? 1
+                                    : ChooseReadThreads(m_run.m_threadCount, m_index->Device(0));
+            m_content.SetTargets(*m_index, m_same, threads);
+        }
     }
     if (Interrupted()) {
         EarlyEnd();
@@ -462,12 +469,16 @@ const CSearchRun::CImpl::SPartition* CSearchRun::CImpl::PartitionOf(std::uint64_
     if (found != m_partitions.end())
         return &found->second;
     SPartition partition;
-    for (const std::uint32_t id : m_index->Chain(key)) {
+    const std::span<const std::uint32_t> chain = m_index->Chain(key);
+    m_content.ReadAhead(chain);
+    for (const std::uint32_t id : chain) {
         XXH128_hash_t digest;
         if (m_content.TargetPrefix(id, digest))
             partition.byPrefix[digest].push_back(id);
-        if (!Tick())
+        if (!Tick()) {
+            m_content.EndReadAhead();
             return nullptr;
+        }
     }
     return &m_partitions.emplace(key, std::move(partition)).first->second;
 }

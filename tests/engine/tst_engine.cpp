@@ -97,11 +97,13 @@ PairList PairsOf(const CSearchRun& run)
 }
 
 PairList RunEngine(const COptionSet& options, const std::vector<std::string>& source,
-                   const std::vector<std::string>& target, IFileOpener* opener = nullptr)
+                   const std::vector<std::string>& target, IFileOpener* opener = nullptr,
+                   int threads = 0)
 {
     CSearchRun run;
     run.Options() = options;
     run.SetFileOpener(opener);
+    run.SetThreadCount(threads);
     CNullHost host(source, target);
     run.RunSearch(host);
     return PairsOf(run);
@@ -335,14 +337,19 @@ void TestEngine::initTestCase()
 void TestEngine::sameAsPlainWalk_data()
 {
     QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("threads");
     static const char kLetters[] = "NESCMX";
-    for (int mask = 1; mask < 64; ++mask) {
-        std::string name;
-        for (int bit = 0; bit < 6; ++bit) {
-            if (mask & (1 << bit))
-                name.push_back(kLetters[bit]);
+    // The single-threaded engine, and first blocks read ahead by workers.
+    for (const int threads : {1, 4}) {
+        for (int mask = 1; mask < 64; ++mask) {
+            std::string name;
+            for (int bit = 0; bit < 6; ++bit) {
+                if (mask & (1 << bit))
+                    name.push_back(kLetters[bit]);
+            }
+            name += " threads " + std::to_string(threads);
+            QTest::newRow(name.c_str()) << mask << threads;
         }
-        QTest::newRow(name.c_str()) << mask;
     }
 }
 
@@ -351,6 +358,7 @@ void TestEngine::sameAsPlainWalk_data()
 void TestEngine::sameAsPlainWalk()
 {
     QFETCH(int, mask);
+    QFETCH(int, threads);
     COptionSet options;
     options.name = (mask & 1) != 0;
     options.extension = (mask & 2) != 0;
@@ -360,7 +368,7 @@ void TestEngine::sameAsPlainWalk()
     options.content = (mask & 32) != 0;
 
     const PairList expected = CReferenceWalk(options).Run(m_source, m_target);
-    const PairList found = RunEngine(options, m_source, m_target);
+    const PairList found = RunEngine(options, m_source, m_target, nullptr, threads);
     QVERIFY(!expected.empty());
     QCOMPARE(found.size(), expected.size());
     for (std::size_t i = 0; i < found.size(); ++i) {
