@@ -86,11 +86,18 @@ const CMatchStore::SSourceMatch* CMatchStore::FindSource(std::int64_t index) con
 CFileRecord CMatchStore::TargetRecord(std::uint64_t position) const
 {
     CFileRecord record;
+    LoadTargetRecord(position, record);
+    return record;
+}
+
+void CMatchStore::LoadTargetRecord(std::uint64_t position, CFileRecord& record) const
+{
     if (m_catalog)
         m_catalog->Load(TargetId(position), record);
+    else
+        record = CFileRecord();
     record.index = static_cast<std::int64_t>(position);
     record.relatedSourceIndex = RelatedSourceIndex(position);
-    return record;
 }
 
 std::string CMatchStore::TargetPath(std::uint64_t position) const

@@ -55,6 +55,9 @@ public:
     // The target record at `position` of target matches; its index is its
     // position and its related source index the source it matched.
     CFileRecord TargetRecord(std::uint64_t position) const;
+    // The same into a record the caller reuses, so a stream of pairs costs
+    // no allocation once its strings have grown.
+    void LoadTargetRecord(std::uint64_t position, CFileRecord& record) const;
     std::string TargetPath(std::uint64_t position) const;
     void AppendTargetPath(std::uint64_t position, std::string& out) const;
     std::uint32_t TargetId(std::uint64_t position) const
