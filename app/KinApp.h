@@ -21,16 +21,16 @@ public:
     CKinApp(int& argc, char** argv);
     ~CKinApp() override;
 
-    // The locale, the settings key, the document, the main window with its
-    // bars and panes, the help path, and the window shown. False when the
-    // window could not be made.
+    // The settings key, the document, the main window with its bars and
+    // panes, the help path, and the window shown (main() has set the locale
+    // before the application is made). False when the window could not be
+    // made.
     bool InitInstance();
 
     CMainFrame* MainFrame() const { return m_mainFrame.get(); }
     const QString& HelpFilePath() const { return m_helpFilePath; }
 
 private:
-    void StartShotSearch(const std::vector<kin::SVolume>& roots, const QByteArray& options);
     // SIGINT, SIGTERM and SIGHUP end the program as a close of the window
     // does; the handler only writes to a pipe the event loop watches.
     void CatchTerminationSignals();

@@ -6,6 +6,8 @@
 
 #include <QMainWindow>
 
+#include <initializer_list>
+
 #include <map>
 #include <memory>
 #include <vector>
@@ -22,6 +24,7 @@ class CRelationshipDisplay;
 class CResultListCtrl;
 class COptionBar;
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QShortcut;
 class QToolBar;
@@ -56,8 +59,8 @@ public:
     // Null until the first run reaches its walk.
     QProgressBar* ProgressBar() const { return m_progress; }
 
-    // The menu action of a command id; for 101 and 102 the tool bar's
-    // drop-down actions.
+    // The action of a command id, shared by its menu item and its tool bar
+    // button; for 101 and 102 the tool bar's drop-down actions.
     QAction* Action(int id) const;
     // The tool bar button of a command id (32778, 32779, 32771, 101, 102).
     QToolButton* ToolButton(int id) const;
@@ -79,38 +82,41 @@ public:
     const QString& HelpFilePath() const { return m_helpFilePath; }
 
     void OnStart();
-    void OnOption(int option);
+    void OnOption(int option, bool checked);
     void OnReset();
-    void OnShowGrid();
-    void OnSelectFullRow();
-    void OnShowSelectedAlways();
-    void OnShowAll();
-    void OnShowRelated();
-    void OnSelectRelated();
     void OnUpSource();
     void OnUpTarget();
     void OnHelpFinder();
     void OnAppAbout();
+    void OnAppExit() { close(); }
     void OnExport();
+    void OnExportUnmatched();
+    void OnShowUnread();
+    // The menu commands of the option bar's button.
+    void OnStartSearch();
+    void OnStopSearch();
+
+    // The bar over status pane 0 that shows a run's progress, made at the
+    // first call and placed over the pane.
+    QProgressBar& MakeProgressBar();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend class CFrameSearchHost;
-
     void CreateClient(const std::vector<kin::SVolume>* volumes, QSize client);
     void CreateActions();
     void CreateMenus();
+    QMenu* AddMenu(QMenu* parent, const QString& title, std::initializer_list<int> ids);
     void CreateToolBar();
     void CreateStatusBar();
     void CreateOptionBar();
     void SetIdealPaneSizes(QSize client);
     bool CanExport() const;
-    QAction* MakeAction(int id, const QString& text, const QString& prompt,
-                        const QString& tip = {});
-    QToolButton* AddToolButton(QAction* action, bool dropDown);
+    // Pane 0 while no run is going and no prompt shows.
+    QString IdleStatusText() const;
+    QToolButton* AddToolButton(int id, QMenu* dropDown = nullptr);
     void PlaceProgressBar();
 
     kin::CSearchRun m_run;
@@ -129,7 +135,6 @@ private:
     QProgressBar* m_progress = nullptr;
     std::map<int, QAction*> m_actions;
     std::map<int, QToolButton*> m_toolButtons;
-    std::map<int, QAction*> m_toolActions; // tool bar twins of menu commands
 
     int m_comboHeight = 0;
     bool m_closeAfterRun = false;

@@ -1,5 +1,7 @@
 #include "OptionBar.h"
 
+#include "DialogUnits.h"
+
 #include <QCheckBox>
 #include <QEvent>
 #include <QGroupBox>
@@ -10,13 +12,15 @@ namespace {
 struct SItem
 {
     const char* text;
+    const char* key; // the option's name in an option set
     int x, y;
 };
 
 // Positions in dialog units within the bar, as the template gives them.
 constexpr SItem OptionItems[COptionBar::OptionCount] = {
-    {"Name", 20, 14},     {"Extension", 20, 26}, {"Size", 20, 38},
-    {"Created", 100, 14}, {"Modified", 100, 26}, {"Content", 100, 38},
+    {"Name", "name", 20, 14},          {"Extension", "extension", 20, 26},
+    {"Size", "size", 20, 38},          {"Created", "created", 100, 14},
+    {"Modified", "modified", 100, 26}, {"Content", "content", 100, 38},
 };
 constexpr int GroupX = 6, GroupY = 2, GroupW = 180, GroupH = 50;
 constexpr int CheckW = 60, CheckH = 10;
@@ -24,6 +28,11 @@ constexpr int StartX = 195, StartY = 6, StartSide = 46;
 constexpr int BarW = 300, BarH = 58;
 
 } // namespace
+
+int& COptionBar::Flag(kin::COptionSet& options, int option)
+{
+    return *options.FlagNamed(OptionItems[option].key);
+}
 
 COptionBar::COptionBar(QWidget* parent) : QWidget(parent)
 {
@@ -50,18 +59,9 @@ COptionBar::COptionBar(QWidget* parent) : QWidget(parent)
     Layout();
 }
 
-// Dialog units: a quarter of the font's average character width across,
-// an eighth of its height down.
 QRect COptionBar::DialogRect(int x, int y, int width, int height) const
 {
-    const QFontMetrics metrics(font());
-    const int baseX = metrics.horizontalAdvance(
-                          QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
-                      52;
-    const int baseY = metrics.height();
-    auto across = [baseX](int units) { return (units * baseX + 2) / 4; };
-    auto down = [baseY](int units) { return (units * baseY + 4) / 8; };
-    return QRect(across(x), down(y), across(width), down(height));
+    return CDialogUnits(QFontMetrics(font())).Rect(x, y, width, height);
 }
 
 void COptionBar::Layout()

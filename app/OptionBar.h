@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SearchTypes.h"
+
 #include <QWidget>
 
 #include <array>
@@ -20,6 +22,9 @@ public:
     enum EOption { Name, Extension, Size, Created, Modified, Content, OptionCount };
 
     explicit COptionBar(QWidget* parent = nullptr);
+
+    // The flag of an option box in an option set.
+    static int& Flag(kin::COptionSet& options, int option);
 
     QCheckBox* Option(int option) const { return m_options[static_cast<std::size_t>(option)]; }
     QPushButton* StartButton() const { return m_start; }

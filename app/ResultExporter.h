@@ -2,6 +2,12 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QIODevice;
+
 namespace kin {
 class CMatchStore;
 }
@@ -18,13 +24,44 @@ enum class EExportFormat { Csv, JsonLines };
 class CResultExporter
 {
 public:
+    // Called now and then with the records written and the total; false
+    // cancels the export.
+    using ProgressFn = std::function<bool(std::uint64_t done, std::uint64_t total)>;
+    // Appends record `index` of `count` to `out`.
+    using RecordFn = std::function<void(std::uint64_t index, std::string& out)>;
+
     // The format an extension names (.csv; .jsonl, .ndjson or .json), else
     // `fallback`.
     static EExportFormat FormatOfPath(const QString& path, EExportFormat fallback);
 
+    // False with the reason when `path` names something an export must not
+    // replace: anything but a regular file (a folder, a pipe, a device).
+    // A path that does not exist may be written.
+    static bool IsReplaceable(const QString& path, QString* error);
+
     // Writes to a temporary file beside `path` and renames it over `path`
-    // only when all was written, so a failed export leaves no half file and
-    // an existing file as it was. False with the reason in `error`.
+    // only when every byte was written, so a failed or cancelled export
+    // leaves no half file and an existing file as it was, byte for byte.
+    // False with the reason in `error` (empty when cancelled).
     static bool Export(const kin::CMatchStore& store, const QString& path, EExportFormat format,
-                       QString* error);
+                       QString* error, const ProgressFn& progress = {});
+
+    // The first line of a file in `format` (CSV's header; none for JSON
+    // Lines), and the records of pairs [first, first + count).
+    static std::string Header(EExportFormat format);
+    static void AppendPairs(const kin::CMatchStore& store, std::uint64_t first,
+                            std::uint64_t count, EExportFormat format, std::string& out);
+
+    // The same save for any list of records: `header` first, then `count`
+    // records made by `record`.
+    static bool ExportRecords(const QString& path, const std::string& header, std::uint64_t count,
+                              const RecordFn& record, QString* error,
+                              const ProgressFn& progress = {});
+
+    // Writes header and records to an open device, checking that every byte
+    // was taken. False with the reason on a short or failed write, or with
+    // an empty reason when `progress` cancelled.
+    static bool WriteRecords(QIODevice& out, const std::string& header, std::uint64_t count,
+                             const RecordFn& record, QString* error,
+                             const ProgressFn& progress = {});
 };

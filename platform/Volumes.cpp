@@ -3,6 +3,7 @@
 #include "KinPaths.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -51,11 +52,13 @@ bool IsImagePieceType(std::string_view fsType)
                           "fuse.squashfuse", "erofs"});
 }
 
+// libmount's network file systems, and the ones a file manager also shows
+// as network places that libmount does not name.
 bool IsNetworkType(std::string_view fsType)
 {
-    return IsAny(fsType, {"nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse.sshfs", "9p",
-                          "afs", "ceph", "glusterfs", "fuse.glusterfs", "fuse.rclone",
-                          "davfs", "fuse.davfs2", "ncpfs", "coda"});
+    return IsNetworkFileSystemType(fsType) ||
+           IsAny(fsType, {"sshfs", "ceph", "fuse.glusterfs", "fuse.rclone", "davfs",
+                          "fuse.davfs2", "coda"});
 }
 
 std::string ReadFirstLine(const std::string& path)
@@ -233,16 +236,23 @@ std::vector<SVolume> ListVolumesFrom(const std::vector<SMountEntry>& table,
     return volumes;
 }
 
+std::vector<SMountEntry> FolderMounts(std::vector<SMountEntry> table,
+                                      const MountPointStatx& examine)
+{
+    std::erase_if(table, [&examine](const SMountEntry& entry) {
+        struct statx facts {};
+        return examine(entry.mountPoint.c_str(), kMountPointStatxFlags, STATX_TYPE, &facts) != 0 ||
+               !(facts.stx_mask & STATX_TYPE) || !S_ISDIR(facts.stx_mode);
+    });
+    return table;
+}
+
 std::vector<SVolume> ListVolumes()
 {
-    // Files bind-mounted over files (a container's /etc/hosts and the like)
-    // are no volumes.
-    std::vector<SMountEntry> table = ReadMountTable();
-    std::erase_if(table, [](const SMountEntry& entry) {
-        struct stat st {};
-        return ::stat(entry.mountPoint.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
-    });
-    return ListVolumesFrom(table, CSystemVolumeFacts());
+    const auto examine = [](const char* path, int flags, unsigned mask, struct statx* facts) {
+        return ::statx(AT_FDCWD, path, flags, mask, facts);
+    };
+    return ListVolumesFrom(FolderMounts(ReadMountTable(), examine), CSystemVolumeFacts());
 }
 
 } // namespace kin

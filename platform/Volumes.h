@@ -2,7 +2,11 @@
 
 #include "MountTable.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +56,20 @@ inline constexpr const char* kRootVolumeLabel = "File System";
 // squashfs pieces and bind-mounted single files are left out.
 std::vector<SVolume> ListVolumesFrom(const std::vector<SMountEntry>& table,
                                      const CVolumeFacts& facts);
+
+// How a mount point is examined: statx(2) relative to the working folder.
+using MountPointStatx =
+    std::function<int(const char* path, int flags, unsigned mask, struct statx* facts)>;
+
+// The flags every mount point is examined with: an automount point is not
+// triggered, and a network file system answers from what it has cached,
+// so a server that went away cannot hold up the start.
+inline constexpr int kMountPointStatxFlags = AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC;
+
+// The entries whose mount point is a folder: files bind-mounted over files
+// (a container's /etc/hosts and the like) are no volumes.
+std::vector<SMountEntry> FolderMounts(std::vector<SMountEntry> table,
+                                      const MountPointStatx& examine);
 
 // The volumes mounted now; at least "/".
 std::vector<SVolume> ListVolumes();

@@ -1,5 +1,6 @@
 #include "ResultActions.h"
 
+#include "DisplayText.h"
 #include "FileFacts.h"
 #include "KinPaths.h"
 #include "ResultListCtrl.h"
@@ -10,7 +11,11 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QElapsedTimer>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QProgressDialog>
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -30,10 +35,29 @@ QUrl FolderUrlOf(const QUrl& file)
 
 } // namespace
 
+void AppendFileUrl(const std::string& path, QByteArray& out)
+{
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    out.append("file://");
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
+            byte == '~' || byte == '/') {
+            out.append(c);
+        } else {
+            out.append('%');
+            out.append(Hex[byte >> 4]);
+            out.append(Hex[byte & 0xf]);
+        }
+    }
+}
+
 QUrl FileUrlOfPath(const std::string& path)
 {
-    const QByteArray encoded = QByteArray::fromStdString(path).toPercentEncoding("/");
-    return QUrl::fromEncoded(QByteArrayLiteral("file://") + encoded, QUrl::StrictMode);
+    QByteArray encoded;
+    AppendFileUrl(path, encoded);
+    return QUrl::fromEncoded(encoded, QUrl::StrictMode);
 }
 
 void CDesktopServices::OpenUrl(const QUrl& url)
@@ -56,7 +80,8 @@ void CDesktopServices::ShowItems(const QUrl& file)
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{QString::fromLatin1(file.toEncoded())} << QString();
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
+    // Owned by the application, so a call still pending at exit is freed.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), qApp);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                      [folder](QDBusPendingCallWatcher* finished) {
                          if (finished->isError())
@@ -65,10 +90,15 @@ void CDesktopServices::ShowItems(const QUrl& file)
                      });
 }
 
-void CDesktopServices::SetClipboardText(const QString& text)
+void CDesktopServices::SetClipboardPaths(const QString& text, const QByteArray& uriList)
 {
-    if (QClipboard* clipboard = QGuiApplication::clipboard())
-        clipboard->setText(text);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return;
+    auto* data = new QMimeData;
+    data->setText(text);
+    data->setData(QStringLiteral("text/uri-list"), uriList);
+    clipboard->setMimeData(data);
 }
 
 CResultActions::CResultActions(CResultListCtrl& list, IDesktopServices* services)
@@ -120,24 +150,6 @@ std::string CResultActions::ActedOnPath() const
     return m_list.Model().FullPath(row);
 }
 
-std::vector<std::string> CResultActions::SelectedPaths() const
-{
-    std::vector<int> rows;
-    for (const QModelIndex& index : m_list.selectionModel()->selectedRows())
-        rows.push_back(index.row());
-    std::sort(rows.begin(), rows.end());
-    std::vector<std::string> paths;
-    paths.reserve(rows.size());
-    for (int row : rows)
-        paths.push_back(m_list.Model().FullPath(row));
-    if (paths.empty()) {
-        std::string current = ActedOnPath();
-        if (!current.empty())
-            paths.push_back(std::move(current));
-    }
-    return paths;
-}
-
 bool CResultActions::StillThere(const std::string& path) const
 {
     kin::SFileFacts facts;
@@ -146,7 +158,7 @@ bool CResultActions::StillThere(const std::string& path) const
     QMessageBox::warning(m_list.window(), QStringLiteral("Kin"),
                          QStringLiteral("The file %1 is no longer there. It may have been "
                                         "moved or deleted since the search.")
-                             .arg(kin::DisplayText(path)));
+                             .arg(kin::VisibleText(path)));
     return false;
 }
 
@@ -168,12 +180,62 @@ void CResultActions::OpenContainingFolder()
 
 void CResultActions::CopyPath()
 {
-    const std::vector<std::string> paths = SelectedPaths();
-    if (paths.empty() || !m_services)
+    if (!m_services)
         return;
-    QStringList lines;
-    lines.reserve(qsizetype(paths.size()));
-    for (const std::string& path : paths)
-        lines.append(kin::DisplayText(path));
-    m_services->SetClipboardText(lines.join(QLatin1Char('\n')));
+    // Rows in list order, each once, from the ranges themselves: a selection
+    // of every row of a long list is one range, not millions of indexes.
+    std::vector<std::pair<int, int>> rows;
+    for (const QItemSelectionRange& range : m_list.selectionModel()->selection())
+        rows.emplace_back(range.top(), range.bottom());
+    std::sort(rows.begin(), rows.end());
+    if (rows.empty()) {
+        const QModelIndex current = m_list.selectionModel()->currentIndex();
+        if (!current.isValid())
+            return;
+        rows.emplace_back(current.row(), current.row());
+    }
+    std::uint64_t total = 0;
+    int last = -1;
+    for (const auto& [top, bottom] : rows) {
+        if (bottom > last)
+            total += std::uint64_t(bottom - std::max(top, last + 1) + 1);
+        last = std::max(last, bottom);
+    }
+
+    // The window answers while a large selection is copied; the copy is
+    // abandoned on Cancel, and the list must not change under it.
+    QProgressDialog progress(QStringLiteral("Copying paths..."), QStringLiteral("Cancel"), 0,
+                             1000, m_list.window());
+    progress.setWindowTitle(QStringLiteral("Kin"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(400);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+
+    QString text;
+    QByteArray uriList;
+    std::string path;
+    std::uint64_t done = 0;
+    last = -1;
+    for (const auto& [top, bottom] : rows) {
+        for (int row = std::max(top, last + 1); row <= bottom; ++row) {
+            path = m_list.Model().FullPath(row);
+            if (!text.isEmpty())
+                text.append(QLatin1Char('\n'));
+            text.append(kin::DisplayText(path));
+            AppendFileUrl(path, uriList);
+            uriList.append("\r\n");
+            if ((++done & 1023) == 0 && sinceEvents.elapsed() >= kEventIntervalMs) {
+                progress.setValue(int(done * 1000 / total));
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                if (progress.wasCanceled())
+                    return;
+                sinceEvents.restart();
+            }
+        }
+        last = std::max(last, bottom);
+    }
+    m_services->SetClipboardPaths(text, uriList);
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QByteArray>
 #include <QUrl>
 
 #include <memory>
@@ -21,7 +22,9 @@ public:
     virtual void OpenUrl(const QUrl& url) = 0;
     // Shows the folder holding the file with the file selected.
     virtual void ShowItems(const QUrl& file) = 0;
-    virtual void SetClipboardText(const QString& text) = 0;
+    // Puts the paths on the clipboard twice: as text, and as a text/uri-list
+    // of file URLs (CRLF after each) that keeps their exact bytes.
+    virtual void SetClipboardPaths(const QString& text, const QByteArray& uriList) = 0;
 };
 
 // The desktop's own services: the default application, the file manager's
@@ -32,17 +35,21 @@ class CDesktopServices : public IDesktopServices
 public:
     void OpenUrl(const QUrl& url) override;
     void ShowItems(const QUrl& file) override;
-    void SetClipboardText(const QString& text) override;
+    void SetClipboardPaths(const QString& text, const QByteArray& uriList) override;
 };
 
 // A file URL that keeps the exact bytes of a path: every byte that is not an
 // unreserved ASCII character or "/" is percent-encoded.
 QUrl FileUrlOfPath(const std::string& path);
+// The same URL's encoded form appended to `out`.
+void AppendFileUrl(const std::string& path, QByteArray& out);
 
 // The context menu and keys of one result list: "Open" (Enter, or a
 // double-click), "Open Containing Folder" and "Copy Path" (Ctrl+C). Open and
 // Open Containing Folder act on the current row; Copy Path copies the full
-// paths of all selected rows, one a line.
+// paths of all selected rows, one a line, in list order. Copy Path reads the
+// selection's ranges, never a list of every selected row, and on a large
+// selection shows its progress with Cancel and lets events through.
 class CResultActions : public QObject
 {
     Q_OBJECT
@@ -60,6 +67,9 @@ public:
     void OpenContainingFolder();
     void CopyPath();
 
+    // The longest a long copy holds events back.
+    static constexpr qint64 kEventIntervalMs = 25;
+
 private:
     void UpdateEnabled();
     // The current row's path, or the first selected row's; empty when the
@@ -67,7 +77,6 @@ private:
     std::string ActedOnPath() const;
     // False, after telling the user, when the file is no longer there.
     bool StillThere(const std::string& path) const;
-    std::vector<std::string> SelectedPaths() const;
 
     CResultListCtrl& m_list;
     IDesktopServices* m_services;

@@ -1,5 +1,6 @@
 #include "ResultFormat.h"
 
+#include "DisplayText.h"
 #include "KinPaths.h"
 #include "LocalTime.h"
 
@@ -23,7 +24,7 @@ QString SizeText(std::uint64_t size)
 
 QString FolderText(std::string_view fullPath)
 {
-    return DisplayText(FolderOf(fullPath));
+    return VisibleText(FolderOf(fullPath));
 }
 
 QString ModifiedText(std::int64_t seconds)

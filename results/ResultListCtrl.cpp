@@ -1,45 +1,76 @@
 #include "ResultListCtrl.h"
 
 #include "IconList.h"
+#include "ResultFormat.h"
+
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QStyledItemDelegate>
+#include <QProxyStyle>
+#include <QStyleOptionViewItem>
 
 // Without full-row selection a selected row is highlighted in its Name
 // column only, as a report list does; the whole row is still selected.
 // Without Show Selected Always the selection is not painted while the list
-// lacks the focus.
-class CResultItemDelegate : public QStyledItemDelegate
+// lacks the focus. The view marks a selected cell in its style option and
+// paints the row's panel before the delegate runs, so the state is taken
+// off the option where the style paints it: the row panel, the cell panel
+// and the item itself all pass through here.
+class CResultListStyle : public QProxyStyle
 {
 public:
-    explicit CResultItemDelegate(CResultListCtrl* list) : QStyledItemDelegate(list), m_list(list) {}
-    bool fullRow = false;
+    explicit CResultListStyle(CResultListCtrl* list) : m_list(list) { setParent(list); }
 
-    void Prepare(QStyleOptionViewItem* option, const QModelIndex& index) const
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
     {
-        initStyleOption(option, index);
+        if (element == PE_PanelItemViewRow || element == PE_PanelItemViewItem) {
+            if (const QStyleOptionViewItem* cleared = Cleared(option, widget)) {
+                QProxyStyle::drawPrimitive(element, cleared, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
 
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
     {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const bool hidden = !m_list->ShowSelectedAlways() && !m_list->hasFocus();
-        if (hidden || (!fullRow && index.column() != CResultModel::ColumnName))
-            option->state &= ~QStyle::State_Selected;
+        if (element == CE_ItemViewItem) {
+            if (const QStyleOptionViewItem* cleared = Cleared(option, widget)) {
+                QProxyStyle::drawControl(element, cleared, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
     }
 
 private:
+    // A copy of a selected cell's option without the selected state when the
+    // list does not paint that cell as selected; null to paint as given.
+    const QStyleOptionViewItem* Cleared(const QStyleOption* option, const QWidget* widget) const
+    {
+        const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
+        if (!item || !item->state.testFlag(State_Selected) || widget != m_list ||
+            m_list->ShowsSelectionIn(item->index.column()))
+            return nullptr;
+        m_cleared = *item;
+        m_cleared.state &= ~State_Selected;
+        return &m_cleared;
+    }
+
     const CResultListCtrl* m_list;
+    mutable QStyleOptionViewItem m_cleared;
 };
 
 CResultListCtrl::CResultListCtrl(kin::ESide side, const kin::CMatchStore& store, QWidget* parent)
-    : QTableView(parent), m_model(new CResultModel(side, store, this)),
-      m_delegate(new CResultItemDelegate(this))
+    : QTableView(parent), m_model(new CResultModel(side, store, this))
 {
     setModel(m_model);
-    setItemDelegate(m_delegate);
+    setStyle(new CResultListStyle(this));
     setSortingEnabled(false);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -67,6 +98,10 @@ CResultListCtrl::CResultListCtrl(kin::ESide side, const kin::CMatchStore& store,
     columns->setStretchLastSection(false);
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     columns->setSectionResizeMode(QHeaderView::Interactive);
+    connect(columns, &QHeaderView::sectionResized, this, [this] {
+        if (!m_fitting)
+            m_userSized = true;
+    });
 
 }
 
@@ -77,10 +112,69 @@ void CResultListCtrl::InsertColumns()
     static constexpr int Widths[CResultModel::ColumnCount] = {160, 220, 100, 140};
     const double scale = std::max(1.0, fontMetrics().averageCharWidth() / 6.0);
     for (int column = 0; column < CResultModel::ColumnCount; ++column)
-        setColumnWidth(column, static_cast<int>(Widths[column] * scale + 0.5));
-    // A size of ten digits, a file of some gigabytes, is shown whole.
-    const int sizeText = fontMetrics().horizontalAdvance(QStringLiteral("9 999 999 999 bytes")) + 12;
-    setColumnWidth(CResultModel::ColumnSize, std::max(columnWidth(CResultModel::ColumnSize), sizeText));
+        m_insertedWidths[column] = static_cast<int>(Widths[column] * scale + 0.5);
+    // A size of ten digits, a file of some gigabytes, and a time with its
+    // seconds are shown whole.
+    const int padding = 12;
+    const int sizeText =
+        fontMetrics().horizontalAdvance(QStringLiteral("9 999 999 999 bytes")) + padding;
+    const int timeText = fontMetrics().horizontalAdvance(kin::ModifiedText(1700000000)) + padding;
+    m_insertedWidths[CResultModel::ColumnSize] =
+        std::max(m_insertedWidths[CResultModel::ColumnSize], sizeText);
+    m_insertedWidths[CResultModel::ColumnModified] =
+        std::max(m_insertedWidths[CResultModel::ColumnModified], timeText);
+    m_columnsInserted = true;
+    m_userSized = false;
+    FitColumns();
+}
+
+// Until the user sizes a column, the four columns fit the list's width, less
+// a vertical scroll bar it may come to need: Size and Modified keep the
+// width of their texts, Name and In Folder give up width in proportion,
+// down to a floor.
+void CResultListCtrl::FitColumns()
+{
+    if (!m_columnsInserted || m_userSized)
+        return;
+    int widths[CResultModel::ColumnCount];
+    std::copy(std::begin(m_insertedWidths), std::end(m_insertedWidths), widths);
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int available = width() - 2 * frameWidth() - bar;
+    const int fixed = widths[CResultModel::ColumnSize] + widths[CResultModel::ColumnModified];
+    const int flexible = widths[CResultModel::ColumnName] + widths[CResultModel::ColumnFolder];
+    if (available > 0 && fixed + flexible > available) {
+        const int floor = fontMetrics().averageCharWidth() * 8;
+        const int room = std::max(2 * floor, available - fixed);
+        const int name = std::max(floor, room * widths[CResultModel::ColumnName] / flexible);
+        widths[CResultModel::ColumnName] = name;
+        widths[CResultModel::ColumnFolder] = std::max(floor, room - name);
+    }
+    m_fitting = true;
+    for (int column = 0; column < CResultModel::ColumnCount; ++column)
+        setColumnWidth(column, widths[column]);
+    m_fitting = false;
+}
+
+void CResultListCtrl::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    FitColumns();
+}
+
+void CResultListCtrl::keyPressEvent(QKeyEvent* event)
+{
+    // Shift+F10 is the context-menu key of keyboards without a Menu key.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        const QModelIndex current = currentIndex();
+        QPoint at = current.isValid() ? visualRect(current).center() : QPoint(8, 8);
+        at = viewport()->rect().contains(at) ? at : QPoint(8, 8);
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, viewport()->mapTo(this, at),
+                               viewport()->mapToGlobal(at), event->modifiers());
+        QCoreApplication::sendEvent(this, &menu);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void CResultListCtrl::SetGrid(bool on)
@@ -91,13 +185,8 @@ void CResultListCtrl::SetGrid(bool on)
 
 void CResultListCtrl::SetFullRowSelect(bool on)
 {
-    m_delegate->fullRow = on;
+    m_fullRow = on;
     viewport()->update();
-}
-
-bool CResultListCtrl::FullRowSelect() const
-{
-    return m_delegate->fullRow;
 }
 
 void CResultListCtrl::SetShowSelectedAlways(bool on)
@@ -106,14 +195,16 @@ void CResultListCtrl::SetShowSelectedAlways(bool on)
     viewport()->update();
 }
 
+bool CResultListCtrl::ShowsSelectionIn(int column) const
+{
+    if (!m_showSelectedAlways && !hasFocus())
+        return false;
+    return m_fullRow || column == CResultModel::ColumnName;
+}
+
 bool CResultListCtrl::PaintsSelected(const QModelIndex& index) const
 {
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    if (selectionModel()->isSelected(index))
-        option.state |= QStyle::State_Selected;
-    m_delegate->Prepare(&option, index);
-    return option.state.testFlag(QStyle::State_Selected);
+    return selectionModel()->isSelected(index) && ShowsSelectionIn(index.column());
 }
 
 void CResultListCtrl::focusInEvent(QFocusEvent* event)

@@ -4,8 +4,6 @@
 
 #include <QTableView>
 
-class CResultItemDelegate;
-
 // A report list of files over a CResultModel: four columns, rows in the
 // order inserted (no sorting, the headers have no click action), several
 // rows selectable. The three view options switch grid lines, selection of
@@ -21,7 +19,9 @@ public:
     const CResultModel& Model() const { return *m_model; }
 
     // Name 160, In Folder 220, Size 100 (right-aligned), Modified 140, each
-    // widened in proportion for a font wider than the classic one.
+    // widened in proportion for a font wider than the classic one, Size and
+    // Modified at least as wide as their longest texts; Name and In Folder
+    // narrowed so the four fit the list until the user sizes a column.
     void InsertColumns();
     // Shows the shared icon list's icons in the Name column.
     bool AttachSystemImageList();
@@ -32,12 +32,14 @@ public:
     void SetGrid(bool on);
     void SetFullRowSelect(bool on);
     void SetShowSelectedAlways(bool on);
-    bool FullRowSelect() const;
+    bool FullRowSelect() const { return m_fullRow; }
     bool ShowSelectedAlways() const { return m_showSelectedAlways; }
     // Whether a cell is painted as selected now: it is selected, the row is
     // highlighted in that column, and the list has the focus or shows its
     // selection always.
     bool PaintsSelected(const QModelIndex& index) const;
+    // Whether a selected cell of `column` is painted as selected now.
+    bool ShowsSelectionIn(int column) const;
 
     // The selected row with the lowest position, or -1.
     int FirstSelectedRow() const;
@@ -45,9 +47,17 @@ public:
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     CResultModel* m_model = nullptr;
-    CResultItemDelegate* m_delegate = nullptr;
+    void FitColumns();
+
+    bool m_fullRow = false;
+    int m_insertedWidths[CResultModel::ColumnCount] = {};
+    bool m_columnsInserted = false;
+    bool m_userSized = false;
+    bool m_fitting = false;
     bool m_showSelectedAlways = false;
 };

@@ -1,7 +1,10 @@
 #include "ResultModel.h"
 
+#include "DisplayText.h"
 #include "KinPaths.h"
 #include "ResultFormat.h"
+
+#include <QFont>
 
 #include <algorithm>
 #include <limits>
@@ -82,6 +85,21 @@ QVariant CResultModel::data(const QModelIndex& index, int role) const
             return {};
         return m_iconOf(m_iconIndexOf(kin::NameOf(FullPath(index.row()))));
     }
+    if (role == Qt::FontRole) {
+        // A name or folder written with escapes is set apart, so "\n" made
+        // visible reads differently from a real backslash and n.
+        if (index.column() != ColumnName && index.column() != ColumnFolder)
+            return {};
+        const std::string path = FullPath(index.row());
+        bool escaped = false;
+        kin::VisibleText(index.column() == ColumnName ? kin::NameOf(path) : kin::FolderOf(path),
+                         &escaped);
+        if (!escaped)
+            return {};
+        QFont font;
+        font.setItalic(true);
+        return font;
+    }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
 
@@ -90,7 +108,7 @@ QVariant CResultModel::data(const QModelIndex& index, int role) const
     const kin::CFileRecord record = Record(index.row());
     switch (index.column()) {
     case ColumnName:
-        return kin::DisplayText(record.Name());
+        return kin::VisibleText(record.Name());
     case ColumnFolder:
         return kin::FolderText(record.fullPath);
     case ColumnSize:

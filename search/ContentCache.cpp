@@ -1,6 +1,9 @@
 #include "ContentCache.h"
 
 #include "FileReader.h"
+#include "PrefixReadPool.h"
+#include "SameFileTable.h"
+#include "TargetIndex.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,204 +11,439 @@
 
 namespace kin {
 
-
 CContentCache::CContentCache(IFileOpener& opener, std::function<bool()> tick, ReportFn report)
     : m_opener(opener), m_tick(std::move(tick)), m_report(std::move(report))
 {
 }
 
-void CContentCache::ReportFailure(const CFileReader& reader, const std::string& path)
-{
-    if (m_report && reader.Error() != 0)
-        m_report(path, reader.Error());
-}
-
 CContentCache::~CContentCache() = default;
 
-CContentCache::SEntry& CContentCache::EntryFor(const CFileRecord& record)
+void CContentCache::SetTargets(const CTargetIndex& index, const CSameFileTable& same,
+                               int readThreads)
 {
-    auto [it, added] = m_entries.try_emplace(SFileKey{record.device, record.inode});
-    SEntry& entry = it->second;
-    if (added) {
-        entry.size = record.size;
-        entry.modified = record.modified;
-        entry.modifiedNanos = record.modifiedNanos;
-    } else if (entry.size != record.size || entry.modified != record.modified ||
-               entry.modifiedNanos != record.modifiedNanos) {
-        // Listed twice with different facts: it changed while we looked.
-        entry.state = EState::Failed;
-    }
-    return entry;
+    static_assert(CPrefixReadPool::kPrefixSize == kPrefixSize);
+    m_index = &index;
+    m_same = &same;
+    m_pool.reset();
+    if (readThreads > 1)
+        m_pool = std::make_unique<CPrefixReadPool>(index, readThreads);
+    m_states.assign(index.Count(), SState{});
+    m_classIds.assign(index.Count(), kNoClass);
 }
 
-CContentCache::SGroupKey CContentCache::GroupOf(const SEntry& entry)
+void CContentCache::BeginSource(const CFileRecord& source)
 {
-    return SGroupKey{entry.size, entry.prefix.low64, entry.prefix.high64};
+    m_sourceRecord = &source;
+    const std::uint32_t id = m_same ? m_same->First(source.device, source.inode) : kNone;
+    m_sourceRef = id == kNone ? kSource : id;
+    m_source = SState{};
+    m_sourceClass = kNoClass;
+    m_sourceChecked = 0;
 }
 
-bool CContentCache::Unchanged(const CFileReader& reader, const SEntry& entry) const
+const std::string& CContentCache::PathOf(FileRef ref)
 {
-    const SFileFacts& facts = reader.Facts();
-    return facts.size == entry.size && facts.modified == entry.modified &&
-           facts.modifiedNanos == entry.modifiedNanos;
+    if (ref == kSource)
+        return m_sourceRecord->fullPath;
+    m_path.clear();
+    m_index->AppendFullPath(ref, m_path);
+    return m_path;
 }
 
-bool CContentCache::Open(CFileReader& reader, const std::string& path, const SFileKey& key,
-                         const SEntry& entry)
+char* CContentCache::BlockA()
+{
+    if (!m_blockA)
+        m_blockA = std::make_unique<char[]>(kBlockSize);
+    return m_blockA.get();
+}
+
+char* CContentCache::BlockB()
+{
+    if (!m_blockB)
+        m_blockB = std::make_unique<char[]>(kBlockSize);
+    return m_blockB.get();
+}
+
+CContentCache::SGroupKey CContentCache::GroupOf(const SState& state)
+{
+    return SGroupKey{state.size, state.prefix.low64, state.prefix.high64};
+}
+
+bool CContentCache::AsRead(const SFileFacts& facts, const SState& state)
+{
+    return facts.size == state.size && facts.modified == state.modified &&
+           facts.modifiedNanos == state.modifiedNanos;
+}
+
+bool CContentCache::StillAsRead(const CFileReader& reader, const SState& state)
+{
+    SFileFacts after;
+    return StatFd(reader.Fd(), after) && AsRead(after, state);
+}
+
+void CContentCache::ReportFailure(const CFileReader& reader, FileRef ref)
+{
+    if (m_report && reader.Error() != 0)
+        m_report(PathOf(ref), reader.Error());
+}
+
+CContentCache::EOutcome CContentCache::Open(FileRef ref, CFileReader& reader)
 {
     ++m_opens;
-    if (!m_opener.Open(reader, path)) {
-        ReportFailure(reader, path);
-        return false;
+    const SFileLocation where =
+        ref == kSource ? m_sourceRecord->location : m_index->Location(ref);
+    if (!m_opener.Open(reader, where, PathOf(ref))) {
+        ReportFailure(reader, ref);
+        MarkFailed(ref);
+        return EOutcome::Failed;
     }
-    return reader.Facts().device == key.device && reader.Facts().inode == key.inode &&
-           Unchanged(reader, entry);
+    const SFileFacts& facts = reader.Facts();
+    const bool listed = ref == kSource ? facts.device == m_sourceRecord->device &&
+                                             facts.inode == m_sourceRecord->inode
+                                       : facts.device == m_index->Device(ref) &&
+                                             facts.inode == m_index->Inode(ref);
+    // Its name leads to another file by now: the listed one is out of reach.
+    if (!listed) {
+        MarkFailed(ref);
+        return EOutcome::Failed;
+    }
+    SState& state = State(ref);
+    if (state.state == EState::Unknown) {
+        state.size = facts.size;
+        state.modified = facts.modified;
+        state.modifiedNanos = facts.modifiedNanos;
+        return EOutcome::Done;
+    }
+    if (!AsRead(facts, state)) {
+        Reset(ref);
+        return EOutcome::Changed;
+    }
+    return EOutcome::Done;
 }
 
-bool CContentCache::PrefixDigest(const CFileRecord& record, XXH128_hash_t& digest)
+void CContentCache::MarkFailed(FileRef ref)
 {
-    SEntry& entry = EntryFor(record);
-    if (entry.state == EState::Failed)
-        return false;
-    if (entry.state == EState::Unknown) {
-        CFileReader reader;
-        if (!Open(reader, record.fullPath, SFileKey{record.device, record.inode}, entry)) {
-            entry.state = EState::Failed;
-            return false;
-        }
-        if (!m_blockA)
-            m_blockA = std::make_unique<char[]>(kBlockSize);
-        const std::size_t want =
-            entry.size < kPrefixSize ? static_cast<std::size_t>(entry.size) : kPrefixSize;
-        const ssize_t got = reader.Read(m_blockA.get(), want);
-        if (got < 0)
-            ReportFailure(reader, record.fullPath);
-        if (got < 0 || static_cast<std::size_t>(got) != want) {
-            entry.state = EState::Failed;
-            return false;
-        }
-        entry.prefix = XXH3_128bits(m_blockA.get(), want);
-        if (entry.size <= kPrefixSize) {
-            entry.whole = entry.prefix;
-            entry.state = EState::Whole;
-            if (entry.size != 0)
-                ClassOfSmall(record, entry, m_blockA.get());
-        } else {
-            entry.state = EState::Prefix;
-        }
-    }
-    digest = entry.prefix;
-    return true;
+    Leave(ref);
+    State(ref).state = EState::Failed;
 }
 
-bool CContentCache::WholeDigest(const std::string& path, const SFileKey& key, SEntry& entry)
+void CContentCache::Reset(FileRef ref)
 {
-    if (entry.state == EState::Whole)
-        return true;
-    if (entry.state != EState::Prefix)
-        return false;
-    CFileReader reader;
-    if (!Open(reader, path, key, entry)) {
-        entry.state = EState::Failed;
-        return false;
-    }
-    XXH3_state_t* state = XXH3_createState();
-    XXH3_128bits_reset(state);
-    std::uint64_t total = 0;
-    bool ok = true;
-    for (;;) {
-        const ssize_t got = reader.Read(m_blockA.get(), kBlockSize);
-        if (got < 0) {
-            ReportFailure(reader, path);
-            ok = false;
-            break;
-        }
-        if (got == 0)
-            break;
-        XXH3_128bits_update(state, m_blockA.get(), static_cast<std::size_t>(got));
-        total += static_cast<std::uint64_t>(got);
-        if (m_tick && !m_tick()) {
-            XXH3_freeState(state);
-            return false;
-        }
-    }
-    const XXH128_hash_t whole = XXH3_128bits_digest(state);
-    XXH3_freeState(state);
-    // A file that grew, shrank or was rewritten while it was read is left out.
-    SFileFacts after;
-    if (!ok || total != entry.size || !StatFd(reader.Fd(), after) || after.size != entry.size ||
-        after.modified != entry.modified || after.modifiedNanos != entry.modifiedNanos) {
-        entry.state = EState::Failed;
-        return false;
-    }
-    entry.whole = whole;
-    entry.state = EState::Whole;
-    return true;
+    Leave(ref);
+    State(ref) = SState{};
+    if (ref == m_sourceRef)
+        m_sourceChecked = 0;
 }
 
-bool CContentCache::LoadRepresentative(SClass& rep, const SEntry& entry)
+void CContentCache::Join(FileRef ref, std::int32_t classId)
 {
-    const auto size = static_cast<std::size_t>(entry.size);
-    CFileReader reader;
-    if (!Open(reader, rep.path, rep.key, entry))
-        return false;
-    auto bytes = std::make_unique<char[]>(size);
-    const ssize_t got = reader.Read(bytes.get(), size);
-    if (got < 0)
-        ReportFailure(reader, rep.path);
-    if (got < 0 || static_cast<std::size_t>(got) != size)
-        return false;
-    rep.bytes = std::move(bytes);
-    m_heldBytes += size;
-    return true;
+    ClassId(ref) = classId;
+    if (ref == kSource)
+        return;
+    SState& state = State(ref);
+    // After the representative, so it stays the one confirmed against.
+    SClass& joined = m_classes[static_cast<std::size_t>(classId)];
+    if (joined.head == kNone) {
+        joined.head = ref;
+        state.nextMember = kNone;
+        return;
+    }
+    SState& head = State(joined.head);
+    state.nextMember = head.nextMember;
+    head.nextMember = ref;
 }
 
-void CContentCache::ClassOfSmall(const CFileRecord& record, SEntry& entry, const char* bytes)
+void CContentCache::Leave(FileRef ref)
 {
-    // Beyond this, representatives are compared from disk as large files are.
-    constexpr std::size_t kHeldLimit = 64u << 20;
-    const auto size = static_cast<std::size_t>(entry.size);
-    std::vector<std::int32_t>& group = m_groups[GroupOf(entry)];
-    for (const std::int32_t id : group) {
-        SClass& rep = m_classes[static_cast<std::size_t>(id)];
-        if (!rep.alive)
-            continue;
-        const auto found = m_entries.find(rep.key);
-        if (found == m_entries.end())
-            continue;
-        if (!rep.bytes) {
-            if (m_heldBytes + size > kHeldLimit)
-                return;
-            if (!LoadRepresentative(rep, found->second)) {
-                found->second.state = EState::Failed;
-                rep.alive = false;
-                continue;
-            }
-        }
-        if (std::memcmp(rep.bytes.get(), bytes, size) == 0) {
-            entry.classId = id;
+    SState& state = State(ref);
+    const std::int32_t classId = std::exchange(ClassId(ref), kNoClass);
+    const FileRef next = std::exchange(state.nextMember, kNone);
+    if (classId < 0 || ref == kSource)
+        return;
+    SClass& left = m_classes[static_cast<std::size_t>(classId)];
+    if (left.head == ref) {
+        left.head = next;
+        return;
+    }
+    for (FileRef at = left.head; at != kNone; at = State(at).nextMember) {
+        if (State(at).nextMember == ref) {
+            State(at).nextMember = next;
             return;
         }
     }
-    const auto id = static_cast<std::int32_t>(m_classes.size());
-    m_classes.push_back({record.fullPath, SFileKey{record.device, record.inode}, true, nullptr});
-    group.push_back(id);
-    entry.classId = id;
 }
 
-int CContentCache::CompareBytes(const std::string& pathA, const SFileKey& keyA, SEntry& a,
-                                const std::string& pathB, const SFileKey& keyB, SEntry& b)
+CContentCache::FileRef CContentCache::Representative(std::int32_t classId) const
+{
+    const FileRef head = m_classes[static_cast<std::size_t>(classId)].head;
+    if (head != kNone)
+        return head;
+    return m_sourceRef == kSource && m_sourceClass == classId ? kSource : kNone;
+}
+
+void CContentCache::ReadAhead(std::span<const std::uint32_t> ids)
+{
+    if (!m_pool)
+        return;
+    m_ahead.clear();
+    for (const std::uint32_t id : ids) {
+        const FileRef ref = m_same->Canonical(id);
+        // A file under several ids is read once, at its first.
+        if (State(ref).state == EState::Unknown &&
+            (ref == id || std::find(m_ahead.begin(), m_ahead.end(), ref) == m_ahead.end()))
+            m_ahead.push_back(ref);
+    }
+    // Waking the workers costs more than a few files take to read.
+    if (m_ahead.size() < 8) {
+        m_pool->Cancel();
+        return;
+    }
+    m_pool->Start(m_ahead);
+}
+
+void CContentCache::EndReadAhead()
+{
+    if (m_pool)
+        m_pool->Cancel();
+}
+
+bool CContentCache::AdoptPrefix(FileRef ref)
+{
+    const CPrefixReadPool::SResult* read = m_pool->Take(m_tick);
+    // Abandoned while waiting: nothing is known of the file yet.
+    if (!read)
+        return false;
+    ++m_opens;
+    using ERead = CPrefixReadPool::EOutcome;
+    if (read->outcome == ERead::OpenFailed || read->outcome == ERead::ReadFailed) {
+        if (m_report && read->error != 0)
+            m_report(PathOf(ref), read->error);
+    }
+    if (read->outcome != ERead::Read) {
+        MarkFailed(ref);
+        return false;
+    }
+    SState& state = State(ref);
+    state.size = read->facts.size;
+    state.modified = read->facts.modified;
+    state.modifiedNanos = read->facts.modifiedNanos;
+    m_bytesRead += read->length;
+    state.prefix = read->prefix;
+    if (state.size > kPrefixSize) {
+        state.state = EState::Prefix;
+        return true;
+    }
+    Digested(ref, read->bytes, read->length);
+    return true;
+}
+
+void CContentCache::Digested(FileRef ref, const char* bytes, std::size_t length)
+{
+    SState& state = State(ref);
+    state.whole = state.prefix;
+    state.state = EState::Whole;
+    if (length != 0)
+        ClassOfSmall(ref, bytes);
+}
+
+bool CContentCache::PrefixDigest(FileRef ref)
+{
+    SState& state = State(ref);
+    if (state.state == EState::Failed)
+        return false;
+    if (state.state != EState::Unknown)
+        return true;
+    if (m_pool && ref != kSource) {
+        // Results of files read since by other means are passed over.
+        std::uint32_t next = m_pool->Next();
+        while (next != CPrefixReadPool::kNone && State(next).state != EState::Unknown) {
+            m_pool->Drop();
+            next = m_pool->Next();
+        }
+        if (next == ref)
+            return AdoptPrefix(ref);
+    }
+    CFileReader reader;
+    if (Open(ref, reader) != EOutcome::Done)
+        return false;
+    char* const block = BlockA();
+    const std::size_t want =
+        state.size < kPrefixSize ? static_cast<std::size_t>(state.size) : kPrefixSize;
+    const ssize_t got = reader.Read(block, want);
+    if (got < 0)
+        ReportFailure(reader, ref);
+    if (got < 0 || static_cast<std::size_t>(got) != want) {
+        MarkFailed(ref);
+        return false;
+    }
+    m_bytesRead += want;
+    state.prefix = XXH3_128bits(block, want);
+    if (state.size > kPrefixSize) {
+        state.state = EState::Prefix;
+        return true;
+    }
+    // Read whole: what was read must be the file as it was opened.
+    if (!StillAsRead(reader, state)) {
+        MarkFailed(ref);
+        return false;
+    }
+    Digested(ref, block, want);
+    return true;
+}
+
+bool CContentCache::SourcePrefix(XXH128_hash_t& digest)
+{
+    if (!PrefixDigest(m_sourceRef))
+        return false;
+    digest = State(m_sourceRef).prefix;
+    return true;
+}
+
+bool CContentCache::TargetPrefix(std::uint32_t id, XXH128_hash_t& digest)
+{
+    const FileRef ref = m_same->Canonical(id);
+    if (!PrefixDigest(ref))
+        return false;
+    digest = State(ref).prefix;
+    return true;
+}
+
+CContentCache::EOutcome CContentCache::WholeDigest(FileRef ref)
+{
+    SState& state = State(ref);
+    if (state.state == EState::Whole)
+        return EOutcome::Done;
+    if (state.state != EState::Prefix) {
+        Leave(ref);
+        return EOutcome::Failed;
+    }
+    CFileReader reader;
+    const EOutcome opened = Open(ref, reader);
+    if (opened != EOutcome::Done)
+        return opened;
+    if (!m_hash)
+        m_hash.reset(XXH3_createState());
+    XXH3_state_t* const hash = m_hash.get();
+    XXH3_128bits_reset(hash);
+    char* const block = BlockA();
+    std::uint64_t total = 0;
+    for (;;) {
+        const ssize_t got = reader.Read(block, kBlockSize);
+        if (got < 0) {
+            ReportFailure(reader, ref);
+            MarkFailed(ref);
+            return EOutcome::Failed;
+        }
+        if (got == 0)
+            break;
+        XXH3_128bits_update(hash, block, static_cast<std::size_t>(got));
+        total += static_cast<std::uint64_t>(got);
+        m_bytesRead += static_cast<std::uint64_t>(got);
+        if (m_tick && !m_tick())
+            return EOutcome::Abandoned;
+    }
+    // A file that grew, shrank or was rewritten while it was read is left out.
+    if (total != state.size || !StillAsRead(reader, state)) {
+        MarkFailed(ref);
+        return EOutcome::Failed;
+    }
+    state.whole = XXH3_128bits_digest(hash);
+    state.state = EState::Whole;
+    return EOutcome::Done;
+}
+
+CContentCache::EOutcome CContentCache::TailDigest(FileRef ref)
+{
+    SState& state = State(ref);
+    if (state.tailKnown)
+        return EOutcome::Done;
+    if (state.state == EState::Failed)
+        return EOutcome::Failed;
+    CFileReader reader;
+    const EOutcome opened = Open(ref, reader);
+    if (opened != EOutcome::Done)
+        return opened;
+    char* const block = BlockA();
+    const ssize_t got = reader.ReadAt(block, kTailSize, state.size - kTailSize);
+    if (got < 0)
+        ReportFailure(reader, ref);
+    if (got != static_cast<ssize_t>(kTailSize) || !StillAsRead(reader, state)) {
+        MarkFailed(ref);
+        return EOutcome::Failed;
+    }
+    m_bytesRead += kTailSize;
+    state.tail = XXH3_64bits(block, kTailSize);
+    state.tailKnown = true;
+    return EOutcome::Done;
+}
+
+bool CContentCache::LoadClassBytes(std::int32_t classId, std::size_t size)
+{
+    for (;;) {
+        const FileRef rep = Representative(classId);
+        if (rep == kNone)
+            return false;
+        CFileReader reader;
+        if (Open(rep, reader) != EOutcome::Done)
+            continue; // it has left the class: the next member stands in
+        auto bytes = std::make_unique<char[]>(size);
+        const ssize_t got = reader.Read(bytes.get(), size);
+        if (got < 0)
+            ReportFailure(reader, rep);
+        if (got < 0 || static_cast<std::size_t>(got) != size || !StillAsRead(reader, State(rep))) {
+            MarkFailed(rep);
+            continue;
+        }
+        m_bytesRead += size;
+        m_classes[static_cast<std::size_t>(classId)].bytes = std::move(bytes);
+        m_heldBytes += size;
+        return true;
+    }
+}
+
+void CContentCache::ClassOfSmall(FileRef ref, const char* bytes)
+{
+    // Beyond this, representatives are compared from disk as large files are.
+    constexpr std::size_t kHeldLimit = 64u << 20;
+    const SState& state = State(ref);
+    const auto size = static_cast<std::size_t>(state.size);
+    const SGroupKey key = GroupOf(state);
+    std::vector<std::int32_t>& group = m_groups[key];
+    for (const std::int32_t id : group) {
+        const SClass& held = m_classes[static_cast<std::size_t>(id)];
+        if (!held.bytes) {
+            if (m_heldBytes + size > kHeldLimit)
+                return;
+            if (!LoadClassBytes(id, size))
+                continue;
+        }
+        if (std::memcmp(held.bytes.get(), bytes, size) == 0) {
+            Join(ref, id);
+            return;
+        }
+    }
+    if (ref == kSource) {
+        m_sourceChecked = group.size();
+        return;
+    }
+    const auto id = static_cast<std::int32_t>(m_classes.size());
+    m_classes.emplace_back();
+    group.push_back(id);
+    Join(ref, id);
+}
+
+int CContentCache::CompareBytes(FileRef refA, FileRef refB)
 {
     CFileReader readerA;
-    if (!Open(readerA, pathA, keyA, a))
+    if (Open(refA, readerA) != EOutcome::Done)
         return -1;
     CFileReader readerB;
-    if (!Open(readerB, pathB, keyB, b))
+    if (Open(refB, readerB) != EOutcome::Done)
         return -2;
-    if (!m_blockA)
-        m_blockA = std::make_unique<char[]>(kBlockSize);
-    if (!m_blockB)
-        m_blockB = std::make_unique<char[]>(kBlockSize);
+    SState& a = State(refA);
+    SState& b = State(refB);
+    char* const blockA = BlockA();
+    char* const blockB = BlockB();
     if (!m_hash)
         m_hash.reset(XXH3_createState());
     // Bytes found equal are the bytes of both files: one digest serves both.
@@ -213,21 +451,24 @@ int CContentCache::CompareBytes(const std::string& pathA, const SFileKey& keyA, 
     XXH3_128bits_reset(hash);
     std::uint64_t total = 0;
     for (;;) {
-        const ssize_t n = readerA.Read(m_blockA.get(), kBlockSize);
-        const ssize_t m = readerB.Read(m_blockB.get(), kBlockSize);
+        const ssize_t n = readerA.Read(blockA, kBlockSize);
+        const ssize_t m = readerB.Read(blockB, kBlockSize);
         if (n < 0) {
-            ReportFailure(readerA, pathA);
+            ReportFailure(readerA, refA);
+            MarkFailed(refA);
             return -1;
         }
         if (m < 0) {
-            ReportFailure(readerB, pathB);
+            ReportFailure(readerB, refB);
+            MarkFailed(refB);
             return -2;
         }
+        m_bytesRead += static_cast<std::uint64_t>(n + m);
         if (n != m)
             return 0;
         if (n == 0)
             break;
-        if (std::memcmp(m_blockA.get(), m_blockB.get(), static_cast<std::size_t>(n)) != 0) {
+        if (std::memcmp(blockA, blockB, static_cast<std::size_t>(n)) != 0) {
             // Near the end, reading on to the end costs little and spares
             // whole rereads once a third file of the group turns up.
             const std::uint64_t seen = total + static_cast<std::uint64_t>(n);
@@ -235,33 +476,33 @@ int CContentCache::CompareBytes(const std::string& pathA, const SFileKey& keyA, 
                 FinishDigests(readerA, a, readerB, b, static_cast<std::size_t>(n));
             return 0;
         }
-        XXH3_128bits_update(hash, m_blockA.get(), static_cast<std::size_t>(n));
+        XXH3_128bits_update(hash, blockA, static_cast<std::size_t>(n));
         total += static_cast<std::uint64_t>(n);
         if (m_tick && !m_tick())
             return -3;
     }
-    SFileFacts afterA;
-    SFileFacts afterB;
-    if (total != a.size || !StatFd(readerA.Fd(), afterA) || afterA.modified != a.modified ||
-        afterA.modifiedNanos != a.modifiedNanos || afterA.size != a.size)
+    if (total != a.size || !StillAsRead(readerA, a)) {
+        MarkFailed(refA);
         return -1;
-    if (total != b.size || !StatFd(readerB.Fd(), afterB) || afterB.modified != b.modified ||
-        afterB.modifiedNanos != b.modifiedNanos || afterB.size != b.size)
+    }
+    if (total != b.size || !StillAsRead(readerB, b)) {
+        MarkFailed(refB);
         return -2;
+    }
     if (a.state == EState::Prefix || b.state == EState::Prefix) {
         const XXH128_hash_t whole = XXH3_128bits_digest(hash);
-        for (SEntry* entry : {&a, &b}) {
-            if (entry->state == EState::Prefix) {
-                entry->whole = whole;
-                entry->state = EState::Whole;
+        for (SState* state : {&a, &b}) {
+            if (state->state == EState::Prefix) {
+                state->whole = whole;
+                state->state = EState::Whole;
             }
         }
     }
     return 1;
 }
 
-void CContentCache::FinishDigests(CFileReader& readerA, SEntry& a, CFileReader& readerB,
-                                  SEntry& b, std::size_t held)
+void CContentCache::FinishDigests(CFileReader& readerA, SState& a, CFileReader& readerB,
+                                  SState& b, std::size_t held)
 {
     if (a.state != EState::Prefix && b.state != EState::Prefix)
         return;
@@ -285,20 +526,12 @@ void CContentCache::FinishDigests(CFileReader& readerA, SEntry& a, CFileReader& 
             return;
         n = static_cast<std::size_t>(gotA);
         m = static_cast<std::size_t>(gotB);
+        m_bytesRead += n + m;
     } while (n != 0);
-    // Only whole files that stayed as listed get a digest; the verdict
-    // itself does not depend on it.
-    if (total != a.size || total != b.size)
-        return;
-    SFileFacts afterA;
-    SFileFacts afterB;
-    if (!StatFd(readerA.Fd(), afterA) || !StatFd(readerB.Fd(), afterB))
-        return;
-    const auto asListed = [](const SFileFacts& facts, const SEntry& entry) {
-        return facts.size == entry.size && facts.modified == entry.modified &&
-               facts.modifiedNanos == entry.modifiedNanos;
-    };
-    if (!asListed(afterA, a) || !asListed(afterB, b))
+    // Only whole files that stayed as read get a digest; the verdict itself
+    // does not depend on it.
+    if (total != a.size || total != b.size || !StillAsRead(readerA, a) ||
+        !StillAsRead(readerB, b))
         return;
     if (a.state == EState::Prefix) {
         a.whole = XXH3_128bits_digest(hashA);
@@ -310,99 +543,153 @@ void CContentCache::FinishDigests(CFileReader& readerA, SEntry& a, CFileReader& 
     }
 }
 
-std::int32_t CContentCache::ClassOf(const CFileRecord& record, SEntry& entry)
+std::int32_t CContentCache::ClassOf(FileRef ref)
 {
-    if (entry.classId >= 0)
-        return entry.classId;
-    const SFileKey key{record.device, record.inode};
-    const SGroupKey groupKey = GroupOf(entry);
-    // Copied: confirmations below may mark classes dead but add none here.
-    const std::vector<std::int32_t> group = m_groups[groupKey];
-    std::size_t alive = 0;
-    for (const std::int32_t id : group)
-        alive += m_classes[static_cast<std::size_t>(id)].alive ? 1 : 0;
-    const bool byDigest = alive >= 2;
-    if (byDigest && !WholeDigest(record.fullPath, key, entry))
-        return -1;
-    for (const std::int32_t id : group) {
-        SClass& held = m_classes[static_cast<std::size_t>(id)];
-        if (!held.alive)
-            continue;
-        const std::string repPath = held.path;
-        const SFileKey repKey = held.key;
-        auto found = m_entries.find(repKey);
-        if (found == m_entries.end())
-            continue;
-        SEntry& rep = found->second;
-        if (rep.state == EState::Failed) {
-            held.alive = false;
-            continue;
-        }
-        if (byDigest) {
-            if (!WholeDigest(repPath, repKey, rep)) {
-                if (rep.state != EState::Failed)
-                    return -1;
-                held.alive = false;
-                continue;
+    SState& state = State(ref);
+    if (ClassId(ref) >= 0)
+        return ClassId(ref);
+    if (state.state == EState::Failed)
+        return kNoClass;
+    if (state.state == EState::Unknown)
+        return kAgain;
+    const SGroupKey key = GroupOf(state);
+    const bool large = state.size >= kTailFrom;
+    if (large) {
+        const EOutcome tail = TailDigest(ref);
+        if (tail != EOutcome::Done)
+            return tail == EOutcome::Changed ? kAgain : kNoClass;
+    }
+    // The classes worth a confirmation: with a last block like this file's.
+    std::vector<std::int32_t> worth;
+    {
+        const auto found = m_groups.find(key);
+        const std::size_t start = ref == kSource ? m_sourceChecked : 0;
+        if (found != m_groups.end() && found->second.size() > start)
+            worth.assign(found->second.begin() + static_cast<std::ptrdiff_t>(start),
+                         found->second.end());
+    }
+    if (large) {
+        std::erase_if(worth, [&](std::int32_t id) {
+            for (;;) {
+                const FileRef rep = Representative(id);
+                if (rep == kNone)
+                    return true;
+                const EOutcome tail = TailDigest(rep);
+                if (tail == EOutcome::Done)
+                    return State(rep).tail != state.tail;
+                if (tail == EOutcome::Abandoned)
+                    return true;
             }
-            if (!XXH128_isEqual(rep.whole, entry.whole))
-                continue;
+        });
+    }
+    const bool byDigest = worth.size() >= 2;
+    if (byDigest) {
+        const EOutcome whole = WholeDigest(ref);
+        if (whole != EOutcome::Done)
+            return whole == EOutcome::Changed ? kAgain : kNoClass;
+    }
+    for (const std::int32_t id : worth) {
+        for (;;) {
+            const FileRef rep = Representative(id);
+            if (rep == kNone)
+                break;
+            if (byDigest) {
+                const EOutcome whole = WholeDigest(rep);
+                if (whole == EOutcome::Abandoned)
+                    return kNoClass;
+                if (whole != EOutcome::Done)
+                    continue; // it left the class: the next member stands in
+                if (!XXH128_isEqual(State(rep).whole, state.whole))
+                    break;
+            }
+            const int same = state.size == 0 ? 1 : CompareBytes(ref, rep);
+            if (same == 1) {
+                Join(ref, id);
+                return id;
+            }
+            if (same == 0)
+                break;
+            if (same == -1)
+                return state.state == EState::Unknown ? kAgain : kNoClass;
+            if (same == -3)
+                return kNoClass;
         }
-        const int same =
-            entry.size == 0 ? 1 : CompareBytes(record.fullPath, key, entry, repPath, repKey, rep);
-        if (same == 1) {
-            entry.classId = id;
-            return id;
-        }
-        if (same == -1) {
-            entry.state = EState::Failed;
-            return -1;
-        }
-        if (same == -2) {
-            rep.state = EState::Failed;
-            m_classes[static_cast<std::size_t>(id)].alive = false;
-        }
-        if (same == -3)
-            return -1;
+    }
+    if (ref == kSource) {
+        const auto found = m_groups.find(key);
+        m_sourceChecked = found == m_groups.end() ? 0 : found->second.size();
+        return kNoClass;
     }
     const auto id = static_cast<std::int32_t>(m_classes.size());
-    m_classes.push_back({record.fullPath, key, true, nullptr});
-    m_groups[groupKey].push_back(id);
-    entry.classId = id;
+    m_classes.emplace_back();
+    m_groups[key].push_back(id);
+    Join(ref, id);
     return id;
 }
 
-int CContentCache::CompareContents(const CFileRecord& source, const CFileRecord& target)
+int CContentCache::CompareWithTarget(const CFileRecord& target, std::uint32_t id)
 {
-    if (source.size != target.size)
-        return 0;
+    const CFileRecord& source = *m_sourceRecord;
     if (source.SameFileAs(target))
         return 1;
+    if (source.size != target.size)
+        return 0;
     if (source.inode == 0 || target.inode == 0) {
-        CDirectContentComparer direct(m_opener, m_tick);
-        return direct.CompareContents(source, target);
+        if (!m_direct)
+            m_direct = std::make_unique<CDirectContentComparer>(m_opener, m_tick);
+        return m_direct->CompareContents(source, target);
     }
-    XXH128_hash_t sourcePrefix;
-    XXH128_hash_t targetPrefix;
-    if (!PrefixDigest(source, sourcePrefix) || !PrefixDigest(target, targetPrefix) ||
-        !XXH128_isEqual(sourcePrefix, targetPrefix))
-        return 0;
-    SEntry& sourceEntry = m_entries.find(SFileKey{source.device, source.inode})->second;
-    SEntry& targetEntry = m_entries.find(SFileKey{target.device, target.inode})->second;
-    if (sourceEntry.state == EState::Whole && targetEntry.state == EState::Whole &&
-        !XXH128_isEqual(sourceEntry.whole, targetEntry.whole))
-        return 0;
-    const std::int32_t sourceClass = ClassOf(source, sourceEntry);
-    if (sourceClass < 0)
-        return 0;
-    const std::int32_t targetClass = ClassOf(target, targetEntry);
-    if (targetClass < 0)
-        return 0;
-    // Either may have failed since it joined its class, as a representative
-    // read again or a file listed twice with other facts.
-    if (sourceEntry.state == EState::Failed || targetEntry.state == EState::Failed)
-        return 0;
-    return sourceClass == targetClass ? 1 : 0;
+    const FileRef sourceRef = m_sourceRef;
+    const FileRef targetRef = m_same->Canonical(id);
+    // Both classed already: the answer is at hand (the common case of a
+    // source meeting many targets of one content, empty files above all).
+    const std::int32_t known = m_classIds[targetRef];
+    if (known >= 0 && ClassId(sourceRef) >= 0)
+        return ClassId(sourceRef) == known ? 1 : 0;
+    // A file that changes between reads is read afresh; one that keeps
+    // changing is given up on after a few rounds.
+    for (int round = 0; round < 3; ++round) {
+        if (!PrefixDigest(targetRef) || !PrefixDigest(sourceRef))
+            return 0;
+        const SState& s = State(sourceRef);
+        const SState& t = State(targetRef);
+        if (s.size != t.size || !XXH128_isEqual(s.prefix, t.prefix))
+            return 0;
+        if (s.state == EState::Whole && t.state == EState::Whole &&
+            !XXH128_isEqual(s.whole, t.whole))
+            return 0;
+        // The target first: only targets found classes, so a source that is
+        // none is never kept as a representative.
+        const std::int32_t targetClass = ClassOf(targetRef);
+        if (targetClass == kAgain)
+            continue;
+        if (targetClass < 0)
+            return 0;
+        const std::int32_t sourceClass = ClassOf(sourceRef);
+        if (sourceClass == kAgain)
+            continue;
+        if (sourceClass < 0)
+            return 0;
+        // The target may have left its class since, as a representative
+        // found changed or failed while the source was confirmed.
+        if (ClassId(targetRef) != targetClass) {
+            if (State(targetRef).state == EState::Failed)
+                return 0;
+            continue;
+        }
+        return sourceClass == targetClass ? 1 : 0;
+    }
+    return 0;
+}
+
+std::size_t CContentCache::MemoryUsed() const
+{
+    std::size_t groups = m_groups.bucket_count() * sizeof(void*);
+    for (const auto& [key, ids] : m_groups)
+        groups += sizeof(key) + sizeof(ids) + 2 * sizeof(void*) + ids.capacity() * sizeof(ids[0]);
+    return sizeof(*this) + m_states.capacity() * sizeof(SState) +
+           m_classIds.capacity() * sizeof(std::int32_t) +
+           m_classes.capacity() * sizeof(SClass) + groups + m_heldBytes;
 }
 
 } // namespace kin

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -15,16 +16,28 @@
 namespace kin {
 
 class CFileReader;
+class CPrefixReadPool;
+class CSameFileTable;
+class CTargetIndex;
 class IFileOpener;
 
-// The Content test without reading a file once per pair. Each file (by
-// device and inode) gets a digest of its first block and, when needed, of
-// the whole file, each computed once; files whose digests agree are then
-// compared byte for byte with one representative of their class of equal
-// files, so the answer is exact. A file whose size or modification time is
-// not what the listing said when it is opened or read again is left out:
-// it equals nothing but itself.
-class CContentCache final : public IContentComparer
+// The Content test without reading a file once per pair. Each file gets a
+// digest of its first block and, when needed, of its last block and of the
+// whole file, each computed once; files whose digests agree are then compared
+// byte for byte with one representative of their class of equal files, so
+// the answer is exact.
+//
+// A file is compared on its facts and bytes as they are when it is read: the
+// facts on the descriptor at its first read are the ones its digests belong
+// to. A file found with other facts when it is opened again has changed since:
+// it is read afresh (and leaves its class) rather than dropped. A file whose
+// facts change while it is being read, or that can no longer be reached under
+// its name, equals nothing but itself. When a representative fails, the next
+// member of its class still as read takes its place.
+//
+// The states of target files lie in one array in target-index order (one
+// state per file, under its lowest id); the source at hand is looked up once.
+class CContentCache final
 {
 public:
     // `tick` is called between blocks; false abandons the file at hand (its
@@ -32,33 +45,68 @@ public:
     // `report` hears of each file that could not be opened or read.
     using ReportFn = std::function<void(const std::string& path, int error)>;
     CContentCache(IFileOpener& opener, std::function<bool()> tick, ReportFn report = {});
-    ~CContentCache() override;
+    ~CContentCache();
+    CContentCache(const CContentCache&) = delete;
+    CContentCache& operator=(const CContentCache&) = delete;
 
-    int CompareContents(const CFileRecord& source, const CFileRecord& target) override;
+    // The listed target set, kept by reference for the cache's life.
+    // With `readThreads` above 1, first blocks of targets are read ahead on
+    // that many worker threads (files are then opened by the system, not
+    // through the opener).
+    void SetTargets(const CTargetIndex& index, const CSameFileTable& same, int readThreads = 1);
+    // The first blocks of these targets will be asked for in this order:
+    // workers may read them meanwhile. Any earlier read-ahead ends.
+    void ReadAhead(std::span<const std::uint32_t> ids);
+    void EndReadAhead();
+    // The source file compared from now on; its record must stay as it is
+    // until the next call.
+    void BeginSource(const CFileRecord& source);
 
-    // A digest of the file's first block; false when it cannot be read.
-    bool PrefixDigest(const CFileRecord& record, XXH128_hash_t& digest);
+    // Digests of the first block (of the current source, of target `id`);
+    // false when the file cannot be read.
+    bool SourcePrefix(XXH128_hash_t& digest);
+    bool TargetPrefix(std::uint32_t id, XXH128_hash_t& digest);
+
+    // The Content test of the current source against target `id` (loaded
+    // into `target`): 1 when equal.
+    int CompareWithTarget(const CFileRecord& target, std::uint32_t id);
 
     static constexpr std::size_t kPrefixSize = 16 * 1024;
     static constexpr std::size_t kBlockSize = 1024 * 1024;
+    // Files at least this large are compared on their last block before
+    // they are read whole: near-copies often differ only at the end.
+    static constexpr std::uint64_t kTailFrom = 4 * kBlockSize;
+    static constexpr std::size_t kTailSize = kBlockSize;
 
     // Opens of every kind so far (digests and confirmations).
     std::uint64_t OpenCount() const { return m_opens; }
+    // Bytes read from files so far.
+    std::uint64_t BytesRead() const { return m_bytesRead; }
+    std::size_t MemoryUsed() const;
 
 private:
+    // A file: a target's canonical id, or the current source when it is no target.
+    using FileRef = std::uint32_t;
+    static constexpr FileRef kSource = 0xFFFFFFFEu;
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    static constexpr std::int32_t kNoClass = -1;
+    // The file changed since it was read and starts again from nothing.
+    static constexpr std::int32_t kAgain = -2;
+
     enum class EState : std::uint8_t { Unknown, Prefix, Whole, Failed };
-    struct SFileKey
+    enum class EOutcome : std::uint8_t { Done, Failed, Changed, Abandoned };
+    struct SState
     {
-        std::uint64_t device;
-        std::uint64_t inode;
-        bool operator==(const SFileKey&) const = default;
-    };
-    struct SFileKeyHash
-    {
-        std::size_t operator()(const SFileKey& key) const
-        {
-            return key.inode * 0x9E3779B97F4A7C15ull ^ key.device;
-        }
+        // The facts on the descriptor when the file was first read.
+        std::uint64_t size = 0;
+        std::int64_t modified = 0;
+        std::uint32_t modifiedNanos = 0;
+        std::uint32_t nextMember = kNone; // the class's members, representative first
+        EState state = EState::Unknown;
+        bool tailKnown = false;
+        std::uint64_t tail = 0;
+        XXH128_hash_t prefix{};
+        XXH128_hash_t whole{};
     };
     // Files that can be equal share a size and a first block.
     struct SGroupKey
@@ -79,68 +127,99 @@ private:
     {
         void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
     };
-    struct SEntry
-    {
-        std::uint64_t size = 0;
-        std::int64_t modified = 0;
-        std::uint32_t modifiedNanos = 0;
-        EState state = EState::Unknown;
-        std::int32_t classId = -1;
-        XXH128_hash_t prefix{};
-        XXH128_hash_t whole{};
-    };
-    // Files confirmed equal byte for byte to one representative. A group of
-    // one size and first block holding a single class needs no whole digests:
-    // a newcomer is compared with the representative straight away. Once it
-    // holds two, digests (the representatives' computed when first needed)
-    // pick the one class worth confirming against.
+    using HashState = std::unique_ptr<XXH3_state_t, SHashStateFree>;
+    // Target files confirmed equal byte for byte, chained through their
+    // states; the first is the representative. A group of one size and first
+    // block holding a single class needs no whole digests: a newcomer is
+    // compared with the representative straight away. Once it holds two,
+    // digests (the representatives' computed when first needed) pick the one
+    // class worth confirming against.
     struct SClass
     {
-        std::string path;
-        SFileKey key;
-        bool alive = true;
-        // The representative's bytes, for a small file once a second file
-        // of its size and digest turns up; empty until then.
+        FileRef head = kNone;
+        // The class's bytes, for a small file once a second file of its size
+        // and digest turns up; empty until then.
         std::unique_ptr<char[]> bytes;
     };
 
-    SEntry& EntryFor(const CFileRecord& record);
-    static SGroupKey GroupOf(const SEntry& entry);
-    // False when the file cannot be opened, is another file by now, or no
-    // longer has the listed size and time.
-    bool Open(CFileReader& reader, const std::string& path, const SFileKey& key,
-              const SEntry& entry);
-    void ReportFailure(const CFileReader& reader, const std::string& path);
-    bool Unchanged(const CFileReader& reader, const SEntry& entry) const;
-    // False when the file failed (its state says so) or was abandoned.
-    bool WholeDigest(const std::string& path, const SFileKey& key, SEntry& entry);
-    // The class of equal files the record belongs to; -1 when it cannot be told.
-    std::int32_t ClassOf(const CFileRecord& record, SEntry& entry);
+    SState& State(FileRef ref) { return ref == kSource ? m_source : m_states[ref]; }
+    std::int32_t& ClassId(FileRef ref) { return ref == kSource ? m_sourceClass : m_classIds[ref]; }
+    std::int32_t ClassId(FileRef ref) const
+    {
+        return ref == kSource ? m_sourceClass : m_classIds[ref];
+    }
+    const std::string& PathOf(FileRef ref);
+    static SGroupKey GroupOf(const SState& state);
+    // Whether facts are still those the file's state was read with.
+    static bool AsRead(const SFileFacts& facts, const SState& state);
+    static bool StillAsRead(const CFileReader& reader, const SState& state);
+
+    // Opens the file and checks it is the one listed and as it was read (an
+    // unread file takes the facts it has now).
+    EOutcome Open(FileRef ref, CFileReader& reader);
+    void ReportFailure(const CFileReader& reader, FileRef ref);
+    void MarkFailed(FileRef ref);
+    void Reset(FileRef ref);
+    void Join(FileRef ref, std::int32_t classId);
+    void Leave(FileRef ref);
+    // The member to confirm against; the current source stands in for a
+    // class it belongs to that has lost every other member.
+    FileRef Representative(std::int32_t classId) const;
+
+    bool PrefixDigest(FileRef ref);
+    // What a worker read of the file, taken in as PrefixDigest would have read it.
+    bool AdoptPrefix(FileRef ref);
+    // A small file's state once its bytes are read, and its class from them.
+    void Digested(FileRef ref, const char* bytes, std::size_t length);
+    EOutcome WholeDigest(FileRef ref);
+    EOutcome TailDigest(FileRef ref);
+    // The class of equal files the file belongs to; kNoClass when it cannot
+    // be told (or, for a source that is no target, it is in none), kAgain
+    // when it changed and must be read afresh.
+    std::int32_t ClassOf(FileRef ref);
     // A small file is read whole with its prefix, so its class is settled
     // from the bytes at hand without opening it again.
-    void ClassOfSmall(const CFileRecord& record, SEntry& entry, const char* bytes);
-    bool LoadRepresentative(SClass& rep, const SEntry& entry);
-    // 1 equal, 0 differ, -1 the first file failed, -2 the second failed,
-    // -3 abandoned. Files found equal learn their whole digest on the way.
-    int CompareBytes(const std::string& pathA, const SFileKey& keyA, SEntry& a,
-                     const std::string& pathB, const SFileKey& keyB, SEntry& b);
+    void ClassOfSmall(FileRef ref, const char* bytes);
+    bool LoadClassBytes(std::int32_t classId, std::size_t size);
+    // 1 equal, 0 differ, -1 the first file failed or changed, -2 the second
+    // did, -3 abandoned. Files found equal learn their whole digest on the way.
+    int CompareBytes(FileRef refA, FileRef refB);
     // After a difference in blocks `held` bytes long (still in the buffers,
     // not yet hashed), reads both files to the end for their digests.
-    void FinishDigests(CFileReader& readerA, SEntry& a, CFileReader& readerB, SEntry& b,
+    void FinishDigests(CFileReader& readerA, SState& a, CFileReader& readerB, SState& b,
                        std::size_t held);
+    char* BlockA();
+    char* BlockB();
 
     IFileOpener& m_opener;
     std::function<bool()> m_tick;
     ReportFn m_report;
-    std::unordered_map<SFileKey, SEntry, SFileKeyHash> m_entries;
+    const CTargetIndex* m_index = nullptr;
+    const CSameFileTable* m_same = nullptr;
+    std::vector<SState> m_states;
+    // Apart from the states: one look at a candidate pair reads only these.
+    std::vector<std::int32_t> m_classIds;
     std::unordered_map<SGroupKey, std::vector<std::int32_t>, SGroupKeyHash> m_groups;
     std::vector<SClass> m_classes;
+
+    const CFileRecord* m_sourceRecord = nullptr;
+    FileRef m_sourceRef = kSource;
+    SState m_source;
+    std::int32_t m_sourceClass = kNoClass;
+    // Classes of the source's group it was compared with and is not in.
+    std::size_t m_sourceChecked = 0;
+    std::unique_ptr<CDirectContentComparer> m_direct;
+    std::unique_ptr<CPrefixReadPool> m_pool;
+    std::vector<std::uint32_t> m_ahead;
+
+    std::string m_path;
     std::unique_ptr<char[]> m_blockA;
     std::unique_ptr<char[]> m_blockB;
-    std::unique_ptr<XXH3_state_t, SHashStateFree> m_hash;
-    std::unique_ptr<XXH3_state_t, SHashStateFree> m_hashB;
+    HashState m_hash;
+    HashState m_hashB;
     std::uint64_t m_opens = 0;
-    std::size_t m_heldBytes = 0; // small representatives' bytes in memory
+    std::uint64_t m_bytesRead = 0;
+    std::size_t m_heldBytes = 0; // small classes' bytes in memory
 };
 
 } // namespace kin

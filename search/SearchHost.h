@@ -37,6 +37,9 @@ public:
     virtual void BeginFileDisplay() = 0;
     virtual void EndFileDisplay() = 0;
     virtual void ShowCurrentFile(ESide side, const std::string& path) = 0;
+    // False for a host whose ShowCurrentFile shows nothing: the run then
+    // neither calls it for targets nor builds their paths for it.
+    virtual bool ShowsCurrentFile() const { return true; }
     virtual void ShowProgress() = 0;
     virtual void SetProgressPos(int position) = 0;
     virtual void HideProgress() = 0;
@@ -49,7 +52,13 @@ public:
     virtual void ShowUnmatchedSource(const CFileRecord& source) { (void)source; }
 
     // A folder that could not be listed or a file that could not be read;
-    // it contributes nothing. The window says nothing of it.
+    // it contributes nothing. The run calls the form with the kind; a host
+    // that has no use for it overrides the shorter one.
+    virtual void ReportUnreadable(const std::string& path, int error, EUnreadKind kind)
+    {
+        (void)kind;
+        ReportUnreadable(path, error);
+    }
     virtual void ReportUnreadable(const std::string& path, int error)
     {
         (void)path;

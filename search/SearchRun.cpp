@@ -3,6 +3,8 @@
 #include "ContentCache.h"
 #include "FileReader.h"
 #include "MountTable.h"
+#include "PrefixReadPool.h"
+#include "SameFileTable.h"
 #include "Similarity.h"
 #include "TargetIndex.h"
 #include "TreeWalker.h"
@@ -15,6 +17,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -40,6 +43,46 @@ struct SDigestEqual
     }
 };
 
+// The Content test of the source at hand against one target, for IsSimilar.
+class CTargetComparer final : public IContentComparer
+{
+public:
+    explicit CTargetComparer(CContentCache& cache) : m_cache(cache) {}
+    void Aim(std::uint32_t id) { m_id = id; }
+    int CompareContents(const CFileRecord&, const CFileRecord& target) override
+    {
+        return m_cache.CompareWithTarget(target, m_id);
+    }
+
+private:
+    CContentCache& m_cache;
+    std::uint32_t m_id = 0;
+};
+
+// A file met again is passed by every test but the names' without reading it.
+class CSameFileComparer final : public IContentComparer
+{
+public:
+    int CompareContents(const CFileRecord& source, const CFileRecord& target) override
+    {
+        return source.SameFileAs(target) ? 1 : 0;
+    }
+};
+
+// Helper threads for listing folders ahead. Reading many small folders
+// stops gaining at a few threads, where the kernel's locks on the inode and
+// dentry caches take over (measured by bench/listing), so the machine's
+// choice stays small.
+int ListingThreads(int setting)
+{
+    if (setting == 1)
+        return 0;
+    if (setting > 1)
+        return setting;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(cores, 1u, 4u));
+}
+
 } // namespace
 
 class CSearchRun::CImpl
@@ -49,16 +92,30 @@ public:
         : m_run(run),
           m_host(host),
           m_options(run.m_options),
-          m_walker(m_pseudo, [this](const std::string& path, int error) { Report(path, error); }),
+          m_walker(m_pseudo,
+                   [this](const std::string& path, int error) {
+                       Report(path, error, EUnreadKind::Folder);
+                   }),
           m_content(
               run.m_opener ? *run.m_opener : m_systemOpener, [this] { return Tick(); },
-              [this](const std::string& path, int error) { Report(path, error); }),
+               [this](const std::string& path, int error) {
+                   Report(path, error, EUnreadKind::File);
+               }),
+           m_comparer(m_content),
           m_lastPump(Clock::now()),
           m_lastTick(m_lastPump),
-          m_filter(run.m_filter)
+          m_filter(run.m_filter),
+          m_sourceFolders(run.m_sourceFolders)
     {
         if (!m_filter.IsDefault())
             m_walker.SetFilter(&m_filter);
+    }
+
+    ~CImpl()
+    {
+        // Nothing reads files between runs; their folders need no descriptors.
+        m_index->Folders().CloseAll();
+        m_sourceFolders.CloseAll();
     }
 
     void Run();
@@ -70,7 +127,8 @@ private:
     void StopCheck();
     void Pump();
     bool Tick();
-    void Report(const std::string& path, int error);
+    void Report(const std::string& path, int error, EUnreadKind kind);
+    bool AcceptItemFile(const std::string& item, const SFileFacts& facts);
 
     void CountSet(const std::vector<std::string>& items, std::uint32_t& total, bool index);
     void WalkSourceFolder(const std::string& path);
@@ -78,6 +136,10 @@ private:
     void CompareWithTargets();
     bool VisitTarget(std::uint32_t id);
     void VisitTargets(std::span<const std::uint32_t> ids);
+    // The candidates and, merged in id order, the target entries of the
+    // source file itself that they lack (its facts may have changed since
+    // the target set was listed).
+    void VisitWithSelf(std::span<const std::uint32_t> ids);
     // The targets of one chain, split by the digest of their first block.
     struct SPartition
     {
@@ -92,13 +154,17 @@ private:
     CPseudoDevices m_pseudo;
     CTreeWalker m_walker;
     CSystemFileOpener m_systemOpener;
+    // Before the content cache: its workers read the index until they are joined.
+    std::shared_ptr<CTargetIndex> m_index = std::make_shared<CTargetIndex>();
     CContentCache m_content;
+    CTargetComparer m_comparer;
+    CSameFileTable m_same;
+    std::vector<std::uint32_t> m_merged;
     Clock::time_point m_lastPump;
     Clock::time_point m_lastTick;
     std::uint64_t m_pumps = 0;
     std::uint64_t m_pumpsSeen = 0;
     std::unordered_set<std::string> m_reported;
-    std::shared_ptr<CTargetIndex> m_index = std::make_shared<CTargetIndex>();
     std::unordered_map<std::uint64_t, SPartition> m_partitions;
 
     std::uint32_t m_sourceTotal = 0;
@@ -112,6 +178,11 @@ private:
     int m_newSource = 0;
     std::uint32_t m_sinceTick = 0;
     const CWalkFilter m_filter;
+    // The source folders, for reading a source file again after the walk has
+    // moved on (a class representative).
+    CFolderTable& m_sourceFolders;
+    const bool m_showTarget = m_host.ShowsCurrentFile();
+    const bool m_targetPathNeeded = m_showTarget || m_options.content != 0;
 };
 
 void CSearchRun::CImpl::LeaveSearchMode()
@@ -171,51 +242,68 @@ bool CSearchRun::CImpl::Tick()
     return !Interrupted();
 }
 
-void CSearchRun::CImpl::Report(const std::string& path, int error)
+void CSearchRun::CImpl::Report(const std::string& path, int error, EUnreadKind kind)
 {
     // The source set is listed twice; say each thing once.
     if (m_reported.insert(path).second)
-        m_host.ReportUnreadable(path, error);
+        m_host.ReportUnreadable(path, error, kind);
+}
+
+bool CSearchRun::CImpl::AcceptItemFile(const std::string& item, const SFileFacts& facts)
+{
+    // A file of a pseudo file system claims a size its reads need not keep
+    // (often 0 with content): refused as such folders are.
+    if (!m_pseudo.Contains(facts.device))
+        return true;
+    Report(item, EOPNOTSUPP, EUnreadKind::File);
+    return false;
 }
 
 void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uint32_t& total,
                                  bool index)
 {
-    const CTreeWalker::EnterFn enter = [&](const CFolderEntries& folder) -> std::uint32_t {
-        return index ? m_index->AddFolder(folder.Path()) : 0;
-    };
     const CTreeWalker::FileFn file = [&](const CFolderEntries& folder, std::size_t i,
-                                         std::uint32_t tag) {
+                                         std::uint32_t) {
         if (index || m_filter.ChecksSize()) {
             SFileFacts facts;
             if (!folder.StatEntry(i, facts)) {
                 if (index)
-                    Report(folder.ChildPath(i), errno);
+                    Report(folder.ChildPath(i), errno, EUnreadKind::File);
                 return true;
             }
             if (facts.kind != EEntryKind::File || !m_filter.AdmitsSize(facts.size))
                 return true;
             if (index)
-                m_index->AddFile(tag, folder.Name(i), facts);
+                m_index->AddFile(folder.TableId(), folder.Name(i), facts);
         }
         ++total;
         Pump();
         return !Interrupted();
     };
+    // The counting passes may list folders ahead on helper threads; the
+    // source walk, interleaved with reading files, lists as it goes.
+    m_walker.SetListingThreads(ListingThreads(m_run.ThreadCount()), [this] { return Tick(); });
     for (const std::string& item : items) {
         if (Interrupted())
             break;
         SFileFacts facts;
         const bool known = StatPath(item, true, facts);
         if (!known || facts.kind == EEntryKind::Folder) {
-            m_walker.Walk(item, enter, file);
-        } else if (facts.kind == EEntryKind::File && m_filter.AdmitsSize(facts.size)) {
+            if (index) {
+                m_walker.Walk(item, m_index->Folders(), nullptr, file);
+            } else {
+                CFolderTable folders;
+                m_walker.Walk(item, folders, nullptr, file);
+            }
+        } else if (facts.kind == EEntryKind::File && m_filter.AdmitsSize(facts.size) &&
+                   AcceptItemFile(item, facts)) {
             if (index)
                 m_index->AddItemFile(item, facts);
             ++total;
             Pump();
         }
     }
+    m_walker.SetListingThreads(0, {});
 }
 
 void CSearchRun::CImpl::Run()
@@ -252,8 +340,17 @@ void CSearchRun::CImpl::Run()
     m_targetTotal = 0;
     const std::vector<std::string> targetItems = m_host.SetItems(ESide::Target);
     CountSet(targetItems, m_targetTotal, true);
-    if (!Interrupted() && m_targetTotal != 0)
-        m_index->BuildKeys(m_options, [this] { return Tick(); });
+    if (!Interrupted() && m_targetTotal != 0 &&
+        m_index->BuildKeys(m_options, [this] { return Tick(); })) {
+        m_same.Build(*m_index);
+        if (m_options.content) {
+            // Workers open files themselves: an opener given by a test reads alone.
+            const int threads = m_run.m_opener || m_index->Count() == 0
+                                    ? 1
+                                    : ChooseReadThreads(m_run.m_threadCount, m_index->Device(0));
+            m_content.SetTargets(*m_index, m_same, threads);
+        }
+    }
     if (Interrupted()) {
         EarlyEnd();
         return;
@@ -281,7 +378,8 @@ void CSearchRun::CImpl::Run()
         const bool known = StatPath(item, true, facts);
         if (!known || facts.kind == EEntryKind::Folder) {
             WalkSourceFolder(item);
-        } else if (facts.kind == EEntryKind::File && m_filter.AdmitsSize(facts.size)) {
+        } else if (facts.kind == EEntryKind::File && m_filter.AdmitsSize(facts.size) &&
+                   AcceptItemFile(item, facts)) {
             LoadFileRecord(m_source, item, facts);
             ProcessSource();
         }
@@ -308,16 +406,17 @@ void CSearchRun::CImpl::WalkSourceFolder(const std::string& path)
 {
     if (Interrupted())
         return;
-    m_walker.Walk(path, nullptr,
+    m_walker.Walk(path, m_sourceFolders, nullptr,
                   [&](const CFolderEntries& folder, std::size_t i, std::uint32_t) {
                       SFileFacts facts;
                       if (!folder.StatEntry(i, facts)) {
-                          Report(folder.ChildPath(i), errno);
+                          Report(folder.ChildPath(i), errno, EUnreadKind::File);
                           return true;
                       }
                       if (facts.kind != EEntryKind::File || !m_filter.AdmitsSize(facts.size))
                           return true;
-                      LoadFileRecord(m_source, folder.ChildPath(i), facts);
+                      LoadFileRecord(m_source, folder.ChildPath(i), facts,
+                                     {&m_sourceFolders, folder.TableId()});
                       ProcessSource();
                       Pump();
                       return !Interrupted();
@@ -346,10 +445,16 @@ void CSearchRun::CImpl::ProcessSource()
 
 bool CSearchRun::CImpl::VisitTarget(std::uint32_t id)
 {
-    m_index->Load(id, m_target);
-    m_host.ShowCurrentFile(ESide::Target, m_target.fullPath);
+    // Only what the host shows or the contents test reports needs the path;
+    // the other tests read facts and the name straight from the index.
+    m_index->LoadFacts(id, m_target);
+    if (m_targetPathNeeded)
+        m_index->AppendFullPath(id, m_target.fullPath);
+    if (m_showTarget)
+        m_host.ShowCurrentFile(ESide::Target, m_target.fullPath);
+    m_comparer.Aim(id);
     if (!(m_filter.skipSameFile && m_source.SameFileAs(m_target)) &&
-        IsSimilar(m_options, m_source, m_target, m_content))
+        IsSimilar(m_options, m_source, m_target, m_comparer))
         m_run.m_store.RecordMatch(m_source, id, m_newSource, m_host);
     if (!m_index->IsItemFile(id))
         Pump();
@@ -364,14 +469,16 @@ const CSearchRun::CImpl::SPartition* CSearchRun::CImpl::PartitionOf(std::uint64_
     if (found != m_partitions.end())
         return &found->second;
     SPartition partition;
-    CFileRecord record;
-    for (const std::uint32_t id : m_index->Chain(key)) {
-        m_index->Load(id, record);
+    const std::span<const std::uint32_t> chain = m_index->Chain(key);
+    m_content.ReadAhead(chain);
+    for (const std::uint32_t id : chain) {
         XXH128_hash_t digest;
-        if (m_content.PrefixDigest(record, digest))
+        if (m_content.TargetPrefix(id, digest))
             partition.byPrefix[digest].push_back(id);
-        if (!Tick())
+        if (!Tick()) {
+            m_content.EndReadAhead();
             return nullptr;
+        }
     }
     return &m_partitions.emplace(key, std::move(partition)).first->second;
 }
@@ -380,30 +487,58 @@ void CSearchRun::CImpl::CompareWithTargets()
 {
     const std::uint64_t key = m_index->KeyOf(m_source);
     const std::span<const std::uint32_t> chain = m_index->Chain(key);
-    if (chain.empty())
-        return;
     if (!m_options.content) {
-        VisitTargets(chain);
+        VisitWithSelf(chain);
         return;
     }
+    m_content.BeginSource(m_source);
     // Under Content only targets whose first block agrees can be equal, and
     // the source file itself wherever it is listed, even when it cannot be read.
+    // The targets first: a small source then meets their classes' bytes.
+    const SPartition* partition = chain.empty() ? nullptr : PartitionOf(key);
+    if (!chain.empty() && !partition)
+        return;
     XXH128_hash_t digest;
-    if (!m_content.PrefixDigest(m_source, digest)) {
-        for (const std::uint32_t id : chain) {
-            if (m_index->Device(id) == m_source.device && m_index->Inode(id) == m_source.inode &&
-                !VisitTarget(id))
-                return;
-        }
+    if (!partition || !m_content.SourcePrefix(digest)) {
+        VisitWithSelf({});
         return;
     }
-    const SPartition* partition = PartitionOf(key);
-    if (!partition)
-        return;
     const auto same = partition->byPrefix.find(digest);
-    if (same == partition->byPrefix.end())
+    VisitWithSelf(same == partition->byPrefix.end() ? std::span<const std::uint32_t>()
+                                                     : std::span<const std::uint32_t>(same->second));
+}
+
+void CSearchRun::CImpl::VisitWithSelf(std::span<const std::uint32_t> ids)
+{
+    std::uint32_t self = m_same.First(m_source.device, m_source.inode);
+    if (self == CSameFileTable::kNone) {
+        VisitTargets(ids);
         return;
-    VisitTargets(same->second);
+    }
+    m_merged.clear();
+    CSameFileComparer itself;
+    std::size_t next = 0;
+    for (; self != CSameFileTable::kNone; self = m_same.Next(self)) {
+        const auto at = std::lower_bound(ids.begin() + static_cast<std::ptrdiff_t>(next), ids.end(), self);
+        if (at != ids.end() && *at == self)
+            continue;
+        // Only an entry the tests would pass: its name may differ.
+        m_index->LoadFacts(self, m_target);
+        if (!IsSimilar(m_options, m_source, m_target, itself))
+            continue;
+        const auto upTo = static_cast<std::size_t>(at - ids.begin());
+        m_merged.insert(m_merged.end(), ids.begin() + static_cast<std::ptrdiff_t>(next),
+                        ids.begin() + static_cast<std::ptrdiff_t>(upTo));
+        m_merged.push_back(self);
+        next = upTo;
+    }
+    if (m_merged.empty()) {
+        VisitTargets(ids);
+        return;
+    }
+    m_merged.insert(m_merged.end(), ids.begin() + static_cast<std::ptrdiff_t>(next), ids.end());
+    // Visiting may not touch m_merged: a source's visits end before the next one's.
+    VisitTargets(m_merged);
 }
 
 void CSearchRun::CImpl::VisitTargets(std::span<const std::uint32_t> ids)
@@ -430,6 +565,7 @@ CSearchRun::~CSearchRun() = default;
 void CSearchRun::RunSearch(ISearchHost& host)
 {
     m_closing = false;
+    m_sourceFolders.Clear();
     CImpl impl(*this, host);
     impl.Run();
 }

@@ -27,16 +27,16 @@ CDirectContentComparer::CDirectContentComparer(IFileOpener& opener, std::functio
 
 int CDirectContentComparer::CompareContents(const CFileRecord& source, const CFileRecord& target)
 {
-    if (source.size != target.size)
-        return 0;
     if (source.SameFileAs(target))
         return 1;
+    if (source.size != target.size)
+        return 0;
 
     CFileReader sourceFile;
-    if (!m_opener.Open(sourceFile, source.fullPath))
+    if (!m_opener.Open(sourceFile, source.location, source.fullPath))
         return 0;
     CFileReader targetFile;
-    if (!m_opener.Open(targetFile, target.fullPath))
+    if (!m_opener.Open(targetFile, target.location, target.fullPath))
         return 0;
     // Records without an identity can still name one file twice.
     const SFileFacts& a = sourceFile.Facts();
@@ -75,15 +75,18 @@ int IsSimilar(const COptionSet& options, const CFileRecord& source, const CFileR
         return 0;
     if (options.extension && !EqualIgnoringCase(ExtensionOf(targetName), ExtensionOf(sourceName)))
         return 0;
-    if (options.size && source.size != target.size)
+    // A file met twice is itself whatever changed in between: its facts are
+    // compared only with other files'.
+    const bool itself = source.SameFileAs(target);
+    if (options.size && source.size != target.size && !itself)
         return 0;
     if (options.created) {
         // An unknown birth time equals nothing, except the same file's own.
         const bool bothKnown = source.createdKnown && target.createdKnown;
-        if (bothKnown ? source.created != target.created : !source.SameFileAs(target))
+        if (bothKnown ? source.created != target.created && !itself : !itself)
             return 0;
     }
-    if (options.modified && source.modified != target.modified)
+    if (options.modified && source.modified != target.modified && !itself)
         return 0;
     if (options.content && contents.CompareContents(source, target) != 1)
         return 0;

@@ -2,7 +2,7 @@
 
 #include "Volumes.h"
 
-#include <QElapsedTimer>
+#include <QPersistentModelIndex>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -12,6 +12,8 @@
 #include <vector>
 
 class CCheckBoxDelegate;
+class CFolderTreeItem;
+class CMarkerSettler;
 
 // A lazily listed tree of the mounted volumes with a check box on every
 // item. Items are the opaque item references of the walks: one stays valid
@@ -19,13 +21,16 @@ class CCheckBoxDelegate;
 // name beside the shown text, so GetItemPath gives the exact bytes.
 //
 // Checks are independent per item and change only by a click on the check
-// box, the space bar, or SetCheck; Qt's own check handling is not used.
+// box, the space bar, a screen reader's Toggle, or SetCheck; Qt's own check
+// handling is not used. Only the keypad's "+", "-" and "*" and the arrows
+// open and close branches; typed characters go to the type-ahead search.
 //
 // A large level is shown before every subfolder's expand marker is decided:
-// the undecided ones get a provisional marker (a placeholder), settled from
-// the idle loop in short batches, rows in view first. Settling only ever
-// removes a placeholder, never a checked item, and pauses while input is
-// disabled.
+// the undecided ones get a provisional marker (a placeholder), which the
+// tree's marker settler decides later (see CMarkerSettler).
+//
+// The tree lists and takes input here (FolderTreeCtrl.cpp, FolderTreeInput.cpp);
+// its items are CFolderTreeItem, and drops are taken in FolderTreeDrop.cpp.
 class CFolderTreeCtrl : public QTreeWidget
 {
     Q_OBJECT
@@ -53,6 +58,9 @@ public:
     std::string GetItemPath(const QTreeWidgetItem* item) const;
 
     bool IsItemChecked(const QTreeWidgetItem* item) const;
+    // As the space bar does: toggles the item's check, and does nothing
+    // while input is disabled or for a placeholder. False when nothing changed.
+    bool ToggleCheck(QTreeWidgetItem* item);
     bool GetCheck(const QTreeWidgetItem* item) const { return IsItemChecked(item); }
     // Emits checksChanged when the check changes. Placeholders stay unchecked.
     void SetCheck(QTreeWidgetItem* item, bool check);
@@ -61,6 +69,7 @@ public:
     QTreeWidgetItem* GetFirstCheckedItem() const;
     QTreeWidgetItem* GetNextCheckedItem(const QTreeWidgetItem* item) const;
     QTreeWidgetItem* GetNextCheckedAfterBranch(const QTreeWidgetItem* item) const;
+    // Kept as checks change and levels go, not counted afresh.
     int GetCheckedCount() const;
 
     // While disabled the tree takes no mouse press, double-click or key, and
@@ -86,9 +95,16 @@ public:
     // refused.
     bool CheckDroppedPath(const std::string& path);
 
+    // The keypad's "*": expands the item's branch one folder at a time
+    // from the idle loop, so the window keeps answering; Escape, a click, a
+    // run or a re-listing of the branch stops it.
+    void ExpandBranch(QTreeWidgetItem* item);
+    void StopExpandingBranch();
+    bool IsExpandingBranch() const { return !m_expandStack.empty(); }
+
     bool IsPlaceholder(const QTreeWidgetItem* item) const;
     // Whether every listed folder's expand marker is decided.
-    bool AreMarkersSettled() const { return m_jobs.empty(); }
+    bool AreMarkersSettled() const;
     // Where the item's check box is drawn, in viewport coordinates.
     QRect CheckBoxRect(const QTreeWidgetItem* item) const;
 
@@ -113,8 +129,11 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    friend class CFolderTreeItem;
+    // Called by an item of this tree whose check changed, however.
+    void OnCheckChanged(bool checked);
+
     bool ToggleAtCheckBox(QMouseEvent* event);
-    struct SSettleJob;
 
     void OnItemExpanded(QTreeWidgetItem* item);
     void OnItemCollapsed(QTreeWidgetItem* item);
@@ -129,15 +148,7 @@ private:
     std::vector<std::string> DroppablePaths(const QMimeData* mime) const;
     bool CanTakePath(const std::string& path) const;
     QTreeWidgetItem* RootOfPath(const std::string& path) const;
-    QTreeWidgetItem* JobParent(const SSettleJob& job) const;
-    // Decides an unsettled item's marker; true when it proves to have none,
-    // leaving its placeholder for RemoveMarker.
-    bool ProbeItem(QTreeWidgetItem* item, const SSettleJob& job);
-    void RemoveMarker(QTreeWidgetItem* item);
-    void SettleBatch();
-    // Forgets the jobs whose level was discarded; reports when none is left.
-    void DropStaleJobs();
-    void ScheduleSettling();
+    void ExpandBranchStep();
 
     bool m_inputEnabled = true;
     bool m_showFiles = false;
@@ -145,8 +156,17 @@ private:
     bool m_dragAcceptable = false;
     std::vector<kin::SVolume> m_roots;
     CCheckBoxDelegate* m_delegate = nullptr;
-    std::vector<std::unique_ptr<SSettleJob>> m_jobs; // one per level with undecided markers
+    int m_checkedCount = 0;
+    std::unique_ptr<CMarkerSettler> m_settler;
     std::uint32_t m_lastListing = 0;
-    QTimer m_settleTimer;
-    QElapsedTimer m_removalClock; // since provisional markers were last removed
+    // The levels the branch expansion is inside, outermost first: a listed
+    // folder and the next of its rows to look at.
+    struct SExpandLevel
+    {
+        QPersistentModelIndex folder;
+        std::uint32_t listing = 0;
+        int nextRow = 0;
+    };
+    std::vector<SExpandLevel> m_expandStack;
+    QTimer m_expandTimer;
 };

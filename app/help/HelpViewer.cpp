@@ -2,7 +2,9 @@
 
 #include "HelpWindow.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHelpEngine>
 #include <QMessageBox>
 #include <QStringList>
@@ -36,6 +38,19 @@ QString HelpFilePath(const QString& programPath)
     return programPath + QLatin1String(".qhc");
 }
 
+QString FindHelpCollection(const QString& programPath)
+{
+    const QString beside = HelpFilePath(programPath);
+    if (QFileInfo::exists(beside))
+        return beside;
+    const QFileInfo besideInfo(beside);
+    const QString installed = QDir::cleanPath(besideInfo.path() + QLatin1String("/../share/kin/") +
+                                              besideInfo.fileName());
+    if (QFileInfo::exists(installed))
+        return installed;
+    return beside;
+}
+
 CHelpViewer::CHelpViewer(const QString& collectionPath, QObject* parent)
     : QObject(parent), m_collectionPath(collectionPath)
 {
@@ -45,16 +60,6 @@ CHelpViewer::~CHelpViewer()
 {
     m_window.reset();
     m_engine.reset();
-}
-
-quint32 CHelpViewer::ContextOfRequest(quint32 datum, quint32 command)
-{
-    return command == HelpContextCommand ? datum : 0;
-}
-
-void CHelpViewer::HelpRequest(QWidget* owner, quint32 datum, quint32 command)
-{
-    ShowHelp(owner, ContextOfRequest(datum, command));
 }
 
 QString CHelpViewer::TopicUrl(quint32 context)

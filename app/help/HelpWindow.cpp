@@ -3,7 +3,6 @@
 #include "AboutDlg.h"
 
 #include <QDesktopServices>
-#include <QHBoxLayout>
 #include <QHelpContentItem>
 #include <QHelpContentModel>
 #include <QHelpContentWidget>
@@ -54,7 +53,7 @@ void CHelpBrowser::doSetSource(const QUrl& name, QTextDocument::ResourceType typ
 }
 
 CHelpWindow::CHelpWindow(QHelpEngine& engine, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_engine(engine)
+    : QMainWindow(parent, Qt::Window), m_engine(engine)
 {
     setWindowTitle(tr("Kin Help"));
     setWindowIcon(KinApplicationIcon());
@@ -69,9 +68,7 @@ CHelpWindow::CHelpWindow(QHelpEngine& engine, QWidget* parent)
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 3);
 
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_splitter);
+    setCentralWidget(m_splitter);
 
     const int em = fontMetrics().averageCharWidth();
     resize(em * 150, fontMetrics().height() * 42);

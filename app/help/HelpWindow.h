@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QMainWindow>
 #include <QTextBrowser>
-#include <QWidget>
 
 class QHelpContentWidget;
 class QHelpEngine;
@@ -25,8 +25,9 @@ private:
     QHelpEngine& m_engine;
 };
 
-// The help window: the table of contents beside the page.
-class CHelpWindow : public QWidget
+// The help window: the table of contents beside the page. A main window of
+// its own, so screen readers meet it as a window, not as a bare pane.
+class CHelpWindow : public QMainWindow
 {
     Q_OBJECT
 

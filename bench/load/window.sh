@@ -9,7 +9,7 @@ top=$(cd "$here/../.." && pwd)
 build=${1:-$top/build}
 files=${2:-200000}
 [ -x /usr/bin/time ] || { echo "window.sh: needs /usr/bin/time (Debian package time)" >&2; exit 2; }
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$top" -B "$build" -G Ninja -DKIN_BENCH=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target bench_load_window >/dev/null
 bench=$build/bench/load/bench_load_window
 

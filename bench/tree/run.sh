@@ -5,9 +5,15 @@
 # for long while the markers settle.
 # Usage: bench/tree/run.sh [build-dir]
 set -e
-build=${1:-$(dirname "$0")/../../build}
+top=$(dirname "$0")/../..
+build=${1:-$top/build}
+cmake -S "$top" -B "$build" -G Ninja -DKIN_BENCH=ON >/dev/null
+cmake --build "$build" --target bench_tree >/dev/null
 export QT_QPA_PLATFORM=offscreen
 "$build/bench/tree/bench_tree" 100000 10000 2>/dev/null
 "$build/bench/tree/bench_tree" 100000 0 2>/dev/null
 "$build/bench/tree/bench_tree" 100000 100000 2>/dev/null
 "$build/bench/tree/bench_tree" 100000 100000 target 2>/dev/null
+# The keypad's "*" on a real folder: rows loaded, and the longest the event
+# loop was held. Goal: never held much beyond one folder's listing.
+"$build/bench/tree/bench_expand" /usr/share 10 2>/dev/null

@@ -1,24 +1,37 @@
 #include "BoundedSplitterWnd.h"
+#include "MainFrameCommands.h"
+#include "FileReader.h"
 #include "FolderTreeCtrl.h"
 #include "KinRightView.h"
 #include "MainFrame.h"
 #include "ModalAnswerer.h"
 #include "OptionBar.h"
 #include "RelationshipDisplay.h"
+#include "ResultActions.h"
 #include "ResultListCtrl.h"
+#include "StartupSearch.h"
 #include "TestTree.h"
+#include "UnreadItemsDialog.h"
 
+#include <QAccessible>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -26,15 +39,20 @@
 
 using Pair = std::pair<std::string, std::string>;
 
+Q_DECLARE_METATYPE(kin::COptionSet)
+
 namespace {
 
 // A window whose trees show two roots, "src" and "tgt" of a test tree.
 struct SWindow
 {
-    explicit SWindow(const CTestTree& tree)
+    // Each of extraRoots, a folder of the tree, is a further root of both trees.
+    explicit SWindow(const CTestTree& tree, std::initializer_list<const char*> extraRoots = {})
     {
         volumes = {{"src", tree.Path("src"), kin::EVolumeType::Fixed},
                    {"tgt", tree.Path("tgt"), kin::EVolumeType::Fixed}};
+        for (const char* root : extraRoots)
+            volumes.push_back({root, tree.Path(root), kin::EVolumeType::Fixed});
         frame = std::make_unique<CMainFrame>(&volumes);
         frame->show();
         QApplication::setActiveWindow(frame.get());
@@ -101,6 +119,16 @@ private Q_SLOTS:
     void viewOptionsAndReset();
     void splitterKeepsMinimums_data();
     void splitterKeepsMinimums();
+    void accessibleStatusAndToolBar();
+    void optionFollowsItsBox();
+    void panesGoBeforeWhatTheyUse();
+    void commandStates_data();
+    void commandStates();
+    void startupSearchFrom_data();
+    void startupSearchFrom();
+    void unreadCountText_data();
+    void unreadCountText();
+    void unreadItemsAfterRun();
 };
 
 void TestMainFrame::layoutAndCommands()
@@ -172,10 +200,12 @@ void TestMainFrame::layoutAndCommands()
         QCOMPARE(tool->toolTip(), QString::fromUtf8(button.tip));
         QCOMPARE(tool->defaultAction()->statusTip(), QString::fromUtf8(button.prompt));
         QCOMPARE(tool->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        // One action for the button and the menu item, so they never disagree.
+        QCOMPARE(tool->defaultAction(), frame.Action(button.id));
     }
     QCOMPARE(frame.ToolButton(ID_VIEW_MENU_BUTTON)->popupMode(), QToolButton::MenuButtonPopup);
-    QCOMPARE(frame.ToolButton(ID_VIEW_MENU_BUTTON)->defaultAction()->menu()->actions().size(), 3);
-    QCOMPARE(frame.ToolButton(ID_RELATIONSHIP_MENU_BUTTON)->defaultAction()->menu()->actions().size(), 3);
+    QCOMPARE(frame.ToolButton(ID_VIEW_MENU_BUTTON)->menu()->actions().size(), 3);
+    QCOMPARE(frame.ToolButton(ID_RELATIONSHIP_MENU_BUTTON)->menu()->actions().size(), 3);
 
     // No search yet: the relationship items are unavailable, Show All ticked.
     QVERIFY(!frame.Action(ID_SHOW_ALL)->isEnabled());
@@ -549,4 +579,410 @@ void TestMainFrame::splitterKeepsMinimums()
 }
 
 QTEST_MAIN(TestMainFrame)
+
+void TestMainFrame::unreadCountText_data()
+{
+    QTest::addColumn<int>("folders");
+    QTest::addColumn<int>("files");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nothing") << 0 << 0 << QString();
+    QTest::newRow("one folder") << 1 << 0 << QStringLiteral("1 folder could not be read");
+    QTest::newRow("one file") << 0 << 1 << QStringLiteral("1 file could not be read");
+    QTest::newRow("both, plural first")
+        << 3 << 1 << QStringLiteral("3 folders and 1 file could not be read");
+    QTest::newRow("both, plural last")
+        << 1 << 2 << QStringLiteral("1 folder and 2 files could not be read");
+    QTest::newRow("files only") << 0 << 5 << QStringLiteral("5 files could not be read");
+}
+
+void TestMainFrame::unreadCountText()
+{
+    QFETCH(int, folders);
+    QFETCH(int, files);
+    QFETCH(QString, text);
+    std::vector<SUnreadItem> items;
+    // Interleaved, as a run meets them.
+    for (int i = 0; i < std::max(folders, files); ++i) {
+        if (i < files)
+            items.push_back({"/f" + std::to_string(i), EACCES, kin::EUnreadKind::File});
+        if (i < folders)
+            items.push_back({"/d" + std::to_string(i), EACCES, kin::EUnreadKind::Folder});
+    }
+    QCOMPARE(UnreadCountText(items), text);
+}
+
+namespace {
+
+// Fails the open of one path as a vanished file would.
+class CFailingOpener final : public kin::IFileOpener
+{
+public:
+    CFailingOpener(std::string failing, std::string missing)
+        : m_failing(std::move(failing)), m_missing(std::move(missing))
+    {
+    }
+    bool Open(kin::CFileReader& reader, const kin::SFileLocation& where,
+              const std::string& path) override
+    {
+        return path == m_failing ? reader.Open(m_missing) : reader.Open(where, path);
+    }
+
+private:
+    std::string m_failing;
+    std::string m_missing;
+};
+
+} // namespace
+
+// As root nothing is refused, so the unread folder is a checked root that is
+// gone by the time the run lists it, and the unread file one whose open fails.
+void TestMainFrame::unreadItemsAfterRun()
+{
+    CTestTree tree;
+    tree.Build({"d src", "d tgt", "d gone", "f src/a one", "f src/b two", "f tgt/a one",
+                "f tgt/b two"});
+    SWindow w(tree, {"gone"});
+    CMainFrame& frame = *w.frame;
+    w.CheckBoth();
+    w.Check(kin::ESide::Source, w.volumes[2].mountPath);
+    QVERIFY(QDir(QString::fromStdString(tree.Path("gone"))).removeRecursively());
+    CFailingOpener opener(tree.Path("src/a"), tree.Path("missing"));
+    frame.Run().SetFileOpener(&opener);
+    w.Tick(COptionBar::Content);
+    QAction* show = frame.Action(ID_SHOW_UNREAD);
+    QVERIFY(show);
+    QVERIFY(!show->isEnabled());
+
+    CModalAnswerer answerer;
+    QTest::mouseClick(w.Start(), Qt::LeftButton);
+    QCOMPARE(w.Pairs(), (std::vector<Pair> {{tree.Path("src/b"), tree.Path("tgt/b")}}));
+    // The summary keeps its words; the status bar tells what was skipped.
+    QCOMPARE(answerer.Seen().size(), 1);
+    QCOMPARE(answerer.Seen()[0].text,
+             QStringLiteral("Under given options of similarity of files\nthere are 1 similar files "
+                            "in the target\nfor 1 files in the source."));
+    const QString count = QStringLiteral("1 folder and 1 file could not be read");
+    QCOMPARE(frame.StatusPane(0).text(), count);
+    QVERIFY(show->isEnabled());
+    // A prompt that comes and goes leaves the count, not "Ready".
+    frame.statusBar()->showMessage(QStringLiteral("a prompt"));
+    frame.statusBar()->clearMessage();
+    QCOMPARE(frame.StatusPane(0).text(), count);
+
+    QString copied;
+    QStringList rows;
+    QTimer::singleShot(0, &frame, [&] {
+        auto* dialog = qobject_cast<CUnreadItemsDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        for (int i = 0; i < dialog->List()->topLevelItemCount(); ++i)
+            rows << dialog->List()->topLevelItem(i)->text(0) + QLatin1Char('|') +
+                        dialog->List()->topLevelItem(i)->text(1);
+        QVERIFY(dialog->CopyButton()->isEnabled());
+        dialog->CopyButton()->click();
+        copied = QApplication::clipboard()->text();
+        dialog->reject();
+    });
+    show->trigger();
+    const QString gone = QString::fromStdString(tree.Path("gone"));
+    const QString a = QString::fromStdString(tree.Path("src/a"));
+    const QString reason = QString::fromLocal8Bit(std::strerror(ENOENT));
+    QCOMPARE(rows, (QStringList {gone + QLatin1Char('|') + reason, a + QLatin1Char('|') + reason}));
+    QCOMPARE(copied, gone + QLatin1Char('\t') + reason + QLatin1Char('\n') + a +
+                         QLatin1Char('\t') + reason + QLatin1Char('\n'));
+
+    // Reset forgets them with the results.
+    frame.OnReset();
+    QCOMPARE(frame.StatusPane(0).text(), QStringLiteral("Ready"));
+    QVERIFY(!show->isEnabled());
+
+    // A run that reads everything says nothing and offers nothing.
+    frame.Run().SetFileOpener(nullptr);
+    w.CheckBoth();
+    w.Tick(COptionBar::Content);
+    answerer.Clear();
+    QTest::mouseClick(w.Start(), Qt::LeftButton);
+    QCOMPARE(answerer.Seen().size(), 1);
+    QCOMPARE(frame.StatusPane(0).text(), QString());
+    QVERIFY(!show->isEnabled());
+}
+
+void TestMainFrame::accessibleStatusAndToolBar()
+{
+    CTestTree tree;
+    tree.Build({"d src", "d tgt"});
+    SWindow w(tree);
+    CMainFrame& frame = *w.frame;
+
+    // The status panes are read by their text, whatever it is at the time.
+    QAccessibleInterface* pane0 = QAccessible::queryAccessibleInterface(&frame.StatusPane(0));
+    QCOMPARE(pane0->text(QAccessible::Name), QStringLiteral("Ready"));
+    frame.StatusPane(0).setText(QStringLiteral("Counting of files in the source..."));
+    QCOMPARE(pane0->text(QAccessible::Name), QStringLiteral("Counting of files in the source..."));
+    frame.StatusPane(1).setText(QStringLiteral("Source: 3 of 9"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(&frame.StatusPane(1))->text(QAccessible::Name),
+             QStringLiteral("Source: 3 of 9"));
+
+    // Each drop-down button holds its menu, and the menu its commands.
+    const struct
+    {
+        int id;
+        const char* items[3];
+    } dropDowns[] = {
+        {ID_VIEW_MENU_BUTTON, {"Show Grid", "Select Full Row", "Show Selected Always"}},
+        {ID_RELATIONSHIP_MENU_BUTTON, {"Show All", "Show Related", "Select Related"}},
+    };
+    for (const auto& dropDown : dropDowns) {
+        QAccessibleInterface* button =
+            QAccessible::queryAccessibleInterface(frame.ToolButton(dropDown.id));
+        QCOMPARE(button->childCount(), 1);
+        QAccessibleInterface* menu = button->child(0);
+        QCOMPARE(menu->role(), QAccessible::PopupMenu);
+        QStringList names;
+        for (int i = 0; i < menu->childCount(); ++i)
+            names << menu->child(i)->text(QAccessible::Name);
+        QStringList expected;
+        for (const char* item : dropDown.items)
+            expected << QString::fromLatin1(item);
+        QCOMPARE(names, expected);
+    }
+
+    // Nothing on the tool bar goes unnamed, its overflow button included.
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(&frame.ToolBar());
+    int named = 0;
+    for (int i = 0; i < bar->childCount(); ++i) {
+        QAccessibleInterface* child = bar->child(i);
+        // Separators are bare panes, which screen readers pass over.
+        if (child->object()->inherits("QToolBarSeparator"))
+            continue;
+        QVERIFY2(!child->text(QAccessible::Name).isEmpty(),
+                 child->object()->metaObject()->className());
+        ++named;
+    }
+    QCOMPARE(named, 6);
+}
+
+// However the box changes (a click, the space bar, a screen reader's Toggle
+// action, setChecked), the option is what the box shows.
+void TestMainFrame::optionFollowsItsBox()
+{
+    CTestTree tree;
+    tree.Build({"d src", "d tgt"});
+    SWindow w(tree);
+    kin::COptionSet& options = w.frame->Run().Options();
+
+    QCheckBox* name = w.frame->OptionBar().Option(COptionBar::Name);
+    QAccessibleActionInterface* actions =
+        QAccessible::queryAccessibleInterface(name)->actionInterface();
+    QVERIFY(actions);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(name->isChecked());
+    QCOMPARE(options.name, 1);
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(options.name, 0);
+
+    w.frame->OptionBar().Option(COptionBar::Content)->setChecked(true);
+    QCOMPARE(options.content, 1);
+    w.Tick(COptionBar::Content);
+    QCOMPARE(options.content, 0);
+    w.frame->OptionBar().Option(COptionBar::Size)->setFocus();
+    QTest::keyClick(w.frame->OptionBar().Option(COptionBar::Size), Qt::Key_Space);
+    QCOMPARE(options.size, 1);
+    QCOMPARE(options, (kin::COptionSet {0, 0, 0, 1, 0, 0}));
+
+    // And the box shows the option when the option changes under it.
+    w.frame->Action(ID_RESET)->setEnabled(true);
+    w.CheckBoth();
+    w.frame->OnReset();
+    QVERIFY(!w.frame->OptionBar().Option(COptionBar::Size)->isChecked());
+    QCOMPARE(options, kin::COptionSet {});
+}
+
+namespace {
+
+// Notes, as it goes, whether the list it watches is still there.
+class CWatchingServices final : public IDesktopServices
+{
+public:
+    CWatchingServices(QPointer<CResultListCtrl> list, bool& listOutlived)
+        : m_list(std::move(list)), m_listOutlived(listOutlived)
+    {
+    }
+    ~CWatchingServices() override { m_listOutlived = !m_list.isNull(); }
+    void OpenUrl(const QUrl&) override {}
+    void ShowItems(const QUrl&) override {}
+    void SetClipboardPaths(const QString&, const QByteArray&) override {}
+
+private:
+    QPointer<CResultListCtrl> m_list;
+    bool& m_listOutlived;
+};
+
+} // namespace
+
+// The lists refer to the run's store and to the desktop services: they go
+// first when the window goes.
+void TestMainFrame::panesGoBeforeWhatTheyUse()
+{
+    CTestTree tree;
+    tree.Build({"d src", "d tgt", "f src/a", "f tgt/a"});
+    bool listOutlived = true;
+    {
+        SWindow w(tree);
+        w.frame->SetDesktopServices(std::make_unique<CWatchingServices>(
+            &w.frame->ResultList(kin::ESide::Target), listOutlived));
+        w.CheckBoth();
+        w.Tick(COptionBar::Name);
+        CModalAnswerer answerer;
+        QTest::mouseClick(w.Start(), Qt::LeftButton);
+        QCOMPARE(w.frame->ResultList(kin::ESide::Target).GetItemCount(), 1);
+    }
+    QVERIFY(!listOutlived);
+}
+
+void TestMainFrame::commandStates_data()
+{
+    QTest::addColumn<bool>("idle");
+    QTest::addColumn<bool>("resetAllowed");
+    QTest::addColumn<int>("sourceChecks");
+    QTest::addColumn<int>("targetChecks");
+    QTest::addColumn<bool>("haveSources");
+    QTest::addColumn<bool>("unread");
+    QTest::addColumn<QString>("up");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("grid");
+    // The commands enabled, and those checked, by short names.
+    QTest::addColumn<QString>("enabled");
+    QTest::addColumn<QString>("checked");
+
+    QTest::newRow("fresh") << true << true << 0 << 0 << false << false << "" << 1 << false
+                           << "" << "all";
+    QTest::newRow("source only") << true << true << 2 << 0 << false << false << "" << 1 << false
+                                 << "reset" << "all";
+    QTest::newRow("target only") << true << true << 0 << 1 << false << false << "" << 1 << false
+                                 << "reset" << "all";
+    QTest::newRow("both checked") << true << true << 1 << 1 << false << false << "" << 1 << false
+                                  << "button start reset" << "all";
+    QTest::newRow("during a run")
+        << false << false << 1 << 1 << true << true << "" << 1 << false << "button stop modes"
+        << "all";
+    QTest::newRow("after a run") << true << true << 1 << 1 << true << false << "" << 2 << true
+                                 << "button start reset export modes" << "related";
+    QTest::newRow("after a run that skipped some")
+        << true << true << 1 << 1 << true << true << "" << 3 << false
+        << "button start reset export modes unread" << "select";
+    QTest::newRow("ended before its walk")
+        << true << true << 1 << 1 << false << true << "" << 1 << false
+        << "button start reset unread" << "all";
+    QTest::newRow("reset refused") << true << false << 1 << 1 << true << false << "" << 1 << false
+                                   << "button start export modes" << "all";
+    QTest::newRow("up source") << true << true << 0 << 0 << false << false << "source" << 1
+                               << false << "up-source" << "all";
+    QTest::newRow("up both") << true << true << 0 << 0 << false << false << "source target" << 1
+                             << false << "up-source up-target" << "all";
+}
+
+void TestMainFrame::commandStates()
+{
+    QFETCH(bool, idle);
+    QFETCH(bool, resetAllowed);
+    QFETCH(int, sourceChecks);
+    QFETCH(int, targetChecks);
+    QFETCH(bool, haveSources);
+    QFETCH(bool, unread);
+    QFETCH(QString, up);
+    QFETCH(int, mode);
+    QFETCH(bool, grid);
+    QFETCH(QString, enabled);
+    QFETCH(QString, checked);
+
+    SCommandFacts facts;
+    facts.idle = idle;
+    facts.resetAllowed = resetAllowed;
+    facts.sourceChecks = sourceChecks;
+    facts.targetChecks = targetChecks;
+    facts.haveSources = haveSources;
+    facts.unreadItems = unread;
+    facts.canGoUpSource = up.contains(QStringLiteral("source"));
+    facts.canGoUpTarget = up.contains(QStringLiteral("target"));
+    facts.mode = mode;
+    facts.grid = grid;
+    facts.fullRow = true;
+    const SCommandStates states = CommandStates(facts);
+
+    // The three modes are enabled together, under one name.
+    const struct
+    {
+        int id;
+        const char* enabledName;
+        const char* checkedName;
+    } named[] = {
+        {ID_START_SEARCH, "start", nullptr},  {ID_STOP_SEARCH, "stop", nullptr},
+        {ID_RESET, "reset", nullptr},         {ID_FILE_EXPORT, "export", nullptr},
+        {ID_SHOW_ALL, "modes", "all"},        {ID_SHOW_RELATED, nullptr, "related"},
+        {ID_SELECT_RELATED, nullptr, "select"}, {ID_SHOW_UNREAD, "unread", nullptr},
+        {ID_UP_SOURCE, "up-source", nullptr}, {ID_UP_TARGET, "up-target", nullptr},
+    };
+    QStringList on;
+    QStringList ticked;
+    if (states.startButton)
+        on << QStringLiteral("button");
+    for (const auto& command : named) {
+        const SCommandState state = states.commands.at(command.id);
+        if (state.enabled && command.enabledName)
+            on << QString::fromLatin1(command.enabledName);
+        if (state.checked && command.checkedName)
+            ticked << QString::fromLatin1(command.checkedName);
+    }
+    QCOMPARE(on.join(QLatin1Char(' ')), enabled);
+    QCOMPARE(ticked.join(QLatin1Char(' ')), checked);
+    QCOMPARE(states.commands.at(ID_SHOW_RELATED).enabled, haveSources);
+    QCOMPARE(states.commands.at(ID_SHOW_GRID).text,
+             grid ? QStringLiteral("Hide &Grid") : QStringLiteral("Show &Grid"));
+    QVERIFY(states.commands.at(ID_SELECT_FULL_ROW).checked);
+    QVERIFY(!states.commands.at(ID_SHOW_SELECTED_ALWAYS).checked);
+}
+
+void TestMainFrame::startupSearchFrom_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QByteArray>("options");
+    QTest::addColumn<bool>("search");
+    QTest::addColumn<kin::COptionSet>("expected");
+    const kin::COptionSet none {};
+    kin::COptionSet name {};
+    name.name = 1;
+    kin::COptionSet sizeAndContent {};
+    sizeAndContent.size = 1;
+    sizeAndContent.content = 1;
+    QTest::newRow("unset") << QByteArray() << QByteArray() << QByteArray() << false << none;
+    QTest::newRow("no target") << QByteArray("/a") << QByteArray() << QByteArray("size") << false
+                               << none;
+    QTest::newRow("no source") << QByteArray() << QByteArray("/b") << QByteArray() << false << none;
+    QTest::newRow("Name alone by default")
+        << QByteArray("/a") << QByteArray("/b") << QByteArray() << true << name;
+    QTest::newRow("any case, blanks, unknown words")
+        << QByteArray("/a") << QByteArray("/b") << QByteArray(" Size,CONTENT , colour,") << true
+        << sizeAndContent;
+    QTest::newRow("only unknown words")
+        << QByteArray("/a") << QByteArray("/b") << QByteArray("colour") << true << none;
+}
+
+void TestMainFrame::startupSearchFrom()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QByteArray, target);
+    QFETCH(QByteArray, options);
+    QFETCH(bool, search);
+    QFETCH(kin::COptionSet, expected);
+    const std::optional<SStartupSearch> found = StartupSearchFrom(source, target, options);
+    QCOMPARE(found.has_value(), search);
+    if (!found)
+        return;
+    QCOMPARE(found->source, source.toStdString());
+    QCOMPARE(found->target, target.toStdString());
+    QVERIFY(found->options == expected);
+}
+
 #include "tst_mainframe.moc"

@@ -16,7 +16,7 @@ APP_ID = "org.velmoralab.Kin"
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 KIN_SEARCH_SECTIONS = ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "OUTPUT",
                        "EXIT STATUS", "SIGNALS", "EXAMPLES", "SEE ALSO")
-KIN_SECTIONS = ("NAME", "SYNOPSIS", "DESCRIPTION", "SEE ALSO")
+KIN_SECTIONS = ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "FILES", "SEE ALSO")
 
 
 class Checks:
@@ -134,7 +134,7 @@ def check_desktop_entry(c, prefix):
     c.check("desktop-file-validate reports nothing", r.returncode == 0 and not report, report)
 
 
-def check_metainfo(c, prefix):
+def check_metainfo(c, prefix, source, version):
     path = os.path.join(prefix, "share/metainfo", f"{APP_ID}.metainfo.xml")
     if not os.path.isfile(path):
         return
@@ -150,14 +150,42 @@ def check_metainfo(c, prefix):
     binaries = sorted(b.text for b in root.iter("binary"))
     c.check("the metainfo provides kin and kin-search", binaries == ["kin", "kin-search"], str(binaries))
 
+    releases = [r.get("version") for r in root.iter("release")]
+    c.check("the newest release in the metainfo is this version",
+            releases[:1] == [version], f"releases {releases}, version {version}")
+    for name in ("keyboard", "pointing"):
+        c.check(f"the metainfo says {name} control is supported",
+                name in [e.text for e in root.findall("supports/control")])
+    c.check("the metainfo requires a smallest display",
+            root.find("requires/display_length") is not None)
+    images = root.findall("screenshots/screenshot/image")
+    c.check("the metainfo has a screenshot", bool(images))
+    picture = os.path.join(source, "docs/screenshot.png")
+    for image in images:
+        c.check("each screenshot is an https address", (image.text or "").startswith("https://"),
+                image.text)
+        size = (int(image.get("width", 0)), int(image.get("height", 0)))
+        c.check("each screenshot's size is that of the README's picture", png_size(picture) == size,
+                f"metainfo {size}, {picture} {png_size(picture)}")
+
     tool = shutil.which("appstreamcli")
     if not tool:
         Checks.skip("appstreamcli validate", "the tool is not installed")
         return
     r = run([tool, "validate", "--no-net", path])
-    c.check("appstreamcli validate --no-net", r.returncode == 0, (r.stdout + r.stderr).strip())
+    # Errors, warnings and infos print a line each; pedantic notes only count.
+    notes = [line for line in r.stdout.splitlines() if re.match(r"[EWI]: ", line)]
+    c.check("appstreamcli validate --no-net reports nothing", r.returncode == 0 and not notes,
+            (r.stdout + r.stderr).strip())
     r = run([tool, "validate-tree", "--no-net", prefix])
     c.check("appstreamcli validate-tree --no-net", r.returncode == 0, (r.stdout + r.stderr).strip())
+
+
+def check_changelog(c, source, version):
+    with open(os.path.join(source, "CHANGELOG.md"), encoding="utf-8") as f:
+        entries = re.findall(r"^## \[([^\]]+)\]", f.read(), re.MULTILINE)
+    c.check("the newest entry of CHANGELOG.md is this version", entries[:1] == [version],
+            f"entries {entries}, version {version}")
 
 
 def render_man_page(path):
@@ -211,6 +239,8 @@ def main():
     parser.add_argument("--cmake", required=True)
     parser.add_argument("--build", required=True)
     parser.add_argument("--kin-search", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--version", required=True)
     args = parser.parse_args()
 
     c = Checks()
@@ -220,10 +250,11 @@ def main():
                    (r.stdout + r.stderr).strip()):
             check_files(c, prefix)
             check_desktop_entry(c, prefix)
-            check_metainfo(c, prefix)
+            check_metainfo(c, prefix, args.source, args.version)
             check_man_page(c, prefix, "kin-search.1", KIN_SEARCH_SECTIONS)
             check_man_page(c, prefix, "kin.1", KIN_SECTIONS)
             check_options_documented(c, prefix, args.kin_search)
+    check_changelog(c, args.source, args.version)
     print(f"{c.passed} passed, {c.failed} failed")
     return 1 if c.failed else 0
 

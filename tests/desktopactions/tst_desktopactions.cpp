@@ -8,6 +8,8 @@
 #include "ResultExporter.h"
 #include "ResultListCtrl.h"
 #include "TestTree.h"
+#include "VectorCatalog.h"
+#include "NullHost.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -15,16 +17,25 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,10 +46,15 @@ struct SRecordingDesktop : IDesktopServices
 {
     void OpenUrl(const QUrl& url) override { opened.append(url); }
     void ShowItems(const QUrl& file) override { shown.append(file); }
-    void SetClipboardText(const QString& text) override { clipboard.append(text); }
+    void SetClipboardPaths(const QString& text, const QByteArray& uriList) override
+    {
+        clipboard.append(text);
+        uriLists.append(uriList);
+    }
     QList<QUrl> opened;
     QList<QUrl> shown;
     QStringList clipboard;
+    QList<QByteArray> uriLists;
 };
 
 // The window over roots "src" and "tgt" of a test tree, with a recording
@@ -187,6 +203,82 @@ void MakeFlatFiles(CTestTree& tree, const char* folder, int count)
         tree.File(std::string(folder) + "/f" + std::to_string(i));
 }
 
+// A store of `count` pairs with long paths, without a run: source i matches
+// targets i and i + 1 of a vector catalog.
+struct SPairStore
+{
+    explicit SPairStore(int count)
+    {
+        auto catalog = std::make_shared<CVectorCatalog>();
+        for (int i = 0; i <= count; ++i) {
+            kin::CFileRecord record;
+            record.fullPath = "/target/" + std::string(60, 't') + std::to_string(i) + ".txt";
+            record.size = std::uint64_t(i);
+            record.modified = 1700000000 + i;
+            catalog->files.push_back(record);
+        }
+        store.SetTargetCatalog(catalog);
+        kin::CNullHost host;
+        for (int i = 0; i < count; i += 2) {
+            kin::CFileRecord source;
+            source.fullPath = "/source/" + std::string(60, 's') + std::to_string(i) + ".txt";
+            int newSource = 1;
+            store.RecordMatch(source, std::uint32_t(i), newSource, host);
+            if (i + 1 < count)
+                store.RecordMatch(source, std::uint32_t(i + 1), newSource, host);
+        }
+    }
+    kin::CMatchStore store;
+};
+
+// A device that takes `room` bytes, then takes part of a block once and
+// refuses the rest, as a file on a full disk does.
+class CFillingDevice final : public QIODevice
+{
+public:
+    explicit CFillingDevice(qint64 room) : m_room(room) { open(QIODevice::WriteOnly); }
+    QByteArray taken;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 length) override
+    {
+        const qint64 take = std::min(length, m_room - qint64(taken.size()));
+        if (take <= 0) {
+            setErrorString(QStringLiteral("No space left on device"));
+            return -1;
+        }
+        taken.append(data, take);
+        return take;
+    }
+
+private:
+    qint64 m_room;
+};
+
+// A 64 KiB tmpfs for the test's lifetime.
+struct STinyDisk
+{
+    STinyDisk()
+    {
+        if (!folder.isValid())
+            return;
+        mounted = ::mount("tmpfs", folder.path().toLocal8Bit().constData(), "tmpfs", 0,
+                          "size=64k") == 0;
+        if (!mounted)
+            reason = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    ~STinyDisk()
+    {
+        if (mounted)
+            ::umount(folder.path().toLocal8Bit().constData());
+    }
+    QString Path(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }
+    QTemporaryDir folder;
+    bool mounted = false;
+    QString reason;
+};
+
 } // namespace
 
 class TestDesktopActions : public QObject
@@ -195,17 +287,27 @@ class TestDesktopActions : public QObject
 
 private Q_SLOTS:
     void resultRowActions();
+    void columnsFitTheFirstWindow();
     void gonePathIsReported_data();
     void gonePathIsReported();
     void exportMatchesKinSearch();
     void exportAsksBeforeReplacing();
     void exportFailureLeavesNoFile();
+    void exportIntoFullDisk_data();
+    void exportIntoFullDisk();
+    void exportChecksEveryWrite();
+    void exportRefusesNonRegularFiles();
+    void exportCancelKeepsTheOldFile();
+    void exportPastAnInt();
     void exportFollowsTheListsNotTheStore();
     void dropChecksItem_data();
     void dropChecksItem();
     void duringRunNothingIsTaken();
     void shortcuts_data();
     void shortcuts();
+    void exportUnmatched();
+    void runStopsAtLimit_data();
+    void runStopsAtLimit();
 };
 
 void TestDesktopActions::resultRowActions()
@@ -256,6 +358,36 @@ void TestDesktopActions::resultRowActions()
     for (int row = 0; row < lower.GetItemCount(); ++row)
         expected.append(kin::DisplayText(lower.Model().FullPath(row)));
     QCOMPARE(w.desktop->clipboard[0], expected.join(QLatin1Char('\n')));
+    // Beside the text, the exact bytes as file URLs: the odd name's byte
+    // survives where the text has a replacement character.
+    QByteArray uris;
+    for (int row = 0; row < lower.GetItemCount(); ++row)
+        uris.append(FileUrlOfPath(lower.Model().FullPath(row)).toEncoded()).append("\r\n");
+    QCOMPARE(w.desktop->uriLists[0], uris);
+    QVERIFY(uris.contains("odd%FF%20name"));
+
+    // Ranges chosen out of order and overlapping still give each row once,
+    // in list order.
+    QItemSelection ranges;
+    ranges.select(lower.Model().index(2, 0), lower.Model().index(2, 3));
+    ranges.select(lower.Model().index(0, 0), lower.Model().index(1, 3));
+    ranges.select(lower.Model().index(1, 0), lower.Model().index(2, 0));
+    lower.selectionModel()->select(ranges, QItemSelectionModel::ClearAndSelect);
+    actions.CopyPathAction()->trigger();
+    QCOMPARE(w.desktop->clipboard.last(), expected.join(QLatin1Char('\n')));
+
+    // Shift+F10 opens the row's menu as the Menu key does.
+    QStringList popped;
+    QTimer::singleShot(50, [&popped] {
+        if (auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (const QAction* action : shown->actions())
+                popped.append(action->text());
+            shown->close();
+        }
+    });
+    lower.setFocus();
+    QTest::keyClick(&lower, Qt::Key_F10, Qt::ShiftModifier);
+    QTRY_COMPARE(popped, menu);
 
     // The upper list has the same actions.
     CResultListCtrl& upper = w.frame->ResultList(kin::ESide::Source);
@@ -264,6 +396,27 @@ void TestDesktopActions::resultRowActions()
     QTest::keyClick(&upper, Qt::Key_Enter);
     QCOMPARE(w.desktop->opened.size(), 2);
     QCOMPARE(w.desktop->opened[1], FileUrlOfPath(upper.Model().FullPath(0)));
+}
+
+// At the first window size each list shows its four columns whole, clear of
+// the scroll bar the lower list gets.
+void TestDesktopActions::columnsFitTheFirstWindow()
+{
+    CTestTree tree;
+    tree.Build({"d src", "d tgt"});
+    SWindow w(tree);
+    for (kin::ESide side : {kin::ESide::Source, kin::ESide::Target}) {
+        const CResultListCtrl& list = w.frame->ResultList(side);
+        const int bar = list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
+        const int last = CResultModel::ColumnModified;
+        const int right = list.horizontalHeader()->sectionPosition(last) + list.columnWidth(last);
+        QVERIFY2(right <= list.viewport()->width() - bar + (list.verticalScrollBar()->isVisible()
+                                                                  ? bar
+                                                                  : 0),
+                 qPrintable(QStringLiteral("%1 > %2").arg(right).arg(list.viewport()->width())));
+        QVERIFY(list.columnWidth(last) >
+                list.fontMetrics().horizontalAdvance(QStringLiteral("00/00/00 00:00:00")));
+    }
 }
 
 void TestDesktopActions::gonePathIsReported_data()
@@ -418,6 +571,173 @@ void TestDesktopActions::exportFailureLeavesNoFile()
     QVERIFY(QDir(out.path()).isEmpty());
 }
 
+void TestDesktopActions::exportIntoFullDisk_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("over an existing file") << true;
+    QTest::newRow("new file") << false;
+}
+
+void TestDesktopActions::exportIntoFullDisk()
+{
+    QFETCH(bool, existing);
+    STinyDisk disk;
+    if (!disk.mounted)
+        QSKIP(qPrintable(QStringLiteral("a 64 KiB tmpfs cannot be mounted here: ") + disk.reason));
+    const QString path = disk.Path("existing.csv");
+    const QByteArray old("twenty bytes of data");
+    if (existing) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(old), qint64(old.size()));
+    }
+    // A store whose export is several times the disk.
+    SPairStore pairs(2000);
+    QString error;
+    QVERIFY(!CResultExporter::Export(pairs.store, path, EExportFormat::Csv, &error));
+    QVERIFY2(error.contains(QStringLiteral("No space")), qPrintable(error));
+    if (existing)
+        QCOMPARE(ReadAll(path), old);
+    else
+        QVERIFY(!QFileInfo::exists(path));
+    // No temporary file is left behind either.
+    QCOMPARE(QDir(disk.folder.path()).entryList(QDir::Files | QDir::Hidden).size(),
+             existing ? 1 : 0);
+
+    // What fits is written whole.
+    SPairStore few(10);
+    QVERIFY2(CResultExporter::Export(few.store, path, EExportFormat::JsonLines, &error),
+             qPrintable(error));
+    QCOMPARE(ReadAll(path).count('\n'), 10);
+}
+
+void TestDesktopActions::exportChecksEveryWrite()
+{
+    SPairStore pairs(4000);
+    QString error;
+    const CResultExporter::RecordFn record = [&pairs](std::uint64_t i, std::string& out) {
+        out.append(pairs.store.TargetPath(i)).push_back('\n');
+    };
+    // Refused part-way through the first block, then at a later block.
+    for (qint64 room : {qint64(100), qint64(200 * 1024)}) {
+        CFillingDevice device(room);
+        error.clear();
+        QVERIFY(!CResultExporter::WriteRecords(device, "header\n", pairs.store.TargetCount(),
+                                                record, &error));
+        QCOMPARE(error, QStringLiteral("No space left on device"));
+        QCOMPARE(device.taken.size(), room);
+    }
+    CFillingDevice roomy(1 << 24);
+    QVERIFY(CResultExporter::WriteRecords(roomy, "header\n", pairs.store.TargetCount(), record,
+                                          &error));
+    QCOMPARE(roomy.taken.count('\n'), 4001);
+}
+
+void TestDesktopActions::exportRefusesNonRegularFiles()
+{
+    CTestTree tree;
+    tree.Build({"d out"});
+    tree.Fifo("out/pipe.csv");
+    tree.Link("out/link.csv", tree.Path("out/pipe.csv"));
+    SPairStore pairs(4);
+    for (const char* name : {"out/pipe.csv", "out/link.csv"}) {
+        const QString path = QString::fromStdString(tree.Path(name));
+        QString error;
+        QVERIFY(!CResultExporter::Export(pairs.store, path, EExportFormat::Csv, &error));
+        QVERIFY2(error.contains(QStringLiteral("not a regular file")), qPrintable(error));
+
+        // The dialog says so at once and asks nothing about replacing it.
+        CModalAnswerer answerer;
+        QWidget parent;
+        QVERIFY(!CExportDialog::Save(&parent, pairs.store, path, false));
+        QCOMPARE(answerer.Seen().size(), 1);
+        QCOMPARE(answerer.Seen()[0].icon, QMessageBox::Warning);
+        QVERIFY(answerer.Seen()[0].text.contains(QStringLiteral("not a regular file")));
+    }
+    QString error;
+    QVERIFY(!CResultExporter::Export(pairs.store, QStringLiteral("/dev/null"), EExportFormat::Csv,
+                                     &error));
+    QVERIFY2(error.contains(QStringLiteral("not a regular file")), qPrintable(error));
+    struct stat facts {};
+    QCOMPARE(::lstat(tree.Path("out/pipe.csv").c_str(), &facts), 0);
+    QVERIFY(S_ISFIFO(facts.st_mode));
+    QCOMPARE(::lstat(tree.Path("out/link.csv").c_str(), &facts), 0);
+    QVERIFY(S_ISLNK(facts.st_mode));
+}
+
+void TestDesktopActions::exportCancelKeepsTheOldFile()
+{
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("pairs.csv"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("keep");
+    }
+    SPairStore pairs(20000);
+    std::uint64_t calls = 0;
+    std::uint64_t last = 0;
+    std::uint64_t totalSeen = 0;
+    QString error = QStringLiteral("unset");
+    QVERIFY(!CResultExporter::Export(pairs.store, path, EExportFormat::Csv, &error,
+                                     [&](std::uint64_t done, std::uint64_t total) {
+                                         last = done;
+                                         totalSeen = total;
+                                         return ++calls < 3;
+                                     }));
+    QVERIFY(error.isEmpty());
+    QCOMPARE(totalSeen, std::uint64_t(20000));
+    QVERIFY(last > 0 && last < 20000);
+    QCOMPARE(ReadAll(path), QByteArray("keep"));
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// Positions past INT_MAX export their own pairs, and the progress counts
+// them all.
+void TestDesktopActions::exportPastAnInt()
+{
+    const std::uint32_t targets = 100'000;
+    const std::uint64_t sources = 21'480;
+    auto catalog = std::make_shared<CVectorCatalog>();
+    for (std::uint32_t i = 0; i < targets; ++i) {
+        kin::CFileRecord record;
+        record.fullPath = "/t/" + std::to_string(i);
+        record.size = i;
+        catalog->files.push_back(record);
+    }
+    std::vector<std::uint32_t> ids(targets);
+    for (std::uint32_t i = 0; i < targets; ++i)
+        ids[i] = i;
+    kin::CMatchStore store;
+    store.SetTargetCatalog(catalog);
+    kin::CNullHost host;
+    for (std::uint64_t s = 0; s < sources; ++s) {
+        kin::CFileRecord source;
+        source.fullPath = "/s/" + std::to_string(s);
+        store.RecordMatches(source, ids.data(), ids.size(), host);
+    }
+    const std::uint64_t intMax = std::uint64_t(std::numeric_limits<int>::max());
+    std::string out;
+    CResultExporter::AppendPairs(store, intMax - 1, 3, EExportFormat::Csv, out);
+    std::string expected;
+    for (std::uint64_t p = intMax - 1; p < intMax + 2; ++p)
+        expected += "/s/" + std::to_string(p / targets) + ",/t/" + std::to_string(p % targets) +
+                    "," + std::to_string(p % targets) + ",0\r\n";
+    QCOMPARE(out, expected);
+
+    QTemporaryDir dir;
+    std::uint64_t total = 0;
+    QString error;
+    QVERIFY(!CResultExporter::Export(store, dir.filePath(QStringLiteral("big.csv")),
+                                     EExportFormat::Csv, &error,
+                                     [&total](std::uint64_t, std::uint64_t all) {
+                                         total = all;
+                                         return false;
+                                     }));
+    QCOMPARE(total, sources * targets);
+    QVERIFY(QDir(dir.path()).isEmpty());
+}
+
 void TestDesktopActions::dropChecksItem_data()
 {
     QTest::addColumn<bool>("target");
@@ -502,7 +822,8 @@ void TestDesktopActions::duringRunNothingIsTaken()
         if (checked || w.frame->Run().IsIdle() || QApplication::activeModalWidget())
             return;
         checked = true;
-        exportEnabled = w.frame->Action(ID_FILE_EXPORT)->isEnabled();
+        exportEnabled = w.frame->Action(ID_FILE_EXPORT)->isEnabled() ||
+                        w.frame->Action(ID_FILE_EXPORT_UNMATCHED)->isEnabled();
         CFolderTreeCtrl& targets = w.frame->Tree(kin::ESide::Target);
         expandedBefore = targets.RootItem(tree.Path("tgt"))->isExpanded();
         bool enter = true;
@@ -526,6 +847,8 @@ void TestDesktopActions::duringRunNothingIsTaken()
     QVERIFY(w.frame->Run().Store().TargetCount() < 600u * 600u);
     QVERIFY(w.frame->Run().IsIdle());
     QVERIFY(w.frame->Action(ID_FILE_EXPORT)->isEnabled());
+    // The interrupted run did not compare every source file.
+    QVERIFY(!w.frame->Action(ID_FILE_EXPORT_UNMATCHED)->isEnabled());
 }
 
 void TestDesktopActions::shortcuts_data()
@@ -581,6 +904,127 @@ void TestDesktopActions::shortcuts()
         QVERIFY(dialogOpened);
     if (command == ID_APP_EXIT)
         QVERIFY(!w.frame->isVisible());
+}
+
+void TestDesktopActions::exportUnmatched()
+{
+    CTestTree tree;
+    tree.Build({"d src", "d src/sub", "d tgt", "f src/a.txt one", "f src/b.txt two",
+                "f src/sub/c.txt", "f tgt/a.txt", "f tgt/c.txt"});
+    tree.File("src/odd\xff.txt", "x");
+    SWindow w(tree);
+    QAction* unmatched = w.frame->Action(ID_FILE_EXPORT_UNMATCHED);
+    QVERIFY(!unmatched->isEnabled());
+    w.CheckBoth();
+    w.Tick(COptionBar::Name);
+    w.Search();
+    QVERIFY(unmatched->isEnabled());
+
+    QTemporaryDir out;
+    const auto exportTo = [&](const QString& name) {
+        const QString path = out.filePath(name);
+        OnFileDialog([path](QFileDialog* dialog) {
+            // The name field, as a user types it.
+            if (auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                field->setText(path);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        unmatched->trigger();
+        return ReadAll(path);
+    };
+    const QByteArray csv = exportTo(QStringLiteral("unmatched.csv"));
+    QCOMPARE(csv.left(20), QByteArray("path,size,modified\r\n"));
+    QCOMPARE(csv.count('\n'), 3);
+    QVERIFY(csv.contains("/src/b.txt,3,"));
+    QVERIFY(csv.contains("/src/odd\xef\xbf\xbd.txt,1,"));
+    QVERIFY(!csv.contains("a.txt") && !csv.contains("c.txt"));
+
+    const QByteArray json = exportTo(QStringLiteral("unmatched.jsonl"));
+    if (!KinSearch().isEmpty()) {
+        QProcess process;
+        process.start(KinSearch(), {QStringLiteral("--unmatched"), QStringLiteral("--json"),
+                                    QStringLiteral("--name"), QStringLiteral("--quiet"),
+                                    QStringLiteral("--source"),
+                                    QString::fromStdString(tree.Path("src")),
+                                    QStringLiteral("--target"),
+                                    QString::fromStdString(tree.Path("tgt"))});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(json, process.readAllStandardOutput());
+    }
+    QCOMPARE(json.count('\n'), 2);
+    QVERIFY(json.contains("\"path_base64\""));
+
+    // Gone with Reset, and not offered after a run that did not finish.
+    w.frame->Action(ID_RESET)->trigger();
+    QVERIFY(!unmatched->isEnabled());
+}
+
+void TestDesktopActions::runStopsAtLimit_data()
+{
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("pairs");
+    QTest::addColumn<QString>("why");
+    // Half of 2,000,000 bytes is less than the rows of the first memory
+    // check, after 65,536 pairs.
+    QTest::newRow("memory") << QByteArray("KIN_MEMORY_BYTES") << QByteArray("2000000") << 65536
+                            << QStringLiteral("holding more would exhaust this computer's memory");
+    QTest::newRow("rows") << QByteArray("KIN_RESULT_ROW_LIMIT") << QByteArray("1000") << 1000
+                          << QStringLiteral("the list of similar files in the target holds at "
+                                            "most 1000 rows");
+}
+
+// A run whose pairs reach the memory budget or the row limit ends as if the
+// user had stopped it, then says why; what it found stays whole.
+void TestDesktopActions::runStopsAtLimit()
+{
+    QFETCH(QByteArray, variable);
+    QFETCH(QByteArray, value);
+    QFETCH(int, pairs);
+    QFETCH(QString, why);
+    CTestTree tree;
+    MakeFlatFiles(tree, "src", 300);
+    MakeFlatFiles(tree, "tgt", 300);
+    qputenv(variable.constData(), value);
+    const auto restore = qScopeGuard([&variable] { qunsetenv(variable.constData()); });
+    SWindow w(tree);
+    w.CheckBoth();
+    w.Tick(COptionBar::Size);
+    CModalAnswerer answerer;
+    QTest::mouseClick(w.frame->OptionBar().StartButton(), Qt::LeftButton);
+    QVERIFY(w.frame->Run().IsIdle());
+
+    const kin::CMatchStore& store = w.frame->Run().Store();
+    QCOMPARE(store.TargetCount(), std::uint64_t(pairs));
+    const std::uint64_t sources = store.SourceCount();
+    QCOMPARE(sources, std::uint64_t((pairs + 299) / 300));
+    QCOMPARE(answerer.Seen().size(), 2);
+    QCOMPARE(answerer.Seen()[0].icon, QMessageBox::Information);
+    QVERIFY(answerer.Seen()[0].text.contains(
+        QStringLiteral("there are %1 similar files in the target\nfor %2 files in the source")
+            .arg(pairs)
+            .arg(sources)));
+    QCOMPARE(answerer.Seen()[1].text,
+             QStringLiteral("The search stopped after %1 similar pairs: %2. Narrow the sets or "
+                            "the options, or use kin-search, which keeps nothing.")
+                 .arg(pairs)
+                 .arg(why));
+    QCOMPARE(w.frame->ResultList(kin::ESide::Target).GetItemCount(), pairs);
+    QCOMPARE(std::uint64_t(w.frame->ResultList(kin::ESide::Source).GetItemCount()), sources);
+    QVERIFY(w.frame->Action(ID_FILE_EXPORT)->isEnabled());
+
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("pairs.csv"));
+    QString error;
+    QVERIFY(CResultExporter::Export(store, path, EExportFormat::Csv, &error));
+    QCOMPARE(ReadAll(path).count('\n'), pairs + 1);
+
+    // The next run starts with the whole budget again.
+    qunsetenv(variable.constData());
+    answerer.Clear();
+    w.frame->OnStart();
+    QCOMPARE(store.TargetCount(), std::uint64_t(300 * 300));
+    QCOMPARE(answerer.Seen().size(), 1);
 }
 
 QTEST_MAIN(TestDesktopActions)

@@ -3,10 +3,12 @@
 #include "HelpWindow.h"
 #include "ModalAnswerer.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHelpContentModel>
 #include <QHelpContentWidget>
@@ -79,8 +81,8 @@ private Q_SLOTS:
 
     void helpFilePath_data();
     void helpFilePath();
-    void contextOfRequest_data();
-    void contextOfRequest();
+    void findHelpCollection_data();
+    void findHelpCollection();
 
     void opensTopic_data();
     void opensTopic();
@@ -130,32 +132,33 @@ void CHelpTest::helpFilePath()
     QCOMPARE(HelpFilePath(program), expected);
 }
 
-void CHelpTest::contextOfRequest_data()
+void CHelpTest::findHelpCollection_data()
 {
-    QTest::addColumn<quint32>("datum");
-    QTest::addColumn<quint32>("command");
-    QTest::addColumn<quint32>("context");
-    QTest::newRow("context command passes datum") << 5u << 1u << 5u;
-    QTest::newRow("context command, large datum") << 0x10005u << 1u << 0x10005u;
-    QTest::newRow("quit command") << 5u << 2u << 0u;
-    QTest::newRow("contents command") << 5u << 3u << 0u;
-    QTest::newRow("finder command") << 5u << 11u << 0u;
-    QTest::newRow("command 0") << 5u << 0u << 0u;
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("beside the program") << QStringList{QStringLiteral("bin/kin.qhc")} << "bin/kin.qhc";
+    QTest::newRow("installed prefix") << QStringList{QStringLiteral("share/kin/kin.qhc")} << "share/kin/kin.qhc";
+    QTest::newRow("beside wins over installed")
+        << QStringList{QStringLiteral("bin/kin.qhc"), QStringLiteral("share/kin/kin.qhc")} << "bin/kin.qhc";
+    QTest::newRow("neither: beside, for the message") << QStringList{} << "bin/kin.qhc";
+    QTest::newRow("other program's name ignored") << QStringList{QStringLiteral("share/kin/other.qhc")}
+                                                  << "bin/kin.qhc";
 }
 
-void CHelpTest::contextOfRequest()
+void CHelpTest::findHelpCollection()
 {
-    QFETCH(quint32, datum);
-    QFETCH(quint32, command);
-    QFETCH(quint32, context);
-    QCOMPARE(CHelpViewer::ContextOfRequest(datum, command), context);
-
-    // The whole request lands on that topic.
-    QVERIFY(CopyCollection(m_dir.path()));
-    CHelpViewer viewer(m_dir.filePath(QStringLiteral("kin.qhc")));
-    viewer.HelpRequest(nullptr, datum, command);
-    QVERIFY(viewer.Window());
-    QCOMPARE(viewer.Window()->Browser()->source(), QUrl(CHelpViewer::TopicUrl(context)));
+    QFETCH(QStringList, present);
+    QFETCH(QString, expected);
+    QTemporaryDir prefix;
+    QVERIFY(prefix.isValid());
+    QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("bin")));
+    for (const QString& relative : present) {
+        QFile file(prefix.filePath(relative));
+        QVERIFY(QDir(prefix.path()).mkpath(QFileInfo(relative).path()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(FindHelpCollection(prefix.filePath(QStringLiteral("bin/kin"))),
+             prefix.filePath(expected));
 }
 
 void CHelpTest::opensTopic_data()
@@ -186,6 +189,11 @@ void CHelpTest::opensTopic()
     viewer.ShowHelp(nullptr, context);
     QVERIFY(viewer.Window());
     QVERIFY(viewer.Window()->isVisible());
+    // A window of the application for screen readers, not a bare pane.
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(viewer.Window());
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Kin Help"));
+    QCOMPARE(window->parent(), QAccessible::queryAccessibleInterface(qApp));
     QCOMPARE(viewer.Window()->Browser()->documentTitle(), title);
     QVERIFY(viewer.Window()->Browser()->toPlainText().contains(title));
     // The collection beside the program is read, never written.
@@ -245,7 +253,7 @@ void CHelpTest::secondRequestReusesEngine()
     CHelpWindow* first = viewer.Window();
     first->close();
     viewer.ShowHelp(nullptr, HelpOptions);
-    viewer.HelpRequest(nullptr, HelpResults, HelpContextCommand);
+    viewer.ShowHelp(nullptr, HelpResults);
     QCOMPARE(viewer.SetupCount(), 1);
     QCOMPARE(viewer.Window(), first);
     QVERIFY(first->isVisible());
@@ -300,7 +308,7 @@ void CHelpTest::unusableCollection()
     // Asking again tells the user again, without another attempt on the
     // unchanged file.
     const int setups = viewer.SetupCount();
-    viewer.HelpRequest(&owner, HelpOptions, HelpContextCommand);
+    viewer.ShowHelp(&owner, HelpOptions);
     QCOMPARE(answerer.Seen().size(), 2);
     QCOMPARE(viewer.SetupCount(), setups);
     QVERIFY(!viewer.Window());

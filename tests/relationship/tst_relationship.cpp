@@ -482,6 +482,18 @@ void TestRelationship::selectionPainted()
 
     QCOMPARE(list.PaintsSelected(list.Model().index(2, column)), painted);
     QVERIFY(!list.PaintsSelected(list.Model().index(1, column)));
+
+    // What reaches the screen: the selected row's cell against the same
+    // spot of an unselected row, right of any text.
+    panes.window.resize(1000, 400);
+    QTRY_VERIFY(list.width() > 900);
+    const QImage image = list.viewport()->grab().toImage();
+    const QRect selected = list.visualRect(list.Model().index(2, column));
+    const QRect plain = list.visualRect(list.Model().index(1, column));
+    const int x = std::min(selected.right(), image.width() - 1) - 3;
+    QVERIFY(x > selected.left());
+    QCOMPARE(image.pixelColor(x, selected.center().y()) != image.pixelColor(x, plain.center().y()),
+             painted);
 }
 
 void TestRelationship::matchesDuringRun_data()

@@ -6,14 +6,17 @@
 #include "ResultListCtrl.h"
 #include "ResultModel.h"
 #include "VectorCatalog.h"
+#include "DisplayText.h"
 
 #include <QAbstractItemModelTester>
+#include <QFont>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <clocale>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -77,6 +80,11 @@ private Q_SLOTS:
     void sizeText();
     void rows_data();
     void rows();
+    void visibleText_data();
+    void visibleText();
+    void moreRowsThanAnInt();
+    void columnsFit_data();
+    void columnsFit();
     void insertsInBatches();
     void relatedRange();
     void clearKeepsStore();
@@ -135,6 +143,12 @@ void TestResults::rows_data()
         << std::vector {File("/t/k", 123456)}
         << Matches {{File("/s1/k"), {0}}, {File("/s2/k"), {0}}} << 2 << 1
         << Texts({"k", "/t", "123 456 bytes", "01/01/70 00:00:00"});
+    QTest::newRow("right-to-left override")
+        << std::vector {File("/t/\u202Eevil.txt", 3)} << Matches {{File("/s/x"), {0}}} << 1 << 0
+        << Texts({"\\u202Eevil.txt", "/t", "3 bytes", "01/01/70 00:00:00"});
+    QTest::newRow("line feed in name and folder")
+        << std::vector {File("/t\nu/new\nline", 2)} << Matches {{File("/s/x"), {0}}} << 1 << 0
+        << Texts({"new\\nline", "/t\\nu", "2 bytes", "01/01/70 00:00:00"});
 }
 
 void TestResults::rows()
@@ -165,6 +179,44 @@ void TestResults::rows()
                  .value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
              Qt::AlignRight);
     QCOMPARE(lower.headerData(1, Qt::Horizontal).toString(), QStringLiteral("In Folder"));
+    // Escapes are only shown, set apart in italics; the path stays the bytes.
+    const std::string path = targets[data.store.TargetId(std::uint64_t(row))].fullPath;
+    QCOMPARE(lower.FullPath(row), path);
+    const bool escaped = texts[0].contains(QLatin1Char('\\'));
+    QCOMPARE(lower.data(lower.index(row, 0), Qt::FontRole).value<QFont>().italic(), escaped);
+    QCOMPARE(lower.data(lower.index(row, 2), Qt::FontRole).isValid(), false);
+}
+
+void TestResults::visibleText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("escaped");
+    QTest::newRow("plain") << QByteArray("report.txt") << QStringLiteral("report.txt") << false;
+    QTest::newRow("accents kept") << QByteArray("caf\xc3\xa9") << QStringLiteral("caf\u00e9")
+                                  << false;
+    QTest::newRow("override") << QByteArray("\xe2\x80\xae" "evil.txt")
+                              << QStringLiteral("\\u202Eevil.txt") << true;
+    QTest::newRow("isolate and mark") << QByteArray("a\xe2\x81\xa6" "b\xe2\x80\x8f")
+                                      << QStringLiteral("a\\u2066b\\u200F") << true;
+    QTest::newRow("line feed") << QByteArray("new\nline") << QStringLiteral("new\\nline") << true;
+    QTest::newRow("tab, CR, escape, DEL")
+        << QByteArray("a\tb\rc\x1b\x7f") << QStringLiteral("a\\tb\\rc\\x1B\\x7F") << true;
+    QTest::newRow("C1 control") << QByteArray("x\xc2\x85y") << QStringLiteral("x\\u0085y")
+                                << true;
+    QTest::newRow("line separator") << QByteArray("x\xe2\x80\xa8") << QStringLiteral("x\\u2028")
+                                    << true;
+    QTest::newRow("not UTF-8") << QByteArray("bad\xfe") << QStringLiteral("bad\ufffd") << false;
+}
+
+void TestResults::visibleText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    QFETCH(bool, escaped);
+    bool made = !escaped;
+    QCOMPARE(kin::VisibleText(bytes.toStdString(), &made), shown);
+    QCOMPARE(made, escaped);
 }
 
 void TestResults::insertsInBatches()
@@ -232,6 +284,7 @@ void TestResults::clearKeepsStore()
 {
     SStore data({File("/t/a")}, {{File("/s/a"), {0}}});
     CResultListCtrl list(kin::ESide::Source, data.store);
+    list.resize(1400, 300);
     list.InsertColumns();
     list.Model().NoteRecord(0);
     list.Model().Flush();
@@ -248,6 +301,94 @@ void TestResults::clearKeepsStore()
     // A run that ends before its walk leaves the old records in the store;
     // the emptied list must not show them again.
     QVERIFY(!list.Model().HasPending());
+}
+
+// A store of more pairs than an int counts: the lower list shows the first
+// INT_MAX of them, and a relation list beyond that is still shown whole.
+void TestResults::moreRowsThanAnInt()
+{
+    const std::uint32_t targets = 100'000;
+    const std::uint64_t sources = 21'480;
+    auto catalog = std::make_shared<CVectorCatalog>();
+    for (std::uint32_t i = 0; i < targets; ++i)
+        catalog->files.push_back(File("/t/" + std::to_string(i), i));
+    std::vector<std::uint32_t> ids(targets);
+    for (std::uint32_t i = 0; i < targets; ++i)
+        ids[i] = targets - 1 - i;
+    kin::CMatchStore store;
+    store.SetTargetCatalog(catalog);
+    kin::CNullHost host;
+    for (std::uint64_t s = 0; s < sources; ++s)
+        store.RecordMatches(File("/s/" + std::to_string(s)), ids.data(), ids.size(), host);
+    const std::uint64_t intMax = std::uint64_t(std::numeric_limits<int>::max());
+    QVERIFY(store.TargetCount() > intMax);
+
+    CResultModel upper(kin::ESide::Source, store);
+    CResultModel lower(kin::ESide::Target, store);
+    upper.ShowAll();
+    lower.ShowAll();
+    QCOMPARE(std::uint64_t(upper.rowCount()), sources);
+    QCOMPARE(lower.rowCount(), std::numeric_limits<int>::max());
+    const int lastRow = lower.rowCount() - 1;
+    const auto nameAt = [&](std::uint64_t position) {
+        return "/t/" + std::to_string(targets - 1 - position % targets);
+    };
+    QCOMPARE(lower.FullPath(lastRow), nameAt(intMax - 1));
+    QCOMPARE(Text(lower, lastRow, CResultModel::ColumnSize),
+             kin::SizeText(targets - 1 - (intMax - 1) % targets));
+    QCOMPARE(upper.FullPath(int(sources - 1)), "/s/" + std::to_string(sources - 1));
+
+    // The source whose list straddles INT_MAX, and the last, beyond it.
+    const std::int64_t straddling = std::int64_t(intMax / targets);
+    const auto straddle = store.RelationList(straddling);
+    QCOMPARE(lower.RowOfPosition(straddle.first), int(straddle.first));
+    QCOMPARE(lower.RowOfPosition(straddle.first + straddle.count - 1), -1);
+    const std::int64_t last = std::int64_t(sources - 1);
+    QCOMPARE(lower.RowOfPosition(store.RelationList(last).first), -1);
+    for (const std::int64_t source : {straddling, last}) {
+        lower.ShowRelated(source);
+        QCOMPARE(lower.rowCount(), int(targets));
+        QCOMPARE(lower.StorePosition(0), store.RelationList(source).first);
+        QCOMPARE(lower.FullPath(0), nameAt(0));
+        QCOMPARE(lower.FullPath(int(targets) - 1), nameAt(targets - 1));
+        QCOMPARE(store.RelatedSourceIndex(lower.StorePosition(int(targets) - 1)), source);
+    }
+    lower.ShowAll();
+    QCOMPARE(lower.rowCount(), std::numeric_limits<int>::max());
+}
+
+void TestResults::columnsFit_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("narrow") << 420;
+    QTest::newRow("half a window") << 560;
+    QTest::newRow("wide") << 1400;
+}
+
+void TestResults::columnsFit()
+{
+    QFETCH(int, width);
+    kin::CMatchStore store;
+    CResultListCtrl list(kin::ESide::Target, store);
+    list.InsertColumns();
+    list.resize(width, 300);
+    list.show();
+    const int bar = list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
+    int sum = 0;
+    for (int column = 0; column < CResultModel::ColumnCount; ++column)
+        sum += list.columnWidth(column);
+    // All four within the list, clear of a vertical scroll bar...
+    QVERIFY2(sum <= width - 2 * list.frameWidth() - bar, qPrintable(QString::number(sum)));
+    // ...and the times and sizes whole.
+    QVERIFY(list.columnWidth(CResultModel::ColumnModified) >
+            list.fontMetrics().horizontalAdvance(kin::ModifiedText(1700000000)));
+    QVERIFY(list.columnWidth(CResultModel::ColumnSize) >
+            list.fontMetrics().horizontalAdvance(kin::SizeText(9999999999u)));
+
+    // A column the user sized stays as it is.
+    list.setColumnWidth(CResultModel::ColumnName, 300);
+    list.resize(width + 100, 300);
+    QCOMPARE(list.columnWidth(CResultModel::ColumnName), 300);
 }
 
 void TestResults::currentFileLine()

@@ -1,13 +1,22 @@
+#include "FileReader.h"
+#include "KinPaths.h"
 #include "SearchRun.h"
 #include "TestTree.h"
 
 #include <QByteArrayList>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
+#include <thread>
 
 using namespace kin;
 
@@ -24,6 +33,8 @@ public:
     std::vector<std::string> target;
     QByteArrayList log;
     std::map<int, std::function<void()>> atPump;
+    // Run once, right after the first host operation logged with that text.
+    std::map<QByteArray, std::function<void()>> onLog;
     QList<bool> answers;
     int pumps = 0;
 
@@ -103,7 +114,16 @@ public:
     }
 
 private:
-    void Add(const QByteArray& entry) { log << entry; }
+    void Add(const QByteArray& entry)
+    {
+        log << entry;
+        const auto action = onLog.find(entry);
+        if (action != onLog.end()) {
+            const std::function<void()> step = std::move(action->second);
+            onLog.erase(action);
+            step();
+        }
+    }
 
     CSearchRun& m_run;
     const CTestTree& m_tree;
@@ -154,6 +174,106 @@ std::vector<std::string> Items(const CTestTree& tree, const QByteArrayList& rela
     return items;
 }
 
+// Opens files as the system does; may act just before the N-th open of a path.
+class CHookOpener final : public IFileOpener
+{
+public:
+    std::map<std::string, int> opens;
+    std::function<void(const std::string& path, int count)> before;
+
+    bool Open(CFileReader& reader, const SFileLocation& where, const std::string& path) override
+    {
+        const int count = ++opens[path];
+        if (before)
+            before(path, count);
+        return reader.Open(where, path);
+    }
+};
+
+void Fail(const std::string& what)
+{
+    qFatal("%s: %s", what.c_str(), std::strerror(errno));
+}
+
+void SetTime(const std::string& path, std::int64_t seconds, long nanos)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), nanos}};
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+        Fail("utimensat " + path);
+}
+
+// Writes `bytes` over the file in place; its time moves as any write's does.
+void Overwrite(const std::string& path, const std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
+        Fail("write " + path);
+    ::close(fd);
+}
+
+std::string Contents(const std::string& path);
+
+// Bytes this process has read so far, from the kernel's count; -1 when the
+// system keeps none.
+long long BytesReadSoFar()
+{
+    const std::string io = Contents("/proc/self/io");
+    const auto at = io.find("rchar: ");
+    return at == std::string::npos ? -1 : std::stoll(io.substr(at + 7));
+}
+
+std::string Contents(const std::string& path)
+{
+    std::string bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[65536];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) != 0;)
+            bytes.append(buffer, n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+// What a second process may do to a listed file: "touch" gives it a new
+// time, "rewrite" other bytes of the same size (the last byte flipped),
+// "replace" puts a new file of the same bytes in its place, "rm" and "mv"
+// take it away.
+void Disturb(const std::string& what, const std::string& path)
+{
+    if (what == "touch") {
+        SetTime(path, 1234567890, 5);
+    } else if (what == "rewrite") {
+        std::string bytes = Contents(path);
+        bytes.back() ^= 1;
+        Overwrite(path, bytes);
+    } else if (what == "replace") {
+        const std::string bytes = Contents(path);
+        Overwrite(path + ".new", bytes);
+        if (::rename((path + ".new").c_str(), path.c_str()) != 0)
+            Fail("rename " + path);
+    } else if (what == "rm") {
+        if (::unlink(path.c_str()) != 0)
+            Fail("unlink " + path);
+    } else if (what == "mv") {
+        if (::rename(path.c_str(), (path + ".moved").c_str()) != 0)
+            Fail("rename " + path);
+    } else {
+        qFatal("no such disturbance: %s", what.c_str());
+    }
+}
+
+QByteArrayList PairsOf(const CSearchRun& run, const CRecordingHost& host)
+{
+    QByteArrayList found;
+    const CMatchStore& store = run.Store();
+    for (std::uint64_t i = 0; i < store.TargetCount(); ++i) {
+        const auto owner = static_cast<std::uint64_t>(store.RelatedSourceIndex(i));
+        found << host.Relative(store.SourceRecord(owner).fullPath) + " > " +
+                     host.Relative(store.TargetPath(i));
+    }
+    return found;
+}
+
 } // namespace
 
 class TestSearchRun : public QObject
@@ -165,6 +285,17 @@ private Q_SLOTS:
     void hostSequence();
     void sameFolderOnBothSides();
     void stateBetweenRuns();
+    void filesChangedAfterListing_data();
+    void filesChangedAfterListing();
+    void representativeChanges_data();
+    void representativeChanges();
+    void representativeRewrittenBetweenConfirmations_data();
+    void representativeRewrittenBetweenConfirmations();
+    void nearCopiesAreToldByTheirLastBlock_data();
+    void nearCopiesAreToldByTheirLastBlock();
+    void filesChangingWhileWorkersReadThem_data();
+    void filesChangingWhileWorkersReadThem();
+    void stopWhileWorkersRead();
 };
 
 // Rows: the tree, the sets, the options, what pumps do ("6:stop" presses
@@ -332,14 +463,7 @@ void TestSearchRun::hostSequence()
     run.RunSearch(host);
 
     QCOMPARE(host.log, expected);
-    QByteArrayList found;
-    const CMatchStore& store = run.Store();
-    for (std::uint64_t i = 0; i < store.TargetCount(); ++i) {
-        const auto owner = static_cast<std::uint64_t>(store.RelatedSourceIndex(i));
-        found << host.Relative(store.SourceRecord(owner).fullPath) + " > " +
-                     host.Relative(store.TargetPath(i));
-    }
-    QCOMPARE(found, pairs);
+    QCOMPARE(PairsOf(run, host), pairs);
     QVERIFY(run.IsIdle());
     QVERIFY(run.IsResetAllowed());
     QVERIFY(!run.IsStopRequested());
@@ -392,6 +516,339 @@ void TestSearchRun::stateBetweenRuns()
     run.RunSearch(host);
     QCOMPARE(run.Store().TargetCount(), std::uint64_t(1));
     QCOMPARE(run.Store().TargetPath(0), files.Path("s/a.txt"));
+}
+
+// A file changed after the target set was listed (before the walk meets it)
+// is compared as it is now: it keeps its pair with itself under every option,
+// and its other pairs as long as its bytes are those of its partner.
+void TestSearchRun::filesChangedAfterListing_data()
+{
+    QTest::addColumn<QByteArrayList>("tree");
+    QTest::addColumn<QByteArrayList>("source");
+    QTest::addColumn<QByteArrayList>("target");
+    QTest::addColumn<QByteArray>("options");
+    QTest::addColumn<QByteArray>("disturb");
+    QTest::addColumn<QByteArrayList>("pairs");
+
+    const QByteArrayList one = {"f d/a.txt one", "f d/b.txt second"};
+    const QByteArrayList itself = {"d/a.txt > d/a.txt", "d/b.txt > d/b.txt"};
+    for (const char* options : {"X", "M", "S", "NESCMX"})
+        QTest::newRow((QByteArray("touched, one folder on both sides: ") + options).constData())
+            << one << QByteArrayList{"d"} << QByteArrayList{"d"} << QByteArray(options)
+            << QByteArray("touch d/a.txt") << itself;
+    QTest::newRow("rewritten, one folder on both sides")
+        << one << QByteArrayList{"d"} << QByteArrayList{"d"} << QByteArray("X")
+        << QByteArray("rewrite d/a.txt") << itself;
+
+    const QByteArrayList two = {"f s/a same", "f t/b same", "f t/c same"};
+    QTest::newRow("touched target")
+        << two << QByteArrayList{"s"} << QByteArrayList{"t"} << QByteArray("X")
+        << QByteArray("touch t/b") << QByteArrayList{"s/a > t/b", "s/a > t/c"};
+    QTest::newRow("touched source")
+        << two << QByteArrayList{"s"} << QByteArrayList{"t"} << QByteArray("X")
+        << QByteArray("touch s/a") << QByteArrayList{"s/a > t/b", "s/a > t/c"};
+    QTest::newRow("rewritten target")
+        << two << QByteArrayList{"s"} << QByteArrayList{"t"} << QByteArray("X")
+        << QByteArray("rewrite t/b") << QByteArrayList{"s/a > t/c"};
+    // The listed file is gone; the one in its place was not listed.
+    QTest::newRow("replaced target")
+        << two << QByteArrayList{"s"} << QByteArrayList{"t"} << QByteArray("X")
+        << QByteArray("replace t/b") << QByteArrayList{"s/a > t/c"};
+    QTest::newRow("touched target, Modified")
+        << two << QByteArrayList{"s"} << QByteArrayList{"t"} << QByteArray("M")
+        << QByteArray("touch t/b") << QByteArrayList{"s/a > t/b", "s/a > t/c"};
+}
+
+void TestSearchRun::filesChangedAfterListing()
+{
+    QFETCH(QByteArrayList, tree);
+    QFETCH(QByteArrayList, source);
+    QFETCH(QByteArrayList, target);
+    QFETCH(QByteArray, options);
+    QFETCH(QByteArray, disturb);
+    QFETCH(QByteArrayList, pairs);
+
+    CTestTree files;
+    for (const QByteArray& line : tree)
+        files.Build({line.toStdString()});
+    // Times the touch moves away from; the first folder's files differ in it.
+    for (const QByteArray& line : tree) {
+        const QByteArray name = line.split(' ')[1];
+        SetTime(files.Path(name.toStdString()), name.startsWith("d/b") ? 1000000001 : 1000000000, 0);
+    }
+    CSearchRun run;
+    run.Options() = OptionsFrom(options);
+    CRecordingHost host(run, files);
+    host.source = Items(files, source);
+    host.target = Items(files, target);
+    const QByteArrayList words = disturb.split(' ');
+    // Between the listing of the target set and the walk over the source.
+    host.onLog["Status0 "] = [&] {
+        Disturb(words[0].toStdString(), files.Path(words[1].toStdString()));
+    };
+    run.RunSearch(host);
+    QVERIFY(host.onLog.empty());
+    // In the order the folders list them, which the file system decides.
+    QByteArrayList found = PairsOf(run, host);
+    std::sort(found.begin(), found.end());
+    QCOMPARE(found, pairs);
+}
+
+// Three equal large files on each side. A file of the first pair is
+// disturbed right after it: where it was the representative of their class,
+// the next member takes its place, and only pairs with a file that is gone
+// or different by now are lost.
+void TestSearchRun::representativeChanges_data()
+{
+    QTest::addColumn<bool>("source");
+    QTest::addColumn<QByteArray>("disturb");
+    QTest::addColumn<int>("pairs");
+    QTest::newRow("target touched") << false << QByteArray("touch") << 9;
+    QTest::newRow("target rewritten") << false << QByteArray("rewrite") << 7;
+    QTest::newRow("target deleted") << false << QByteArray("rm") << 7;
+    QTest::newRow("target renamed") << false << QByteArray("mv") << 7;
+    // The source's pairs were all confirmed while it was as read.
+    QTest::newRow("source touched") << true << QByteArray("touch") << 9;
+    QTest::newRow("source rewritten") << true << QByteArray("rewrite") << 9;
+    QTest::newRow("source deleted") << true << QByteArray("rm") << 9;
+}
+
+void TestSearchRun::representativeChanges()
+{
+    QFETCH(bool, source);
+    QFETCH(QByteArray, disturb);
+    QFETCH(int, pairs);
+    CTestTree files;
+    std::string bytes(8 << 20, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 2654435761u >> 13);
+    for (const char* name : {"s/0", "s/1", "s/2", "t/0", "t/1", "t/2"})
+        files.File(name, bytes);
+    CSearchRun run;
+    run.Options().content = 1;
+    CRecordingHost host(run, files);
+    host.source = Items(files, {"s"});
+    host.target = Items(files, {"t"});
+    // The first pair's files found the class.
+    std::string first;
+    host.onLog["Record T 0"] = [&] {
+        first = source ? run.Store().SourceRecord(0).fullPath : run.Store().TargetPath(0);
+        Disturb(disturb.toStdString(), first);
+    };
+    run.RunSearch(host);
+    QVERIFY(host.onLog.empty());
+    QCOMPARE(run.Store().TargetCount(), std::uint64_t(pairs));
+    for (std::uint64_t i = 1; i < run.Store().TargetCount() && !source; ++i)
+        QVERIFY(run.Store().TargetPath(i) != first || disturb == "touch");
+}
+
+// The class's first target is rewritten with other bytes of its size
+// between two confirmations against it. Rows: when (before which open of
+// which file), and the new modification time: the same whole second with
+// other nanoseconds, or the time any write gives.
+void TestSearchRun::representativeRewrittenBetweenConfirmations_data()
+{
+    QTest::addColumn<QByteArrayList>("sources");
+    QTest::addColumn<QByteArrayList>("targets");
+    QTest::addColumn<QByteArray>("when");
+    QTest::addColumn<bool>("sameSecond");
+    QTest::addColumn<QByteArrayList>("pairs");
+    // t/a was confirmed equal to s/a; t/b, equal to t/a's new bytes, is then
+    // confirmed against t/a: only the nanoseconds tell it changed.
+    QTest::newRow("nanoseconds alone tell")
+        << QByteArrayList{"s/a X"} << QByteArrayList{"t/a X", "t/b Y"} << QByteArray("t/b 2")
+        << true << QByteArrayList{"s/a > t/a"};
+    // s/b is confirmed against t/a, found changed, and then against the
+    // next member, t/b: t/a left the class on the way and pairs with neither.
+    QTest::newRow("target leaves its class during the source's confirmation")
+        << QByteArrayList{"s/a X", "s/b X"} << QByteArrayList{"t/a X", "t/b X"}
+        << QByteArray("s/b 2") << false
+        << QByteArrayList{"s/a > t/a", "s/a > t/b", "s/b > t/b"};
+}
+
+void TestSearchRun::representativeRewrittenBetweenConfirmations()
+{
+    QFETCH(QByteArrayList, sources);
+    QFETCH(QByteArrayList, targets);
+    QFETCH(QByteArray, when);
+    QFETCH(bool, sameSecond);
+    QFETCH(QByteArrayList, pairs);
+    // Larger than a first block, so classes are confirmed from disk; X and
+    // Y share their first block.
+    const std::string x(70000, 'x');
+    std::string y = x;
+    y[50000] = 'y';
+    CTestTree files;
+    for (const QByteArray& line : sources + targets)
+        files.File(line.split(' ')[0].toStdString(), line.endsWith('X') ? x : y);
+    const std::string victim = files.Path("t/a");
+    const std::string trigger = files.Path(when.split(' ')[0].toStdString());
+    const int at = when.split(' ')[1].toInt();
+    bool done = false;
+    CHookOpener opener;
+    opener.before = [&](const std::string& path, int count) {
+        if (path != trigger || count != at)
+            return;
+        struct stat before {};
+        QVERIFY(::stat(victim.c_str(), &before) == 0);
+        Overwrite(victim, x == Contents(victim) ? y : x);
+        if (sameSecond)
+            SetTime(victim, before.st_mtim.tv_sec, (before.st_mtim.tv_nsec + 1) % 1000000000);
+        else
+            SetTime(victim, before.st_mtim.tv_sec + 7, 0);
+        done = true;
+    };
+    CSearchRun run;
+    run.Options().content = 1;
+    run.SetFileOpener(&opener);
+    CRecordingHost host(run, files);
+    // Each file a set item of its own, so they are met in the rows' order.
+    for (const QByteArray& line : sources)
+        host.source.push_back(files.Path(line.split(' ')[0].toStdString()));
+    for (const QByteArray& line : targets)
+        host.target.push_back(files.Path(line.split(' ')[0].toStdString()));
+    run.RunSearch(host);
+    QVERIFY(done);
+    QCOMPARE(PairsOf(run, host), pairs);
+}
+
+// Large files sharing their size and first block but not their end are told
+// apart without reading them whole; equal ones are still read to the end.
+void TestSearchRun::nearCopiesAreToldByTheirLastBlock_data()
+{
+    QTest::addColumn<qint64>("differAt"); // from the end; 0 for copies
+    QTest::addColumn<int>("pairs");
+    QTest::addColumn<double>("atMost"); // bytes read, in file sizes
+    QTest::newRow("last byte") << qint64(1) << 0 << 0.5;
+    QTest::newRow("within the last block") << qint64(700000) << 0 << 0.5;
+    QTest::newRow("copies") << qint64(0) << 1 << 2.5;
+}
+
+void TestSearchRun::nearCopiesAreToldByTheirLastBlock()
+{
+    QFETCH(qint64, differAt);
+    QFETCH(int, pairs);
+    QFETCH(double, atMost);
+    if (BytesReadSoFar() < 0)
+        QSKIP("no read count in /proc/self/io here");
+    const std::size_t size = 16u << 20;
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(i * 2654435761u >> 11);
+    CTestTree files;
+    files.File("s/a", bytes);
+    if (differAt != 0)
+        bytes[size - static_cast<std::size_t>(differAt)] ^= 1;
+    files.File("t/a", bytes);
+    bytes.clear();
+    bytes.shrink_to_fit();
+    CSearchRun run;
+    run.Options().content = 1;
+    CRecordingHost host(run, files);
+    host.source = Items(files, {"s"});
+    host.target = Items(files, {"t"});
+    const long long before = BytesReadSoFar();
+    run.RunSearch(host);
+    const long long read = BytesReadSoFar() - before;
+    QCOMPARE(int(run.Store().TargetCount()), pairs);
+    QVERIFY2(double(read) <= atMost * double(size), qPrintable(QString::number(read)));
+}
+
+void TestSearchRun::filesChangingWhileWorkersReadThem_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::newRow("one thread") << 1;
+    QTest::newRow("four threads") << 4;
+}
+
+// Sources of distinct contents of one size; every second target is a copy,
+// the others are rewritten, replaced, deleted and made unreadable over and
+// over by a second thread while the run reads them, never with bytes any
+// source has. The copies pair, nothing else does, and the run ends.
+void TestSearchRun::filesChangingWhileWorkersReadThem()
+{
+    QFETCH(int, threads);
+    constexpr int kFiles = 48;
+    const auto content = [](int i, char mark) {
+        std::string bytes(3000, mark);
+        std::snprintf(bytes.data(), 16, "%08d", i);
+        return bytes;
+    };
+    CTestTree files;
+    for (int i = 0; i < kFiles; ++i) {
+        files.File("s/" + std::to_string(i), content(i, 's'));
+        files.File("t/" + std::to_string(i), content(i, i % 2 ? 'x' : 's'));
+    }
+    std::atomic<bool> stop = false;
+    std::thread meddler([&] {
+        for (int round = 0; !stop; ++round) {
+            for (int i = 1; i < kFiles && !stop; i += 2) {
+                const std::string path = files.Path("t/" + std::to_string(i));
+                const char mark = static_cast<char>('a' + round % 20);
+                switch ((round + i) % 4) {
+                case 0:
+                    Overwrite(path, content(i, mark));
+                    break;
+                case 1:
+                    Overwrite(path + ".new", content(i, mark));
+                    ::rename((path + ".new").c_str(), path.c_str());
+                    break;
+                case 2:
+                    ::unlink(path.c_str());
+                    Overwrite(path, content(i, mark).substr(0, 100));
+                    break;
+                default:
+                    ::chmod(path.c_str(), round % 2 ? 0 : 0644);
+                    break;
+                }
+            }
+        }
+    });
+    std::uint64_t found = 0;
+    bool falsePair = false;
+    for (int repeat = 0; repeat < 5; ++repeat) {
+        CSearchRun run;
+        run.Options().content = 1;
+        run.SetThreadCount(threads);
+        CRecordingHost host(run, files);
+        host.source = Items(files, {"s"});
+        host.target = Items(files, {"t"});
+        run.RunSearch(host);
+        found = run.Store().TargetCount();
+        for (std::uint64_t i = 0; i < found; ++i) {
+            const auto owner = static_cast<std::uint64_t>(run.Store().RelatedSourceIndex(i));
+            const std::string& source = run.Store().SourceRecord(owner).fullPath;
+            const std::string target = run.Store().TargetPath(i);
+            falsePair |= NameOf(source) != NameOf(target) || std::stoi(std::string(NameOf(target))) % 2;
+        }
+        if (falsePair || found != kFiles / 2)
+            break;
+    }
+    stop = true;
+    meddler.join();
+    QVERIFY(!falsePair);
+    QCOMPARE(found, std::uint64_t(kFiles / 2));
+}
+
+// Stop is answered while workers read ahead: the run ends at once, asks
+// nothing more and leaves no worker behind.
+void TestSearchRun::stopWhileWorkersRead()
+{
+    CTestTree files;
+    files.File("s/a", std::string(5000, 'a'));
+    for (int i = 0; i < 400; ++i)
+        files.File("t/" + std::to_string(i), std::string(5000, static_cast<char>('a' + i % 7)));
+    CSearchRun run;
+    run.Options().content = 1;
+    run.SetThreadCount(4);
+    CRecordingHost host(run, files);
+    host.source = Items(files, {"s"});
+    host.target = Items(files, {"t"});
+    host.onLog["Current S s/a"] = [&] { run.RequestStop(); };
+    run.RunSearch(host);
+    QCOMPARE(host.log.count("Ask yes"), 1);
+    QVERIFY(run.Store().TargetCount() < 400 / 7 + 1);
+    QCOMPARE(host.log.last().left(7), QByteArray("Summary"));
 }
 
 QTEST_GUILESS_MAIN(TestSearchRun)

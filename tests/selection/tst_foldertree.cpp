@@ -1,12 +1,17 @@
 #include "TreeHelpers.h"
 
+#include "FolderDropPaths.h"
 #include "FolderEntries.h"
 #include "KinPaths.h"
 
+#include <QAccessible>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <cstdio>
+#include <functional>
 
 Q_DECLARE_METATYPE(std::vector<kin::EVolumeType>)
 
@@ -29,6 +34,42 @@ void AddPadding(CTestTree& files, const std::string& under = {})
         std::snprintf(name, sizeof name, "pad%04d", i);
         files.Folder(under.empty() ? std::string(name) : under + "/" + name);
     }
+}
+
+// Four levels below the root, three folders each, a file in every folder,
+// and names that a user types with characters the tree view takes as keys.
+void BuildDeepTree(CTestTree& files)
+{
+    std::vector<std::string> level{""};
+    for (int depth = 0; depth < 4; ++depth) {
+        std::vector<std::string> next;
+        for (const std::string& folder : level)
+            for (const char* name : {"d1", "d2", "d3"}) {
+                const std::string path = folder.empty() ? name : folder + "/" + name;
+                files.Folder(path);
+                files.File(path + "/f.txt", "x");
+                next.push_back(path);
+            }
+        level = std::move(next);
+    }
+    files.Build({"d kin", "d kin/in", "d kin-photos", "d kin-photos/in", "d pre", "d pre/in",
+                 "d pre+x", "d pre*y"});
+}
+
+// Every folder or root of the loaded tree that still has a marker unopened.
+int UnopenedFolders(const CFolderTreeCtrl& tree)
+{
+    int count = 0;
+    std::vector<const QTreeWidgetItem*> stack{tree.topLevelItem(0)};
+    while (!stack.empty()) {
+        const QTreeWidgetItem* item = stack.back();
+        stack.pop_back();
+        if (item->childCount() > 0 && !item->isExpanded())
+            ++count;
+        for (int i = 0; i < item->childCount(); ++i)
+            stack.push_back(item->child(i));
+    }
+    return count;
 }
 
 QTreeWidgetItem* ChildNamed(QTreeWidgetItem* item, const QString& name)
@@ -413,8 +454,10 @@ private Q_SLOTS:
         QCOMPARE(dir->childCount(), 1);
         QCOMPARE(tree.GetItemPath(dir->child(0)), files.Path("dir/" + badName));
         QCOMPARE(dir->child(0)->text(0), kin::DisplayText(badName));
-        QTreeWidgetItem* odd = Reach(root, QString::fromStdString(newline));
+        // Shown with the line feed made visible, reached by its real bytes.
+        QTreeWidgetItem* odd = Reach(root, QStringLiteral("line\\nbreak"));
         QVERIFY(odd);
+        QCOMPARE(tree.GetItemPath(odd), files.Path(newline));
         QCOMPARE(tree.GetItemPath(Reach(odd, QStringLiteral("in"))),
                  files.Path(newline + "/in"));
     }
@@ -463,6 +506,24 @@ private Q_SLOTS:
         QCOMPARE(gone->childCount(), 1);
         gone->setExpanded(true);
         QCOMPARE(gone->childCount(), 0);
+    }
+
+    void networkShareNotExamined()
+    {
+        // A server that went away must not hold up the start: the share
+        // gets its marker as removable media do, and is listed only when
+        // opened. An empty folder stands for a share that would not answer.
+        CTestTree files;
+        files.Build({"d disk", "d disk/a", "d share"});
+        CFolderTreeCtrl tree;
+        QVERIFY(tree.Fill(false, {{"Disk", files.Path("disk"), kin::EVolumeType::Fixed},
+                                  {"Share", files.Path("share"), kin::EVolumeType::Network}}));
+        QTreeWidgetItem* share = tree.topLevelItem(1);
+        QCOMPARE(share->childCount(), 1);
+        QVERIFY(tree.IsPlaceholder(share->child(0)));
+        QCOMPARE(tree.SelectedItem(), tree.topLevelItem(0));
+        share->setExpanded(true);
+        QCOMPARE(share->childCount(), 0);
     }
 
     void fillWithoutRootsFails()
@@ -586,6 +647,346 @@ private Q_SLOTS:
         tree.EnableInput(true);
         QTest::mouseClick(port, Qt::LeftButton, {}, tree.CheckBoxRect(a).center());
         QVERIFY(tree.IsItemChecked(a));
+    }
+
+    void mainKeyboardCharactersTypeAhead_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("lands");
+        QTest::newRow("dash") << "kin-photos" << "kin-photos";
+        QTest::newRow("plus") << "pre+x" << "pre+x";
+        QTest::newRow("asterisk") << "pre*y" << "pre*y";
+    }
+
+    void mainKeyboardCharactersTypeAhead()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, lands);
+        CTestTree files;
+        BuildDeepTree(files);
+        CFolderTreeCtrl tree;
+        tree.Fill(true, OneRoot(files));
+        tree.resize(400, 300);
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        QTreeWidgetItem* root = tree.topLevelItem(0);
+        // Where the typing stands when the dash comes: "kin", open with a
+        // check inside; when the plus or asterisk comes: "pre", closed.
+        QTreeWidgetItem* kinIn = Reach(root, QStringLiteral("kin/in"));
+        tree.SetCheck(kinIn, true);
+        tree.SetCheck(root, true);
+        tree.setCurrentItem(root->child(0));
+        const int unopenedBefore = UnopenedFolders(tree);
+        // Each character as the main keyboard sends it: '*' and '+' with Shift.
+        for (const QChar c : typed) {
+            const Qt::KeyboardModifiers shift =
+                c == QLatin1Char('*') || c == QLatin1Char('+') ? Qt::ShiftModifier
+                                                               : Qt::NoModifier;
+            const int key = c == QLatin1Char('*')   ? Qt::Key_Asterisk
+                            : c == QLatin1Char('+') ? Qt::Key_Plus
+                            : c == QLatin1Char('-') ? Qt::Key_Minus
+                                                    : QTest::asciiToKey(char(c.toLatin1()));
+            QTest::sendKeyEvent(QTest::Click, &tree, Qt::Key(key), QString(c), shift);
+        }
+        QCOMPARE(tree.SelectedItem()->text(0), lands);
+        QCOMPARE(tree.GetCheckedCount(), 2);
+        QVERIFY(tree.IsItemChecked(kinIn));
+        QVERIFY(kinIn->parent()->isExpanded());
+        QVERIFY(!tree.IsExpandingBranch());
+        QVERIFY(!tree.SelectedItem()->isExpanded());
+        QCOMPARE(UnopenedFolders(tree), unopenedBefore);
+    }
+
+    void keypadKeys()
+    {
+        CTestTree files;
+        BuildDeepTree(files);
+        CFolderTreeCtrl tree;
+        tree.Fill(true, OneRoot(files));
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        QTreeWidgetItem* d1 = Reach(tree.topLevelItem(0), QStringLiteral("d1"));
+        tree.setCurrentItem(d1);
+        QTest::keyClick(&tree, Qt::Key_Plus, Qt::KeypadModifier);
+        QVERIFY(d1->isExpanded());
+        QCOMPARE(tree.SelectedItem(), d1); // no type-ahead on the keypad
+        tree.SetCheck(d1->child(0), true);
+        QTest::keyClick(&tree, Qt::Key_Minus, Qt::KeypadModifier);
+        QVERIFY(!d1->isExpanded());
+        QCOMPARE(tree.GetCheckedCount(), 0);
+        QTest::keyClick(&tree, Qt::Key_Right);
+        QVERIFY(d1->isExpanded());
+    }
+
+    void keypadAsteriskExpandsStepwise()
+    {
+        CTestTree files;
+        BuildDeepTree(files);
+        CFolderTreeCtrl tree;
+        tree.Fill(true, OneRoot(files));
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        QTreeWidgetItem* root = tree.topLevelItem(0);
+        tree.setCurrentItem(root);
+        QTest::keyClick(&tree, Qt::Key_Asterisk, Qt::KeypadModifier);
+        // The key itself lists one level; the rest comes from the idle loop.
+        QVERIFY(root->isExpanded());
+        QVERIFY(tree.IsExpandingBranch());
+        QVERIFY(UnopenedFolders(tree) > 0);
+        QTRY_VERIFY(!tree.IsExpandingBranch());
+        QCOMPARE(UnopenedFolders(tree), 0);
+        QVERIFY(Reach(root, QStringLiteral("d3/d3/d3/d3/f.txt")));
+        QVERIFY(Reach(root, QStringLiteral("d3/d3/d3/d3"))->isExpanded());
+    }
+
+    void branchExpansionStops_data()
+    {
+        QTest::addColumn<QString>("how");
+        for (const char* how : {"escape", "click", "run starts", "branch collapsed", "refill"})
+            QTest::newRow(how) << QString::fromLatin1(how);
+    }
+
+    void branchExpansionStops()
+    {
+        QFETCH(QString, how);
+        CTestTree files;
+        BuildDeepTree(files);
+        CFolderTreeCtrl tree;
+        tree.Fill(true, OneRoot(files));
+        tree.resize(400, 300);
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        QTreeWidgetItem* root = tree.topLevelItem(0);
+        QTreeWidgetItem* d2 = Reach(root, QStringLiteral("d2"));
+        tree.setCurrentItem(d2);
+        QTest::keyClick(&tree, Qt::Key_Asterisk, Qt::KeypadModifier);
+        QVERIFY(tree.IsExpandingBranch());
+        if (how == QLatin1String("escape")) {
+            QTest::keyClick(&tree, Qt::Key_Escape);
+        } else if (how == QLatin1String("click")) {
+            QTest::mouseClick(tree.viewport(), Qt::LeftButton, {},
+                              tree.visualItemRect(root).center());
+        } else if (how == QLatin1String("run starts")) {
+            tree.EnableInput(false);
+        } else if (how == QLatin1String("branch collapsed")) {
+            d2->setExpanded(false);
+        } else {
+            tree.Fill(true, OneRoot(files));
+            root = nullptr;
+        }
+        QVERIFY(!tree.IsExpandingBranch());
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        QVERIFY(!tree.IsExpandingBranch());
+        if (root && root->isExpanded())
+            QVERIFY(UnopenedFolders(tree) > 0);
+    }
+
+    void screenReaderToggleChecks()
+    {
+        CTestTree files;
+        files.Build({"d a", "f a/x 1", "f b 1"});
+        CFolderTreeCtrl tree;
+        tree.Fill(true, OneRoot(files));
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        QTreeWidgetItem* root = tree.topLevelItem(0);
+        root->setExpanded(true);
+        QTreeWidgetItem* b = root->child(1);
+        tree.setCurrentItem(b);
+        QAccessibleInterface* view = QAccessible::queryAccessibleInterface(&tree);
+        QVERIFY(view);
+        QCOMPARE(view->role(), QAccessible::Tree);
+        // The header comes first, as in the view's own events, and is named.
+        QAccessibleInterface* header = view->child(0);
+        QVERIFY(header);
+        QCOMPARE(header->role(), QAccessible::ColumnHeader);
+        QCOMPARE(header->text(QAccessible::Name), QStringLiteral("Name"));
+        QCOMPARE(view->childCount(), 4);
+
+        QAccessibleInterface* row = view->focusChild();
+        QVERIFY(row);
+        QCOMPARE(view->indexOfChild(row), 3);
+        QCOMPARE(view->child(3), row);
+        QCOMPARE(row->text(QAccessible::Name), QStringLiteral("b"));
+        QVERIFY(row->state().checkable);
+        QVERIFY(!row->state().checked);
+        QAccessibleActionInterface* actions = row->actionInterface();
+        QVERIFY(actions);
+        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        QSignalSpy changed(&tree, &CFolderTreeCtrl::checksChanged);
+        actions->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(tree.IsItemChecked(b));
+        QVERIFY(row->state().checked);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(tree.GetCheckedCount(), 1);
+        // Another row: toggling touches only it, and not the selection.
+        QAccessibleInterface* first = view->child(1);
+        QCOMPARE(first->text(QAccessible::Name), root->text(0));
+        first->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(tree.IsItemChecked(root));
+        QCOMPARE(tree.SelectedItem(), b);
+        QCOMPARE(tree.GetCheckedCount(), 2);
+
+        tree.EnableInput(false);
+        actions->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(tree.IsItemChecked(b));
+        tree.EnableInput(true);
+        actions->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(!tree.IsItemChecked(b));
+
+        // A row of a discarded level goes invalid, not dangling.
+        QAccessibleInterface* inner = view->child(2);
+        QCOMPARE(inner->text(QAccessible::Name), QStringLiteral("a"));
+        root->setExpanded(false);
+        QVERIFY(!inner->isValid());
+        QCOMPARE(view->childCount(), 2);
+    }
+
+    void checkedCountFollowsEveryChange()
+    {
+        CTestTree files;
+        BuildDeepTree(files);
+        CFolderTreeCtrl tree;
+        tree.Fill(true, OneRoot(files));
+        QTreeWidgetItem* root = tree.topLevelItem(0);
+        const auto fullCount = [&tree] {
+            int count = 0;
+            for (auto* at = tree.GetFirstCheckedItem(); at; at = tree.GetNextCheckedItem(at))
+                ++count;
+            return count;
+        };
+        const auto check = [&tree](QTreeWidgetItem* item, bool on) {
+            QVERIFY(item);
+            tree.SetCheck(item, on);
+        };
+        QSignalSpy changed(&tree, &CFolderTreeCtrl::checksChanged);
+        const std::vector<std::function<void()>> steps = {
+            [&] { check(root, true); },
+            [&] { check(Reach(root, QStringLiteral("d1/d2/f.txt")), true); },
+            [&] { check(Reach(root, QStringLiteral("d1/d2/d3/d1")), true); },
+            [&] { check(Reach(root, QStringLiteral("d2")), true); },
+            [&] { check(Reach(root, QStringLiteral("d1/d2/f.txt")), true); }, // again: no change
+            [&] { check(Reach(root, QStringLiteral("d1/d2/f.txt")), false); },
+            [&] { check(Reach(root, QStringLiteral("d1/d2/f.txt")), true); },
+            // Through the model, as an assistive tool or a view would.
+            [&] {
+                QTreeWidgetItem* item = Reach(root, QStringLiteral("d3/f.txt"));
+                tree.model()->setData(tree.indexFromItem(item), Qt::Checked, Qt::CheckStateRole);
+            },
+            [&] { QVERIFY(tree.ToggleCheck(Reach(root, QStringLiteral("d3/d3")))); },
+            [&] { Reach(root, QStringLiteral("d1/d2"))->setExpanded(false); },
+            [&] { Reach(root, QStringLiteral("d1/d2/d3"))->setExpanded(true); },
+            [&] { QVERIFY(tree.ChooseRoot(root)); },
+            [&] { check(Reach(root, QStringLiteral("d3/d3/d3")), true); },
+            [&] { root->setExpanded(false); },
+            [&] { check(root, false); },
+            [&] { check(Reach(root, QStringLiteral("d1")), true); },
+            [&] { tree.Fill(true, OneRoot(files)); root = tree.topLevelItem(0); },
+            [&] { check(Reach(root, QStringLiteral("d2/d2")), true); },
+        };
+        const std::vector<int> expected = {1, 2, 3, 4, 4, 3, 4, 5, 6, 4, 4, 1, 2, 1, 0, 1, 0, 1};
+        QCOMPARE(steps.size(), expected.size());
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const qsizetype signals = changed.size();
+            const int before = tree.GetCheckedCount();
+            steps[i]();
+            QCOMPARE(tree.GetCheckedCount(), fullCount());
+            QCOMPARE(tree.GetCheckedCount(), expected[i]);
+            // A step that changes the count tells the frame.
+            if (tree.GetCheckedCount() != before)
+                QVERIFY2(changed.size() > signals, qPrintable(QString::number(i)));
+        }
+        // A placeholder takes no check, by any path.
+        QTreeWidgetItem* folder = Reach(root, QStringLiteral("d3"));
+        QTreeWidgetItem* marker = folder->child(0);
+        QVERIFY(tree.IsPlaceholder(marker));
+        tree.model()->setData(tree.indexFromItem(marker), Qt::Checked, Qt::CheckStateRole);
+        QVERIFY(!tree.IsItemChecked(marker));
+        QCOMPARE(tree.GetCheckedCount(), fullCount());
+    }
+
+    void droppedUrls_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QByteArray>("path"); // empty: refused
+        QTest::newRow("plain") << "file:///a/b" << QByteArray("/a/b");
+        QTest::newRow("doubled, dot and trailing slashes")
+            << "file:///a//b/./c/" << QByteArray("/a/b/c");
+        QTest::newRow("the root") << "file:///" << QByteArray("/");
+        QTest::newRow("localhost") << "file://localhost/x" << QByteArray("/x");
+        QTest::newRow("raw bytes") << "file:///bad%FF%0Aname" << QByteArray("/bad\xff\nname");
+        QTest::newRow("other host") << "file://server/x" << QByteArray();
+        QTest::newRow("not a file") << "https://example.org/x" << QByteArray();
+        QTest::newRow("parent step") << "file:///a/../b" << QByteArray();
+    }
+
+    void droppedUrls()
+    {
+        QFETCH(QString, url);
+        QFETCH(QByteArray, path);
+        const std::optional<std::string> local = LocalPathOfUrl(QUrl(url));
+        QCOMPARE(local.has_value(), !path.isEmpty());
+        if (local)
+            QCOMPARE(QByteArray::fromStdString(*local), path);
+        QVERIFY(IsAtOrBelow("/mnt/d", "/mnt"));
+        QVERIFY(IsAtOrBelow("/mnt", "/mnt"));
+        QVERIFY(!IsAtOrBelow("/mnt2", "/mnt"));
+        QVERIFY(IsAtOrBelow("/x", "/"));
+    }
+
+    void droppedPaths_data()
+    {
+        QTest::addColumn<bool>("showFiles");
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("nested file") << true << "a/b/x.txt" << true;
+        QTest::newRow("folder in the target tree") << false << "a/b" << true;
+        QTest::newRow("the root itself") << false << "" << true;
+        QTest::newRow("file in the target tree") << false << "a/b/x.txt" << false;
+        QTest::newRow("link") << true << "link" << false;
+        QTest::newRow("pipe") << true << "pipe" << false;
+        QTest::newRow("missing") << true << "a/none" << false;
+        QTest::newRow("outside every root") << true << "../elsewhere" << false;
+    }
+
+    void droppedPaths()
+    {
+        QFETCH(bool, showFiles);
+        QFETCH(QString, relative);
+        QFETCH(bool, taken);
+        CTestTree files;
+        files.Build({"d a", "d a/b", "f a/b/x.txt 1", "l link -> a", "p pipe", "d a/c"});
+        CFolderTreeCtrl tree;
+        tree.Fill(showFiles, OneRoot(files));
+        QTreeWidgetItem* root = tree.topLevelItem(0);
+        // An open level keeps what it holds, its checks included.
+        root->setExpanded(true);
+        tree.SetCheck(Reach(root, QStringLiteral("a/c")), true);
+        const std::string path = relative.isEmpty() ? files.Root()
+                                                    : files.Root() + "/" + relative.toStdString();
+        const QUrl url = QUrl::fromLocalFile(QString::fromStdString(path));
+
+        QMimeData mime;
+        mime.setUrls({url});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tree.viewport(), &enter);
+        QCOMPARE(enter.isAccepted(), taken);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tree.viewport(), &drop);
+        QCOMPARE(drop.isAccepted(), taken);
+        QCOMPARE(tree.GetCheckedCount(), taken ? 2 : 1);
+        QVERIFY(tree.IsItemChecked(Reach(root, QStringLiteral("a/c"))));
+        if (taken) {
+            QCOMPARE(tree.GetItemPath(tree.SelectedItem()), kin::TrimTrailingSlashes(path));
+            QVERIFY(tree.IsItemChecked(tree.SelectedItem()));
+        }
+        // While a run holds the tree, nothing is taken.
+        tree.SetCheck(tree.GetFirstCheckedItem(), false);
+        const int before = tree.GetCheckedCount();
+        tree.EnableInput(false);
+        QVERIFY(!tree.CheckDroppedPath(path));
+        QCOMPARE(tree.GetCheckedCount(), before);
     }
 
     void chooseRootRelists()

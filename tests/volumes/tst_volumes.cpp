@@ -4,6 +4,8 @@
 
 #include <sys/sysmacros.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <map>
 
@@ -141,6 +143,42 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(found->label), label);
     }
 
+    void fileSystemKinds_data()
+    {
+        QTest::addColumn<QString>("fsType");
+        QTest::addColumn<bool>("pseudo");
+        QTest::addColumn<int>("type");
+        const int fixed = int(EVolumeType::Fixed);
+        const int network = int(EVolumeType::Network);
+        QTest::newRow("proc") << "proc" << true << fixed;
+        QTest::newRow("cgroup2") << "cgroup2" << true << fixed;
+        QTest::newRow("gvfs") << "fuse.gvfsd-fuse" << true << int(EVolumeType::Unknown);
+        QTest::newRow("document portal") << "fuse.portal" << true << int(EVolumeType::Unknown);
+        // File systems without a device that hold files all the same.
+        QTest::newRow("tmpfs") << "tmpfs" << false << int(EVolumeType::RamDisk);
+        QTest::newRow("overlay") << "overlay" << false << fixed;
+        QTest::newRow("virtiofs") << "virtiofs" << false << fixed;
+        QTest::newRow("ext4") << "ext4" << false << fixed;
+        QTest::newRow("nfs4") << "nfs4" << false << network;
+        QTest::newRow("cifs") << "cifs" << false << network;
+        QTest::newRow("9p") << "9p" << false << network;
+        QTest::newRow("sshfs") << "fuse.sshfs" << false << network;
+        QTest::newRow("webdav") << "fuse.davfs2" << false << network;
+    }
+
+    void fileSystemKinds()
+    {
+        QFETCH(QString, fsType);
+        QFETCH(bool, pseudo);
+        QFETCH(int, type);
+        const std::string name = fsType.toStdString();
+        QCOMPARE(kin::IsPseudoFileSystemType(name), pseudo);
+        kin::SMountEntry entry;
+        entry.fsType = name;
+        entry.device = makedev(8, 1);
+        QCOMPARE(int(kin::VolumeTypeOf(entry, CFakeFacts())), type);
+    }
+
     void bindMountPrefersShortestPath()
     {
         const char* table = "1 0 8:2 / / rw - ext4 /dev/sda2 rw\n"
@@ -173,6 +211,40 @@ private Q_SLOTS:
         QCOMPARE(Paths(Volumes(table, CFakeFacts())),
                  QStringList({QStringLiteral("/"), QStringLiteral("/mnt/d")}));
         QCOMPARE(Paths(Volumes("", CFakeFacts())), QStringList({QStringLiteral("/")}));
+    }
+
+    void mountPointsExaminedFromCache()
+    {
+        std::string text = kDesktopTable;
+        text += "60 1 8:2 /etc/hostname /srv/hostname rw - ext4 /dev/sda2 rw\n"
+                "61 1 0:70 / /mnt/gone rw - nfs4 old:/export rw\n";
+        const auto table = kin::ParseMountInfo(text);
+        QStringList examined;
+        QStringList waited; // examined in a way that waits on the file system
+        const auto examine = [&](const char* path, int flags, unsigned mask, struct statx* facts) {
+            const QString shown = QString::fromUtf8(path);
+            examined << shown;
+            if (!(flags & AT_STATX_DONT_SYNC) || !(flags & AT_NO_AUTOMOUNT) ||
+                (flags & AT_STATX_FORCE_SYNC))
+                waited << shown;
+            if (shown == QLatin1String("/mnt/gone")) {
+                errno = EIO;
+                return -1;
+            }
+            facts->stx_mask = mask & STATX_TYPE;
+            facts->stx_mode = shown == QLatin1String("/srv/hostname") ? S_IFREG : S_IFDIR;
+            return 0;
+        };
+        const auto folders = kin::FolderMounts(table, examine);
+        QCOMPARE(examined.size(), int(table.size()));
+        QCOMPARE(waited, QStringList());
+        QCOMPARE(folders.size(), table.size() - 2);
+        for (const auto& entry : folders) {
+            QVERIFY(entry.mountPoint != "/srv/hostname");
+            QVERIFY(entry.mountPoint != "/mnt/gone");
+        }
+        const auto volumes = kin::ListVolumesFrom(folders, CFakeFacts());
+        QVERIFY(Paths(volumes).contains(QStringLiteral("/mnt/nas")));
     }
 
     void liveSystemListsRootFirst()

@@ -1,0 +1,260 @@
+#include "MainFrameCommands.h"
+
+#include "FolderTreeCtrl.h"
+#include "FrameSearchHost.h"
+#include "KinLeftView.h"
+#include "KinRightView.h"
+#include "MainFrame.h"
+#include "OptionBar.h"
+#include "RelationshipDisplay.h"
+#include "ResultListCtrl.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+using F = CMainFrame;
+using D = CRelationshipDisplay;
+
+constexpr SCommand kCommands[] = {
+    {ID_FILE_EXPORT, "&Export Results...", "Save the similar pairs to a CSV or JSON Lines file",
+     "Export results", nullptr, nullptr, "Ctrl+E", false, &F::OnExport, nullptr},
+    {ID_FILE_EXPORT_UNMATCHED, "Export &Unmatched Source Files...",
+     "Save the source files similar to no target file to a CSV or JSON Lines file",
+     "Export unmatched source files", nullptr, nullptr, nullptr, false, &F::OnExportUnmatched,
+     nullptr},
+    {ID_APP_EXIT, "E&xit", "Quit the application", "Exit", nullptr, nullptr, "Ctrl+Q", false,
+     &F::OnAppExit, nullptr},
+    {ID_RESET, "&Reset", "Reset settings for comparison", "Reset settings", "Reset", "reset",
+     nullptr, false, &F::OnReset, nullptr},
+    // The option bar's button as menu commands, so their keys show.
+    {ID_START_SEARCH, "S&tart", "Start the search for similar files", "Start", nullptr, nullptr,
+     "F5; Ctrl+Return; Ctrl+Enter", false, &F::OnStartSearch, nullptr},
+    {ID_STOP_SEARCH, "St&op", "Interrupt the search", "Stop", nullptr, nullptr, "Esc", false,
+     &F::OnStopSearch, nullptr},
+    {ID_SHOW_UNREAD, "Show &Unread Items...",
+     "List the folders and files the last search could not read", "Show unread items", nullptr,
+     nullptr, nullptr, false, &F::OnShowUnread, nullptr},
+    {ID_SHOW_GRID, "Show &Grid", "Show or hide gridlines around list items", "Toggle grid",
+     nullptr, nullptr, nullptr, false, nullptr, &D::OnShowGrid},
+    {ID_SELECT_FULL_ROW, "Select &Full Row", "Highlight list item and its subitems",
+     "Highlight the full row of the list", nullptr, nullptr, nullptr, true, nullptr,
+     &D::OnSelectFullRow},
+    {ID_SHOW_SELECTED_ALWAYS, "Show Selected &Always",
+     "Always show the selected item, even if it does not have the focus",
+     "Always show the selected item", nullptr, nullptr, nullptr, true, nullptr,
+     &D::OnShowSelectedAlways},
+    // A check mark each, not a radio bullet: none of the modes is exclusive here.
+    {ID_SHOW_ALL, "Show &All", "Show all items of the target list", "Show all items", nullptr,
+     nullptr, nullptr, true, nullptr, &D::OnShowAll},
+    {ID_SHOW_RELATED, "Show &Related", "Show only related items of the target list",
+     "Show only related items", nullptr, nullptr, nullptr, true, nullptr, &D::OnShowRelated},
+    {ID_SELECT_RELATED, "&Select Related", "Highlight related items of the target list",
+     "Highlight related items", nullptr, nullptr, nullptr, true, nullptr, &D::OnSelectRelated},
+    {ID_UP_SOURCE, "Up One Level &Source", "Go up one level in the source tree",
+     "Go up one level in the source tree", "Up Source", "up_source", nullptr, false,
+     &F::OnUpSource, nullptr},
+    {ID_UP_TARGET, "Up One Level &Target", "Go up one level in the target tree",
+     "Go up one level in the target tree", "Up Target", "up_target", nullptr, false,
+     &F::OnUpTarget, nullptr},
+    // The faces of the two drop-down buttons do nothing; their arrows open
+    // the menus.
+    {ID_VIEW_MENU_BUTTON, "View", "Set mode of view of lists", "Views of lists", nullptr, "view",
+     nullptr, false, nullptr, nullptr},
+    {ID_RELATIONSHIP_MENU_BUTTON, "Relationship", "Show relationship between items of the lists",
+     "Show relationship", nullptr, "relationship", nullptr, false, nullptr, nullptr},
+    {ID_HELP_FINDER, "&Help Topics", "List Help topics", "Help Topics", nullptr, nullptr, "F1",
+     false, &F::OnHelpFinder, nullptr},
+    {ID_APP_ABOUT, "&About Kin...", "Display program information, version number and copyright",
+     "About", nullptr, nullptr, nullptr, false, &F::OnAppAbout, nullptr},
+};
+
+} // namespace
+
+std::span<const SCommand> FrameCommands()
+{
+    return kCommands;
+}
+
+SCommandStates CommandStates(const SCommandFacts& facts)
+{
+    SCommandStates states;
+    const bool bothChecked = facts.sourceChecks > 0 && facts.targetChecks > 0;
+    states.startButton = bothChecked;
+    auto& c = states.commands;
+    c[ID_RESET].enabled = (facts.sourceChecks > 0 || facts.targetChecks > 0) && facts.resetAllowed;
+    c[ID_SHOW_GRID].text = facts.grid ? QStringLiteral("Hide &Grid") : QStringLiteral("Show &Grid");
+    c[ID_SELECT_FULL_ROW].checked = facts.fullRow;
+    c[ID_SHOW_SELECTED_ALWAYS].checked = facts.showSelectedAlways;
+    const int modes[] = {ID_SHOW_ALL, ID_SHOW_RELATED, ID_SELECT_RELATED};
+    for (int i = 0; i < 3; ++i)
+        c[modes[i]] = {facts.haveSources, facts.mode == i + 1, {}};
+    // A run that ends before its walk empties the lists but keeps the last
+    // run's store: what is exported must be what the lists show.
+    c[ID_FILE_EXPORT].enabled = facts.idle && facts.haveSources;
+    c[ID_FILE_EXPORT_UNMATCHED].enabled = facts.idle && facts.unmatchedComplete;
+    // Start only when the button could be pressed, Stop only during a run
+    // (Escape stays with dialogs, menus and the panes otherwise).
+    c[ID_START_SEARCH].enabled = facts.idle && bothChecked;
+    c[ID_STOP_SEARCH].enabled = !facts.idle;
+    c[ID_SHOW_UNREAD].enabled = facts.idle && facts.unreadItems;
+    c[ID_UP_SOURCE].enabled = facts.canGoUpSource;
+    c[ID_UP_TARGET].enabled = facts.canGoUpTarget;
+    return states;
+}
+
+// The frame's part: its actions, menus and tool bar made from the table,
+// and the states brought up to date.
+
+void CMainFrame::CreateActions()
+{
+    for (const SCommand& command : FrameCommands()) {
+        auto* action = new QAction(QString::fromUtf8(command.text), this);
+        action->setData(int(command.id));
+        action->setStatusTip(QString::fromUtf8(command.prompt));
+        action->setToolTip(QString::fromUtf8(command.tip));
+        if (command.iconText)
+            action->setIconText(QString::fromUtf8(command.iconText));
+        if (command.icon)
+            action->setIcon(QIcon(QStringLiteral(":/toolbar/%1.svg").arg(QLatin1String(command.icon))));
+        if (command.shortcut)
+            action->setShortcuts(QKeySequence::listFromString(QLatin1String(command.shortcut)));
+        action->setCheckable(command.checkable);
+        if (command.slot)
+            connect(action, &QAction::triggered, this, command.slot);
+        else if (command.displaySlot)
+            connect(action, &QAction::triggered, m_display, command.displaySlot);
+        m_actions[command.id] = action;
+    }
+}
+
+QMenu* CMainFrame::AddMenu(QMenu* parent, const QString& title, std::initializer_list<int> ids)
+{
+    QMenu* menu = parent ? parent->addMenu(title) : menuBar()->addMenu(title);
+    for (int id : ids) {
+        if (id == 0)
+            menu->addSeparator();
+        else
+            menu->addAction(Action(id));
+    }
+    connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
+    return menu;
+}
+
+void CMainFrame::CreateMenus()
+{
+    AddMenu(nullptr, QStringLiteral("&File"), {ID_FILE_EXPORT, ID_FILE_EXPORT_UNMATCHED, 0, ID_APP_EXIT});
+    AddMenu(nullptr, QStringLiteral("&Actions"),
+            {ID_RESET, 0, ID_START_SEARCH, ID_STOP_SEARCH, 0, ID_SHOW_UNREAD});
+    QMenu* view = AddMenu(nullptr, QStringLiteral("&View"),
+                          {ID_SHOW_GRID, ID_SELECT_FULL_ROW, ID_SHOW_SELECTED_ALWAYS, 0});
+    AddMenu(view, QStringLiteral("&Relationship"), {ID_SHOW_ALL, ID_SHOW_RELATED, ID_SELECT_RELATED});
+    view->addSeparator();
+    AddMenu(view, QStringLiteral("Go &To"), {ID_UP_SOURCE, ID_UP_TARGET});
+    AddMenu(nullptr, QStringLiteral("&Help"), {ID_HELP_FINDER, 0, ID_APP_ABOUT});
+}
+
+// A drop-down's menu belongs to its button, so the menu is the button's child
+// for screen readers as for the event loop (an action's menu alone is not).
+QToolButton* CMainFrame::AddToolButton(int id, QMenu* dropDown)
+{
+    QAction* action = Action(id);
+    m_toolBar->addAction(action);
+    auto* button = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(action));
+    button->setMinimumWidth(50);
+    button->setMaximumWidth(100);
+    if (dropDown) {
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+        dropDown->setParent(button, dropDown->windowFlags());
+        button->setMenu(dropDown);
+        action->setMenu(dropDown);
+        connect(dropDown, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
+    }
+    m_toolButtons[id] = button;
+    return button;
+}
+
+void CMainFrame::CreateToolBar()
+{
+    m_toolBar = new QToolBar(QStringLiteral("Tool bar"), this);
+    m_toolBar->setObjectName(QStringLiteral("ToolBar"));
+    m_toolBar->setMovable(false);
+    m_toolBar->setFloatable(false);
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_toolBar->setIconSize(QSize(42, 35));
+    m_toolBar->toggleViewAction()->setEnabled(false);
+    m_toolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
+
+    AddToolButton(ID_UP_SOURCE);
+    AddToolButton(ID_UP_TARGET);
+    m_toolBar->addSeparator();
+    AddToolButton(ID_RESET);
+    m_toolBar->addSeparator();
+    auto* view = new QMenu(QStringLiteral("View"));
+    view->addActions({Action(ID_SHOW_GRID), Action(ID_SELECT_FULL_ROW),
+                      Action(ID_SHOW_SELECTED_ALWAYS)});
+    AddToolButton(ID_VIEW_MENU_BUTTON, view);
+    m_toolBar->addSeparator();
+    auto* relationship = new QMenu(QStringLiteral("Relationship"));
+    relationship->addActions(
+        {Action(ID_SHOW_ALL), Action(ID_SHOW_RELATED), Action(ID_SELECT_RELATED)});
+    AddToolButton(ID_RELATIONSHIP_MENU_BUTTON, relationship);
+
+    // The overflow button shows only when the bar is too narrow, but it is
+    // always in the accessibility tree, where it would be an unnamed box.
+    if (auto* more = m_toolBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+        more->setAccessibleName(QStringLiteral("More buttons"));
+        more->setToolTip(QStringLiteral("More buttons"));
+    }
+}
+
+void CMainFrame::UpdateCommandStates()
+{
+    SCommandFacts facts;
+    facts.idle = m_run.IsIdle();
+    facts.resetAllowed = m_run.IsResetAllowed();
+    facts.sourceChecks = Tree(kin::ESide::Source).GetCheckedCount();
+    facts.targetChecks = Tree(kin::ESide::Target).GetCheckedCount();
+    facts.haveSources = ResultList(kin::ESide::Source).GetItemCount() > 0;
+    facts.canGoUpSource = m_sourceView->CanGoUp();
+    facts.canGoUpTarget = m_targetView->CanGoUp();
+    facts.grid = m_display->Grid();
+    facts.fullRow = m_display->FullRow();
+    facts.showSelectedAlways = m_display->ShowSelectedAlways();
+    facts.mode = m_display->Mode();
+    facts.unreadItems = !m_host->UnreadItems().empty();
+    facts.unmatchedComplete = m_host->UnmatchedComplete();
+    const SCommandStates states = CommandStates(facts);
+
+    m_optionBar->StartButton()->setEnabled(states.startButton);
+    kin::COptionSet& options = m_run.Options();
+    for (int i = 0; i < COptionBar::OptionCount; ++i)
+        m_optionBar->Option(i)->setChecked(COptionBar::Flag(options, i) != 0);
+    for (const auto& [id, state] : states.commands) {
+        QAction* action = Action(id);
+        action->setEnabled(state.enabled);
+        if (action->isCheckable())
+            action->setChecked(state.checked);
+        if (!state.text.isEmpty())
+            action->setText(state.text);
+    }
+}
+
+void CMainFrame::OnStart()
+{
+    if (!m_run.IsIdle()) {
+        m_run.RequestStop();
+        return;
+    }
+    m_run.RunSearch(*m_host);
+    UpdateCommandStates();
+    if (m_closeAfterRun)
+        close();
+}
