@@ -1,8 +1,8 @@
 #include "MainFrame.h"
 
 #include "BoundedSplitterWnd.h"
+#include "ComboHeight.h"
 #include "MainFrameCommands.h"
-#include "DriveComboBoxEx.h"
 #include "ExportDialog.h"
 #include "WaitCursor.h"
 #include "FolderTreeCtrl.h"
@@ -79,7 +79,7 @@ CMainFrame::CMainFrame(const std::vector<kin::SVolume>* volumes, QWidget* parent
     CreateToolBar();
     CreateStatusBar();
     CreateOptionBar();
-    m_comboHeight = CDriveComboBoxEx::MeasureComboHeight();
+    m_comboHeight = MeasureComboHeight();
     setWindowTitle(QStringLiteral("Kinfinder"));
 #ifdef KIN_HAVE_HELP
     setWindowIcon(KinApplicationIcon());

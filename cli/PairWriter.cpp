@@ -10,7 +10,6 @@ namespace kin {
 
 namespace {
 
-constexpr std::size_t kFlushBytes = 64 * 1024;
 constexpr auto kFlushInterval = std::chrono::milliseconds(100);
 
 } // namespace

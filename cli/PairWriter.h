@@ -23,6 +23,21 @@ public:
     // size and modified are the target file's.
     void Write(std::string_view source, std::string_view target, std::uint64_t size,
                std::int64_t modified);
+    // A pair in the tab or NUL form, the target's path appended straight into
+    // the output by `appendTarget(std::string&)`: no copy of it on the way.
+    template <typename AppendTarget>
+    void WriteSeparated(std::string_view source, const AppendTarget& appendTarget)
+    {
+        if (m_broken)
+            return;
+        const bool nul = m_format == EPairFormat::Null;
+        m_buffer.append(source);
+        m_buffer.push_back(nul ? '\0' : '\t');
+        appendTarget(m_buffer);
+        m_buffer.push_back(nul ? '\0' : '\n');
+        if (m_buffer.size() >= kFlushBytes)
+            Flush();
+    }
     // One file, not a pair (a source file with no similar target file).
     void WriteFile(std::string_view path, std::uint64_t size, std::int64_t modified);
     // Writes what is buffered if it has waited long enough.
@@ -37,6 +52,9 @@ public:
     int WriteError() const { return m_writeError; }
 
 private:
+    // Writes go out in blocks of about this size (and at least every 100 ms).
+    static constexpr std::size_t kFlushBytes = 256 * 1024;
+
     int m_fd;
     EPairFormat m_format;
     std::string m_buffer;

@@ -1,6 +1,7 @@
 #include "ContentCache.h"
 
 #include "FileReader.h"
+#include "PrefixReadPool.h"
 #include "SameFileTable.h"
 #include "TargetIndex.h"
 
@@ -17,11 +18,17 @@ CContentCache::CContentCache(IFileOpener& opener, std::function<bool()> tick, Re
 
 CContentCache::~CContentCache() = default;
 
-void CContentCache::SetTargets(const CTargetIndex& index, const CSameFileTable& same)
+void CContentCache::SetTargets(const CTargetIndex& index, const CSameFileTable& same,
+                               int readThreads)
 {
+    static_assert(CPrefixReadPool::kPrefixSize == kPrefixSize);
     m_index = &index;
     m_same = &same;
+    m_pool.reset();
+    if (readThreads > 1)
+        m_pool = std::make_unique<CPrefixReadPool>(index, readThreads);
     m_states.assign(index.Count(), SState{});
+    m_classIds.assign(index.Count(), kNoClass);
 }
 
 void CContentCache::BeginSource(const CFileRecord& source)
@@ -30,6 +37,7 @@ void CContentCache::BeginSource(const CFileRecord& source)
     const std::uint32_t id = m_same ? m_same->First(source.device, source.inode) : kNone;
     m_sourceRef = id == kNone ? kSource : id;
     m_source = SState{};
+    m_sourceClass = kNoClass;
     m_sourceChecked = 0;
 }
 
@@ -82,7 +90,9 @@ void CContentCache::ReportFailure(const CFileReader& reader, FileRef ref)
 CContentCache::EOutcome CContentCache::Open(FileRef ref, CFileReader& reader)
 {
     ++m_opens;
-    if (!m_opener.Open(reader, PathOf(ref))) {
+    const SFileLocation where =
+        ref == kSource ? m_sourceRecord->location : m_index->Location(ref);
+    if (!m_opener.Open(reader, where, PathOf(ref))) {
         ReportFailure(reader, ref);
         MarkFailed(ref);
         return EOutcome::Failed;
@@ -127,10 +137,10 @@ void CContentCache::Reset(FileRef ref)
 
 void CContentCache::Join(FileRef ref, std::int32_t classId)
 {
-    SState& state = State(ref);
-    state.classId = classId;
+    ClassId(ref) = classId;
     if (ref == kSource)
         return;
+    SState& state = State(ref);
     // After the representative, so it stays the one confirmed against.
     SClass& joined = m_classes[static_cast<std::size_t>(classId)];
     if (joined.head == kNone) {
@@ -146,7 +156,7 @@ void CContentCache::Join(FileRef ref, std::int32_t classId)
 void CContentCache::Leave(FileRef ref)
 {
     SState& state = State(ref);
-    const std::int32_t classId = std::exchange(state.classId, kNoClass);
+    const std::int32_t classId = std::exchange(ClassId(ref), kNoClass);
     const FileRef next = std::exchange(state.nextMember, kNone);
     if (classId < 0 || ref == kSource)
         return;
@@ -168,7 +178,72 @@ CContentCache::FileRef CContentCache::Representative(std::int32_t classId) const
     const FileRef head = m_classes[static_cast<std::size_t>(classId)].head;
     if (head != kNone)
         return head;
-    return m_sourceRef == kSource && m_source.classId == classId ? kSource : kNone;
+    return m_sourceRef == kSource && m_sourceClass == classId ? kSource : kNone;
+}
+
+void CContentCache::ReadAhead(std::span<const std::uint32_t> ids)
+{
+    if (!m_pool)
+        return;
+    m_ahead.clear();
+    for (const std::uint32_t id : ids) {
+        const FileRef ref = m_same->Canonical(id);
+        // A file under several ids is read once, at its first.
+        if (State(ref).state == EState::Unknown &&
+            (ref == id || std::find(m_ahead.begin(), m_ahead.end(), ref) == m_ahead.end()))
+            m_ahead.push_back(ref);
+    }
+    // Waking the workers costs more than a few files take to read.
+    if (m_ahead.size() < 8) {
+        m_pool->Cancel();
+        return;
+    }
+    m_pool->Start(m_ahead);
+}
+
+void CContentCache::EndReadAhead()
+{
+    if (m_pool)
+        m_pool->Cancel();
+}
+
+bool CContentCache::AdoptPrefix(FileRef ref)
+{
+    const CPrefixReadPool::SResult* read = m_pool->Take(m_tick);
+    // Abandoned while waiting: nothing is known of the file yet.
+    if (!read)
+        return false;
+    ++m_opens;
+    using ERead = CPrefixReadPool::EOutcome;
+    if (read->outcome == ERead::OpenFailed || read->outcome == ERead::ReadFailed) {
+        if (m_report && read->error != 0)
+            m_report(PathOf(ref), read->error);
+    }
+    if (read->outcome != ERead::Read) {
+        MarkFailed(ref);
+        return false;
+    }
+    SState& state = State(ref);
+    state.size = read->facts.size;
+    state.modified = read->facts.modified;
+    state.modifiedNanos = read->facts.modifiedNanos;
+    m_bytesRead += read->length;
+    state.prefix = read->prefix;
+    if (state.size > kPrefixSize) {
+        state.state = EState::Prefix;
+        return true;
+    }
+    Digested(ref, read->bytes, read->length);
+    return true;
+}
+
+void CContentCache::Digested(FileRef ref, const char* bytes, std::size_t length)
+{
+    SState& state = State(ref);
+    state.whole = state.prefix;
+    state.state = EState::Whole;
+    if (length != 0)
+        ClassOfSmall(ref, bytes);
 }
 
 bool CContentCache::PrefixDigest(FileRef ref)
@@ -178,6 +253,16 @@ bool CContentCache::PrefixDigest(FileRef ref)
         return false;
     if (state.state != EState::Unknown)
         return true;
+    if (m_pool && ref != kSource) {
+        // Results of files read since by other means are passed over.
+        std::uint32_t next = m_pool->Next();
+        while (next != CPrefixReadPool::kNone && State(next).state != EState::Unknown) {
+            m_pool->Drop();
+            next = m_pool->Next();
+        }
+        if (next == ref)
+            return AdoptPrefix(ref);
+    }
     CFileReader reader;
     if (Open(ref, reader) != EOutcome::Done)
         return false;
@@ -202,10 +287,7 @@ bool CContentCache::PrefixDigest(FileRef ref)
         MarkFailed(ref);
         return false;
     }
-    state.whole = state.prefix;
-    state.state = EState::Whole;
-    if (state.size != 0)
-        ClassOfSmall(ref, block);
+    Digested(ref, block, want);
     return true;
 }
 
@@ -464,8 +546,8 @@ void CContentCache::FinishDigests(CFileReader& readerA, SState& a, CFileReader& 
 std::int32_t CContentCache::ClassOf(FileRef ref)
 {
     SState& state = State(ref);
-    if (state.classId >= 0)
-        return state.classId;
+    if (ClassId(ref) >= 0)
+        return ClassId(ref);
     if (state.state == EState::Failed)
         return kNoClass;
     if (state.state == EState::Unknown)
@@ -559,6 +641,11 @@ int CContentCache::CompareWithTarget(const CFileRecord& target, std::uint32_t id
     }
     const FileRef sourceRef = m_sourceRef;
     const FileRef targetRef = m_same->Canonical(id);
+    // Both classed already: the answer is at hand (the common case of a
+    // source meeting many targets of one content, empty files above all).
+    const std::int32_t known = m_classIds[targetRef];
+    if (known >= 0 && ClassId(sourceRef) >= 0)
+        return ClassId(sourceRef) == known ? 1 : 0;
     // A file that changes between reads is read afresh; one that keeps
     // changing is given up on after a few rounds.
     for (int round = 0; round < 3; ++round) {
@@ -585,7 +672,7 @@ int CContentCache::CompareWithTarget(const CFileRecord& target, std::uint32_t id
             return 0;
         // The target may have left its class since, as a representative
         // found changed or failed while the source was confirmed.
-        if (State(targetRef).classId != targetClass) {
+        if (ClassId(targetRef) != targetClass) {
             if (State(targetRef).state == EState::Failed)
                 return 0;
             continue;
@@ -601,6 +688,7 @@ std::size_t CContentCache::MemoryUsed() const
     for (const auto& [key, ids] : m_groups)
         groups += sizeof(key) + sizeof(ids) + 2 * sizeof(void*) + ids.capacity() * sizeof(ids[0]);
     return sizeof(*this) + m_states.capacity() * sizeof(SState) +
+           m_classIds.capacity() * sizeof(std::int32_t) +
            m_classes.capacity() * sizeof(SClass) + groups + m_heldBytes;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +16,7 @@
 namespace kin {
 
 class CFileReader;
+class CPrefixReadPool;
 class CSameFileTable;
 class CTargetIndex;
 class IFileOpener;
@@ -48,7 +50,14 @@ public:
     CContentCache& operator=(const CContentCache&) = delete;
 
     // The listed target set, kept by reference for the cache's life.
-    void SetTargets(const CTargetIndex& index, const CSameFileTable& same);
+    // With `readThreads` above 1, first blocks of targets are read ahead on
+    // that many worker threads (files are then opened by the system, not
+    // through the opener).
+    void SetTargets(const CTargetIndex& index, const CSameFileTable& same, int readThreads = 1);
+    // The first blocks of these targets will be asked for in this order:
+    // workers may read them meanwhile. Any earlier read-ahead ends.
+    void ReadAhead(std::span<const std::uint32_t> ids);
+    void EndReadAhead();
     // The source file compared from now on; its record must stay as it is
     // until the next call.
     void BeginSource(const CFileRecord& source);
@@ -92,7 +101,6 @@ private:
         std::uint64_t size = 0;
         std::int64_t modified = 0;
         std::uint32_t modifiedNanos = 0;
-        std::int32_t classId = kNoClass;
         std::uint32_t nextMember = kNone; // the class's members, representative first
         EState state = EState::Unknown;
         bool tailKnown = false;
@@ -135,6 +143,11 @@ private:
     };
 
     SState& State(FileRef ref) { return ref == kSource ? m_source : m_states[ref]; }
+    std::int32_t& ClassId(FileRef ref) { return ref == kSource ? m_sourceClass : m_classIds[ref]; }
+    std::int32_t ClassId(FileRef ref) const
+    {
+        return ref == kSource ? m_sourceClass : m_classIds[ref];
+    }
     const std::string& PathOf(FileRef ref);
     static SGroupKey GroupOf(const SState& state);
     // Whether facts are still those the file's state was read with.
@@ -154,6 +167,10 @@ private:
     FileRef Representative(std::int32_t classId) const;
 
     bool PrefixDigest(FileRef ref);
+    // What a worker read of the file, taken in as PrefixDigest would have read it.
+    bool AdoptPrefix(FileRef ref);
+    // A small file's state once its bytes are read, and its class from them.
+    void Digested(FileRef ref, const char* bytes, std::size_t length);
     EOutcome WholeDigest(FileRef ref);
     EOutcome TailDigest(FileRef ref);
     // The class of equal files the file belongs to; kNoClass when it cannot
@@ -180,15 +197,20 @@ private:
     const CTargetIndex* m_index = nullptr;
     const CSameFileTable* m_same = nullptr;
     std::vector<SState> m_states;
+    // Apart from the states: one look at a candidate pair reads only these.
+    std::vector<std::int32_t> m_classIds;
     std::unordered_map<SGroupKey, std::vector<std::int32_t>, SGroupKeyHash> m_groups;
     std::vector<SClass> m_classes;
 
     const CFileRecord* m_sourceRecord = nullptr;
     FileRef m_sourceRef = kSource;
     SState m_source;
+    std::int32_t m_sourceClass = kNoClass;
     // Classes of the source's group it was compared with and is not in.
     std::size_t m_sourceChecked = 0;
     std::unique_ptr<CDirectContentComparer> m_direct;
+    std::unique_ptr<CPrefixReadPool> m_pool;
+    std::vector<std::uint32_t> m_ahead;
 
     std::string m_path;
     std::unique_ptr<char[]> m_blockA;

@@ -202,8 +202,7 @@ std::uint32_t CMatchStore::TargetId(std::uint64_t position) const
 CFileRecord CMatchStore::TargetRecord(std::uint64_t position) const
 {
     CFileRecord record;
-    if (m_catalog)
-        m_catalog->Load(TargetId(position), record);
+    LoadTargetRecord(position, record);
     record.index = static_cast<std::int64_t>(position);
     record.relatedSourceIndex = RelatedSourceIndex(position);
     return record;

@@ -3,6 +3,7 @@
 #include "ContentCache.h"
 #include "FileReader.h"
 #include "MountTable.h"
+#include "PrefixReadPool.h"
 #include "SameFileTable.h"
 #include "Similarity.h"
 #include "TargetIndex.h"
@@ -16,6 +17,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -67,6 +69,20 @@ public:
     }
 };
 
+// Helper threads for listing folders ahead. Reading many small folders
+// stops gaining at a few threads, where the kernel's locks on the inode and
+// dentry caches take over (measured by bench/listing), so the machine's
+// choice stays small.
+int ListingThreads(int setting)
+{
+    if (setting == 1)
+        return 0;
+    if (setting > 1)
+        return setting;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(cores, 1u, 4u));
+}
+
 } // namespace
 
 class CSearchRun::CImpl
@@ -88,10 +104,18 @@ public:
            m_comparer(m_content),
           m_lastPump(Clock::now()),
           m_lastTick(m_lastPump),
-          m_filter(run.m_filter)
+          m_filter(run.m_filter),
+          m_sourceFolders(run.m_sourceFolders)
     {
         if (!m_filter.IsDefault())
             m_walker.SetFilter(&m_filter);
+    }
+
+    ~CImpl()
+    {
+        // Nothing reads files between runs; their folders need no descriptors.
+        m_index->Folders().CloseAll();
+        m_sourceFolders.CloseAll();
     }
 
     void Run();
@@ -104,6 +128,7 @@ private:
     void Pump();
     bool Tick();
     void Report(const std::string& path, int error, EUnreadKind kind);
+    bool AcceptItemFile(const std::string& item, const SFileFacts& facts);
 
     void CountSet(const std::vector<std::string>& items, std::uint32_t& total, bool index);
     void WalkSourceFolder(const std::string& path);
@@ -129,6 +154,8 @@ private:
     CPseudoDevices m_pseudo;
     CTreeWalker m_walker;
     CSystemFileOpener m_systemOpener;
+    // Before the content cache: its workers read the index until they are joined.
+    std::shared_ptr<CTargetIndex> m_index = std::make_shared<CTargetIndex>();
     CContentCache m_content;
     CTargetComparer m_comparer;
     CSameFileTable m_same;
@@ -138,7 +165,6 @@ private:
     std::uint64_t m_pumps = 0;
     std::uint64_t m_pumpsSeen = 0;
     std::unordered_set<std::string> m_reported;
-    std::shared_ptr<CTargetIndex> m_index = std::make_shared<CTargetIndex>();
     std::unordered_map<std::uint64_t, SPartition> m_partitions;
 
     std::uint32_t m_sourceTotal = 0;
@@ -152,6 +178,11 @@ private:
     int m_newSource = 0;
     std::uint32_t m_sinceTick = 0;
     const CWalkFilter m_filter;
+    // The source folders, for reading a source file again after the walk has
+    // moved on (a class representative).
+    CFolderTable& m_sourceFolders;
+    const bool m_showTarget = m_host.ShowsCurrentFile();
+    const bool m_targetPathNeeded = m_showTarget || m_options.content != 0;
 };
 
 void CSearchRun::CImpl::LeaveSearchMode()
@@ -218,14 +249,21 @@ void CSearchRun::CImpl::Report(const std::string& path, int error, EUnreadKind k
         m_host.ReportUnreadable(path, error, kind);
 }
 
+bool CSearchRun::CImpl::AcceptItemFile(const std::string& item, const SFileFacts& facts)
+{
+    // A file of a pseudo file system claims a size its reads need not keep
+    // (often 0 with content): refused as such folders are.
+    if (!m_pseudo.Contains(facts.device))
+        return true;
+    Report(item, EOPNOTSUPP, EUnreadKind::File);
+    return false;
+}
+
 void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uint32_t& total,
                                  bool index)
 {
-    const CTreeWalker::EnterFn enter = [&](const CFolderEntries& folder) -> std::uint32_t {
-        return index ? m_index->AddFolder(folder.Path()) : 0;
-    };
     const CTreeWalker::FileFn file = [&](const CFolderEntries& folder, std::size_t i,
-                                         std::uint32_t tag) {
+                                         std::uint32_t) {
         if (index || m_filter.ChecksSize()) {
             SFileFacts facts;
             if (!folder.StatEntry(i, facts)) {
@@ -236,26 +274,36 @@ void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uin
             if (facts.kind != EEntryKind::File || !m_filter.AdmitsSize(facts.size))
                 return true;
             if (index)
-                m_index->AddFile(tag, folder.Name(i), facts);
+                m_index->AddFile(folder.TableId(), folder.Name(i), facts);
         }
         ++total;
         Pump();
         return !Interrupted();
     };
+    // The counting passes may list folders ahead on helper threads; the
+    // source walk, interleaved with reading files, lists as it goes.
+    m_walker.SetListingThreads(ListingThreads(m_run.ThreadCount()), [this] { return Tick(); });
     for (const std::string& item : items) {
         if (Interrupted())
             break;
         SFileFacts facts;
         const bool known = StatPath(item, true, facts);
         if (!known || facts.kind == EEntryKind::Folder) {
-            m_walker.Walk(item, enter, file);
-        } else if (facts.kind == EEntryKind::File && m_filter.AdmitsSize(facts.size)) {
+            if (index) {
+                m_walker.Walk(item, m_index->Folders(), nullptr, file);
+            } else {
+                CFolderTable folders;
+                m_walker.Walk(item, folders, nullptr, file);
+            }
+        } else if (facts.kind == EEntryKind::File && m_filter.AdmitsSize(facts.size) &&
+                   AcceptItemFile(item, facts)) {
             if (index)
                 m_index->AddItemFile(item, facts);
             ++total;
             Pump();
         }
     }
+    m_walker.SetListingThreads(0, {});
 }
 
 void CSearchRun::CImpl::Run()
@@ -295,8 +343,13 @@ void CSearchRun::CImpl::Run()
     if (!Interrupted() && m_targetTotal != 0 &&
         m_index->BuildKeys(m_options, [this] { return Tick(); })) {
         m_same.Build(*m_index);
-        if (m_options.content)
-            m_content.SetTargets(*m_index, m_same);
+        if (m_options.content) {
+            // Workers open files themselves: an opener given by a test reads alone.
+            const int threads = m_run.m_opener || m_index->Count() == 0
+                                    ? 1
+                                    : ChooseReadThreads(m_run.m_threadCount, m_index->Device(0));
+            m_content.SetTargets(*m_index, m_same, threads);
+        }
     }
     if (Interrupted()) {
         EarlyEnd();
@@ -325,7 +378,8 @@ void CSearchRun::CImpl::Run()
         const bool known = StatPath(item, true, facts);
         if (!known || facts.kind == EEntryKind::Folder) {
             WalkSourceFolder(item);
-        } else if (facts.kind == EEntryKind::File && m_filter.AdmitsSize(facts.size)) {
+        } else if (facts.kind == EEntryKind::File && m_filter.AdmitsSize(facts.size) &&
+                   AcceptItemFile(item, facts)) {
             LoadFileRecord(m_source, item, facts);
             ProcessSource();
         }
@@ -352,7 +406,7 @@ void CSearchRun::CImpl::WalkSourceFolder(const std::string& path)
 {
     if (Interrupted())
         return;
-    m_walker.Walk(path, nullptr,
+    m_walker.Walk(path, m_sourceFolders, nullptr,
                   [&](const CFolderEntries& folder, std::size_t i, std::uint32_t) {
                       SFileFacts facts;
                       if (!folder.StatEntry(i, facts)) {
@@ -361,7 +415,8 @@ void CSearchRun::CImpl::WalkSourceFolder(const std::string& path)
                       }
                       if (facts.kind != EEntryKind::File || !m_filter.AdmitsSize(facts.size))
                           return true;
-                      LoadFileRecord(m_source, folder.ChildPath(i), facts);
+                      LoadFileRecord(m_source, folder.ChildPath(i), facts,
+                                     {&m_sourceFolders, folder.TableId()});
                       ProcessSource();
                       Pump();
                       return !Interrupted();
@@ -390,8 +445,13 @@ void CSearchRun::CImpl::ProcessSource()
 
 bool CSearchRun::CImpl::VisitTarget(std::uint32_t id)
 {
-    m_index->Load(id, m_target);
-    m_host.ShowCurrentFile(ESide::Target, m_target.fullPath);
+    // Only what the host shows or the contents test reports needs the path;
+    // the other tests read facts and the name straight from the index.
+    m_index->LoadFacts(id, m_target);
+    if (m_targetPathNeeded)
+        m_index->AppendFullPath(id, m_target.fullPath);
+    if (m_showTarget)
+        m_host.ShowCurrentFile(ESide::Target, m_target.fullPath);
     m_comparer.Aim(id);
     if (!(m_filter.skipSameFile && m_source.SameFileAs(m_target)) &&
         IsSimilar(m_options, m_source, m_target, m_comparer))
@@ -409,12 +469,16 @@ const CSearchRun::CImpl::SPartition* CSearchRun::CImpl::PartitionOf(std::uint64_
     if (found != m_partitions.end())
         return &found->second;
     SPartition partition;
-    for (const std::uint32_t id : m_index->Chain(key)) {
+    const std::span<const std::uint32_t> chain = m_index->Chain(key);
+    m_content.ReadAhead(chain);
+    for (const std::uint32_t id : chain) {
         XXH128_hash_t digest;
         if (m_content.TargetPrefix(id, digest))
             partition.byPrefix[digest].push_back(id);
-        if (!Tick())
+        if (!Tick()) {
+            m_content.EndReadAhead();
             return nullptr;
+        }
     }
     return &m_partitions.emplace(key, std::move(partition)).first->second;
 }
@@ -459,7 +523,7 @@ void CSearchRun::CImpl::VisitWithSelf(std::span<const std::uint32_t> ids)
         if (at != ids.end() && *at == self)
             continue;
         // Only an entry the tests would pass: its name may differ.
-        m_index->Load(self, m_target);
+        m_index->LoadFacts(self, m_target);
         if (!IsSimilar(m_options, m_source, m_target, itself))
             continue;
         const auto upTo = static_cast<std::size_t>(at - ids.begin());
@@ -501,6 +565,7 @@ CSearchRun::~CSearchRun() = default;
 void CSearchRun::RunSearch(ISearchHost& host)
 {
     m_closing = false;
+    m_sourceFolders.Clear();
     CImpl impl(*this, host);
     impl.Run();
 }

@@ -3,6 +3,8 @@
 # target file, and the longest gap between two message pumps while one large
 # file is read. Figures only: nothing here passes or fails.
 #   bench/search/run.sh [BUILD_DIR]      (default: build)
+# KIN_BASELINE=/path/to/an/earlier/kin-search adds its figures beside ours
+# (before and after, measured in the same run).
 # Needs python3 and ../shared/bench/make_corpus.py beside the repository;
 # installs jdupes, fdupes and rdfind when missing (root or sudo).
 set -euo pipefail
@@ -10,10 +12,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 build=${1:-$top/build}
 cmake -S "$top" -B "$build" -G Ninja -DKIN_BENCH=ON >/dev/null
-cmake --build "$build" --target kin-search kin-bench-pumpgap >/dev/null
+cmake --build "$build" --target kin-search kin-bench-pumpgap kin-bench-plainread >/dev/null
 build=$(cd "$build" && pwd)
 kin="$build/cli/kin-search"
 gap="$build/bench/engine/kin-bench-pumpgap"
+plain="$build/bench/engine/kin-bench-plainread"
+alternate="$here/alternate.py"
+baseline=${KIN_BASELINE:-}
+cores=$(nproc)
 corpus="$top/../shared/bench/make_corpus.py"
 work=${KIN_BENCH_DIR:-${TMPDIR:-/tmp}/kin-bench}
 
@@ -68,6 +74,67 @@ mean_seconds() {
 ratio() { awk "BEGIN {printf \"%.2f\", $1 / $2}"; }
 peak_kib() { { /usr/bin/time -v "$@" 2>&1 >/dev/null || true; } | awk -F: '/Maximum resident/ {gsub(/ /,"",$2); print $2}'; }
 
+# One row of the Content table: medians of alternating runs of kin-search,
+# the baseline (when given), jdupes, and a plain read of every byte on one
+# and on all cores.
+content_row() { # shape files rounds
+    local d; d=$(corpus_of "$1" "$2")
+    local sets="--source $d/source --target $d/target"
+    local cases=("kin=$kin --quiet --content $sets" "jdupes=jdupes -r -q $d/source $d/target"
+                 "read1=$plain $d/source $d/target" "readN=$plain -j $cores $d/source $d/target")
+    [ -n "$baseline" ] && cases+=("before=$baseline --quiet --content $sets")
+    local out; out=$(python3 "$alternate" "$3" "${cases[@]}")
+    local k j r1 rn b
+    k=$(awk '$1 == "kin" {print $2}' <<<"$out"); j=$(awk '$1 == "jdupes" {print $2}' <<<"$out")
+    r1=$(awk '$1 == "read1" {print $2}' <<<"$out"); rn=$(awk '$1 == "readN" {print $2}' <<<"$out")
+    b=$(awk '$1 == "before" {print $2}' <<<"$out"); b=${b:--}
+    printf '%-10s %8s %8s %8s %8s %8s %10s %10s %10s\n' "$1" "$b" "$k" "$j" "$r1" "$rn" \
+        "$(ratio "$k" "$j")" "$(ratio "$k" "$rn")" "$([ "$b" = - ] && echo - || ratio "$k" "$b")"
+}
+content_table() {
+    printf '%-10s %8s %8s %8s %8s %8s %10s %10s %10s\n' corpus before kin jdupes read-1 "read-$cores" \
+        kin/jdupes kin/readN kin/before
+    content_row mixed 20000 5
+    content_row samesize 20000 5
+    content_row bigfiles 40 5
+    content_row manysmall 200000 3
+}
+
+echo "== Content, warm cache, $cores cores: medians of alternating runs, seconds"
+content_table
+if [ -w /proc/sys/vm/drop_caches ]; then
+    echo
+    echo "== The same, cold cache (the page cache dropped before every run)"
+    KIN_COLD=1 content_table
+else
+    echo
+    echo "(no cold-cache figures: /proc/sys/vm/drop_caches cannot be written here)"
+fi
+
+echo
+echo "== kin-search --content with --threads 1, 2, 4 and $cores: medians of alternating runs, seconds"
+printf '%-10s %8s %8s %8s %8s\n' corpus 1 2 4 "$cores"
+for spec in mixed:20000 samesize:20000 bigfiles:40; do
+    d=$(corpus_of "${spec%%:*}" "${spec##*:}")
+    cases=()
+    for n in 1 2 4 "$cores"; do
+        cases+=("t$n=$kin --quiet --content --threads $n --source $d/source --target $d/target")
+    done
+    out=$(python3 "$alternate" 5 "${cases[@]}")
+    printf '%-10s %8s %8s %8s %8s\n' "${spec%%:*}" $(awk '{print $2}' <<<"$out")
+done
+
+echo
+echo "== Bytes read by one Content run (bigfiles: near-copies differ near the end)"
+d=$(corpus_of bigfiles 40)
+echo "kin:    $("$gap" "$d/source" "$d/target")"
+if [ -n "$baseline" ] && [ -x "$(dirname "$baseline")/../bench/engine/kin-bench-pumpgap" ]; then
+    echo "before: $("$(dirname "$baseline")/../bench/engine/kin-bench-pumpgap" "$d/source" "$d/target")"
+fi
+# KIN_BENCH_PART=content stops here.
+[ "${KIN_BENCH_PART:-all}" = content ] && exit 0
+
+echo
 echo "== Content: kin-search --content against jdupes -r and fdupes -r (20,000 files, mean of 5)"
 printf '%-10s %10s %10s %10s %12s %12s\n' corpus kin jdupes fdupes kin/jdupes kin/fdupes
 for shape in mixed samesize; do

@@ -9,6 +9,7 @@
 #include "RelationshipDisplay.h"
 #include "ResultActions.h"
 #include "ResultListCtrl.h"
+#include "StartupSearch.h"
 #include "TestTree.h"
 #include "UnreadItemsDialog.h"
 
@@ -37,6 +38,8 @@
 #include <vector>
 
 using Pair = std::pair<std::string, std::string>;
+
+Q_DECLARE_METATYPE(kin::COptionSet)
 
 namespace {
 
@@ -121,6 +124,8 @@ private Q_SLOTS:
     void panesGoBeforeWhatTheyUse();
     void commandStates_data();
     void commandStates();
+    void startupSearchFrom_data();
+    void startupSearchFrom();
     void unreadCountText_data();
     void unreadCountText();
     void unreadItemsAfterRun();
@@ -616,9 +621,10 @@ public:
         : m_failing(std::move(failing)), m_missing(std::move(missing))
     {
     }
-    bool Open(kin::CFileReader& reader, const std::string& path) override
+    bool Open(kin::CFileReader& reader, const kin::SFileLocation& where,
+              const std::string& path) override
     {
-        return reader.Open(path == m_failing ? m_missing : path);
+        return path == m_failing ? reader.Open(m_missing) : reader.Open(where, path);
     }
 
 private:
@@ -684,10 +690,15 @@ void TestMainFrame::unreadItemsAfterRun()
     QCOMPARE(copied, gone + QLatin1Char('\t') + reason + QLatin1Char('\n') + a +
                          QLatin1Char('\t') + reason + QLatin1Char('\n'));
 
+    // Reset forgets them with the results.
+    frame.OnReset();
+    QCOMPARE(frame.StatusPane(0).text(), QStringLiteral("Ready"));
+    QVERIFY(!show->isEnabled());
+
     // A run that reads everything says nothing and offers nothing.
     frame.Run().SetFileOpener(nullptr);
-    CFolderTreeCtrl& sourceTree = frame.Tree(kin::ESide::Source);
-    sourceTree.SetCheck(sourceTree.RootItem(w.volumes[2].mountPath), false);
+    w.CheckBoth();
+    w.Tick(COptionBar::Content);
     answerer.Clear();
     QTest::mouseClick(w.Start(), Qt::LeftButton);
     QCOMPARE(answerer.Seen().size(), 1);
@@ -930,6 +941,48 @@ void TestMainFrame::commandStates()
              grid ? QStringLiteral("Hide &Grid") : QStringLiteral("Show &Grid"));
     QVERIFY(states.commands.at(ID_SELECT_FULL_ROW).checked);
     QVERIFY(!states.commands.at(ID_SHOW_SELECTED_ALWAYS).checked);
+}
+
+void TestMainFrame::startupSearchFrom_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QByteArray>("options");
+    QTest::addColumn<bool>("search");
+    QTest::addColumn<kin::COptionSet>("expected");
+    const kin::COptionSet none {};
+    kin::COptionSet name {};
+    name.name = 1;
+    kin::COptionSet sizeAndContent {};
+    sizeAndContent.size = 1;
+    sizeAndContent.content = 1;
+    QTest::newRow("unset") << QByteArray() << QByteArray() << QByteArray() << false << none;
+    QTest::newRow("no target") << QByteArray("/a") << QByteArray() << QByteArray("size") << false
+                               << none;
+    QTest::newRow("no source") << QByteArray() << QByteArray("/b") << QByteArray() << false << none;
+    QTest::newRow("Name alone by default")
+        << QByteArray("/a") << QByteArray("/b") << QByteArray() << true << name;
+    QTest::newRow("any case, blanks, unknown words")
+        << QByteArray("/a") << QByteArray("/b") << QByteArray(" Size,CONTENT , colour,") << true
+        << sizeAndContent;
+    QTest::newRow("only unknown words")
+        << QByteArray("/a") << QByteArray("/b") << QByteArray("colour") << true << none;
+}
+
+void TestMainFrame::startupSearchFrom()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QByteArray, target);
+    QFETCH(QByteArray, options);
+    QFETCH(bool, search);
+    QFETCH(kin::COptionSet, expected);
+    const std::optional<SStartupSearch> found = StartupSearchFrom(source, target, options);
+    QCOMPARE(found.has_value(), search);
+    if (!found)
+        return;
+    QCOMPARE(found->source, source.toStdString());
+    QCOMPARE(found->target, target.toStdString());
+    QVERIFY(found->options == expected);
 }
 
 #include "tst_mainframe.moc"

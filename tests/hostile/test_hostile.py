@@ -27,6 +27,7 @@ import make_hostile_tree as fixture  # noqa: E402
 import reference_walk as ref  # noqa: E402
 
 KIN = os.environ.get("KIN_SEARCH", "")
+THREADS = []  # ["--threads", N] to run the engine with N threads
 RUN_TIMEOUT = 300  # a hang, not a speed limit
 DESKTOP_FD_LIMIT = 1024
 SUMMARY = re.compile(rb"Under given options of similarity of files\nthere are (\d+) similar files"
@@ -53,7 +54,7 @@ def _desktop_limits():
 
 
 def run_kin(opts, sources, targets, extra=("--print0",), as_nobody=False, timeout=RUN_TIMEOUT):
-    cmd = [KIN] + option_args(opts) + item_args(sources, targets) + list(extra)
+    cmd = [KIN] + THREADS + option_args(opts) + item_args(sources, targets) + list(extra)
     if as_nobody:
         cmd = AS_NOBODY + cmd
     return subprocess.run(cmd, stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout,
@@ -548,10 +549,12 @@ class FaultsTest(KinCase):
 
 
 def main():
-    global KIN
+    global KIN, THREADS
     argv = sys.argv[1:]
     if argv[:1] == ["--kin-search"]:
         KIN, argv = argv[1], argv[2:]
+    if argv[:1] == ["--threads"]:
+        THREADS, argv = ["--threads", argv[1]], argv[2:]
     prog = unittest.main(argv=[sys.argv[0]] + argv, exit=False, verbosity=2)
     r = prog.result
     for case, reason in r.skipped:

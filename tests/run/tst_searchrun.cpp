@@ -1,4 +1,5 @@
 #include "FileReader.h"
+#include "KinPaths.h"
 #include "SearchRun.h"
 #include "TestTree.h"
 
@@ -10,10 +11,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <thread>
 
 using namespace kin;
 
@@ -178,12 +181,12 @@ public:
     std::map<std::string, int> opens;
     std::function<void(const std::string& path, int count)> before;
 
-    bool Open(CFileReader& reader, const std::string& path) override
+    bool Open(CFileReader& reader, const SFileLocation& where, const std::string& path) override
     {
         const int count = ++opens[path];
         if (before)
             before(path, count);
-        return reader.Open(path);
+        return reader.Open(where, path);
     }
 };
 
@@ -290,6 +293,9 @@ private Q_SLOTS:
     void representativeRewrittenBetweenConfirmations();
     void nearCopiesAreToldByTheirLastBlock_data();
     void nearCopiesAreToldByTheirLastBlock();
+    void filesChangingWhileWorkersReadThem_data();
+    void filesChangingWhileWorkersReadThem();
+    void stopWhileWorkersRead();
 };
 
 // Rows: the tree, the sets, the options, what pumps do ("6:stop" presses
@@ -746,6 +752,103 @@ void TestSearchRun::nearCopiesAreToldByTheirLastBlock()
     const long long read = BytesReadSoFar() - before;
     QCOMPARE(int(run.Store().TargetCount()), pairs);
     QVERIFY2(double(read) <= atMost * double(size), qPrintable(QString::number(read)));
+}
+
+void TestSearchRun::filesChangingWhileWorkersReadThem_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::newRow("one thread") << 1;
+    QTest::newRow("four threads") << 4;
+}
+
+// Sources of distinct contents of one size; every second target is a copy,
+// the others are rewritten, replaced, deleted and made unreadable over and
+// over by a second thread while the run reads them, never with bytes any
+// source has. The copies pair, nothing else does, and the run ends.
+void TestSearchRun::filesChangingWhileWorkersReadThem()
+{
+    QFETCH(int, threads);
+    constexpr int kFiles = 48;
+    const auto content = [](int i, char mark) {
+        std::string bytes(3000, mark);
+        std::snprintf(bytes.data(), 16, "%08d", i);
+        return bytes;
+    };
+    CTestTree files;
+    for (int i = 0; i < kFiles; ++i) {
+        files.File("s/" + std::to_string(i), content(i, 's'));
+        files.File("t/" + std::to_string(i), content(i, i % 2 ? 'x' : 's'));
+    }
+    std::atomic<bool> stop = false;
+    std::thread meddler([&] {
+        for (int round = 0; !stop; ++round) {
+            for (int i = 1; i < kFiles && !stop; i += 2) {
+                const std::string path = files.Path("t/" + std::to_string(i));
+                const char mark = static_cast<char>('a' + round % 20);
+                switch ((round + i) % 4) {
+                case 0:
+                    Overwrite(path, content(i, mark));
+                    break;
+                case 1:
+                    Overwrite(path + ".new", content(i, mark));
+                    ::rename((path + ".new").c_str(), path.c_str());
+                    break;
+                case 2:
+                    ::unlink(path.c_str());
+                    Overwrite(path, content(i, mark).substr(0, 100));
+                    break;
+                default:
+                    ::chmod(path.c_str(), round % 2 ? 0 : 0644);
+                    break;
+                }
+            }
+        }
+    });
+    std::uint64_t found = 0;
+    bool falsePair = false;
+    for (int repeat = 0; repeat < 5; ++repeat) {
+        CSearchRun run;
+        run.Options().content = 1;
+        run.SetThreadCount(threads);
+        CRecordingHost host(run, files);
+        host.source = Items(files, {"s"});
+        host.target = Items(files, {"t"});
+        run.RunSearch(host);
+        found = run.Store().TargetCount();
+        for (std::uint64_t i = 0; i < found; ++i) {
+            const auto owner = static_cast<std::uint64_t>(run.Store().RelatedSourceIndex(i));
+            const std::string& source = run.Store().SourceRecord(owner).fullPath;
+            const std::string target = run.Store().TargetPath(i);
+            falsePair |= NameOf(source) != NameOf(target) || std::stoi(std::string(NameOf(target))) % 2;
+        }
+        if (falsePair || found != kFiles / 2)
+            break;
+    }
+    stop = true;
+    meddler.join();
+    QVERIFY(!falsePair);
+    QCOMPARE(found, std::uint64_t(kFiles / 2));
+}
+
+// Stop is answered while workers read ahead: the run ends at once, asks
+// nothing more and leaves no worker behind.
+void TestSearchRun::stopWhileWorkersRead()
+{
+    CTestTree files;
+    files.File("s/a", std::string(5000, 'a'));
+    for (int i = 0; i < 400; ++i)
+        files.File("t/" + std::to_string(i), std::string(5000, static_cast<char>('a' + i % 7)));
+    CSearchRun run;
+    run.Options().content = 1;
+    run.SetThreadCount(4);
+    CRecordingHost host(run, files);
+    host.source = Items(files, {"s"});
+    host.target = Items(files, {"t"});
+    host.onLog["Current S s/a"] = [&] { run.RequestStop(); };
+    run.RunSearch(host);
+    QCOMPARE(host.log.count("Ask yes"), 1);
+    QVERIFY(run.Store().TargetCount() < 400 / 7 + 1);
+    QCOMPARE(host.log.last().left(7), QByteArray("Summary"));
 }
 
 QTEST_GUILESS_MAIN(TestSearchRun)
