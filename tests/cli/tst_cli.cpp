@@ -15,7 +15,7 @@ namespace {
 
 QString Program()
 {
-    return qEnvironmentVariable("KIN_BUILD_DIR") + QStringLiteral("/cli/kin-search");
+    return QStringLiteral(KIN_PROGRAM_KIN_SEARCH);
 }
 
 struct SResult
