@@ -3,7 +3,8 @@
 #   ./kin.sh          install what is missing, build, start kin
 #   ./kin.sh test     install what is missing, build twice (plain, and with
 #                     AddressSanitizer + UBSan), run the whole suite in both;
-#                     then the engine's suites under ThreadSanitizer
+#                     then the engine's suites under ThreadSanitizer, then the
+#                     Debian packages' install check (tests/install)
 #   ./kin.sh build    install what is missing and build only
 #   ./kin.sh deb      install the packaging tools, build the Debian packages
 #                     from a copy of the tree into dist/ and run lintian on them
@@ -15,7 +16,7 @@ top=$PWD
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-documentation-tools qt6-svg-dev
-    libqt6help6 libqt6svg6 qt6-qpa-plugins libgl-dev libxxhash-dev
+    libqt6help6 libqt6svg6 qt6-qpa-plugins libgl-dev libxxhash-dev libmount-dev
     python3 util-linux xvfb xauth desktop-file-utils appstream man-db
 )
 
@@ -71,9 +72,11 @@ case "${1:-run}" in
         export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$top/tests/tsan.supp"
         configure_and_build "$top/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIN_WERROR=ON -DKIN_TSAN=ON -DKIN_GUI=OFF
         run_suite "$top/build-tsan" -R '^(tst_engine|tst_searchrun|tst_similarity|hostile_(ReferenceModel|OptionSets|Unchanged|Faults)Test(_threads4)?)$'
+        # Only as root with debootstrap; otherwise it says why it skips.
+        "$top/tests/install/run.sh"
         ;;
     deb)
-        packages+=(debhelper devscripts dpkg-dev fakeroot lintian)
+        packages+=(debhelper dpkg-dev fakeroot lintian)
         install_missing
         version=$(dpkg-parsechangelog -S Version)
         # dpkg-buildpackage writes beside the source folder: build from a copy
@@ -91,6 +94,7 @@ case "${1:-run}" in
         rm -rf "$top/dist/src"
         ls "$top/dist/"*.deb
         lintian --display-info --fail-on error,warning "$top/dist/"*.changes
+        echo "kin.sh: lintian reports no error and no warning" >&2
         ;;
     *)
         echo "usage: $0 [run|build|test|deb]" >&2

@@ -1,5 +1,7 @@
 #include "ExportDialog.h"
 
+#include "FrameSearchHost.h"
+#include "PairFormat.h"
 #include "ResultExporter.h"
 #include "WaitCursor.h"
 
@@ -58,16 +60,17 @@ bool CExportDialog::WithProgress(
     return work(report);
 }
 
-bool CExportDialog::Run(QWidget* parent, const kin::CMatchStore& store)
+bool CExportDialog::Ask(QWidget* parent, const QString& title, const QString& fileName,
+                        QString* path, bool* jsonFilter)
 {
-    QFileDialog dialog(parent, QStringLiteral("Export Results"), QDir::homePath());
+    QFileDialog dialog(parent, title, QDir::homePath());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // The question below is ours, so it reads the same with every dialog.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.setNameFilters({CsvFilter(), JsonLinesFilter()});
     dialog.selectNameFilter(CsvFilter());
-    dialog.selectFile(QStringLiteral("kin-results.csv"));
+    dialog.selectFile(fileName);
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
         auto* note = new QLabel(
             QStringLiteral("CSV writes a name that is not valid UTF-8 with replacement "
@@ -78,13 +81,64 @@ bool CExportDialog::Run(QWidget* parent, const kin::CMatchStore& store)
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
+    *path = dialog.selectedFiles().constFirst();
+    *jsonFilter = dialog.selectedNameFilter() == JsonLinesFilter();
+    return true;
+}
 
-    return Save(parent, store, dialog.selectedFiles().constFirst(),
-                dialog.selectedNameFilter() == JsonLinesFilter());
+bool CExportDialog::Run(QWidget* parent, const kin::CMatchStore& store)
+{
+    QString path;
+    bool json = false;
+    return Ask(parent, QStringLiteral("Export Results"), QStringLiteral("kin-results.csv"), &path,
+               &json) &&
+           Save(parent, store, path, json);
+}
+
+bool CExportDialog::RunUnmatched(QWidget* parent, const CFrameSearchHost& host)
+{
+    QString path;
+    bool json = false;
+    return Ask(parent, QStringLiteral("Export Unmatched Source Files"),
+               QStringLiteral("kin-unmatched.csv"), &path, &json) &&
+           SaveUnmatched(parent, host, path, json);
 }
 
 bool CExportDialog::Save(QWidget* parent, const kin::CMatchStore& store, QString path,
                          bool jsonFilter)
+{
+    return SaveWith(parent, std::move(path), jsonFilter, QStringLiteral("The results"),
+                    [&store](const QString& file, EExportFormat format, QString* error,
+                             const CResultExporter::ProgressFn& progress) {
+                        return CResultExporter::Export(store, file, format, error, progress);
+                    });
+}
+
+bool CExportDialog::SaveUnmatched(QWidget* parent, const CFrameSearchHost& host, QString path,
+                                  bool jsonFilter)
+{
+    return SaveWith(
+        parent, std::move(path), jsonFilter, QStringLiteral("The unmatched source files"),
+        [&host](const QString& file, EExportFormat format, QString* error,
+                const CResultExporter::ProgressFn& progress) {
+            const bool csv = format == EExportFormat::Csv;
+            const CResultExporter::RecordFn record = [&host, csv](std::uint64_t i,
+                                                                  std::string& out) {
+                const CFrameSearchHost::SUnmatched& source = host.Unmatched(i);
+                if (csv)
+                    kin::AppendCsvFile(out, host.UnmatchedPath(i), source.size, source.modified);
+                else
+                    kin::AppendJsonFile(out, host.UnmatchedPath(i), source.size,
+                                        source.modified);
+            };
+            return CResultExporter::ExportRecords(
+                file, csv ? std::string(kin::kCsvFileHeader) : std::string(),
+                host.UnmatchedCount(), record, error, progress);
+        });
+}
+
+bool CExportDialog::SaveWith(QWidget* parent, QString path, bool jsonFilter, const QString& what,
+                             const WriteFn& write)
 {
     const EExportFormat byFilter = jsonFilter ? EExportFormat::JsonLines : EExportFormat::Csv;
     const EExportFormat format = CResultExporter::FormatOfPath(path, byFilter);
@@ -105,15 +159,14 @@ bool CExportDialog::Save(QWidget* parent, const kin::CMatchStore& store, QString
         return false;
 
     QString error;
-    const bool written = WithProgress(parent, QStringLiteral("Exporting results..."),
+    const bool written = WithProgress(parent, QStringLiteral("Exporting..."),
                                       [&](const CResultExporter::ProgressFn& progress) {
-                                          return CResultExporter::Export(store, path, format,
-                                                                         &error, progress);
+                                          return write(path, format, &error, progress);
                                       });
     if (!written && !error.isEmpty())
         QMessageBox::critical(parent, QStringLiteral("Kin"),
-                              QStringLiteral("The results could not be written to %1. The file "
-                                             "was left as it was.\n%2")
-                                  .arg(shown, error));
+                              QStringLiteral("%1 could not be written to %2. The file was left "
+                                             "as it was.\n%3")
+                                  .arg(what, shown, error));
     return written;
 }

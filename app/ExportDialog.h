@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class CFrameSearchHost;
 class QString;
 class QWidget;
 
@@ -19,12 +20,17 @@ class CExportDialog
 public:
     // Returns true when a file was written.
     static bool Run(QWidget* parent, const kin::CMatchStore& store);
+    // The source files of the last run similar to no target file, as
+    // kin-search --unmatched writes them: path, size, modified.
+    static bool RunUnmatched(QWidget* parent, const CFrameSearchHost& host);
 
     // What follows the choice of a file: the format by the extension, else
     // by the filter (whose extension a bare name gets), the question before
     // replacing a file, the export and the message on a failure.
     static bool Save(QWidget* parent, const kin::CMatchStore& store, QString path,
                      bool jsonLinesFilter);
+    static bool SaveUnmatched(QWidget* parent, const CFrameSearchHost& host, QString path,
+                              bool jsonLinesFilter);
 
     // Runs a save under a window-modal progress dialog with Cancel, letting
     // events through at least every kEventIntervalMs; `work` gets the
@@ -32,4 +38,12 @@ public:
     static bool WithProgress(QWidget* parent, const QString& label,
                              const std::function<bool(const CResultExporter::ProgressFn&)>& work);
     static constexpr qint64 kEventIntervalMs = 25;
+
+private:
+    using WriteFn = std::function<bool(const QString& path, EExportFormat format, QString* error,
+                                       const CResultExporter::ProgressFn& progress)>;
+    static bool Ask(QWidget* parent, const QString& title, const QString& fileName,
+                    QString* path, bool* jsonFilter);
+    static bool SaveWith(QWidget* parent, QString path, bool jsonFilter, const QString& what,
+                         const WriteFn& write);
 };

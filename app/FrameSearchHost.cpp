@@ -10,6 +10,7 @@
 #include "RelationshipDisplay.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -17,8 +18,117 @@
 #include <QPushButton>
 #include <QStatusBar>
 
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace {
+
+// Records between two looks at the memory a run holds: a few milliseconds of
+// a fast run, a few megabytes at most.
+constexpr std::uint64_t kMemoryCheckEvery = 1u << 16;
+
+std::uint64_t ReadNumber(const char* path)
+{
+    QFile file(QString::fromLatin1(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    bool ok = false;
+    const std::uint64_t value = file.readAll().trimmed().toULongLong(&ok);
+    return ok ? value : 0;
+}
+
+// The memory limit of this process's control group, 0 for none.
+std::uint64_t CgroupLimit()
+{
+    QFile groups(QStringLiteral("/proc/self/cgroup"));
+    if (!groups.open(QIODevice::ReadOnly))
+        return 0;
+    std::uint64_t limit = 0;
+    const auto consider = [&limit](std::uint64_t value) {
+        // v1 reports "no limit" as a huge number.
+        if (value > 0 && value < (std::uint64_t(1) << 60) && (limit == 0 || value < limit))
+            limit = value;
+    };
+    for (const QByteArray& line : groups.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(':');
+        if (fields.size() < 3)
+            continue;
+        const QByteArray path = fields.mid(2).join(':');
+        if (fields[0] == "0") {
+            consider(ReadNumber(("/sys/fs/cgroup" + path + "/memory.max").constData()));
+            consider(ReadNumber("/sys/fs/cgroup/memory.max"));
+        } else if (fields[1].split(',').contains("memory")) {
+            consider(ReadNumber(("/sys/fs/cgroup/memory" + path + "/memory.limit_in_bytes")
+                                    .constData()));
+            consider(ReadNumber("/sys/fs/cgroup/memory/memory.limit_in_bytes"));
+        }
+    }
+    return limit;
+}
+
+std::uint64_t EnvironmentNumber(const char* name)
+{
+    bool ok = false;
+    const std::uint64_t value = qEnvironmentVariable(name).toULongLong(&ok);
+    return ok ? value : 0;
+}
+
+} // namespace
+
 CFrameSearchHost::CFrameSearchHost(CMainFrame& frame) : m_frame(frame)
 {
+}
+
+std::uint64_t CFrameSearchHost::MachineMemoryBytes()
+{
+    if (const std::uint64_t given = EnvironmentNumber("KIN_MEMORY_BYTES"))
+        return given;
+    std::uint64_t total = 0;
+    QFile info(QStringLiteral("/proc/meminfo"));
+    if (info.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : info.readAll().split('\n')) {
+            if (line.startsWith("MemTotal:")) {
+                total = line.mid(9).trimmed().split(' ').value(0).toULongLong() * 1024;
+                break;
+            }
+        }
+    }
+    const std::uint64_t group = CgroupLimit();
+    if (group > 0 && (total == 0 || group < total))
+        total = group;
+    // Without either figure, a modest machine.
+    return total > 0 ? total : std::uint64_t(4) << 30;
+}
+
+std::uint64_t CFrameSearchHost::RowLimit()
+{
+    const auto rows = std::uint64_t(std::numeric_limits<int>::max());
+    const std::uint64_t given = EnvironmentNumber("KIN_RESULT_ROW_LIMIT");
+    return given > 0 && given < rows ? given : rows;
+}
+
+std::uint64_t CFrameSearchHost::PairMemory() const
+{
+    return m_frame.Run().Store().MemoryAtNextGrowth();
+}
+
+void CFrameSearchHost::CheckMemory()
+{
+    m_nextMemoryCheck = m_frame.Run().Store().TargetCount() + kMemoryCheckEvery;
+    if (m_stop == EStop::None && PairMemory() > m_memoryBudget)
+        StopAtLimit(EStop::Memory);
+}
+
+// The run stops as if the user had answered Yes to "Interrupt the search?":
+// the store takes no more pairs from here, so what the lists show, the
+// summary counts and an export agree.
+void CFrameSearchHost::StopAtLimit(EStop reason)
+{
+    kin::CMatchStore& store = m_frame.Run().Store();
+    store.SetPairLimit(store.TargetCount());
+    m_stop = reason;
+    m_frame.Run().RequestStop();
 }
 
 std::vector<std::string> CFrameSearchHost::SetItems(kin::ESide side)
@@ -60,6 +170,12 @@ void CFrameSearchHost::EnterSearchMode()
     m_unread.clear();
     m_longestGap = 0;
     m_sincePump.start();
+    m_stop = EStop::None;
+    m_memoryBudget = MachineMemoryBytes() / 2;
+    m_nextMemoryCheck = kMemoryCheckEvery;
+    m_frame.Run().Store().SetPairLimit(RowLimit());
+    ClearUnmatched();
+    m_interrupted = false;
     m_frame.UpdateCommandStates();
 }
 
@@ -115,12 +231,17 @@ void CFrameSearchHost::ShowStopMessage(const std::string& text, kin::EFocusTarge
 
 bool CFrameSearchHost::AskInterrupt()
 {
+    if (m_stop != EStop::None) {
+        m_interrupted = true;
+        return true;
+    }
     Apply();
     QMessageBox box(QMessageBox::Question, QStringLiteral("Kin"),
                     QStringLiteral("Interrupt the search?"), QMessageBox::Yes | QMessageBox::No,
                     &m_frame);
     box.setDefaultButton(QMessageBox::Yes);
     const bool yes = box.exec() == QMessageBox::Yes;
+    m_interrupted = m_interrupted || yes;
     m_sincePump.restart();
     return yes;
 }
@@ -131,6 +252,24 @@ void CFrameSearchHost::ShowSummary(const std::string& text)
     QMessageBox box(QMessageBox::Information, QStringLiteral("Kin"), QString::fromUtf8(text),
                     QMessageBox::Ok, &m_frame);
     box.exec();
+    const EStop stop = std::exchange(m_stop, EStop::None);
+    m_unmatchedComplete = !m_interrupted;
+    m_frame.UpdateCommandStates();
+    if (stop == EStop::None)
+        return;
+    const QString pairs = QString::number(m_frame.Run().Store().TargetCount());
+    const QString why =
+        stop == EStop::Memory
+            ? QStringLiteral("holding more would exhaust this computer's memory")
+            : QStringLiteral("the list of similar files in the target holds at most %1 rows")
+                  .arg(RowLimit());
+    QMessageBox limit(QMessageBox::Warning, QStringLiteral("Kin"),
+                      QStringLiteral("The search stopped after %1 similar pairs: %2. Narrow the "
+                                     "sets or the options, or use kin-search, which keeps "
+                                     "nothing.")
+                          .arg(pairs, why),
+                      QMessageBox::Ok, &m_frame);
+    limit.exec();
 }
 
 void CFrameSearchHost::ResetRelationshipMode()
@@ -140,12 +279,14 @@ void CFrameSearchHost::ResetRelationshipMode()
 
 void CFrameSearchHost::BeginFileDisplay()
 {
+    m_walking = true;
     m_frame.ResultView(kin::ESide::Source).SetRunInProgress(true);
     m_frame.ResultView(kin::ESide::Target).SetRunInProgress(true);
 }
 
 void CFrameSearchHost::EndFileDisplay()
 {
+    m_walking = false;
     Apply();
     m_frame.ResultView(kin::ESide::Source).SetRunInProgress(false);
     m_frame.ResultView(kin::ESide::Target).SetRunInProgress(false);
@@ -184,6 +325,29 @@ void CFrameSearchHost::HideProgress()
 void CFrameSearchHost::ShowRecord(kin::ESide side, std::uint64_t index)
 {
     m_frame.ResultList(side).Model().NoteRecord(index);
+    if (side == kin::ESide::Target && index + 1 >= m_nextMemoryCheck)
+        CheckMemory();
+}
+
+void CFrameSearchHost::ShowUnmatchedSource(const kin::CFileRecord& source)
+{
+    if (m_stop != EStop::None)
+        return;
+    m_unmatchedPaths.append(source.fullPath);
+    m_unmatched.push_back({source.size, source.modified, m_unmatchedPaths.size()});
+}
+
+void CFrameSearchHost::ClearUnmatched()
+{
+    std::vector<SUnmatched>().swap(m_unmatched);
+    std::string().swap(m_unmatchedPaths);
+    m_unmatchedComplete = false;
+}
+
+std::string_view CFrameSearchHost::UnmatchedPath(std::uint64_t i) const
+{
+    const std::uint64_t begin = i == 0 ? 0 : m_unmatched[i - 1].pathEnd;
+    return std::string_view(m_unmatchedPaths).substr(begin, m_unmatched[i].pathEnd - begin);
 }
 
 void CFrameSearchHost::Apply()
@@ -213,6 +377,9 @@ void CFrameSearchHost::Apply()
 void CFrameSearchHost::PumpMessages()
 {
     const kin::CSearchRun& run = m_frame.Run();
+    // The store is the last run's until the walk begins.
+    if (m_walking && m_stop == EStop::None && run.Store().IsFull() && !run.IsClosing())
+        StopAtLimit(EStop::Rows);
     if (run.IsStopRequested() || run.IsClosing())
         return;
     const qint64 elapsed = m_sincePump.elapsed();

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CMainFrame;
@@ -41,6 +42,36 @@ public:
     void HideProgress() override;
     void PumpMessages() override;
     void ShowRecord(kin::ESide side, std::uint64_t index) override;
+    void ShowUnmatchedSource(const kin::CFileRecord& source) override;
+
+    // The memory this computer is taken to have: the KIN_MEMORY_BYTES
+    // environment variable when set (for tests), else the smaller of
+    // MemTotal and the memory limit of this process's control group.
+    static std::uint64_t MachineMemoryBytes();
+    // What a run's pairs may take before the run stops: half the machine's
+    // memory, read again at each run.
+    std::uint64_t MemoryBudget() const { return m_memoryBudget; }
+    // The most pairs a run keeps: the lower list's row limit, or the
+    // KIN_RESULT_ROW_LIMIT environment variable when smaller (for tests).
+    static std::uint64_t RowLimit();
+    // A run's memory use as counted against the budget: the store's after
+    // its next growth (the lists keep nothing per row).
+    std::uint64_t PairMemory() const;
+
+    // The source files of the last run that are similar to no target, in
+    // walk order: path, size and modified time, packed.
+    struct SUnmatched
+    {
+        std::uint64_t size = 0;
+        std::int64_t modified = 0;
+        std::uint64_t pathEnd = 0; // where its path ends in the packed paths
+    };
+    std::uint64_t UnmatchedCount() const { return m_unmatched.size(); }
+    const SUnmatched& Unmatched(std::uint64_t i) const { return m_unmatched[i]; }
+    std::string_view UnmatchedPath(std::uint64_t i) const;
+    // Whether the last run ended by itself, so its list is whole.
+    bool UnmatchedComplete() const { return m_unmatchedComplete; }
+    void ClearUnmatched();
 
     // Puts every stored value on the screen and every noted row in its list.
     void Apply();
@@ -58,6 +89,10 @@ public:
     void ClearUnreadItems() { m_unread.clear(); }
 
 private:
+    enum class EStop { None, Memory, Rows };
+    void StopAtLimit(EStop reason);
+    void CheckMemory();
+
     static std::size_t Slot(kin::ESide side) { return side == kin::ESide::Source ? 0 : 1; }
 
     CMainFrame& m_frame;
@@ -70,6 +105,14 @@ private:
     QWidget* m_pendingFocus = nullptr;
     QElapsedTimer m_sincePump;
     qint64 m_longestGap = 0;
+    EStop m_stop = EStop::None;
+    std::uint64_t m_memoryBudget = 0;
+    std::uint64_t m_nextMemoryCheck = 0;
+    std::vector<SUnmatched> m_unmatched;
+    std::string m_unmatchedPaths;
+    bool m_unmatchedComplete = false;
+    bool m_interrupted = false;
+    bool m_walking = false;
 
     std::vector<SUnreadItem> m_unread;
 };

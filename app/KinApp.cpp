@@ -1,15 +1,13 @@
 #include "KinApp.h"
 
 #include "MainFrame.h"
+#include "StartupSearch.h"
 
 #ifdef KIN_HAVE_HELP
 #include "HelpViewer.h"
 #endif
 
-#include "FolderTreeCtrl.h"
-
 #include <QSocketNotifier>
-#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
@@ -100,22 +98,14 @@ bool CKinApp::InitInstance()
     setApplicationVersion(QStringLiteral("1.0"));
     setDesktopFileName(QStringLiteral("org.velmoralab.Kin"));
 
-    // A hidden start-up hook for the screenshot script, the window tests and
-    // the load benchmark: with both KIN_SHOT_SOURCE and KIN_SHOT_TARGET set
-    // to folders, the trees show just those two as roots, both checked, and
-    // a search starts once the window is up. KIN_SHOT_OPTIONS, a comma list
-    // of name, extension, size, created, modified and content, picks the
-    // options (Name alone when unset). With either folder unset the program
-    // starts as always.
-    const QByteArray shotSource = qgetenv("KIN_SHOT_SOURCE");
-    const QByteArray shotTarget = qgetenv("KIN_SHOT_TARGET");
-    const bool shot = !shotSource.isEmpty() && !shotTarget.isEmpty();
-    std::vector<kin::SVolume> shotRoots;
-    if (shot) {
-        shotRoots = {{"Source", shotSource.toStdString(), kin::EVolumeType::Fixed},
-                     {"Target", shotTarget.toStdString(), kin::EVolumeType::Fixed}};
-    }
-    m_mainFrame = std::make_unique<CMainFrame>(shot ? &shotRoots : nullptr);
+    // A test facility (see StartupSearch.h); none in ordinary use.
+    const std::optional<SStartupSearch> startup =
+        StartupSearchFrom(qgetenv("KIN_SHOT_SOURCE"), qgetenv("KIN_SHOT_TARGET"),
+                          qgetenv("KIN_SHOT_OPTIONS"));
+    std::vector<kin::SVolume> startupRoots;
+    if (startup)
+        startupRoots = startup->Roots();
+    m_mainFrame = std::make_unique<CMainFrame>(startup ? &startupRoots : nullptr);
 
 #ifdef KIN_HAVE_HELP
     m_helpFilePath = ::FindHelpCollection(applicationFilePath());
@@ -127,30 +117,7 @@ bool CKinApp::InitInstance()
     m_mainFrame->show();
     m_mainFrame->activateWindow();
     m_mainFrame->raise();
-    if (shot)
-        StartShotSearch(shotRoots, qgetenv("KIN_SHOT_OPTIONS"));
+    if (startup)
+        BeginStartupSearch(*m_mainFrame, *startup);
     return true;
-}
-
-void CKinApp::StartShotSearch(const std::vector<kin::SVolume>& roots, const QByteArray& options)
-{
-    CMainFrame& frame = *m_mainFrame;
-    for (kin::ESide side : {kin::ESide::Source, kin::ESide::Target}) {
-        CFolderTreeCtrl& tree = frame.Tree(side);
-        QTreeWidgetItem* root = tree.RootItem(roots[side == kin::ESide::Source ? 0 : 1].mountPath);
-        tree.SetCheck(root, true);
-        tree.expandItem(root);
-    }
-    kin::COptionSet& set = frame.Run().Options();
-    if (options.isEmpty()) {
-        set.name = 1;
-    } else {
-        for (const QByteArray& word : options.split(',')) {
-            const QByteArray option = word.trimmed().toLower();
-            if (int* flag = set.FlagNamed(std::string_view(option.constData(), option.size())))
-                *flag = 1;
-        }
-    }
-    frame.UpdateCommandStates();
-    QTimer::singleShot(700, &frame, &CMainFrame::OnStart);
 }

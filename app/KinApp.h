@@ -31,7 +31,6 @@ public:
     const QString& HelpFilePath() const { return m_helpFilePath; }
 
 private:
-    void StartShotSearch(const std::vector<kin::SVolume>& roots, const QByteArray& options);
     // SIGINT, SIGTERM and SIGHUP end the program as a close of the window
     // does; the handler only writes to a pipe the event loop watches.
     void CatchTerminationSignals();

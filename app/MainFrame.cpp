@@ -1,8 +1,8 @@
 #include "MainFrame.h"
 
 #include "BoundedSplitterWnd.h"
+#include "ComboHeight.h"
 #include "MainFrameCommands.h"
-#include "DriveComboBoxEx.h"
 #include "ExportDialog.h"
 #include "WaitCursor.h"
 #include "FolderTreeCtrl.h"
@@ -79,7 +79,7 @@ CMainFrame::CMainFrame(const std::vector<kin::SVolume>* volumes, QWidget* parent
     CreateToolBar();
     CreateStatusBar();
     CreateOptionBar();
-    m_comboHeight = CDriveComboBoxEx::MeasureComboHeight();
+    m_comboHeight = MeasureComboHeight();
     setWindowTitle(QStringLiteral("Kinfinder"));
 #ifdef KIN_HAVE_HELP
     setWindowIcon(KinApplicationIcon());
@@ -319,6 +319,7 @@ void CMainFrame::OnReset()
         ResultList(side).DeleteAllItems();
     m_run.Options() = kin::COptionSet {};
     m_run.Store().ClearMatches();
+    m_host->ClearUnmatched();
     m_display->ResetMode();
     if (!m_host->UnreadItems().empty()) {
         m_host->ClearUnreadItems();
@@ -365,6 +366,12 @@ void CMainFrame::OnExport()
     if (!CanExport())
         return;
     CExportDialog::Run(this, m_run.Store());
+}
+
+void CMainFrame::OnExportUnmatched()
+{
+    if (m_run.IsIdle() && m_host->UnmatchedComplete())
+        CExportDialog::RunUnmatched(this, *m_host);
 }
 
 void CMainFrame::OnAppAbout()

@@ -90,6 +90,7 @@ public:
     void OnAppAbout();
     void OnAppExit() { close(); }
     void OnExport();
+    void OnExportUnmatched();
     void OnShowUnread();
     // The menu commands of the option bar's button.
     void OnStartSearch();

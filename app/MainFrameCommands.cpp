@@ -25,6 +25,10 @@ using D = CRelationshipDisplay;
 constexpr SCommand kCommands[] = {
     {ID_FILE_EXPORT, "&Export Results...", "Save the similar pairs to a CSV or JSON Lines file",
      "Export results", nullptr, nullptr, "Ctrl+E", false, &F::OnExport, nullptr},
+    {ID_FILE_EXPORT_UNMATCHED, "Export &Unmatched Source Files...",
+     "Save the source files similar to no target file to a CSV or JSON Lines file",
+     "Export unmatched source files", nullptr, nullptr, nullptr, false, &F::OnExportUnmatched,
+     nullptr},
     {ID_APP_EXIT, "E&xit", "Quit the application", "Exit", nullptr, nullptr, "Ctrl+Q", false,
      &F::OnAppExit, nullptr},
     {ID_RESET, "&Reset", "Reset settings for comparison", "Reset settings", "Reset", "reset",
@@ -94,6 +98,7 @@ SCommandStates CommandStates(const SCommandFacts& facts)
     // A run that ends before its walk empties the lists but keeps the last
     // run's store: what is exported must be what the lists show.
     c[ID_FILE_EXPORT].enabled = facts.idle && facts.haveSources;
+    c[ID_FILE_EXPORT_UNMATCHED].enabled = facts.idle && facts.unmatchedComplete;
     // Start only when the button could be pressed, Stop only during a run
     // (Escape stays with dialogs, menus and the panes otherwise).
     c[ID_START_SEARCH].enabled = facts.idle && bothChecked;
@@ -144,7 +149,7 @@ QMenu* CMainFrame::AddMenu(QMenu* parent, const QString& title, std::initializer
 
 void CMainFrame::CreateMenus()
 {
-    AddMenu(nullptr, QStringLiteral("&File"), {ID_FILE_EXPORT, 0, ID_APP_EXIT});
+    AddMenu(nullptr, QStringLiteral("&File"), {ID_FILE_EXPORT, ID_FILE_EXPORT_UNMATCHED, 0, ID_APP_EXIT});
     AddMenu(nullptr, QStringLiteral("&Actions"),
             {ID_RESET, 0, ID_START_SEARCH, ID_STOP_SEARCH, 0, ID_SHOW_UNREAD});
     QMenu* view = AddMenu(nullptr, QStringLiteral("&View"),
@@ -225,6 +230,7 @@ void CMainFrame::UpdateCommandStates()
     facts.showSelectedAlways = m_display->ShowSelectedAlways();
     facts.mode = m_display->Mode();
     facts.unreadItems = !m_host->UnreadItems().empty();
+    facts.unmatchedComplete = m_host->UnmatchedComplete();
     const SCommandStates states = CommandStates(facts);
 
     m_optionBar->StartButton()->setEnabled(states.startButton);

@@ -48,6 +48,8 @@ struct SCommandFacts
     // The relationship mode, 1 to 3.
     int mode = 1;
     bool unreadItems = false;
+    // The last run compared every source file, so its unmatched ones are known.
+    bool unmatchedComplete = false;
 };
 
 struct SCommandState

@@ -1,5 +1,7 @@
 #include "OptionBar.h"
 
+#include "DialogUnits.h"
+
 #include <QCheckBox>
 #include <QEvent>
 #include <QGroupBox>
@@ -57,18 +59,9 @@ COptionBar::COptionBar(QWidget* parent) : QWidget(parent)
     Layout();
 }
 
-// Dialog units: a quarter of the font's average character width across,
-// an eighth of its height down.
 QRect COptionBar::DialogRect(int x, int y, int width, int height) const
 {
-    const QFontMetrics metrics(font());
-    const int baseX = metrics.horizontalAdvance(
-                          QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
-                      52;
-    const int baseY = metrics.height();
-    auto across = [baseX](int units) { return (units * baseX + 2) / 4; };
-    auto down = [baseY](int units) { return (units * baseY + 4) / 8; };
-    return QRect(across(x), down(y), across(width), down(height));
+    return CDialogUnits(QFontMetrics(font())).Rect(x, y, width, height);
 }
 
 void COptionBar::Layout()

@@ -9,10 +9,14 @@
 #include <QSaveFile>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -128,6 +132,31 @@ bool CResultExporter::ExportRecords(const QString& path, const std::string& head
         file.commit(); // discards the temporary file at once
         return false;
     }
+    // The data goes to the disk on a worker while events go through, so
+    // commit()'s own sync, which can take seconds for a large file on a slow
+    // disk, has little left to do. The worker touches nothing but the
+    // descriptor.
+    if (progress) {
+        std::atomic<bool> synced {false};
+        const int fd = file.handle();
+        std::thread sync([fd, &synced] {
+            ::fdatasync(fd);
+            synced = true;
+        });
+        bool cancelled = false;
+        while (!synced) {
+            cancelled = !progress(count, count) || cancelled;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        sync.join();
+        if (cancelled) {
+            if (error)
+                error->clear();
+            file.cancelWriting();
+            file.commit();
+            return false;
+        }
+    }
     // commit() flushes, syncs and renames; any failure there keeps the old
     // file.
     if (!file.commit()) {
@@ -138,29 +167,67 @@ bool CResultExporter::ExportRecords(const QString& path, const std::string& head
     return true;
 }
 
+namespace {
+
+// Writes pairs at increasing positions; pairs come in source order, so the
+// owner of each position is the current source or a later one, and each
+// source path is fetched once.
+class CPairCursor
+{
+public:
+    CPairCursor(const kin::CMatchStore& store, EExportFormat format)
+        : m_store(store), m_csv(format == EExportFormat::Csv)
+    {
+    }
+
+    void Append(std::uint64_t position, std::string& out)
+    {
+        if (m_owner < 0 || position < m_ownerFirst || position >= m_ownerEnd) {
+            m_owner = m_store.RelatedSourceIndex(position);
+            const kin::CMatchStore::SRelation range = m_store.RelationList(m_owner);
+            m_ownerFirst = range.first;
+            m_ownerEnd = range.first + range.count;
+            m_source = &m_store.SourceRecord(static_cast<std::uint64_t>(m_owner)).fullPath;
+        }
+        m_store.LoadTargetRecord(position, m_target);
+        if (m_csv)
+            kin::AppendCsvPair(out, *m_source, m_target.fullPath, m_target.size, m_target.modified);
+        else
+            kin::AppendJsonPair(out, *m_source, m_target.fullPath, m_target.size,
+                                m_target.modified);
+    }
+
+private:
+    const kin::CMatchStore& m_store;
+    bool m_csv;
+    std::int64_t m_owner = -1;
+    std::uint64_t m_ownerFirst = 0;
+    std::uint64_t m_ownerEnd = 0;
+    const std::string* m_source = nullptr;
+    kin::CFileRecord m_target;
+};
+
+} // namespace
+
+std::string CResultExporter::Header(EExportFormat format)
+{
+    return format == EExportFormat::Csv ? std::string(kin::kCsvPairHeader) : std::string();
+}
+
+void CResultExporter::AppendPairs(const kin::CMatchStore& store, std::uint64_t first,
+                                  std::uint64_t count, EExportFormat format, std::string& out)
+{
+    CPairCursor cursor(store, format);
+    for (std::uint64_t position = first; position < first + count; ++position)
+        cursor.Append(position, out);
+}
+
 bool CResultExporter::Export(const kin::CMatchStore& store, const QString& path,
                              EExportFormat format, QString* error, const ProgressFn& progress)
 {
-    const bool csv = format == EExportFormat::Csv;
-    // Pairs come in source order: the owner of each position is the current
-    // source or a later one, so each source path is fetched once.
-    std::int64_t owner = -1;
-    std::uint64_t ownerEnd = 0;
-    const std::string* source = nullptr;
-    kin::CFileRecord target;
-    const RecordFn append = [&](std::uint64_t position, std::string& out) {
-        if (owner < 0 || position >= ownerEnd) {
-            owner = store.RelatedSourceIndex(position);
-            const kin::CMatchStore::SRelation range = store.RelationList(owner);
-            ownerEnd = range.first + range.count;
-            source = &store.SourceRecord(static_cast<std::uint64_t>(owner)).fullPath;
-        }
-        store.LoadTargetRecord(position, target);
-        if (csv)
-            kin::AppendCsvPair(out, *source, target.fullPath, target.size, target.modified);
-        else
-            kin::AppendJsonPair(out, *source, target.fullPath, target.size, target.modified);
+    CPairCursor cursor(store, format);
+    const RecordFn append = [&cursor](std::uint64_t position, std::string& out) {
+        cursor.Append(position, out);
     };
-    return ExportRecords(path, csv ? std::string(kin::kCsvPairHeader) : std::string(),
-                         store.TargetCount(), append, error, progress);
+    return ExportRecords(path, Header(format), store.TargetCount(), append, error, progress);
 }

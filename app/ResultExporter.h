@@ -46,6 +46,12 @@ public:
     static bool Export(const kin::CMatchStore& store, const QString& path, EExportFormat format,
                        QString* error, const ProgressFn& progress = {});
 
+    // The first line of a file in `format` (CSV's header; none for JSON
+    // Lines), and the records of pairs [first, first + count).
+    static std::string Header(EExportFormat format);
+    static void AppendPairs(const kin::CMatchStore& store, std::uint64_t first,
+                            std::uint64_t count, EExportFormat format, std::string& out);
+
     // The same save for any list of records: `header` first, then `count`
     // records made by `record`.
     static bool ExportRecords(const QString& path, const std::string& header, std::uint64_t count,

@@ -60,6 +60,7 @@ public:
     void BeginFileDisplay() override;
     void EndFileDisplay() override {}
     void ShowCurrentFile(ESide, const std::string&) override {}
+    bool ShowsCurrentFile() const override { return false; }
     void ShowProgress() override;
     void SetProgressPos(int position) override;
     void HideProgress() override;
@@ -76,8 +77,7 @@ private:
     CSearchRun& m_run;
     SSettings m_settings;
     CPairWriter m_writer;
-    std::string m_sourcePath;
-    std::string m_targetPath; // reused for every pair
+    CFileRecord m_target; // reused for every pair
     std::string m_pane0;
     std::string m_pane1;
     int m_position = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,6 +21,27 @@ struct SFileFacts
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
 };
+
+// What tells one file or folder from every other while it exists.
+struct SDeviceInode
+{
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const SDeviceInode&) const = default;
+};
+
+struct SDeviceInodeHash
+{
+    std::size_t operator()(const SDeviceInode& id) const
+    {
+        return static_cast<std::size_t>(id.inode * 0x9E3779B97F4A7C15ull ^ id.device);
+    }
+};
+
+inline SDeviceInode IdentityOf(const SFileFacts& facts)
+{
+    return {facts.device, facts.inode};
+}
 
 // Facts of a path. A set item is taken as given (followLinks true); an entry
 // inside a listing is not (followLinks false). Returns false when the path

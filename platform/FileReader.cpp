@@ -1,5 +1,7 @@
 #include "FileReader.h"
 
+#include "KinPaths.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -35,16 +37,54 @@ CFileReader& CFileReader::operator=(CFileReader&& other) noexcept
     return *this;
 }
 
+namespace {
+
+// O_NONBLOCK: a FIFO put in place of a listed file must not hang the run.
+// It has no effect on reading a regular file.
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+int OpenWithoutAtime(int at, const char* path, int flags)
+{
+    int fd = ::openat(at, path, flags | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+        fd = ::openat(at, path, flags);
+    return fd;
+}
+
+} // namespace
+
 bool CFileReader::Open(const std::string& path)
 {
     Close();
     m_error = 0;
-    // O_NONBLOCK: a FIFO put in place of a listed file must not hang the run.
-    // It has no effect on reading a regular file.
-    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    int fd = ::open(path.c_str(), kFlags | O_NOATIME);
-    if (fd < 0 && errno == EPERM)
-        fd = ::open(path.c_str(), kFlags);
+    return Adopt(OpenWithoutAtime(AT_FDCWD, path.c_str(), kOpenFlags));
+}
+
+bool CFileReader::OpenAt(int folderFd, const char* name)
+{
+    Close();
+    m_error = 0;
+    return Adopt(OpenWithoutAtime(folderFd, name, kOpenFlags | O_NOFOLLOW));
+}
+
+bool CFileReader::Open(const SFileLocation& where, const std::string& path)
+{
+    if (!where.folders || where.folders->IsItemFolder(where.folder))
+        return Open(path);
+    Close();
+    int error = 0;
+    const int folderFd = where.folders->Descriptor(where.folder, error);
+    if (folderFd < 0) {
+        m_error = error;
+        return false;
+    }
+    const std::string_view name = NameOf(path);
+    // The name is the path's tail, so it ends where the path's bytes end.
+    return OpenAt(folderFd, path.c_str() + (path.size() - name.size()));
+}
+
+bool CFileReader::Adopt(int fd)
+{
     if (fd < 0) {
         m_error = errno;
         return false;
@@ -61,12 +101,15 @@ bool CFileReader::Open(const std::string& path)
     return true;
 }
 
-ssize_t CFileReader::Read(void* buffer, std::size_t size)
+ssize_t CFileReader::ReadFully(void* buffer, std::size_t size, std::int64_t offset)
 {
     std::size_t done = 0;
     auto* out = static_cast<char*>(buffer);
     while (done < size) {
-        const ssize_t n = ::read(m_fd, out + done, size - done);
+        const ssize_t n =
+            offset < 0 ? ::read(m_fd, out + done, size - done)
+                       : ::pread(m_fd, out + done, size - done, static_cast<off_t>(offset) +
+                                                                    static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -80,24 +123,14 @@ ssize_t CFileReader::Read(void* buffer, std::size_t size)
     return static_cast<ssize_t>(done);
 }
 
+ssize_t CFileReader::Read(void* buffer, std::size_t size)
+{
+    return ReadFully(buffer, size, -1);
+}
+
 ssize_t CFileReader::ReadAt(void* buffer, std::size_t size, std::uint64_t offset)
 {
-    std::size_t done = 0;
-    auto* out = static_cast<char*>(buffer);
-    while (done < size) {
-        const ssize_t n =
-            ::pread(m_fd, out + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            m_error = errno;
-            return -1;
-        }
-        if (n == 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
+    return ReadFully(buffer, size, static_cast<std::int64_t>(offset));
 }
 
 void CFileReader::Close()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileFacts.h"
+#include "FolderTable.h"
 
 #include <cstddef>
 #include <string>
@@ -22,7 +23,15 @@ public:
     CFileReader(CFileReader&& other) noexcept;
     CFileReader& operator=(CFileReader&& other) noexcept;
 
+    // Opens a file by a path as given (a set item, or a tool's own path).
     bool Open(const std::string& path);
+    // Opens the entry `name` of an open folder, never following a link in
+    // its place.
+    bool OpenAt(int folderFd, const char* name);
+    // Opens a listed file where it was found: the last component of `path`
+    // inside the folder of `where`, reached through the folder's table; by
+    // `path` itself only when `where` has no folder (a file given by path).
+    bool Open(const SFileLocation& where, const std::string& path);
     bool IsOpen() const { return m_fd >= 0; }
     // The open descriptor (-1 when closed), for fstat-like checks; the reader
     // keeps owning it.
@@ -40,23 +49,33 @@ public:
     void Close();
 
 private:
+    bool Adopt(int fd);
+    // Reads until `size` bytes or the end; `offset` < 0 reads from the file
+    // position, otherwise at that offset without moving it.
+    ssize_t ReadFully(void* buffer, std::size_t size, std::int64_t offset);
+
     int m_fd = -1;
     int m_error = 0;
     SFileFacts m_facts;
 };
 
 // Where file contents come from; tests replace it to count or fail opens.
+// `path` is the file's full path: it names the file to the caller's reports
+// and to tests; the file itself is reached through `where`.
 class IFileOpener
 {
 public:
     virtual ~IFileOpener() = default;
-    virtual bool Open(CFileReader& reader, const std::string& path) = 0;
+    virtual bool Open(CFileReader& reader, const SFileLocation& where, const std::string& path) = 0;
 };
 
 class CSystemFileOpener final : public IFileOpener
 {
 public:
-    bool Open(CFileReader& reader, const std::string& path) override { return reader.Open(path); }
+    bool Open(CFileReader& reader, const SFileLocation& where, const std::string& path) override
+    {
+        return reader.Open(where, path);
+    }
 };
 
 } // namespace kin

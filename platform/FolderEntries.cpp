@@ -1,5 +1,6 @@
 #include "FolderEntries.h"
 
+#include "FolderTable.h"
 #include "KinPaths.h"
 
 #include <dirent.h>
@@ -11,20 +12,17 @@
 
 namespace kin {
 
-namespace {
-
 // Listing a folder must not move its access time either; O_NOATIME is
 // refused for folders the user does not own, so fall back without it.
-int OpenFolder(int at, const char* path, int flags)
+int OpenFolderAt(int at, const char* path, bool followLinks)
 {
-    flags |= O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
+    const int flags =
+        O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | (followLinks ? 0 : O_NOFOLLOW);
     int fd = ::openat(at, path, flags | O_NOATIME);
     if (fd < 0 && errno == EPERM)
         fd = ::openat(at, path, flags);
     return fd;
 }
-
-} // namespace
 
 CFolderEntries::~CFolderEntries()
 {
@@ -52,57 +50,109 @@ std::string CFolderEntries::ChildPath(std::size_t index) const
     return JoinPath(m_path, Name(index));
 }
 
-bool CFolderEntries::Read(const std::string& path)
+void CFolderEntries::Reset(std::string path)
 {
     Close();
+    m_table = nullptr;
     m_error = 0;
-    const int fd = OpenFolder(AT_FDCWD, path.c_str(), 0);
+    m_path = std::move(path);
+    m_names.clear();
+    m_starts.clear();
+    m_kinds.clear();
+    m_entryFacts.clear();
+    m_entryErrors.clear();
+}
+
+bool CFolderEntries::Read(const std::string& path)
+{
+    Reset(TrimTrailingSlashes(path));
+    const int fd = OpenFolderAt(AT_FDCWD, path.c_str(), true);
     if (fd < 0) {
         m_error = errno;
         m_path = path;
-        m_names.clear();
-        m_starts.clear();
-        m_kinds.clear();
         return false;
     }
-    return ReadOpened(fd, TrimTrailingSlashes(path));
+    return ReadOpened(fd, m_path);
 }
 
 bool CFolderEntries::ReadChild(const CFolderEntries& parent, std::size_t index)
 {
-    Close();
-    m_error = 0;
-    std::string path = parent.ChildPath(index);
+    Reset(parent.ChildPath(index));
     int fd = -1;
-    if (parent.IsOpen()) {
-        const std::string name(parent.Name(index));
-        fd = OpenFolder(parent.Fd(), name.c_str(), O_NOFOLLOW);
-    } else {
-        fd = OpenFolder(AT_FDCWD, path.c_str(), O_NOFOLLOW);
-    }
-    if (fd < 0) {
-        m_error = errno;
-        m_path = std::move(path);
-        m_names.clear();
-        m_starts.clear();
-        m_kinds.clear();
+    int parentFd = parent.m_fd;
+    if (parentFd < 0 && parent.m_table)
+        parentFd = parent.m_table->Descriptor(parent.m_tableId, m_error);
+    if (parentFd < 0) {
+        if (m_error == 0)
+            m_error = EBADF;
         return false;
     }
-    return ReadOpened(fd, std::move(path));
+    const std::string name(parent.Name(index));
+    fd = OpenFolderAt(parentFd, name.c_str(), false);
+    if (fd < 0) {
+        m_error = errno;
+        return false;
+    }
+    return ReadOpened(fd, m_path);
+}
+
+bool CFolderEntries::ReadFromTable(const CFolderTable& table, std::uint32_t id,
+                                   const SFileFacts& facts)
+{
+    Reset(std::string(table.Path(id)));
+    m_table = &table;
+    m_tableId = id;
+    m_facts = facts;
+    const int fd = table.Descriptor(id, m_error);
+    if (fd < 0)
+        return false;
+    return ReadNames(fd);
+}
+
+bool CFolderEntries::ReadAt(int parentFd, const std::string& name, std::string path)
+{
+    Reset(std::move(path));
+    const int fd = OpenFolderAt(parentFd, name.c_str(), false);
+    if (fd < 0) {
+        m_error = errno;
+        return false;
+    }
+    return ReadOpened(fd, m_path);
+}
+
+void CFolderEntries::TakeEntryFacts()
+{
+    m_entryFacts.assign(m_kinds.size(), SFileFacts{});
+    m_entryErrors.assign(m_kinds.size(), 0);
+    for (std::size_t i = 0; i < m_kinds.size(); ++i) {
+        if (m_kinds[i] == EEntryKind::File &&
+            !StatAt(m_fd, m_names.c_str() + m_starts[i], false, m_entryFacts[i]))
+            m_entryErrors[i] = errno != 0 ? errno : EIO;
+    }
+}
+
+void CFolderEntries::MoveToTable(const CFolderTable& table, std::uint32_t id)
+{
+    table.Adopt(id, m_fd);
+    m_fd = -1;
+    m_table = &table;
+    m_tableId = id;
 }
 
 bool CFolderEntries::ReadOpened(int fd, std::string path)
 {
     m_fd = fd;
     m_path = std::move(path);
-    m_names.clear();
-    m_starts.clear();
-    m_kinds.clear();
     if (!StatFd(fd, m_facts) || m_facts.kind != EEntryKind::Folder) {
         m_error = ENOTDIR;
         Close();
         return false;
     }
+    return ReadNames(fd);
+}
+
+bool CFolderEntries::ReadNames(int fd)
+{
     // The entries are read straight from our descriptor: a directory stream
     // would need a duplicate of it and two more system calls per folder.
     alignas(8) char buffer[32 * 1024];
@@ -152,11 +202,28 @@ bool CFolderEntries::ReadOpened(int fd, std::string path)
 
 bool CFolderEntries::StatEntry(std::size_t index, SFileFacts& facts) const
 {
-    if (m_fd >= 0) {
-        const std::uint32_t start = m_starts[index];
-        return StatAt(m_fd, m_names.c_str() + start, false, facts);
+    if (index < m_entryFacts.size() && m_kinds[index] == EEntryKind::File) {
+        if (m_entryErrors[index] != 0) {
+            errno = m_entryErrors[index];
+            return false;
+        }
+        facts = m_entryFacts[index];
+        return true;
     }
-    return StatPath(ChildPath(index), false, facts);
+    int fd = m_fd;
+    if (fd < 0 && m_table) {
+        int error = 0;
+        fd = m_table->Descriptor(m_tableId, error);
+        if (fd < 0) {
+            errno = error;
+            return false;
+        }
+    }
+    if (fd < 0) {
+        errno = EBADF;
+        return false;
+    }
+    return StatAt(fd, m_names.c_str() + m_starts[index], false, facts);
 }
 
 } // namespace kin

@@ -14,6 +14,12 @@ namespace kin {
 // without following links. Reading the level at once lets a walk close the
 // folder before it descends, so ten thousand nested folders do not need ten
 // thousand descriptors.
+class CFolderTable;
+
+// Opens a folder for listing, without moving its access time where allowed.
+// `followLinks` false refuses a link in place of the last component.
+int OpenFolderAt(int at, const char* path, bool followLinks);
+
 class CFolderEntries
 {
 public:
@@ -30,6 +36,22 @@ public:
     // following a link in its place.
     bool ReadChild(const CFolderEntries& parent, std::size_t index);
 
+    // Lists the folder `id` of a table from the descriptor the table holds
+    // for it (just opened, so read from its start); `facts` are the folder's
+    // own. Entry facts are then taken through the table.
+    bool ReadFromTable(const CFolderTable& table, std::uint32_t id, const SFileFacts& facts);
+    std::uint32_t TableId() const { return m_tableId; }
+
+    // Opens the entry `name` of the open folder `parentFd` (never through a
+    // link) and lists it; `path` is its path, for messages. False with
+    // Error() set when it cannot be opened or is no folder.
+    bool ReadAt(int parentFd, const std::string& name, std::string path);
+    // Takes the facts of every file entry now, so StatEntry answers from
+    // them without the descriptor (a listing read ahead on another thread).
+    void TakeEntryFacts();
+    // Hands the descriptor over to a table: the folder is `id` there now.
+    void MoveToTable(const CFolderTable& table, std::uint32_t id);
+
     std::size_t Count() const { return m_kinds.size(); }
     std::string_view Name(std::size_t index) const;
     EEntryKind Kind(std::size_t index) const { return m_kinds[index]; }
@@ -40,25 +62,33 @@ public:
     const SFileFacts& Facts() const { return m_facts; }
     int Error() const { return m_error; }
 
-    // Facts of one entry, links not followed. Uses the open folder while it
-    // is open, the full path after Close().
+    // Facts of one entry, links not followed, taken relative to the folder's
+    // descriptor (never by a full path); false with errno set when it fails.
     bool StatEntry(std::size_t index, SFileFacts& facts) const;
 
-    // Releases the descriptor; names and kinds stay readable.
+    // Releases the descriptor; names and kinds stay readable, entry facts
+    // can no longer be taken.
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
     int Fd() const { return m_fd; }
 
 private:
     bool ReadOpened(int fd, std::string path);
+    bool ReadNames(int fd);
+    void Reset(std::string path);
 
     int m_fd = -1;
+    const CFolderTable* m_table = nullptr;
+    std::uint32_t m_tableId = 0;
     int m_error = 0;
     std::string m_path;
     SFileFacts m_facts;
     std::string m_names;                 // every name, each followed by a NUL
     std::vector<std::uint32_t> m_starts; // where each name begins in m_names
     std::vector<EEntryKind> m_kinds;
+    // Filled by TakeEntryFacts: each entry's facts, or the error of taking them.
+    std::vector<SFileFacts> m_entryFacts;
+    std::vector<int> m_entryErrors;
 };
 
 } // namespace kin

@@ -1,54 +1,46 @@
 #include "MountTable.h"
 
-#include <sys/sysmacros.h>
+#include <libmount.h>
 
 #include <array>
-#include <charconv>
+#include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace kin {
 
 namespace {
 
-std::string Unescape(std::string_view field)
+struct STableFree
 {
-    std::string out;
-    out.reserve(field.size());
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            const char a = field[i + 1], b = field[i + 2], c = field[i + 3];
-            if (a >= '0' && a <= '3' && b >= '0' && b <= '7' && c >= '0' && c <= '7') {
-                out.push_back(static_cast<char>((a - '0') * 64 + (b - '0') * 8 + (c - '0')));
-                i += 3;
-                continue;
-            }
-        }
-        out.push_back(field[i]);
-    }
-    return out;
+    void operator()(libmnt_table* table) const { mnt_unref_table(table); }
+};
+struct SIterFree
+{
+    void operator()(libmnt_iter* iter) const { mnt_free_iter(iter); }
+};
+struct SStreamClose
+{
+    void operator()(std::FILE* stream) const { std::fclose(stream); }
+};
+
+std::string Text(const char* value)
+{
+    return value ? std::string(value) : std::string();
 }
 
-std::vector<std::string_view> SplitSpaces(std::string_view line)
+// A file-system type alone, as the table classifies it.
+struct SFsFree
 {
-    std::vector<std::string_view> fields;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && line[i] == ' ')
-            ++i;
-        const std::size_t start = i;
-        while (i < line.size() && line[i] != ' ')
-            ++i;
-        if (i > start)
-            fields.push_back(line.substr(start, i - start));
-    }
-    return fields;
-}
-
-template <typename T> bool ToNumber(std::string_view s, T& value)
+    void operator()(libmnt_fs* fs) const { mnt_unref_fs(fs); }
+};
+std::unique_ptr<libmnt_fs, SFsFree> FsOfType(std::string_view fsType)
 {
-    const auto result = std::from_chars(s.data(), s.data() + s.size(), value);
-    return result.ec == std::errc() && result.ptr == s.data() + s.size();
+    std::unique_ptr<libmnt_fs, SFsFree> fs(mnt_new_fs());
+    if (fs && mnt_fs_set_fstype(fs.get(), std::string(fsType).c_str()) != 0)
+        fs.reset();
+    return fs;
 }
 
 } // namespace
@@ -56,35 +48,30 @@ template <typename T> bool ToNumber(std::string_view s, T& value)
 std::vector<SMountEntry> ParseMountInfo(std::string_view text)
 {
     std::vector<SMountEntry> table;
-    while (!text.empty()) {
-        const auto eol = text.find('\n');
-        const std::string_view line = text.substr(0, eol);
-        text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
-        const auto fields = SplitSpaces(line);
-        // id parent major:minor root mountpoint options [optional...] - type source superoptions
-        std::size_t dash = 0;
-        for (std::size_t i = 6; i < fields.size(); ++i)
-            if (fields[i] == "-") {
-                dash = i;
-                break;
-            }
-        if (dash == 0 || dash + 2 >= fields.size())
-            continue;
+    if (text.empty())
+        return table;
+    std::string copy(text); // fmemopen reads, but wants a mutable buffer
+    std::unique_ptr<std::FILE, SStreamClose> stream(::fmemopen(copy.data(), copy.size(), "r"));
+    std::unique_ptr<libmnt_table, STableFree> parsed(mnt_new_table());
+    std::unique_ptr<libmnt_iter, SIterFree> iter(mnt_new_iter(MNT_ITER_FORWARD));
+    if (!stream || !parsed || !iter)
+        return table;
+    // A line that is no mount line is skipped; the rest are still read.
+    mnt_table_set_parser_errcb(parsed.get(), [](libmnt_table*, const char*, int) { return 1; });
+    if (mnt_table_parse_stream(parsed.get(), stream.get(), "mountinfo") != 0)
+        return table;
+    libmnt_fs* fs = nullptr;
+    while (mnt_table_next_fs(parsed.get(), iter.get(), &fs) == 0) {
         SMountEntry entry;
-        const auto colon = fields[2].find(':');
-        unsigned major = 0, minor = 0;
-        if (colon == std::string_view::npos || !ToNumber(fields[0], entry.mountId) ||
-            !ToNumber(fields[1], entry.parentId) || !ToNumber(fields[2].substr(0, colon), major) ||
-            !ToNumber(fields[2].substr(colon + 1), minor))
-            continue;
-        entry.device = makedev(major, minor);
-        entry.root = Unescape(fields[3]);
-        entry.mountPoint = Unescape(fields[4]);
-        entry.options = std::string(fields[5]);
-        entry.fsType = Unescape(fields[dash + 1]);
-        entry.source = Unescape(fields[dash + 2]);
-        if (dash + 3 < fields.size())
-            entry.superOptions = std::string(fields[dash + 3]);
+        entry.mountId = mnt_fs_get_id(fs);
+        entry.parentId = mnt_fs_get_parent_id(fs);
+        entry.device = mnt_fs_get_devno(fs);
+        entry.root = Text(mnt_fs_get_root(fs));
+        entry.mountPoint = Text(mnt_fs_get_target(fs));
+        entry.options = Text(mnt_fs_get_vfs_options(fs));
+        entry.fsType = Text(mnt_fs_get_fstype(fs));
+        entry.source = Text(mnt_fs_get_source(fs));
+        entry.superOptions = Text(mnt_fs_get_fs_options(fs));
         table.push_back(std::move(entry));
     }
     return table;
@@ -102,16 +89,29 @@ std::vector<SMountEntry> ReadMountTable()
 
 bool IsPseudoFileSystemType(std::string_view fsType)
 {
-    static constexpr std::array<std::string_view, 28> kPseudo = {
-        "proc",       "sysfs",       "devtmpfs",   "devpts",      "cgroup",    "cgroup2",
-        "securityfs", "debugfs",     "tracefs",    "bpf",         "mqueue",    "autofs",
-        "binfmt_misc", "configfs",   "fusectl",    "efivarfs",    "hugetlbfs", "pstore",
-        "rpc_pipefs", "nsfs",        "selinuxfs",  "smackfs",     "nfsd",
-        "fuse.gvfsd-fuse", "fuse.portal", "fuse.xdg-document-portal", "sockfs", "pipefs"};
-    for (const auto pseudo : kPseudo)
-        if (fsType == pseudo)
+    // The library counts every file system without a device as pseudo;
+    // these hold the user's files all the same (/tmp, a RAM disk, a
+    // container's or a virtual machine's root), and walks enter them.
+    static constexpr std::array<std::string_view, 5> kStorage = {"tmpfs", "ramfs", "overlay",
+                                                                 "rootfs", "virtiofs"};
+    // Views of files kept elsewhere: walking them would pair every file
+    // with itself under a second name.
+    static constexpr std::array<std::string_view, 2> kViews = {"fuse.portal",
+                                                               "fuse.xdg-document-portal"};
+    for (const auto storage : kStorage)
+        if (fsType == storage)
+            return false;
+    for (const auto view : kViews)
+        if (fsType == view)
             return true;
-    return false;
+    const auto fs = FsOfType(fsType);
+    return fs && mnt_fs_is_pseudofs(fs.get());
+}
+
+bool IsNetworkFileSystemType(std::string_view fsType)
+{
+    const auto fs = FsOfType(fsType);
+    return fs && mnt_fs_is_netfs(fs.get());
 }
 
 CPseudoDevices::CPseudoDevices() : CPseudoDevices(ReadMountTable()) {}

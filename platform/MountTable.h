@@ -9,6 +9,7 @@
 namespace kin {
 
 // One line of /proc/self/mountinfo, with the escapes (\040 and the like) undone.
+// The table is read by libmount; a line it cannot read is left out.
 struct SMountEntry
 {
     int mountId = 0;
@@ -28,8 +29,12 @@ std::vector<SMountEntry> ParseMountInfo(std::string_view text);
 std::vector<SMountEntry> ReadMountTable();
 
 // Kernel and virtual file systems that no walk enters and no root shows:
-// proc, sysfs, devtmpfs, cgroup and the like.
+// proc, sysfs, devtmpfs, cgroup and the like, as libmount knows them.
 bool IsPseudoFileSystemType(std::string_view fsType);
+
+// File systems served over a network (nfs, cifs, sshfs, 9p...), as libmount
+// knows them.
+bool IsNetworkFileSystemType(std::string_view fsType);
 
 // The devices of the pseudo file systems mounted now, read once.
 class CPseudoDevices

@@ -52,11 +52,13 @@ bool IsImagePieceType(std::string_view fsType)
                           "fuse.squashfuse", "erofs"});
 }
 
+// libmount's network file systems, and the ones a file manager also shows
+// as network places that libmount does not name.
 bool IsNetworkType(std::string_view fsType)
 {
-    return IsAny(fsType, {"nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse.sshfs", "9p",
-                          "afs", "ceph", "glusterfs", "fuse.glusterfs", "fuse.rclone",
-                          "davfs", "fuse.davfs2", "ncpfs", "coda"});
+    return IsNetworkFileSystemType(fsType) ||
+           IsAny(fsType, {"sshfs", "ceph", "fuse.glusterfs", "fuse.rclone", "davfs",
+                          "fuse.davfs2", "coda"});
 }
 
 std::string ReadFirstLine(const std::string& path)

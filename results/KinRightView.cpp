@@ -1,7 +1,7 @@
 #include "KinRightView.h"
 
 #include "CaptionStrip.h"
-#include "DriveComboBoxEx.h"
+#include "ComboHeight.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -9,7 +9,7 @@
 CKinRightView::CKinRightView(const QString& caption, kin::ESide side,
                              const kin::CMatchStore& store, QWidget* parent)
     : QWidget(parent), m_caption(caption),
-      m_captionHeight(CDriveComboBoxEx::MeasureComboHeight() - 2),
+      m_captionHeight(MeasureComboHeight() - 2),
       m_captionStrip(new CCaptionStrip(caption, this)),
       m_list(new CResultListCtrl(side, store, this)), m_currentFile(new QLineEdit(this))
 {

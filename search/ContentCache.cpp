@@ -151,7 +151,9 @@ void CContentCache::ReportFailure(const CFileReader& reader, FileRef ref)
 CContentCache::EOutcome CContentCache::Open(FileRef ref, CFileReader& reader)
 {
     ++m_opens;
-    if (!m_opener.Open(reader, PathOf(ref))) {
+    const SFileLocation where =
+        ref == kSource ? m_sourceRecord->location : m_index->Location(ref);
+    if (!m_opener.Open(reader, where, PathOf(ref))) {
         ReportFailure(reader, ref);
         MarkFailed(ref);
         return EOutcome::Failed;

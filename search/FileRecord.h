@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileFacts.h"
+#include "FolderTable.h"
 #include "KinPaths.h"
 
 #include <cstdint>
@@ -26,8 +27,14 @@ struct CFileRecord
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::uint32_t modifiedNanos = 0;
+    // Where the file is opened to read it, valid while the run that listed
+    // it lasts; empty for a file known by its path only.
+    SFileLocation location;
+    // The name, for a record loaded without its path (which is then empty):
+    // it views the listing's own copy.
+    std::string_view listedName;
 
-    std::string_view Name() const { return NameOf(fullPath); }
+    std::string_view Name() const { return fullPath.empty() ? listedName : NameOf(fullPath); }
     bool SameFileAs(const CFileRecord& other) const
     {
         return inode != 0 && device == other.device && inode == other.inode;
@@ -35,8 +42,11 @@ struct CFileRecord
 };
 
 // A record of the file at `path` from its facts, as a listing reports them.
-inline void LoadFileRecord(CFileRecord& record, std::string path, const SFileFacts& facts)
+inline void LoadFileRecord(CFileRecord& record, std::string path, const SFileFacts& facts,
+                           const SFileLocation& location = {})
 {
+    record.location = location;
+    record.listedName = {};
     record.fullPath = std::move(path);
     record.size = facts.size;
     record.modified = facts.modified;

@@ -3,6 +3,7 @@
 #include "SearchHost.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -24,12 +25,16 @@ void CMatchStore::ClearMatches()
     // Swapping with empty vectors hands the memory back; clear() would keep
     // the capacity of tens of millions of pairs.
     std::vector<SSourceMatch>().swap(m_sources);
-    std::vector<std::uint32_t>().swap(m_targets);
+    std::vector<std::uint32_t>().swap(m_ids);
     m_sourceBase = 0;
-    m_targetBase = 0;
+    m_targetCount = 0;
     m_pathBytes = 0;
     m_catalog.reset();
     m_currentSourceIndex = -1;
+    m_sharing = false;
+    m_sharedCount = 0;
+    m_full = false;
+    m_lastOwner = 0;
 }
 
 void CMatchStore::SetTargetCatalog(std::shared_ptr<const ITargetCatalog> catalog)
@@ -37,40 +42,114 @@ void CMatchStore::SetTargetCatalog(std::shared_ptr<const ITargetCatalog> catalog
     m_catalog = std::move(catalog);
 }
 
+bool CMatchStore::StartSource(const CFileRecord& source, ISearchHost& host)
+{
+    const std::uint64_t index = SourceCount();
+    if (!m_keepPairs && !m_sources.empty()) {
+        m_sourceBase += m_sources.size();
+        m_sources.clear();
+        m_pathBytes = 0;
+    }
+    SSourceMatch match;
+    match.record = source;
+    match.record.folder = 0;
+    match.record.relatedSourceIndex = -1;
+    match.record.index = static_cast<std::int64_t>(index);
+    match.firstTarget = TargetCount();
+    match.targetCount = 0;
+    // A new list starts as a beginning of the previous one; it gets its own
+    // ids at its first difference.
+    m_sharing = m_keepPairs && !m_sources.empty();
+    if (m_sharing) {
+        match.firstId = m_sources.back().firstId;
+        m_sharedCount = m_sources.back().targetCount;
+    } else {
+        match.firstId = m_keepPairs ? m_ids.size() : 0;
+        m_sharedCount = 0;
+    }
+    m_pathBytes += HeapBytes(match.record.fullPath);
+    m_sources.push_back(std::move(match));
+    m_currentSourceIndex = static_cast<std::int64_t>(index);
+    host.ShowRecord(ESide::Source, index);
+    return true;
+}
+
+void CMatchStore::Unshare()
+{
+    SSourceMatch& current = m_sources.back();
+    m_sharing = false;
+    // A list that ends the array simply goes on past its owner's end: the
+    // owner's range is unchanged by what follows it.
+    if (current.firstId + current.targetCount == m_ids.size())
+        return;
+    const std::size_t from = current.firstId;
+    const std::size_t count = current.targetCount;
+    m_ids.reserve(m_ids.size() + count + 1);
+    current.firstId = m_ids.size();
+    for (std::size_t i = 0; i < count; ++i)
+        m_ids.push_back(m_ids[from + i]);
+}
+
+void CMatchStore::AppendId(std::uint32_t id)
+{
+    SSourceMatch& current = m_sources.back();
+    if (!m_keepPairs) {
+        m_ids.assign(1, id);
+    } else {
+        if (m_sharing && (current.targetCount >= m_sharedCount ||
+                          m_ids[current.firstId + current.targetCount] != id))
+            Unshare();
+        if (!m_sharing)
+            m_ids.push_back(id);
+    }
+    ++current.targetCount;
+    ++m_targetCount;
+}
+
 void CMatchStore::RecordMatch(const CFileRecord& source, std::uint32_t targetId, int& newSource,
                               ISearchHost& host)
 {
+    if (m_targetCount >= m_pairLimit) {
+        // The source did match: it must not pass for one similar to nothing.
+        m_full = true;
+        newSource = 0;
+        return;
+    }
     // A target match always belongs to a source record, so one is made even
     // if the caller failed to raise the flag for the first pair.
     if (newSource || m_currentSourceIndex < 0) {
-        const std::uint64_t index = SourceCount();
-        if (!m_keepPairs && !m_sources.empty()) {
-            m_sourceBase += m_sources.size();
-            m_sources.clear();
-            m_pathBytes = 0;
-        }
-        SSourceMatch match;
-        match.record = source;
-        match.record.folder = 0;
-        match.record.relatedSourceIndex = -1;
-        match.record.index = static_cast<std::int64_t>(index);
-        match.firstTarget = TargetCount();
-        match.targetCount = 0;
-        m_pathBytes += HeapBytes(match.record.fullPath);
-        m_sources.push_back(std::move(match));
-        m_currentSourceIndex = static_cast<std::int64_t>(index);
+        StartSource(source, host);
         newSource = 0;
-        host.ShowRecord(ESide::Source, index);
     }
-
     const std::uint64_t position = TargetCount();
-    if (!m_keepPairs && !m_targets.empty()) {
-        m_targetBase += m_targets.size();
-        m_targets.clear();
-    }
-    m_targets.push_back(targetId);
-    ++m_sources.back().targetCount;
+    AppendId(targetId);
     host.ShowRecord(ESide::Target, position);
+}
+
+void CMatchStore::RecordMatches(const CFileRecord& source, const std::uint32_t* ids,
+                                std::size_t count, ISearchHost& host)
+{
+    if (count == 0)
+        return;
+    if (m_targetCount >= m_pairLimit) {
+        m_full = true;
+        return;
+    }
+    if (m_pairLimit - m_targetCount < count) {
+        count = static_cast<std::size_t>(m_pairLimit - m_targetCount);
+        m_full = true;
+    }
+    StartSource(source, host);
+    SSourceMatch& current = m_sources.back();
+    if (m_keepPairs && m_sharing && count <= m_sharedCount &&
+        std::memcmp(ids, m_ids.data() + current.firstId, count * sizeof *ids) == 0) {
+        current.targetCount = count;
+        m_targetCount += count;
+    } else {
+        for (std::size_t i = 0; i < count; ++i)
+            AppendId(ids[i]);
+    }
+    host.ShowRecord(ESide::Target, TargetCount() - 1);
 }
 
 const CMatchStore::SSourceMatch* CMatchStore::FindSource(std::int64_t index) const
@@ -83,11 +162,47 @@ const CMatchStore::SSourceMatch* CMatchStore::FindSource(std::int64_t index) con
     return &m_sources[unsignedIndex - m_sourceBase];
 }
 
+const CMatchStore::SSourceMatch* CMatchStore::OwnerOf(std::uint64_t position) const
+{
+    if (m_sources.empty() || position >= TargetCount())
+        return nullptr;
+    const auto holds = [position](const SSourceMatch& match) {
+        return position >= match.firstTarget && position - match.firstTarget < match.targetCount;
+    };
+    // Lists, exports and a run read positions in order: try where the last
+    // lookup ended and its neighbour before searching.
+    if (m_lastOwner < m_sources.size()) {
+        if (holds(m_sources[m_lastOwner]))
+            return &m_sources[m_lastOwner];
+        if (m_lastOwner + 1 < m_sources.size() && holds(m_sources[m_lastOwner + 1]))
+            return &m_sources[++m_lastOwner];
+    }
+    // Source ranges are in target order and never empty: the owner is the
+    // last source whose range starts at or before the position.
+    const auto after = std::upper_bound(
+        m_sources.begin(), m_sources.end(), position,
+        [](std::uint64_t p, const SSourceMatch& match) { return p < match.firstTarget; });
+    if (after == m_sources.begin())
+        return nullptr;
+    const SSourceMatch& owner = *(after - 1);
+    if (!holds(owner))
+        return nullptr;
+    m_lastOwner = static_cast<std::size_t>(after - 1 - m_sources.begin());
+    return &owner;
+}
+
+std::uint32_t CMatchStore::TargetId(std::uint64_t position) const
+{
+    if (!m_keepPairs)
+        return m_ids.empty() ? 0 : m_ids.back();
+    const SSourceMatch* owner = OwnerOf(position);
+    return owner ? m_ids[owner->firstId + (position - owner->firstTarget)] : 0;
+}
+
 CFileRecord CMatchStore::TargetRecord(std::uint64_t position) const
 {
     CFileRecord record;
-    if (m_catalog)
-        m_catalog->Load(TargetId(position), record);
+    LoadTargetRecord(position, record);
     record.index = static_cast<std::int64_t>(position);
     record.relatedSourceIndex = RelatedSourceIndex(position);
     return record;
@@ -112,19 +227,8 @@ void CMatchStore::AppendTargetPath(std::uint64_t position, std::string& out) con
 
 std::int64_t CMatchStore::RelatedSourceIndex(std::uint64_t position) const
 {
-    if (position < m_targetBase || position >= TargetCount())
-        return -1;
-    // Source ranges are in target order and never empty: the owner is the
-    // last source whose range starts at or before the position.
-    const auto after = std::upper_bound(
-        m_sources.begin(), m_sources.end(), position,
-        [](std::uint64_t p, const SSourceMatch& match) { return p < match.firstTarget; });
-    if (after == m_sources.begin())
-        return -1;
-    const SSourceMatch& owner = *(after - 1);
-    if (position >= owner.firstTarget + owner.targetCount)
-        return -1;
-    return owner.record.index;
+    const SSourceMatch* owner = OwnerOf(position);
+    return owner ? owner->record.index : -1;
 }
 
 CMatchStore::SRelation CMatchStore::RelationList(std::int64_t sourceIndex) const
@@ -138,7 +242,15 @@ CMatchStore::SRelation CMatchStore::RelationList(std::int64_t sourceIndex) const
 std::size_t CMatchStore::MemoryUsed() const
 {
     return sizeof(*this) + m_sources.capacity() * sizeof(SSourceMatch) +
-           m_targets.capacity() * sizeof(std::uint32_t) + m_pathBytes;
+           m_ids.capacity() * sizeof(std::uint32_t) + m_pathBytes;
+}
+
+std::size_t CMatchStore::MemoryAtNextGrowth() const
+{
+    // A vector grows to twice its capacity and frees the old array only
+    // after the copy.
+    return MemoryUsed() + 2 * m_ids.capacity() * sizeof(std::uint32_t) +
+           2 * m_sources.capacity() * sizeof(SSourceMatch);
 }
 
 } // namespace kin

@@ -18,7 +18,13 @@ class ISearchHost;
 // record for each similar pair, in the order found. A target record is an id
 // into the target catalog, and since a run compares one source file with the
 // whole target set before the next, the relation list of a source record is
-// one contiguous run of target matches: a pair costs four bytes.
+// one contiguous run of target matches.
+//
+// A relation list costs four bytes a pair, and nothing when it repeats the
+// previous source's list or a beginning of it: under Content every empty
+// source file pairs with the same empty target files, and under Size every
+// file of a size with the same others, so billions of pairs can cost no more
+// than their distinct lists. Positions are 64-bit throughout.
 class CMatchStore
 {
 public:
@@ -46,7 +52,7 @@ public:
 
     // The next source and target index: the counts of the summary.
     std::uint64_t SourceCount() const { return m_sourceBase + m_sources.size(); }
-    std::uint64_t TargetCount() const { return m_targetBase + m_targets.size(); }
+    std::uint64_t TargetCount() const { return m_targetCount; }
 
     const CFileRecord& SourceRecord(std::uint64_t index) const
     {
@@ -61,10 +67,7 @@ public:
     void LoadTargetRecord(std::uint64_t position, CFileRecord& record) const;
     std::string TargetPath(std::uint64_t position) const;
     void AppendTargetPath(std::uint64_t position, std::string& out) const;
-    std::uint32_t TargetId(std::uint64_t position) const
-    {
-        return m_targets[position - m_targetBase];
-    }
+    std::uint32_t TargetId(std::uint64_t position) const;
     std::int64_t RelatedSourceIndex(std::uint64_t position) const;
 
     // The relation list of a source record: positions [first, first + count)
@@ -76,24 +79,58 @@ public:
     };
     SRelation RelationList(std::int64_t sourceIndex) const;
 
+    // Heap bytes held, capacity included.
     std::size_t MemoryUsed() const;
+    // What MemoryUsed() would reach at the next growth of the id array,
+    // while the old array is still held.
+    std::size_t MemoryAtNextGrowth() const;
+
+    // The most target matches the store takes in a run (no limit by
+    // default). Matches past it are dropped and IsFull() turns true; the
+    // records already taken stay whole. ClearMatches clears IsFull and keeps
+    // the limit.
+    void SetPairLimit(std::uint64_t limit) { m_pairLimit = limit; }
+    std::uint64_t PairLimit() const { return m_pairLimit; }
+    bool IsFull() const { return m_full; }
+
+    // Every pair one source matched, as RecordMatch would record them one by
+    // one with newSource set, but with the host told only of the source
+    // record and of the last target record. For tests and benchmarks that
+    // need billions of pairs.
+    void RecordMatches(const CFileRecord& source, const std::uint32_t* ids, std::size_t count,
+                       ISearchHost& host);
 
 private:
     struct SSourceMatch
     {
         CFileRecord record;
-        std::uint64_t firstTarget = 0;
+        std::uint64_t firstTarget = 0; // position of its first target match
         std::uint64_t targetCount = 0;
+        std::uint64_t firstId = 0;     // where its ids start in m_ids
     };
     // The source match at `index`, or null when it is not held.
     const SSourceMatch* FindSource(std::int64_t index) const;
+    // The held source match whose range holds `position`, or null.
+    const SSourceMatch* OwnerOf(std::uint64_t position) const;
+    bool StartSource(const CFileRecord& source, ISearchHost& host);
+    // Adds one id to the latest source's list.
+    void AppendId(std::uint32_t id);
+    // Gives the latest source a list of its own, a copy of what it shares.
+    void Unshare();
 
-    // Streaming drops the records before m_sourceBase and m_targetBase; both
-    // stay 0 while pairs are kept.
+    // Streaming drops the records before m_sourceBase, which stays 0 while
+    // pairs are kept, and m_ids holds the latest id only.
     std::vector<SSourceMatch> m_sources;
-    std::vector<std::uint32_t> m_targets;
+    std::vector<std::uint32_t> m_ids;
+    // The latest source's list is (still) a beginning of the list at its
+    // firstId, which an earlier source owns.
+    bool m_sharing = false;
+    std::uint64_t m_sharedCount = 0; // the length of that earlier list
+    std::uint64_t m_targetCount = 0; // target matches, kept or not
+    std::uint64_t m_pairLimit = ~std::uint64_t(0);
+    bool m_full = false;
+    mutable std::size_t m_lastOwner = 0; // where the last OwnerOf ended
     std::uint64_t m_sourceBase = 0;
-    std::uint64_t m_targetBase = 0;
     std::size_t m_pathBytes = 0; // heap bytes of the source records' paths
     std::shared_ptr<const ITargetCatalog> m_catalog;
     std::int64_t m_currentSourceIndex = -1;

@@ -36,6 +36,7 @@ public:
     void BeginFileDisplay() override {}
     void EndFileDisplay() override {}
     void ShowCurrentFile(ESide, const std::string&) override {}
+    bool ShowsCurrentFile() const override { return false; }
     void ShowProgress() override {}
     void SetProgressPos(int) override {}
     void HideProgress() override {}

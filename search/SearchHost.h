@@ -37,6 +37,9 @@ public:
     virtual void BeginFileDisplay() = 0;
     virtual void EndFileDisplay() = 0;
     virtual void ShowCurrentFile(ESide side, const std::string& path) = 0;
+    // False for a host whose ShowCurrentFile shows nothing: the run then
+    // neither calls it for targets nor builds their paths for it.
+    virtual bool ShowsCurrentFile() const { return true; }
     virtual void ShowProgress() = 0;
     virtual void SetProgressPos(int position) = 0;
     virtual void HideProgress() = 0;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -68,6 +69,20 @@ public:
     }
 };
 
+// Helper threads for listing folders ahead. Reading many small folders
+// stops gaining at a few threads, where the kernel's locks on the inode and
+// dentry caches take over (measured by bench/listing), so the machine's
+// choice stays small.
+int ListingThreads(int setting)
+{
+    if (setting == 1)
+        return 0;
+    if (setting > 1)
+        return setting;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(cores, 1u, 4u));
+}
+
 } // namespace
 
 class CSearchRun::CImpl
@@ -89,10 +104,18 @@ public:
            m_comparer(m_content),
           m_lastPump(Clock::now()),
           m_lastTick(m_lastPump),
-          m_filter(run.m_filter)
+          m_filter(run.m_filter),
+          m_sourceFolders(run.m_sourceFolders)
     {
         if (!m_filter.IsDefault())
             m_walker.SetFilter(&m_filter);
+    }
+
+    ~CImpl()
+    {
+        // Nothing reads files between runs; their folders need no descriptors.
+        m_index->Folders().CloseAll();
+        m_sourceFolders.CloseAll();
     }
 
     void Run();
@@ -105,6 +128,8 @@ private:
     void Pump();
     bool Tick();
     void Report(const std::string& path, int error, EUnreadKind kind);
+    // False (and reported) for a set item on a pseudo file system.
+    bool AcceptItem(const std::string& item, const SFileFacts& facts);
 
     void CountSet(const std::vector<std::string>& items, std::uint32_t& total, bool index);
     void WalkSourceFolder(const std::string& path);
@@ -154,6 +179,11 @@ private:
     int m_newSource = 0;
     std::uint32_t m_sinceTick = 0;
     const CWalkFilter m_filter;
+    // The source folders, for reading a source file again after the walk has
+    // moved on (a class representative).
+    CFolderTable& m_sourceFolders;
+    const bool m_showTarget = m_host.ShowsCurrentFile();
+    const bool m_targetPathNeeded = m_showTarget || m_options.content != 0;
 };
 
 void CSearchRun::CImpl::LeaveSearchMode()
@@ -220,14 +250,22 @@ void CSearchRun::CImpl::Report(const std::string& path, int error, EUnreadKind k
         m_host.ReportUnreadable(path, error, kind);
 }
 
+bool CSearchRun::CImpl::AcceptItem(const std::string& item, const SFileFacts& facts)
+{
+    // A file of a pseudo file system claims a size its reads need not keep
+    // (often 0 with content); no walk enters such a folder either.
+    if (!m_pseudo.Contains(facts.device))
+        return true;
+    Report(item, EOPNOTSUPP,
+           facts.kind == EEntryKind::Folder ? EUnreadKind::Folder : EUnreadKind::File);
+    return false;
+}
+
 void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uint32_t& total,
                                  bool index)
 {
-    const CTreeWalker::EnterFn enter = [&](const CFolderEntries& folder) -> std::uint32_t {
-        return index ? m_index->AddFolder(folder.Path()) : 0;
-    };
     const CTreeWalker::FileFn file = [&](const CFolderEntries& folder, std::size_t i,
-                                         std::uint32_t tag) {
+                                         std::uint32_t) {
         if (index || m_filter.ChecksSize()) {
             SFileFacts facts;
             if (!folder.StatEntry(i, facts)) {
@@ -238,19 +276,29 @@ void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uin
             if (facts.kind != EEntryKind::File || !m_filter.AdmitsSize(facts.size))
                 return true;
             if (index)
-                m_index->AddFile(tag, folder.Name(i), facts);
+                m_index->AddFile(folder.TableId(), folder.Name(i), facts);
         }
         ++total;
         Pump();
         return !Interrupted();
     };
+    // The counting passes may list folders ahead on helper threads; the
+    // source walk, interleaved with reading files, lists as it goes.
+    m_walker.SetListingThreads(ListingThreads(m_run.ThreadCount()), [this] { return Tick(); });
     for (const std::string& item : items) {
         if (Interrupted())
             break;
         SFileFacts facts;
         const bool known = StatPath(item, true, facts);
+        if (known && !AcceptItem(item, facts))
+            continue;
         if (!known || facts.kind == EEntryKind::Folder) {
-            m_walker.Walk(item, enter, file);
+            if (index) {
+                m_walker.Walk(item, m_index->Folders(), nullptr, file);
+            } else {
+                CFolderTable folders;
+                m_walker.Walk(item, folders, nullptr, file);
+            }
         } else if (facts.kind == EEntryKind::File && m_filter.AdmitsSize(facts.size)) {
             if (index)
                 m_index->AddItemFile(item, facts);
@@ -258,6 +306,7 @@ void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uin
             Pump();
         }
     }
+    m_walker.SetListingThreads(0, {});
 }
 
 void CSearchRun::CImpl::Run()
@@ -330,6 +379,8 @@ void CSearchRun::CImpl::Run()
     for (const std::string& item : sourceItems) {
         SFileFacts facts;
         const bool known = StatPath(item, true, facts);
+        if (known && !AcceptItem(item, facts))
+            continue;
         if (!known || facts.kind == EEntryKind::Folder) {
             WalkSourceFolder(item);
         } else if (facts.kind == EEntryKind::File && m_filter.AdmitsSize(facts.size)) {
@@ -359,7 +410,7 @@ void CSearchRun::CImpl::WalkSourceFolder(const std::string& path)
 {
     if (Interrupted())
         return;
-    m_walker.Walk(path, nullptr,
+    m_walker.Walk(path, m_sourceFolders, nullptr,
                   [&](const CFolderEntries& folder, std::size_t i, std::uint32_t) {
                       SFileFacts facts;
                       if (!folder.StatEntry(i, facts)) {
@@ -368,7 +419,8 @@ void CSearchRun::CImpl::WalkSourceFolder(const std::string& path)
                       }
                       if (facts.kind != EEntryKind::File || !m_filter.AdmitsSize(facts.size))
                           return true;
-                      LoadFileRecord(m_source, folder.ChildPath(i), facts);
+                      LoadFileRecord(m_source, folder.ChildPath(i), facts,
+                                     {&m_sourceFolders, folder.TableId()});
                       ProcessSource();
                       Pump();
                       return !Interrupted();
@@ -397,8 +449,13 @@ void CSearchRun::CImpl::ProcessSource()
 
 bool CSearchRun::CImpl::VisitTarget(std::uint32_t id)
 {
-    m_index->Load(id, m_target);
-    m_host.ShowCurrentFile(ESide::Target, m_target.fullPath);
+    // Only what the host shows or the contents test reports needs the path;
+    // the other tests read facts and the name straight from the index.
+    m_index->LoadFacts(id, m_target);
+    if (m_targetPathNeeded)
+        m_index->AppendFullPath(id, m_target.fullPath);
+    if (m_showTarget)
+        m_host.ShowCurrentFile(ESide::Target, m_target.fullPath);
     m_comparer.Aim(id);
     if (!(m_filter.skipSameFile && m_source.SameFileAs(m_target)) &&
         IsSimilar(m_options, m_source, m_target, m_comparer))
@@ -470,7 +527,7 @@ void CSearchRun::CImpl::VisitWithSelf(std::span<const std::uint32_t> ids)
         if (at != ids.end() && *at == self)
             continue;
         // Only an entry the tests would pass: its name may differ.
-        m_index->Load(self, m_target);
+        m_index->LoadFacts(self, m_target);
         if (!IsSimilar(m_options, m_source, m_target, itself))
             continue;
         const auto upTo = static_cast<std::size_t>(at - ids.begin());
@@ -512,6 +569,7 @@ CSearchRun::~CSearchRun() = default;
 void CSearchRun::RunSearch(ISearchHost& host)
 {
     m_closing = false;
+    m_sourceFolders.Clear();
     CImpl impl(*this, host);
     impl.Run();
 }

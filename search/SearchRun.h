@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FolderTable.h"
 #include "MatchStore.h"
 #include "SearchHost.h"
 #include "SearchTypes.h"
@@ -68,6 +69,8 @@ private:
     int m_resetAllowed = 1;
     bool m_closing = false;
     IFileOpener* m_opener = nullptr;
+    // The folders of the last run's source files, which its records refer to.
+    CFolderTable m_sourceFolders;
     int m_threadCount = 0;
 };
 

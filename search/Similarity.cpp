@@ -33,10 +33,10 @@ int CDirectContentComparer::CompareContents(const CFileRecord& source, const CFi
         return 0;
 
     CFileReader sourceFile;
-    if (!m_opener.Open(sourceFile, source.fullPath))
+    if (!m_opener.Open(sourceFile, source.location, source.fullPath))
         return 0;
     CFileReader targetFile;
-    if (!m_opener.Open(targetFile, target.fullPath))
+    if (!m_opener.Open(targetFile, target.location, target.fullPath))
         return 0;
     // Records without an identity can still name one file twice.
     const SFileFacts& a = sourceFile.Facts();

@@ -25,13 +25,6 @@ void AppendValue(std::string& buffer, std::uint64_t value)
 CTargetIndex::CTargetIndex() = default;
 CTargetIndex::~CTargetIndex() = default;
 
-std::uint32_t CTargetIndex::AddFolder(std::string_view path)
-{
-    m_folderStarts.push_back(m_folderPaths.size());
-    m_folderPaths.append(path);
-    return static_cast<std::uint32_t>(m_folderStarts.size() - 1);
-}
-
 void CTargetIndex::AddFile(std::uint32_t folder, std::string_view name, const SFileFacts& facts)
 {
     Append(folder, name, facts, false);
@@ -43,7 +36,7 @@ void CTargetIndex::AddItemFile(std::string_view path, const SFileFacts& facts)
     const auto slash = path.rfind('/');
     const std::string_view folder =
         slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
-    Append(AddFolder(folder), NameOf(path), facts, true);
+    Append(m_folders.AddItemFolder(folder), NameOf(path), facts, true);
 }
 
 void CTargetIndex::Append(std::uint32_t folder, std::string_view name, const SFileFacts& facts,
@@ -85,33 +78,17 @@ std::uint64_t CTargetIndex::Inode(std::uint32_t id) const
 
 void CTargetIndex::AppendFullPath(std::uint32_t id, std::string& out) const
 {
-    const SEntry& entry = Entry(id);
-    const std::uint64_t start = m_folderStarts[entry.folder];
-    const std::uint64_t end =
-        entry.folder + 1 < m_folderStarts.size() ? m_folderStarts[entry.folder + 1]
-                                                 : m_folderPaths.size();
-    if (end != start) {
-        out.append(m_folderPaths, start, end - start);
-        if (m_folderPaths[end - 1] != '/')
-            out.push_back('/');
-    }
-    out.append(m_names, entry.nameStart, entry.nameLength);
+    m_folders.AppendChildPath(Entry(id).folder, Name(id), out);
 }
 
 std::string CTargetIndex::FullPath(std::uint32_t id) const
 {
-    const SEntry& entry = Entry(id);
-    const std::uint64_t start = m_folderStarts[entry.folder];
-    const std::uint64_t end =
-        entry.folder + 1 < m_folderStarts.size() ? m_folderStarts[entry.folder + 1]
-                                                 : m_folderPaths.size();
-    const std::string_view folder = std::string_view(m_folderPaths).substr(start, end - start);
-    if (folder.empty())
-        return std::string(Name(id));
-    return JoinPath(folder, Name(id));
+    std::string path;
+    AppendFullPath(id, path);
+    return path;
 }
 
-void CTargetIndex::Load(std::uint32_t id, CFileRecord& record) const
+void CTargetIndex::LoadFacts(std::uint32_t id, CFileRecord& record) const
 {
     const SEntry& entry = Entry(id);
     record.created = entry.created;
@@ -122,7 +99,14 @@ void CTargetIndex::Load(std::uint32_t id, CFileRecord& record) const
     record.size = entry.size;
     record.device = entry.device;
     record.inode = entry.inode;
+    record.location = {&m_folders, entry.folder};
+    record.listedName = std::string_view(m_names).substr(entry.nameStart, entry.nameLength);
     record.fullPath.clear();
+}
+
+void CTargetIndex::Load(std::uint32_t id, CFileRecord& record) const
+{
+    LoadFacts(id, record);
     AppendFullPath(id, record.fullPath);
 }
 
@@ -225,8 +209,7 @@ std::span<const std::uint32_t> CTargetIndex::Chain(std::uint64_t key) const
 std::size_t CTargetIndex::MemoryUsed() const
 {
     return sizeof(*this) + m_blocks.size() * (kBlockSize * sizeof(SEntry) + sizeof(void*)) +
-           m_names.capacity() + m_folderPaths.capacity() +
-           m_folderStarts.capacity() * sizeof(std::uint64_t) + m_slots.capacity() * sizeof(SSlot) +
+           m_names.capacity() + m_folders.MemoryUsed() + m_slots.capacity() * sizeof(SSlot) +
            m_chains.capacity() * sizeof(std::uint32_t);
 }
 

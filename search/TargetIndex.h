@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileFacts.h"
+#include "FolderTable.h"
 #include "SearchTypes.h"
 #include "TargetCatalog.h"
 
@@ -25,17 +26,24 @@ public:
     CTargetIndex();
     ~CTargetIndex() override;
 
-    std::uint32_t AddFolder(std::string_view path);
-    // `folder` is an id from AddFolder; the file's path is the two joined.
+    // The folders of the listed files; the target walk adds to it.
+    CFolderTable& Folders() { return m_folders; }
+    const CFolderTable& Folders() const { return m_folders; }
+    // `folder` is an id in Folders(); the file's path is the two joined.
     void AddFile(std::uint32_t folder, std::string_view name, const SFileFacts& facts);
     // A set item that is a file: its path is kept exactly as given.
     void AddItemFile(std::string_view path, const SFileFacts& facts);
 
     std::uint32_t Count() const override { return m_count; }
     void Load(std::uint32_t id, CFileRecord& record) const override;
+    // The same without building the path: Name() and every fact work, and
+    // the file can be opened; fullPath is left empty.
+    void LoadFacts(std::uint32_t id, CFileRecord& record) const;
     std::string FullPath(std::uint32_t id) const override;
     void AppendFullPath(std::uint32_t id, std::string& out) const override;
     std::string_view Name(std::uint32_t id) const;
+    // Where the file is opened to read it.
+    SFileLocation Location(std::uint32_t id) const { return {&m_folders, Entry(id).folder}; }
     std::uint64_t Device(std::uint32_t id) const;
     std::uint64_t Inode(std::uint32_t id) const;
     // A file that was itself a set item, not found in a folder.
@@ -62,12 +70,9 @@ public:
     {
         const SEntry& entry = Entry(id);
         __builtin_prefetch(m_names.data() + entry.nameStart);
-        __builtin_prefetch(m_folderStarts.data() + entry.folder);
+        m_folders.PrefetchFolder(entry.folder);
     }
-    void PrefetchFolder(std::uint32_t id) const
-    {
-        __builtin_prefetch(m_folderPaths.data() + m_folderStarts[Entry(id).folder]);
-    }
+    void PrefetchFolder(std::uint32_t id) const { m_folders.PrefetchPath(Entry(id).folder); }
 
     std::size_t MemoryUsed() const;
 
@@ -110,8 +115,7 @@ private:
     std::vector<std::unique_ptr<SEntry[]>> m_blocks;
     std::uint32_t m_count = 0;
     std::string m_names;
-    std::string m_folderPaths;
-    std::vector<std::uint64_t> m_folderStarts;
+    CFolderTable m_folders;
 
     COptionSet m_options;
     std::vector<SSlot> m_slots;

@@ -3,6 +3,9 @@
 #include "KinPaths.h"
 #include "WalkFilter.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <memory>
 #include <unordered_set>
@@ -13,21 +16,6 @@ namespace kin {
 
 namespace {
 
-struct SFolderKey
-{
-    std::uint64_t device;
-    std::uint64_t inode;
-    bool operator==(const SFolderKey&) const = default;
-};
-
-struct SFolderKeyHash
-{
-    std::size_t operator()(const SFolderKey& key) const
-    {
-        return std::hash<std::uint64_t>()(key.inode * 0x9E3779B97F4A7C15ull ^ key.device);
-    }
-};
-
 struct SFrame
 {
     CFolderEntries entries;
@@ -35,11 +23,6 @@ struct SFrame
     std::uint32_t tag = 0;
     std::string relative; // below the set item, when the filter needs it
 };
-
-SFolderKey KeyOf(const CFolderEntries& entries)
-{
-    return {entries.Facts().device, entries.Facts().inode};
-}
 
 } // namespace
 
@@ -50,60 +33,107 @@ CTreeWalker::CTreeWalker(const CPseudoDevices& pseudo, ReportFn report)
 
 bool CTreeWalker::Walk(const std::string& folderPath, const EnterFn& enter, const FileFn& file)
 {
-    std::vector<std::unique_ptr<SFrame>> stack;
-    std::unordered_set<SFolderKey, SFolderKeyHash> onPath;
+    CFolderTable folders;
+    return Walk(folderPath, folders, enter, file);
+}
 
-    auto root = std::make_unique<SFrame>();
-    if (!root->entries.Read(folderPath)) {
+void CTreeWalker::SetListingThreads(int threads, std::function<bool()> wait)
+{
+    m_threads = threads < 0 ? 0 : threads;
+    m_wait = std::move(wait);
+}
+
+bool CTreeWalker::Walk(const std::string& folderPath, CFolderTable& folders, const EnterFn& enter,
+                       const FileFn& file)
+{
+    if (m_threads > 0)
+        return WalkAhead(folderPath, folders, enter, file);
+    std::vector<std::unique_ptr<SFrame>> stack;
+    std::unordered_set<SDeviceInode, SDeviceInodeHash> onPath;
+    const auto report = [&](const std::string& path, int error) {
         if (m_report)
-            m_report(folderPath, root->entries.Error());
+            m_report(path, error);
+    };
+
+    // A set item is taken as given: links in its path are followed.
+    const int rootFd = OpenFolderAt(AT_FDCWD, folderPath.c_str(), true);
+    SFileFacts facts;
+    if (rootFd < 0) {
+        report(folderPath, errno);
         return true;
     }
-    if (root->entries.Error() != 0 && m_report)
-        m_report(root->entries.Path(), root->entries.Error());
-    if (m_pseudo.Contains(root->entries.Facts().device))
+    if (!StatFd(rootFd, facts) || facts.kind != EEntryKind::Folder) {
+        ::close(rootFd);
+        report(folderPath, ENOTDIR);
         return true;
-    onPath.insert(KeyOf(root->entries));
+    }
+    if (m_pseudo.Contains(facts.device)) {
+        ::close(rootFd);
+        return true;
+    }
+    auto root = std::make_unique<SFrame>();
+    const std::uint32_t rootId =
+        folders.AddRoot(TrimTrailingSlashes(folderPath), IdentityOf(facts));
+    folders.Adopt(rootId, rootFd);
+    root->entries.ReadFromTable(folders, rootId, facts);
+    if (root->entries.Error() != 0)
+        report(root->entries.Path(), root->entries.Error());
+    onPath.insert(IdentityOf(facts));
     root->tag = enter ? enter(root->entries) : 0;
     stack.push_back(std::move(root));
 
     while (!stack.empty()) {
         SFrame& frame = *stack.back();
         if (frame.next == frame.entries.Count()) {
-            onPath.erase(KeyOf(frame.entries));
+            onPath.erase(IdentityOf(frame.entries.Facts()));
             stack.pop_back();
             continue;
         }
         const std::size_t index = frame.next++;
         if (m_filter && !m_filter->AdmitsEntry(frame.relative, frame.entries.Name(index)))
             continue;
+        // The folder's descriptor may have been given up for deeper ones;
+        // the table reopens it from its parent, and refuses it when it is no
+        // longer the folder listed. Its remaining entries are then out of reach.
+        int error = 0;
+        const int parentFd = folders.Descriptor(frame.entries.TableId(), error);
+        if (parentFd < 0) {
+            report(frame.entries.Path(), error);
+            frame.next = frame.entries.Count();
+            continue;
+        }
         if (frame.entries.Kind(index) == EEntryKind::File) {
             if (!file(frame.entries, index, frame.tag))
                 return false;
             continue;
         }
-        if (m_filter && m_filter->oneFileSystem) {
-            SFileFacts facts;
-            if (!frame.entries.StatEntry(index, facts) ||
-                facts.device != stack.front()->entries.Facts().device)
-                continue;
-        }
-        auto child = std::make_unique<SFrame>();
-        if (!child->entries.ReadChild(frame.entries, index)) {
+        const std::string name(frame.entries.Name(index));
+        const int fd = OpenFolderAt(parentFd, name.c_str(), false);
+        if (fd < 0) {
             // A link or other entry swapped in for the folder is not ours to report.
-            if (m_report && child->entries.Error() != ELOOP && child->entries.Error() != ENOTDIR)
-                m_report(child->entries.Path(), child->entries.Error());
+            if (errno != ELOOP && errno != ENOTDIR)
+                report(frame.entries.ChildPath(index), errno);
             continue;
         }
-        if (child->entries.Error() != 0 && m_report)
-            m_report(child->entries.Path(), child->entries.Error());
-        const SFolderKey key = KeyOf(child->entries);
-        if (key.device != frame.entries.Facts().device && m_pseudo.Contains(key.device))
+        if (!StatFd(fd, facts) || facts.kind != EEntryKind::Folder) {
+            ::close(fd);
             continue;
-        if (!onPath.insert(key).second)
+        }
+        const SDeviceInode key = IdentityOf(facts);
+        if ((key.device != frame.entries.Facts().device && m_pseudo.Contains(key.device)) ||
+            (m_filter && m_filter->oneFileSystem &&
+             key.device != stack.front()->entries.Facts().device) ||
+            onPath.count(key) != 0) {
+            ::close(fd);
             continue;
-        if (stack.size() >= kOpenDepth)
-            frame.entries.Close();
+        }
+        onPath.insert(key);
+        const std::uint32_t id = folders.AddChild(frame.entries.TableId(), name, key);
+        folders.Adopt(id, fd);
+        auto child = std::make_unique<SFrame>();
+        child->entries.ReadFromTable(folders, id, facts);
+        if (child->entries.Error() != 0)
+            report(child->entries.Path(), child->entries.Error());
         child->tag = enter ? enter(child->entries) : 0;
         if (m_filter && m_filter->NeedsRelativePath())
             child->relative = frame.relative.empty()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FolderEntries.h"
+#include "FolderTable.h"
 #include "MountTable.h"
 
 #include <cstdint>
@@ -13,16 +14,20 @@ class CWalkFilter;
 
 // Depth-first walk of the regular files below one folder, entries in the
 // order the file system lists them, a subfolder walked as soon as it is met.
-// It keeps its own stack, so depth costs heap, not call frames. It never
-// follows a link inside the tree, never enters a pseudo file system and
-// never enters a folder that is already on its own path.
+// It keeps its own stack, so depth costs heap, not call frames. Every folder
+// is entered in a table of folders and reached through its parent's
+// descriptor, so no full path is handed to the kernel and a folder swapped
+// for a link while the walk is below it is not followed. It never follows a
+// link inside the tree, never enters a pseudo file system and never enters
+// a folder that is already on its own path.
 class CTreeWalker
 {
 public:
     // Called with each folder as it is entered; what it returns is handed back
     // with every file of that folder.
     using EnterFn = std::function<std::uint32_t(const CFolderEntries& folder)>;
-    // Called with each regular file; false ends the whole walk.
+    // Called with each regular file; false ends the whole walk. The folder's
+    // TableId() is its id in the walk's table.
     using FileFn =
         std::function<bool(const CFolderEntries& folder, std::size_t index, std::uint32_t tag)>;
     // A folder that could not be listed (wholly or in part).
@@ -33,17 +38,29 @@ public:
     // Entries the filter does not admit are neither handed on nor entered.
     void SetFilter(const CWalkFilter* filter) { m_filter = filter; }
 
-    // Returns false when `file` ended the walk.
+    // Folders listed ahead by this many threads beside the caller's (the
+    // entries' facts taken with them); 0 lists everything on the caller's
+    // thread, as it is met. The order of everything handed on is the same.
+    // While it waits for a listing, the walk calls `wait` every few
+    // milliseconds; false from it ends the walk.
+    void SetListingThreads(int threads, std::function<bool()> wait);
+
+    // Returns false when `file` ended the walk. The folders walked are added
+    // to `folders`, which keeps them reachable after the walk.
+    bool Walk(const std::string& folderPath, CFolderTable& folders, const EnterFn& enter,
+              const FileFn& file);
+    // The same with a table of the walk's own.
     bool Walk(const std::string& folderPath, const EnterFn& enter, const FileFn& file);
 
-    // Folders deeper than this are listed by path once their parent is closed,
-    // so a very deep tree does not run out of descriptors.
-    static constexpr std::size_t kOpenDepth = 64;
-
 private:
+    bool WalkAhead(const std::string& folderPath, CFolderTable& folders, const EnterFn& enter,
+                   const FileFn& file);
+
     const CPseudoDevices& m_pseudo;
     ReportFn m_report;
     const CWalkFilter* m_filter = nullptr;
+    int m_threads = 0;
+    std::function<bool()> m_wait;
 };
 
 } // namespace kin

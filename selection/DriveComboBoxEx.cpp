@@ -2,6 +2,7 @@
 
 #include "FolderTreeCtrl.h"
 #include "IconList.h"
+#include "VolumeIcon.h"
 
 #include <QSignalBlocker>
 
@@ -25,7 +26,7 @@ void CDriveComboBoxEx::FillDrives(const std::vector<kin::SVolume>& volumes)
     CIconList& icons = CIconList::Shared();
     for (const kin::SVolume& volume : volumes) {
         const QString text = CFolderTreeCtrl::RootText(volume);
-        addItem(icons.Icon(icons.VolumeIcon(volume.type)), text,
+        addItem(icons.Icon(VolumeIcon(volume.type)), text,
                 QByteArray(volume.mountPath.data(), qsizetype(volume.mountPath.size())));
         if (m_firstFixed < 0 && volume.type == kin::EVolumeType::Fixed)
             m_firstFixed = count() - 1;
@@ -37,12 +38,4 @@ std::string CDriveComboBoxEx::MountPathAt(int index) const
 {
     const QByteArray bytes = itemData(index, kMountPathRole).toByteArray();
     return std::string(bytes.constData(), std::size_t(bytes.size()));
-}
-
-int CDriveComboBoxEx::MeasureComboHeight()
-{
-    QComboBox probe;
-    probe.addItem(CIconList::Shared().Icon(CIconList::Shared().FolderIcon()),
-                  QStringLiteral("Ag"));
-    return probe.sizeHint().height();
 }

@@ -23,10 +23,6 @@ public:
     // The mount path of the entry; empty when out of range.
     std::string MountPathAt(int index) const;
 
-    // The height of a closed one-line drop-down list with images in the
-    // default font; the strips of all four panes are sized from it.
-    static int MeasureComboHeight();
-
 private:
     int m_firstFixed = -1;
 };

@@ -2,7 +2,6 @@
 
 #include "Volumes.h"
 
-#include <QElapsedTimer>
 #include <QPersistentModelIndex>
 #include <QTimer>
 #include <QTreeWidget>
@@ -13,6 +12,8 @@
 #include <vector>
 
 class CCheckBoxDelegate;
+class CFolderTreeItem;
+class CMarkerSettler;
 
 // A lazily listed tree of the mounted volumes with a check box on every
 // item. Items are the opaque item references of the walks: one stays valid
@@ -20,13 +21,16 @@ class CCheckBoxDelegate;
 // name beside the shown text, so GetItemPath gives the exact bytes.
 //
 // Checks are independent per item and change only by a click on the check
-// box, the space bar, or SetCheck; Qt's own check handling is not used.
+// box, the space bar, a screen reader's Toggle, or SetCheck; Qt's own check
+// handling is not used. Only the keypad's "+", "-" and "*" and the arrows
+// open and close branches; typed characters go to the type-ahead search.
 //
 // A large level is shown before every subfolder's expand marker is decided:
-// the undecided ones get a provisional marker (a placeholder), settled from
-// the idle loop in short batches, rows in view first. Settling only ever
-// removes a placeholder, never a checked item, and pauses while input is
-// disabled.
+// the undecided ones get a provisional marker (a placeholder), which the
+// tree's marker settler decides later (see CMarkerSettler).
+//
+// The tree lists and takes input here (FolderTreeCtrl.cpp, FolderTreeInput.cpp);
+// its items are CFolderTreeItem, and drops are taken in FolderTreeDrop.cpp.
 class CFolderTreeCtrl : public QTreeWidget
 {
     Q_OBJECT
@@ -65,6 +69,7 @@ public:
     QTreeWidgetItem* GetFirstCheckedItem() const;
     QTreeWidgetItem* GetNextCheckedItem(const QTreeWidgetItem* item) const;
     QTreeWidgetItem* GetNextCheckedAfterBranch(const QTreeWidgetItem* item) const;
+    // Kept as checks change and levels go, not counted afresh.
     int GetCheckedCount() const;
 
     // While disabled the tree takes no mouse press, double-click or key, and
@@ -99,7 +104,7 @@ public:
 
     bool IsPlaceholder(const QTreeWidgetItem* item) const;
     // Whether every listed folder's expand marker is decided.
-    bool AreMarkersSettled() const { return m_jobs.empty(); }
+    bool AreMarkersSettled() const;
     // Where the item's check box is drawn, in viewport coordinates.
     QRect CheckBoxRect(const QTreeWidgetItem* item) const;
 
@@ -124,8 +129,11 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    friend class CFolderTreeItem;
+    // Called by an item of this tree whose check changed, however.
+    void OnCheckChanged(bool checked);
+
     bool ToggleAtCheckBox(QMouseEvent* event);
-    struct SSettleJob;
 
     void OnItemExpanded(QTreeWidgetItem* item);
     void OnItemCollapsed(QTreeWidgetItem* item);
@@ -140,15 +148,6 @@ private:
     std::vector<std::string> DroppablePaths(const QMimeData* mime) const;
     bool CanTakePath(const std::string& path) const;
     QTreeWidgetItem* RootOfPath(const std::string& path) const;
-    QTreeWidgetItem* JobParent(const SSettleJob& job) const;
-    // Decides an unsettled item's marker; true when it proves to have none,
-    // leaving its placeholder for RemoveMarker.
-    bool ProbeItem(QTreeWidgetItem* item, const SSettleJob& job);
-    void RemoveMarker(QTreeWidgetItem* item);
-    void SettleBatch();
-    // Forgets the jobs whose level was discarded; reports when none is left.
-    void DropStaleJobs();
-    void ScheduleSettling();
     void ExpandBranchStep();
 
     bool m_inputEnabled = true;
@@ -157,10 +156,9 @@ private:
     bool m_dragAcceptable = false;
     std::vector<kin::SVolume> m_roots;
     CCheckBoxDelegate* m_delegate = nullptr;
-    std::vector<std::unique_ptr<SSettleJob>> m_jobs; // one per level with undecided markers
+    int m_checkedCount = 0;
+    std::unique_ptr<CMarkerSettler> m_settler;
     std::uint32_t m_lastListing = 0;
-    QTimer m_settleTimer;
-    QElapsedTimer m_removalClock; // since provisional markers were last removed
     // The levels the branch expansion is inside, outermost first: a listed
     // folder and the next of its rows to look at.
     struct SExpandLevel

@@ -1,19 +1,27 @@
 #include "KinLeftView.h"
 
 #include "CaptionStrip.h"
+#include "ComboHeight.h"
 #include "DriveComboBoxEx.h"
 #include "FolderTreeCtrl.h"
 
+#include <QLabel>
 #include <QPainter>
 
-CKinLeftView::CKinLeftView(const QString& caption, bool showFiles, QWidget* parent)
+CKinLeftView::CKinLeftView(const QString& caption, const QString& driveListName, bool showFiles,
+                           QWidget* parent)
     : QWidget(parent), m_caption(caption), m_showFiles(showFiles),
-      m_comboHeight(CDriveComboBoxEx::MeasureComboHeight())
+      m_comboHeight(MeasureComboHeight())
 {
     setAccessibleName(caption);
     m_captionStrip = new CCaptionStrip(caption, this);
     m_drives = new CDriveComboBoxEx(this);
-    m_drives->setAccessibleName(caption);
+    m_drives->setAccessibleName(driveListName);
+    // On this platform a drop-down list's name is its current text, and
+    // screen readers take what it is from the label that names it.
+    auto* driveLabel = new QLabel(driveListName, this);
+    driveLabel->setBuddy(m_drives);
+    driveLabel->hide();
     m_tree = new CFolderTreeCtrl(this);
     m_tree->setAccessibleName(caption);
     setFocusProxy(m_tree);

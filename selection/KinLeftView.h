@@ -38,7 +38,10 @@ Q_SIGNALS:
     void canGoUpChanged();
 
 protected:
-    CKinLeftView(const QString& caption, bool showFiles, QWidget* parent);
+    // The drive list is named by its side: its shown text is the drive
+    // chosen, which a screen reader reads as its value.
+    CKinLeftView(const QString& caption, const QString& driveListName, bool showFiles,
+                 QWidget* parent);
     // Fills the drive list and the tree from given volumes (tests), or from
     // the mounted ones.
     void FillFrom(const std::vector<kin::SVolume>& volumes);

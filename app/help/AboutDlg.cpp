@@ -1,30 +1,11 @@
 #include "AboutDlg.h"
 
+#include "DialogUnits.h"
+
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-
-namespace
-{
-// Dialog units: a quarter of the average character width across, an eighth of
-// the line height down, so the box keeps its proportions under any font.
-struct SDialogUnits
-{
-    explicit SDialogUnits(const QFontMetrics& metrics)
-        : x(metrics.averageCharWidth()), y(metrics.height())
-    {
-    }
-    int X(int units) const { return (units * x + 2) / 4; }
-    int Y(int units) const { return (units * y + 4) / 8; }
-    QRect Rect(int left, int top, int width, int height) const
-    {
-        return QRect(X(left), Y(top), X(width), Y(height));
-    }
-    int x;
-    int y;
-};
-}
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 {
@@ -33,7 +14,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     setModal(true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    const SDialogUnits du(fontMetrics());
+    const CDialogUnits du(fontMetrics());
     setFixedSize(du.X(280), du.Y(124));
 
     m_pictureFrame = new QFrame(this);

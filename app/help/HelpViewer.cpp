@@ -62,16 +62,6 @@ CHelpViewer::~CHelpViewer()
     m_engine.reset();
 }
 
-quint32 CHelpViewer::ContextOfRequest(quint32 datum, quint32 command)
-{
-    return command == HelpContextCommand ? datum : 0;
-}
-
-void CHelpViewer::HelpRequest(QWidget* owner, quint32 datum, quint32 command)
-{
-    ShowHelp(owner, ContextOfRequest(datum, command));
-}
-
 QString CHelpViewer::TopicUrl(quint32 context)
 {
     const quint32 known = sizeof(s_pages) / sizeof(s_pages[0]);

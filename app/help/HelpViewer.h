@@ -43,9 +43,6 @@ enum EHelpContext : quint32
     HelpViewOptions = 7,
 };
 
-// The classic help command that carries a context number as its datum.
-inline constexpr quint32 HelpContextCommand = 1;
-
 // The program's one help viewer, owned by the main window. The help engine is
 // set up on the first request and reused; the help window is made once and
 // shown again on later requests. The window has no parent and does not keep
@@ -62,11 +59,6 @@ public:
     // damaged collection is reported in a message box titled "Kin" parented to
     // owner; it is tried again only once the file has changed.
     void ShowHelp(QWidget* owner, quint32 context);
-
-    // A help request as the main window receives it: the datum is the context
-    // number when the command is HelpContextCommand, otherwise 0 is used.
-    void HelpRequest(QWidget* owner, quint32 datum, quint32 command);
-    static quint32 ContextOfRequest(quint32 datum, quint32 command);
 
     // The page of a context number, as a qthelp:// URL string.
     static QString TopicUrl(quint32 context);

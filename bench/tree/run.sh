@@ -14,3 +14,6 @@ export QT_QPA_PLATFORM=offscreen
 "$build/bench/tree/bench_tree" 100000 0 2>/dev/null
 "$build/bench/tree/bench_tree" 100000 100000 2>/dev/null
 "$build/bench/tree/bench_tree" 100000 100000 target 2>/dev/null
+# The keypad's "*" on a real folder: rows loaded, and the longest the event
+# loop was held. Goal: never held much beyond one folder's listing.
+"$build/bench/tree/bench_expand" /usr/share 10 2>/dev/null

@@ -9,6 +9,7 @@
 #include "ResultListCtrl.h"
 #include "TestTree.h"
 #include "VectorCatalog.h"
+#include "WindowDriver.h"
 #include "NullHost.h"
 
 #include <QAction>
@@ -18,10 +19,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -33,70 +36,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-
-struct SRecordingDesktop : IDesktopServices
-{
-    void OpenUrl(const QUrl& url) override { opened.append(url); }
-    void ShowItems(const QUrl& file) override { shown.append(file); }
-    void SetClipboardPaths(const QString& text, const QByteArray& uriList) override
-    {
-        clipboard.append(text);
-        uriLists.append(uriList);
-    }
-    QList<QUrl> opened;
-    QList<QUrl> shown;
-    QStringList clipboard;
-    QList<QByteArray> uriLists;
-};
-
-// The window over roots "src" and "tgt" of a test tree, with a recording
-// desktop.
-struct SWindow
-{
-    explicit SWindow(const CTestTree& tree)
-    {
-        volumes = {{"src", tree.Path("src"), kin::EVolumeType::Fixed},
-                   {"tgt", tree.Path("tgt"), kin::EVolumeType::Fixed}};
-        frame = std::make_unique<CMainFrame>(&volumes);
-        auto owned = std::make_unique<SRecordingDesktop>();
-        desktop = owned.get();
-        frame->SetDesktopServices(std::move(owned));
-        frame->show();
-        QApplication::setActiveWindow(frame.get());
-        (void)QTest::qWaitForWindowActive(frame.get());
-    }
-
-    void CheckBoth()
-    {
-        for (kin::ESide side : {kin::ESide::Source, kin::ESide::Target}) {
-            CFolderTreeCtrl& tree = frame->Tree(side);
-            tree.SetCheck(tree.RootItem(volumes[int(side)].mountPath), true);
-        }
-    }
-    void Tick(int option)
-    {
-        QCheckBox* box = frame->OptionBar().Option(option);
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
-    }
-    // A whole run, its summary answered.
-    void Search()
-    {
-        CModalAnswerer answerer;
-        QTest::mouseClick(frame->OptionBar().StartButton(), Qt::LeftButton);
-        // The summary box took the activation with it.
-        QApplication::setActiveWindow(frame.get());
-        (void)QTest::qWaitForWindowActive(frame.get());
-    }
-
-    std::vector<kin::SVolume> volumes;
-    std::unique_ptr<CMainFrame> frame;
-    SRecordingDesktop* desktop = nullptr;
-};
 
 QByteArray ReadAll(const QString& path)
 {
@@ -106,9 +51,7 @@ QByteArray ReadAll(const QString& path)
 
 QString KinSearch()
 {
-    const QString program =
-        qEnvironmentVariable("KIN_BUILD_DIR") + QStringLiteral("/cli/kin-search");
-    return QFileInfo::exists(program) ? program : QString();
+    return QStringLiteral(KIN_PROGRAM_KIN_SEARCH);
 }
 
 // kin-search --json --name over the test tree's two roots.
@@ -295,12 +238,16 @@ private Q_SLOTS:
     void exportChecksEveryWrite();
     void exportRefusesNonRegularFiles();
     void exportCancelKeepsTheOldFile();
+    void exportPastAnInt();
     void exportFollowsTheListsNotTheStore();
     void dropChecksItem_data();
     void dropChecksItem();
     void duringRunNothingIsTaken();
     void shortcuts_data();
     void shortcuts();
+    void exportUnmatched();
+    void runStopsAtLimit_data();
+    void runStopsAtLimit();
 };
 
 void TestDesktopActions::resultRowActions()
@@ -309,7 +256,7 @@ void TestDesktopActions::resultRowActions()
     tree.Build({"d src", "d tgt", "d tgt/deep", "f src/a.txt", "f tgt/a.txt", "f tgt/deep/a.txt"});
     tree.File("src/odd\xff name");
     tree.File("tgt/deep/odd\xff name");
-    SWindow w(tree);
+    CWindowDriver w(tree);
     w.CheckBoth();
     w.Tick(COptionBar::Name);
     w.Search();
@@ -397,7 +344,7 @@ void TestDesktopActions::columnsFitTheFirstWindow()
 {
     CTestTree tree;
     tree.Build({"d src", "d tgt"});
-    SWindow w(tree);
+    CWindowDriver w(tree);
     for (kin::ESide side : {kin::ESide::Source, kin::ESide::Target}) {
         const CResultListCtrl& list = w.frame->ResultList(side);
         const int bar = list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
@@ -424,7 +371,7 @@ void TestDesktopActions::gonePathIsReported()
     QFETCH(bool, containingFolder);
     CTestTree tree;
     tree.Build({"d src", "d tgt", "f src/gone.txt", "f tgt/gone.txt"});
-    SWindow w(tree);
+    CWindowDriver w(tree);
     w.CheckBoth();
     w.Tick(COptionBar::Name);
     w.Search();
@@ -444,8 +391,6 @@ void TestDesktopActions::gonePathIsReported()
 
 void TestDesktopActions::exportMatchesKinSearch()
 {
-    if (KinSearch().isEmpty())
-        QSKIP("kin-search is not built in this build folder");
     CTestTree tree;
     tree.Build({"d src", "d tgt", "d tgt/x", "f src/plain.txt one", "f tgt/plain.txt four",
                 "f tgt/x/plain.txt"});
@@ -454,7 +399,7 @@ void TestDesktopActions::exportMatchesKinSearch()
         tree.File(std::string("tgt/x/") + name, "target");
     }
     tree.SetModified("tgt/x/a,b.txt", 1700000000);
-    SWindow w(tree);
+    CWindowDriver w(tree);
     w.CheckBoth();
     w.Tick(COptionBar::Name);
     w.Search();
@@ -501,7 +446,7 @@ void TestDesktopActions::exportAsksBeforeReplacing()
 {
     CTestTree tree;
     tree.Build({"d src", "d tgt", "f src/a.txt", "f tgt/a.txt"});
-    SWindow w(tree);
+    CWindowDriver w(tree);
     QAction* exportAction = w.frame->Action(ID_FILE_EXPORT);
     QVERIFY(!exportAction->isEnabled());
     w.CheckBoth();
@@ -551,7 +496,7 @@ void TestDesktopActions::exportFailureLeavesNoFile()
 {
     CTestTree tree;
     tree.Build({"d src", "d tgt", "f src/a.txt", "f tgt/a.txt"});
-    SWindow w(tree);
+    CWindowDriver w(tree);
     w.CheckBoth();
     w.Tick(COptionBar::Name);
     w.Search();
@@ -685,6 +630,52 @@ void TestDesktopActions::exportCancelKeepsTheOldFile()
     QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
+// Positions past INT_MAX export their own pairs, and the progress counts
+// them all.
+void TestDesktopActions::exportPastAnInt()
+{
+    const std::uint32_t targets = 100'000;
+    const std::uint64_t sources = 21'480;
+    auto catalog = std::make_shared<CVectorCatalog>();
+    for (std::uint32_t i = 0; i < targets; ++i) {
+        kin::CFileRecord record;
+        record.fullPath = "/t/" + std::to_string(i);
+        record.size = i;
+        catalog->files.push_back(record);
+    }
+    std::vector<std::uint32_t> ids(targets);
+    for (std::uint32_t i = 0; i < targets; ++i)
+        ids[i] = i;
+    kin::CMatchStore store;
+    store.SetTargetCatalog(catalog);
+    kin::CNullHost host;
+    for (std::uint64_t s = 0; s < sources; ++s) {
+        kin::CFileRecord source;
+        source.fullPath = "/s/" + std::to_string(s);
+        store.RecordMatches(source, ids.data(), ids.size(), host);
+    }
+    const std::uint64_t intMax = std::uint64_t(std::numeric_limits<int>::max());
+    std::string out;
+    CResultExporter::AppendPairs(store, intMax - 1, 3, EExportFormat::Csv, out);
+    std::string expected;
+    for (std::uint64_t p = intMax - 1; p < intMax + 2; ++p)
+        expected += "/s/" + std::to_string(p / targets) + ",/t/" + std::to_string(p % targets) +
+                    "," + std::to_string(p % targets) + ",0\r\n";
+    QCOMPARE(out, expected);
+
+    QTemporaryDir dir;
+    std::uint64_t total = 0;
+    QString error;
+    QVERIFY(!CResultExporter::Export(store, dir.filePath(QStringLiteral("big.csv")),
+                                     EExportFormat::Csv, &error,
+                                     [&total](std::uint64_t, std::uint64_t all) {
+                                         total = all;
+                                         return false;
+                                     }));
+    QCOMPARE(total, sources * targets);
+    QVERIFY(QDir(dir.path()).isEmpty());
+}
+
 void TestDesktopActions::dropChecksItem_data()
 {
     QTest::addColumn<bool>("target");
@@ -710,7 +701,7 @@ void TestDesktopActions::dropChecksItem()
     tree.Build({"d src", "d src/a", "d src/a/b", "f src/a/b/f.txt", "l src/link -> a", "d tgt",
                 "d tgt/x", "d tgt/x/y", "f tgt/x/g.txt", "d other"});
     tree.Folder("src/odd\xff");
-    SWindow w(tree);
+    CWindowDriver w(tree);
     CFolderTreeCtrl& folders = w.frame->Tree(target ? kin::ESide::Target : kin::ESide::Source);
 
     const std::string path = tree.Path(relative.toStdString());
@@ -724,7 +715,7 @@ void TestDesktopActions::dropChecksItem()
         QCOMPARE(folders.GetItemPath(folders.GetFirstCheckedItem()), path);
         QCOMPARE(folders.SelectedItem(), folders.GetFirstCheckedItem());
     }
-    QCOMPARE(w.frame->OptionBar().StartButton()->isEnabled(), false);
+    QCOMPARE(w.StartButton()->isEnabled(), false);
 }
 
 // A start that ends before its walk empties the lists but keeps the last
@@ -733,7 +724,7 @@ void TestDesktopActions::exportFollowsTheListsNotTheStore()
 {
     CTestTree tree;
     tree.Build({"d src", "d tgt", "f src/a.txt", "f tgt/a.txt"});
-    SWindow w(tree);
+    CWindowDriver w(tree);
     w.CheckBoth();
     w.Tick(COptionBar::Name);
     w.Search();
@@ -752,7 +743,7 @@ void TestDesktopActions::duringRunNothingIsTaken()
     MakeFlatFiles(tree, "src", 600);
     MakeFlatFiles(tree, "tgt", 600);
     tree.Folder("tgt/sub");
-    SWindow w(tree);
+    CWindowDriver w(tree);
     w.CheckBoth();
     w.Tick(COptionBar::Size);
 
@@ -769,7 +760,8 @@ void TestDesktopActions::duringRunNothingIsTaken()
         if (checked || w.frame->Run().IsIdle() || QApplication::activeModalWidget())
             return;
         checked = true;
-        exportEnabled = w.frame->Action(ID_FILE_EXPORT)->isEnabled();
+        exportEnabled = w.frame->Action(ID_FILE_EXPORT)->isEnabled() ||
+                        w.frame->Action(ID_FILE_EXPORT_UNMATCHED)->isEnabled();
         CFolderTreeCtrl& targets = w.frame->Tree(kin::ESide::Target);
         expandedBefore = targets.RootItem(tree.Path("tgt"))->isExpanded();
         bool enter = true;
@@ -780,7 +772,7 @@ void TestDesktopActions::duringRunNothingIsTaken()
         QTest::keyClick(w.frame.get(), Qt::Key_Escape);
     });
     during.start();
-    QTest::mouseClick(w.frame->OptionBar().StartButton(), Qt::LeftButton);
+    w.PressStart();
     during.stop();
 
     QVERIFY(checked);
@@ -793,6 +785,8 @@ void TestDesktopActions::duringRunNothingIsTaken()
     QVERIFY(w.frame->Run().Store().TargetCount() < 600u * 600u);
     QVERIFY(w.frame->Run().IsIdle());
     QVERIFY(w.frame->Action(ID_FILE_EXPORT)->isEnabled());
+    // The interrupted run did not compare every source file.
+    QVERIFY(!w.frame->Action(ID_FILE_EXPORT_UNMATCHED)->isEnabled());
 }
 
 void TestDesktopActions::shortcuts_data()
@@ -815,7 +809,7 @@ void TestDesktopActions::shortcuts()
     QFETCH(int, command);
     CTestTree tree;
     tree.Build({"d src", "d tgt", "f src/a.txt", "f tgt/a.txt"});
-    SWindow w(tree);
+    CWindowDriver w(tree);
     w.CheckBoth();
     w.Tick(COptionBar::Name);
     // Escape does nothing while no run is going on.
@@ -848,6 +842,125 @@ void TestDesktopActions::shortcuts()
         QVERIFY(dialogOpened);
     if (command == ID_APP_EXIT)
         QVERIFY(!w.frame->isVisible());
+}
+
+void TestDesktopActions::exportUnmatched()
+{
+    CTestTree tree;
+    tree.Build({"d src", "d src/sub", "d tgt", "f src/a.txt one", "f src/b.txt two",
+                "f src/sub/c.txt", "f tgt/a.txt", "f tgt/c.txt"});
+    tree.File("src/odd\xff.txt", "x");
+    CWindowDriver w(tree);
+    QAction* unmatched = w.frame->Action(ID_FILE_EXPORT_UNMATCHED);
+    QVERIFY(!unmatched->isEnabled());
+    w.CheckBoth();
+    w.Tick(COptionBar::Name);
+    w.Search();
+    QVERIFY(unmatched->isEnabled());
+
+    QTemporaryDir out;
+    const auto exportTo = [&](const QString& name) {
+        const QString path = out.filePath(name);
+        OnFileDialog([path](QFileDialog* dialog) {
+            // The name field, as a user types it.
+            if (auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                field->setText(path);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        unmatched->trigger();
+        return ReadAll(path);
+    };
+    const QByteArray csv = exportTo(QStringLiteral("unmatched.csv"));
+    QCOMPARE(csv.left(20), QByteArray("path,size,modified\r\n"));
+    QCOMPARE(csv.count('\n'), 3);
+    QVERIFY(csv.contains("/src/b.txt,3,"));
+    QVERIFY(csv.contains("/src/odd\xef\xbf\xbd.txt,1,"));
+    QVERIFY(!csv.contains("a.txt") && !csv.contains("c.txt"));
+
+    const QByteArray json = exportTo(QStringLiteral("unmatched.jsonl"));
+    QProcess process;
+    process.start(KinSearch(), {QStringLiteral("--unmatched"), QStringLiteral("--json"),
+                                QStringLiteral("--name"), QStringLiteral("--quiet"),
+                                QStringLiteral("--source"),
+                                QString::fromStdString(tree.Path("src")),
+                                QStringLiteral("--target"),
+                                QString::fromStdString(tree.Path("tgt"))});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(json, process.readAllStandardOutput());
+    QCOMPARE(json.count('\n'), 2);
+    QVERIFY(json.contains("\"path_base64\""));
+
+    // Gone with Reset, and not offered after a run that did not finish.
+    w.frame->Action(ID_RESET)->trigger();
+    QVERIFY(!unmatched->isEnabled());
+}
+
+void TestDesktopActions::runStopsAtLimit_data()
+{
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("pairs");
+    QTest::addColumn<QString>("why");
+    // Memory is looked at every 65,536 pairs; a computer of next to no
+    // memory stops the run at the first look.
+    QTest::newRow("memory") << QByteArray("KIN_MEMORY_BYTES") << QByteArray("2") << 65536
+                            << QStringLiteral("holding more would exhaust this computer's memory");
+    QTest::newRow("rows") << QByteArray("KIN_RESULT_ROW_LIMIT") << QByteArray("1000") << 1000
+                          << QStringLiteral("the list of similar files in the target holds at "
+                                            "most 1000 rows");
+}
+
+// A run whose pairs reach the memory budget or the row limit ends as if the
+// user had stopped it, then says why; what it found stays whole.
+void TestDesktopActions::runStopsAtLimit()
+{
+    QFETCH(QByteArray, variable);
+    QFETCH(QByteArray, value);
+    QFETCH(int, pairs);
+    QFETCH(QString, why);
+    CTestTree tree;
+    MakeFlatFiles(tree, "src", 300);
+    MakeFlatFiles(tree, "tgt", 300);
+    qputenv(variable.constData(), value);
+    const auto restore = qScopeGuard([&variable] { qunsetenv(variable.constData()); });
+    CWindowDriver w(tree);
+    w.CheckBoth();
+    w.Tick(COptionBar::Size);
+    CModalAnswerer answerer;
+    w.PressStart();
+    QVERIFY(w.frame->Run().IsIdle());
+
+    const kin::CMatchStore& store = w.frame->Run().Store();
+    QCOMPARE(store.TargetCount(), std::uint64_t(pairs));
+    const std::uint64_t sources = store.SourceCount();
+    QCOMPARE(sources, std::uint64_t((pairs + 299) / 300));
+    QCOMPARE(answerer.Seen().size(), 2);
+    QCOMPARE(answerer.Seen()[0].icon, QMessageBox::Information);
+    QVERIFY(answerer.Seen()[0].text.contains(
+        QStringLiteral("there are %1 similar files in the target\nfor %2 files in the source")
+            .arg(pairs)
+            .arg(sources)));
+    QCOMPARE(answerer.Seen()[1].text,
+             QStringLiteral("The search stopped after %1 similar pairs: %2. Narrow the sets or "
+                            "the options, or use kin-search, which keeps nothing.")
+                 .arg(pairs)
+                 .arg(why));
+    QCOMPARE(w.frame->ResultList(kin::ESide::Target).GetItemCount(), pairs);
+    QCOMPARE(std::uint64_t(w.frame->ResultList(kin::ESide::Source).GetItemCount()), sources);
+    QVERIFY(w.frame->Action(ID_FILE_EXPORT)->isEnabled());
+
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("pairs.csv"));
+    QString error;
+    QVERIFY(CResultExporter::Export(store, path, EExportFormat::Csv, &error));
+    QCOMPARE(ReadAll(path).count('\n'), pairs + 1);
+
+    // The next run starts with the whole budget again.
+    qunsetenv(variable.constData());
+    answerer.Clear();
+    w.frame->OnStart();
+    QCOMPARE(store.TargetCount(), std::uint64_t(300 * 300));
+    QCOMPARE(answerer.Seen().size(), 1);
 }
 
 QTEST_MAIN(TestDesktopActions)

@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,15 +116,128 @@ public:
     std::function<bool(const std::string&)> refuse;
     std::function<void(const std::string&, int)> before;
 
-    bool Open(CFileReader& reader, const std::string& path) override
+    bool Open(CFileReader& reader, const SFileLocation& where, const std::string& path) override
     {
         const int count = ++opens[path];
         if (before)
             before(path, count);
         if (refuse && refuse(path))
             return false;
-        return reader.Open(path);
+        return reader.Open(where, path);
     }
+};
+
+// A chain of `levels` nested folders with 60-byte names below `root`, each
+// level holding one file `fileName` of `sizeBase + level` bytes: the deeper
+// paths are far past PATH_MAX, so only descriptors reach them.
+void BuildDeepChain(const std::string& root, int levels, const char* fileName,
+                    std::size_t sizeBase)
+{
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(fd >= 0);
+    for (int level = 0; level < levels; ++level) {
+        const int file = ::openat(fd, fileName, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(file >= 0);
+        const std::string bytes(sizeBase + std::size_t(level), 'x');
+        QCOMPARE(::write(file, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+        ::close(file);
+        const std::string name = std::to_string(1000 + level).substr(1) + std::string(57, '0');
+        QCOMPARE(::mkdirat(fd, name.c_str(), 0755), 0);
+        const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = child;
+        QVERIFY(fd >= 0);
+    }
+    ::close(fd);
+}
+
+// Removes everything below an open folder through descriptors, as the test
+// tree's own clean-up cannot past PATH_MAX.
+void RemoveBelow(int fd)
+{
+    std::vector<std::string> names;
+    DIR* dir = ::fdopendir(::dup(fd));
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : names) {
+        const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+        if (child >= 0) {
+            RemoveBelow(child);
+            ::close(child);
+            ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+        } else {
+            ::unlinkat(fd, name.c_str(), 0);
+        }
+    }
+}
+
+struct SDeepCleanUp
+{
+    std::string root;
+    ~SDeepCleanUp()
+    {
+        const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd >= 0) {
+            RemoveBelow(fd);
+            ::close(fd);
+        }
+    }
+};
+
+// The host of an engine run that hears of unreadable items and lets a test
+// act at each pump.
+class CWatchingHost final : public CNullHost
+{
+public:
+    using CNullHost::CNullHost;
+    void PumpMessages() override
+    {
+        if (onPump)
+            onPump();
+    }
+    void ReportUnreadable(const std::string& path, int error) override
+    {
+        unreadable.emplace_back(path, error);
+    }
+    std::function<void()> onPump;
+    std::vector<std::pair<std::string, int>> unreadable;
+};
+
+// Every host call of a run that does not depend on timing, in order.
+class CLoggingHost final : public CNullHost
+{
+public:
+    using CNullHost::CNullHost;
+    bool ShowsCurrentFile() const override { return true; }
+    void ShowStatus(int pane, const std::string& text) override
+    {
+        log.push_back("status " + std::to_string(pane) + " " + text);
+    }
+    void ShowStopMessage(const std::string& text, EFocusTarget) override
+    {
+        log.push_back("stop " + text);
+    }
+    void ShowSummary(const std::string& text) override { log.push_back("summary " + text); }
+    void ShowCurrentFile(ESide side, const std::string& path) override
+    {
+        log.push_back((side == ESide::Source ? "current S " : "current T ") + path);
+    }
+    void SetProgressPos(int position) override { log.push_back("pos " + std::to_string(position)); }
+    void ShowRecord(ESide side, std::uint64_t index) override
+    {
+        log.push_back((side == ESide::Source ? "record S " : "record T ") + std::to_string(index));
+    }
+    void ReportUnreadable(const std::string& path, int error) override
+    {
+        log.push_back("unreadable " + path + " " + std::to_string(error));
+    }
+    std::vector<std::string> log;
 };
 
 // A tree in which cheap keys collide a lot: few names in many folders, case
@@ -195,6 +309,13 @@ private Q_SLOTS:
     void fileRewrittenDuringConfirmationIsNotEqual_data();
     void fileRewrittenDuringConfirmationIsNotEqual();
     void deepTreeIsWalkedWithoutRecursion();
+    void filesPastThePathLimitAreCompared_data();
+    void filesPastThePathLimitAreCompared();
+    void folderSwappedDuringTheWalkIsNotFollowed_data();
+    void folderSwappedDuringTheWalkIsNotFollowed();
+    void pseudoFileAsSetItemIsRefused();
+    void listingThreadsChangeNothingSeen_data();
+    void listingThreadsChangeNothingSeen();
     void walkerSkipsLinksAndPseudoFileSystems();
 
 private:
@@ -500,6 +621,196 @@ void TestEngine::walkerSkipsLinksAndPseudoFileSystems()
         return true;
     });
     QCOMPARE(procFiles, 0);
+}
+
+void TestEngine::filesPastThePathLimitAreCompared_data()
+{
+    QTest::addColumn<bool>("content");
+    QTest::newRow("size") << false;
+    QTest::newRow("content") << true;
+}
+
+// Two copies of a tree 200 levels deep with 60-byte names and a file of its
+// own size at each level: every file pairs with its copy, whatever the
+// listing order of files and folders and however few descriptors stay open.
+void TestEngine::filesPastThePathLimitAreCompared()
+{
+    QFETCH(bool, content);
+    constexpr int kLevels = 200;
+    CTestTree tree;
+    tree.Build({"d a", "d b"});
+    const SDeepCleanUp cleanA{tree.Path("a")};
+    const SDeepCleanUp cleanB{tree.Path("b")};
+    BuildDeepChain(tree.Path("a"), kLevels, "f.txt", 1);
+    BuildDeepChain(tree.Path("b"), kLevels, "f.txt", 1);
+
+    CSearchRun run;
+    run.Options().size = content ? 0 : 1;
+    run.Options().content = content ? 1 : 0;
+    CWatchingHost host({tree.Path("a")}, {tree.Path("b")});
+    run.RunSearch(host);
+    QVERIFY(host.unreadable.empty());
+    const PairList pairs = PairsOf(run);
+    QCOMPARE(pairs.size(), std::size_t(kLevels));
+    std::size_t longest = 0;
+    for (const auto& [source, target] : pairs) {
+        QCOMPARE(source.substr(tree.Path("a").size()), target.substr(tree.Path("b").size()));
+        longest = std::max(longest, source.size());
+    }
+    QVERIFY(longest > 2 * 4096);
+}
+
+void TestEngine::folderSwappedDuringTheWalkIsNotFollowed_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::addColumn<int>("error");
+    QTest::newRow("a link to a folder outside") << true << ENOTDIR;
+    QTest::newRow("another folder") << false << ESTALE;
+}
+
+// While the walk is at the bottom of a deep chain, an upper folder of it is
+// swapped for a link to a look-alike chain outside the set (or for that
+// chain itself). Folders given up for deeper ones are reopened from their
+// parents and checked: nothing of the look-alike is listed, and the folder
+// that can no longer be reached is reported.
+void TestEngine::folderSwappedDuringTheWalkIsNotFollowed()
+{
+    QFETCH(bool, link);
+    QFETCH(int, error);
+    constexpr int kLevels = 200;
+    constexpr std::size_t kOutside = 1000;
+    CTestTree tree;
+    tree.Build({"d set/top", "d outside/top"});
+    const SDeepCleanUp cleanSet{tree.Path("set")};
+    const SDeepCleanUp cleanOutside{tree.Path("outside")};
+    BuildDeepChain(tree.Path("set/top"), kLevels, "f.txt", 1);
+    BuildDeepChain(tree.Path("outside/top"), kLevels, "f.txt", kOutside);
+
+    CPseudoDevices pseudo;
+    std::vector<int> errors;
+    CTreeWalker walker(pseudo, [&](const std::string&, int e) { errors.push_back(e); });
+    CFolderTable folders;
+    folders.SetCapacity(4);
+    std::uint32_t entered = 0;
+    bool swapped = false;
+    bool swapFailed = false;
+    int listed = 0;
+    int outside = 0;
+    std::size_t mostOpen = 0;
+    walker.Walk(
+        tree.Path("set"), folders, [&](const CFolderEntries&) { return entered++; },
+        [&](const CFolderEntries& folder, std::size_t i, std::uint32_t tag) {
+            if (!swapped && tag == kLevels) {
+                swapped = true;
+                const std::string top = tree.Path("set/top");
+                swapFailed = ::rename(top.c_str(), tree.Path("set/moved").c_str()) != 0 ||
+                             (link ? ::symlink(tree.Path("outside/top").c_str(), top.c_str())
+                                   : ::rename(tree.Path("outside/top").c_str(), top.c_str())) != 0;
+            }
+            mostOpen = std::max(mostOpen, folders.OpenCount());
+            SFileFacts facts;
+            if (folder.StatEntry(i, facts)) {
+                ++listed;
+                outside += facts.size >= kOutside ? 1 : 0;
+            }
+            return true;
+        });
+    QVERIFY(swapped && !swapFailed);
+    QCOMPARE(outside, 0);
+    QVERIFY(listed > kLevels / 2);
+    QCOMPARE(mostOpen, std::size_t(4));
+    QVERIFY(std::find(errors.begin(), errors.end(), error) != errors.end());
+}
+
+// A file of a pseudo file system claims size 0 and has content: given as a
+// set item it is refused and reported, and pairs with no empty file; a
+// folder of one given as a set item is reported as well as left out.
+void TestEngine::pseudoFileAsSetItemIsRefused()
+{
+    CTestTree tree;
+    tree.Build({"f empty"});
+    CSearchRun run;
+    run.Options().content = 1;
+    CWatchingHost host({"/proc/self/status", "/proc/self/", tree.Path("empty")},
+                       {tree.Path("empty"), "/proc/cpuinfo"});
+    run.RunSearch(host);
+    const PairList pairs = PairsOf(run);
+    QCOMPARE(pairs, (PairList{{tree.Path("empty"), tree.Path("empty")}}));
+    std::vector<std::string> named;
+    for (const auto& [path, error] : host.unreadable)
+        named.push_back(path);
+    QCOMPARE(named, (std::vector<std::string>{"/proc/self/status", "/proc/self/", "/proc/cpuinfo"}));
+}
+
+void TestEngine::listingThreadsChangeNothingSeen_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<bool>("filtered");
+    for (const int threads : {2, 4, 32}) {
+        const std::string n = std::to_string(threads);
+        QTest::newRow(("name, " + n).c_str()) << 1 << threads << false;
+        QTest::newRow(("size and modified, " + n).c_str()) << (4 | 16) << threads << false;
+        QTest::newRow(("content, " + n).c_str()) << 32 << threads << false;
+    }
+    QTest::newRow("size, excluded names, 4") << 4 << 4 << true;
+}
+
+// Folders listed ahead by helper threads: the same host calls in the same
+// order as with one thread, over many small folders, a deep chain, links,
+// a pseudo file system and set items that overlap.
+void TestEngine::listingThreadsChangeNothingSeen()
+{
+    QFETCH(int, mask);
+    QFETCH(int, threads);
+    QFETCH(bool, filtered);
+    CTestTree tree;
+    for (int i = 0; i < 40; ++i) {
+        for (int j = 0; j < 5; ++j) {
+            const std::string folder = "wide/f" + std::to_string(i) + "/s" + std::to_string(j);
+            tree.File(folder + "/a.txt", std::to_string(i % 3));
+            tree.File(folder + "/b.dat", std::to_string(j));
+            tree.File(folder + "/x-" + std::to_string(i) + ".txt", "x");
+        }
+        tree.File("wide/f" + std::to_string(i) + "/top.txt", "t");
+    }
+    tree.Link("wide/proc", "/proc");
+    tree.Link("wide/f1/loop", tree.Path("wide"));
+    tree.Folder("deep");
+    const SDeepCleanUp clean{tree.Path("deep")};
+    BuildDeepChain(tree.Path("deep"), 150, "f.txt", 1);
+    const std::vector<std::string> source = {tree.Path("wide/f3"), m_tree.Path("src"),
+                                             tree.Path("deep")};
+    const std::vector<std::string> target = {tree.Path("wide"), m_tree.Path("tgt"),
+                                             tree.Path("deep"), tree.Path("wide/f2")};
+    COptionSet options;
+    options.name = (mask & 1) != 0;
+    options.size = (mask & 4) != 0;
+    options.modified = (mask & 16) != 0;
+    options.content = (mask & 32) != 0;
+
+    std::vector<std::string> logs[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        CSearchRun run;
+        run.Options() = options;
+        run.SetThreadCount(pass == 0 ? 1 : threads);
+        if (filtered) {
+            run.Filter().AddExclude("s3");
+            run.Filter().AddExclude("*.dat");
+        }
+        CLoggingHost host(source, target);
+        run.RunSearch(host);
+        logs[pass] = std::move(host.log);
+    }
+    QVERIFY(logs[0].size() > 1000);
+    QCOMPARE(logs[1].size(), logs[0].size());
+    for (std::size_t i = 0; i < logs[0].size(); ++i) {
+        if (logs[1][i] != logs[0][i])
+            QFAIL(qPrintable(QStringLiteral("call %1: %2, with one thread %3")
+                                 .arg(i)
+                                 .arg(QString::fromStdString(logs[1][i]),
+                                      QString::fromStdString(logs[0][i]))));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestEngine)

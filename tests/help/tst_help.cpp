@@ -25,16 +25,22 @@
 
 namespace
 {
+// The collection is built beside kin.
+QString BuiltFolder()
+{
+    return QFileInfo(QStringLiteral(KIN_PROGRAM_KIN)).path() + QLatin1Char('/');
+}
+
 QString BuiltCollection()
 {
-    return qEnvironmentVariable("KIN_BUILD_DIR") + QStringLiteral("/app/kin.qhc");
+    return BuiltFolder() + QStringLiteral("kin.qhc");
 }
 
 // Copies the built collection and its documentation into dir, as an install
 // would place them beside the program.
 bool CopyCollection(const QString& dir, bool withDocumentation = true)
 {
-    const QString built = qEnvironmentVariable("KIN_BUILD_DIR") + QStringLiteral("/app/");
+    const QString built = BuiltFolder();
     QFile::remove(dir + QStringLiteral("/kin.qhc"));
     QFile::remove(dir + QStringLiteral("/kin.qch"));
     return QFile::copy(built + QStringLiteral("kin.qhc"), dir + QStringLiteral("/kin.qhc")) &&
@@ -83,8 +89,6 @@ private Q_SLOTS:
     void helpFilePath();
     void findHelpCollection_data();
     void findHelpCollection();
-    void contextOfRequest_data();
-    void contextOfRequest();
 
     void opensTopic_data();
     void opensTopic();
@@ -161,34 +165,6 @@ void CHelpTest::findHelpCollection()
     }
     QCOMPARE(FindHelpCollection(prefix.filePath(QStringLiteral("bin/kin"))),
              prefix.filePath(expected));
-}
-
-void CHelpTest::contextOfRequest_data()
-{
-    QTest::addColumn<quint32>("datum");
-    QTest::addColumn<quint32>("command");
-    QTest::addColumn<quint32>("context");
-    QTest::newRow("context command passes datum") << 5u << 1u << 5u;
-    QTest::newRow("context command, large datum") << 0x10005u << 1u << 0x10005u;
-    QTest::newRow("quit command") << 5u << 2u << 0u;
-    QTest::newRow("contents command") << 5u << 3u << 0u;
-    QTest::newRow("finder command") << 5u << 11u << 0u;
-    QTest::newRow("command 0") << 5u << 0u << 0u;
-}
-
-void CHelpTest::contextOfRequest()
-{
-    QFETCH(quint32, datum);
-    QFETCH(quint32, command);
-    QFETCH(quint32, context);
-    QCOMPARE(CHelpViewer::ContextOfRequest(datum, command), context);
-
-    // The whole request lands on that topic.
-    QVERIFY(CopyCollection(m_dir.path()));
-    CHelpViewer viewer(m_dir.filePath(QStringLiteral("kin.qhc")));
-    viewer.HelpRequest(nullptr, datum, command);
-    QVERIFY(viewer.Window());
-    QCOMPARE(viewer.Window()->Browser()->source(), QUrl(CHelpViewer::TopicUrl(context)));
 }
 
 void CHelpTest::opensTopic_data()
@@ -283,7 +259,7 @@ void CHelpTest::secondRequestReusesEngine()
     CHelpWindow* first = viewer.Window();
     first->close();
     viewer.ShowHelp(nullptr, HelpOptions);
-    viewer.HelpRequest(nullptr, HelpResults, HelpContextCommand);
+    viewer.ShowHelp(nullptr, HelpResults);
     QCOMPARE(viewer.SetupCount(), 1);
     QCOMPARE(viewer.Window(), first);
     QVERIFY(first->isVisible());
@@ -338,7 +314,7 @@ void CHelpTest::unusableCollection()
     // Asking again tells the user again, without another attempt on the
     // unchanged file.
     const int setups = viewer.SetupCount();
-    viewer.HelpRequest(&owner, HelpOptions, HelpContextCommand);
+    viewer.ShowHelp(&owner, HelpOptions);
     QCOMPARE(answerer.Seen().size(), 2);
     QCOMPARE(viewer.SetupCount(), setups);
     QVERIFY(!viewer.Window());

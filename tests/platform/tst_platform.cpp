@@ -143,26 +143,26 @@ void TestPlatform::folderEntries()
     QCOMPARE(names, ReaddirOrder(tree.Path("top")));
     QCOMPARE(names.size(), 6u);
 
-    // Entry facts work on the open folder and after it is closed.
+    // Entry facts and children come through the open folder only, never by
+    // a full path: once it is closed, names stay but nothing is reached.
     std::size_t b = 0;
     while (entries.Name(b) != "b.txt")
         ++b;
-    kin::SFileFacts facts;
-    QVERIFY(entries.StatEntry(b, facts));
-    QCOMPARE(facts.size, 1u);
-    entries.Close();
-    QVERIFY(!entries.IsOpen());
-    QCOMPARE(entries.Name(b), std::string_view("b.txt"));
-    QVERIFY(entries.StatEntry(b, facts));
-    QCOMPARE(facts.kind, kin::EEntryKind::File);
-
     std::size_t sub = 0;
     while (entries.Name(sub) != "sub")
         ++sub;
+    kin::SFileFacts facts;
+    QVERIFY(entries.StatEntry(b, facts));
+    QCOMPARE(facts.size, 1u);
     kin::CFolderEntries child;
     QVERIFY(child.ReadChild(entries, sub));
     QCOMPARE(child.Path(), tree.Path("top/sub"));
     QCOMPARE(child.Count(), 0u);
+    entries.Close();
+    QVERIFY(!entries.IsOpen());
+    QCOMPARE(entries.Name(b), std::string_view("b.txt"));
+    QVERIFY(!entries.StatEntry(b, facts));
+    QVERIFY(!child.ReadChild(entries, sub));
 }
 
 void TestPlatform::folderEntriesErrors_data()
@@ -355,8 +355,9 @@ void TestPlatform::mountInfo()
         "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw,errors=remount-ro\n"
         "23 22 0:21 / /proc rw,nosuid - proc proc rw\n"
         "40 22 8:17 / /media/My\\040Disk rw master:2 propagate_from:3 - vfat /dev/sdb1 rw\n"
-        "41 22 8:18 /sub /mnt/back\\134slash rw - ext4 /dev/sdb2\n"
+        "41 22 8:18 /sub /mnt/back\\134slash rw - ext4 /dev/sdb2 rw\n"
         "not a mount line\n"
+        "44 22 8:20 / /mnt/no-super-options rw - ext4 /dev/sdb3\n"
         "42 22 8:19 / /mnt/short rw shared:4\n"
         "43 22 259:3 / /home rw - btrfs /dev/nvme0n1p3 rw";
     const auto table = kin::ParseMountInfo(text);
@@ -373,7 +374,7 @@ void TestPlatform::mountInfo()
     QCOMPARE(table[2].fsType, std::string("vfat"));
     QCOMPARE(table[3].root, std::string("/sub"));
     QCOMPARE(table[3].mountPoint, std::string("/mnt/back\\slash"));
-    QCOMPARE(table[3].superOptions, std::string());
+    QCOMPARE(table[3].superOptions, std::string("rw"));
     QCOMPARE(table[4].device, std::uint64_t(makedev(259, 3)));
     QCOMPARE(table[4].mountPoint, std::string("/home"));
 

@@ -9,13 +9,17 @@
 #include "DisplayText.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QFont>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <clocale>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -81,6 +85,8 @@ private Q_SLOTS:
     void rows();
     void visibleText_data();
     void visibleText();
+    void moreRowsThanAnInt();
+    void viewHoldsNoRows();
     void columnsFit_data();
     void columnsFit();
     void insertsInBatches();
@@ -299,6 +305,111 @@ void TestResults::clearKeepsStore()
     // A run that ends before its walk leaves the old records in the store;
     // the emptied list must not show them again.
     QVERIFY(!list.Model().HasPending());
+}
+
+// A store of more pairs than an int counts: the lower list shows the first
+// INT_MAX of them, and a relation list beyond that is still shown whole.
+void TestResults::moreRowsThanAnInt()
+{
+    const std::uint32_t targets = 100'000;
+    const std::uint64_t sources = 21'480;
+    auto catalog = std::make_shared<CVectorCatalog>();
+    for (std::uint32_t i = 0; i < targets; ++i)
+        catalog->files.push_back(File("/t/" + std::to_string(i), i));
+    std::vector<std::uint32_t> ids(targets);
+    for (std::uint32_t i = 0; i < targets; ++i)
+        ids[i] = targets - 1 - i;
+    kin::CMatchStore store;
+    store.SetTargetCatalog(catalog);
+    kin::CNullHost host;
+    for (std::uint64_t s = 0; s < sources; ++s)
+        store.RecordMatches(File("/s/" + std::to_string(s)), ids.data(), ids.size(), host);
+    const std::uint64_t intMax = std::uint64_t(std::numeric_limits<int>::max());
+    QVERIFY(store.TargetCount() > intMax);
+
+    CResultModel upper(kin::ESide::Source, store);
+    CResultModel lower(kin::ESide::Target, store);
+    upper.ShowAll();
+    lower.ShowAll();
+    QCOMPARE(std::uint64_t(upper.rowCount()), sources);
+    QCOMPARE(lower.rowCount(), std::numeric_limits<int>::max());
+    const int lastRow = lower.rowCount() - 1;
+    const auto nameAt = [&](std::uint64_t position) {
+        return "/t/" + std::to_string(targets - 1 - position % targets);
+    };
+    QCOMPARE(lower.FullPath(lastRow), nameAt(intMax - 1));
+    QCOMPARE(Text(lower, lastRow, CResultModel::ColumnSize),
+             kin::SizeText(targets - 1 - (intMax - 1) % targets));
+    QCOMPARE(upper.FullPath(int(sources - 1)), "/s/" + std::to_string(sources - 1));
+
+    // The source whose list straddles INT_MAX, and the last, beyond it.
+    const std::int64_t straddling = std::int64_t(intMax / targets);
+    const auto straddle = store.RelationList(straddling);
+    QCOMPARE(lower.RowOfPosition(straddle.first), int(straddle.first));
+    QCOMPARE(lower.RowOfPosition(straddle.first + straddle.count - 1), -1);
+    const std::int64_t last = std::int64_t(sources - 1);
+    QCOMPARE(lower.RowOfPosition(store.RelationList(last).first), -1);
+    for (const std::int64_t source : {straddling, last}) {
+        lower.ShowRelated(source);
+        QCOMPARE(lower.rowCount(), int(targets));
+        QCOMPARE(lower.StorePosition(0), store.RelationList(source).first);
+        QCOMPARE(lower.FullPath(0), nameAt(0));
+        QCOMPARE(lower.FullPath(int(targets) - 1), nameAt(targets - 1));
+        QCOMPARE(store.RelatedSourceIndex(lower.StorePosition(int(targets) - 1)), source);
+    }
+    lower.ShowAll();
+    QCOMPARE(lower.rowCount(), std::numeric_limits<int>::max());
+}
+
+// The list keeps nothing per row: its vertical header has no rows, and
+// what the header would answer (where a row is, which row is at a point,
+// where the keys move) comes from one row height.
+void TestResults::viewHoldsNoRows()
+{
+    std::vector<kin::CFileRecord> targets;
+    std::vector<std::uint32_t> ids;
+    for (std::uint32_t i = 0; i < 1000; ++i) {
+        targets.push_back(File("/t/f" + std::to_string(i), i));
+        ids.push_back(i);
+    }
+    SStore data(targets, {{File("/s/x"), ids}});
+    CResultListCtrl list(kin::ESide::Target, data.store);
+    list.InsertColumns();
+    list.resize(700, 300);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    list.Model().ShowAll();
+    QCOMPARE(list.GetItemCount(), 1000);
+    QCOMPARE(list.verticalHeader()->count(), 0);
+
+    list.scrollTo(list.Model().index(500, 0), QAbstractItemView::PositionAtTop);
+    const QRect cell = list.visualRect(list.Model().index(502, 1));
+    QCOMPARE(cell.top(), 2 * list.RowHeight());
+    QCOMPARE(list.indexAt(cell.center()), list.Model().index(502, 1));
+    QVERIFY(!list.indexAt(QPoint(5, list.viewport()->height() + 5)).isValid() ||
+            list.indexAt(QPoint(5, 5)).row() == 500);
+
+    // Keys and the mouse select whole rows.
+    list.setFocus();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(list.currentIndex().row(), 502);
+    QTest::keyClick(&list, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&list, Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(list.selectionModel()->selectedRows().size(), 3);
+    QTest::keyClick(&list, Qt::Key_End);
+    QCOMPARE(list.currentIndex().row(), 999);
+    QVERIFY(list.visualRect(list.currentIndex()).bottom() <= list.viewport()->height());
+    QTest::keyClick(&list, Qt::Key_Home);
+    QCOMPARE(list.currentIndex().row(), 0);
+    QCOMPARE(list.verticalScrollBar()->value(), 0);
+
+    // A screen reader reads the rows as a table with the model's texts.
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&list);
+    QVERIFY(table && table->tableInterface());
+    QCOMPARE(table->tableInterface()->rowCount(), 1000);
+    QAccessibleInterface* name = table->tableInterface()->cellAt(7, 0);
+    QVERIFY(name);
+    QCOMPARE(name->text(QAccessible::Name), QStringLiteral("f7"));
 }
 
 void TestResults::columnsFit_data()

@@ -181,12 +181,12 @@ public:
     std::map<std::string, int> opens;
     std::function<void(const std::string& path, int count)> before;
 
-    bool Open(CFileReader& reader, const std::string& path) override
+    bool Open(CFileReader& reader, const SFileLocation& where, const std::string& path) override
     {
         const int count = ++opens[path];
         if (before)
             before(path, count);
-        return reader.Open(path);
+        return reader.Open(where, path);
     }
 };
 

@@ -1,13 +1,17 @@
 #include "TreeHelpers.h"
 
+#include "FolderDropPaths.h"
 #include "FolderEntries.h"
 #include "KinPaths.h"
 
 #include <QAccessible>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <cstdio>
+#include <functional>
 
 Q_DECLARE_METATYPE(std::vector<kin::EVolumeType>)
 
@@ -837,6 +841,152 @@ private Q_SLOTS:
         root->setExpanded(false);
         QVERIFY(!inner->isValid());
         QCOMPARE(view->childCount(), 2);
+    }
+
+    void checkedCountFollowsEveryChange()
+    {
+        CTestTree files;
+        BuildDeepTree(files);
+        CFolderTreeCtrl tree;
+        tree.Fill(true, OneRoot(files));
+        QTreeWidgetItem* root = tree.topLevelItem(0);
+        const auto fullCount = [&tree] {
+            int count = 0;
+            for (auto* at = tree.GetFirstCheckedItem(); at; at = tree.GetNextCheckedItem(at))
+                ++count;
+            return count;
+        };
+        const auto check = [&tree](QTreeWidgetItem* item, bool on) {
+            QVERIFY(item);
+            tree.SetCheck(item, on);
+        };
+        QSignalSpy changed(&tree, &CFolderTreeCtrl::checksChanged);
+        const std::vector<std::function<void()>> steps = {
+            [&] { check(root, true); },
+            [&] { check(Reach(root, QStringLiteral("d1/d2/f.txt")), true); },
+            [&] { check(Reach(root, QStringLiteral("d1/d2/d3/d1")), true); },
+            [&] { check(Reach(root, QStringLiteral("d2")), true); },
+            [&] { check(Reach(root, QStringLiteral("d1/d2/f.txt")), true); }, // again: no change
+            [&] { check(Reach(root, QStringLiteral("d1/d2/f.txt")), false); },
+            [&] { check(Reach(root, QStringLiteral("d1/d2/f.txt")), true); },
+            // Through the model, as an assistive tool or a view would.
+            [&] {
+                QTreeWidgetItem* item = Reach(root, QStringLiteral("d3/f.txt"));
+                tree.model()->setData(tree.indexFromItem(item), Qt::Checked, Qt::CheckStateRole);
+            },
+            [&] { QVERIFY(tree.ToggleCheck(Reach(root, QStringLiteral("d3/d3")))); },
+            [&] { Reach(root, QStringLiteral("d1/d2"))->setExpanded(false); },
+            [&] { Reach(root, QStringLiteral("d1/d2/d3"))->setExpanded(true); },
+            [&] { QVERIFY(tree.ChooseRoot(root)); },
+            [&] { check(Reach(root, QStringLiteral("d3/d3/d3")), true); },
+            [&] { root->setExpanded(false); },
+            [&] { check(root, false); },
+            [&] { check(Reach(root, QStringLiteral("d1")), true); },
+            [&] { tree.Fill(true, OneRoot(files)); root = tree.topLevelItem(0); },
+            [&] { check(Reach(root, QStringLiteral("d2/d2")), true); },
+        };
+        const std::vector<int> expected = {1, 2, 3, 4, 4, 3, 4, 5, 6, 4, 4, 1, 2, 1, 0, 1, 0, 1};
+        QCOMPARE(steps.size(), expected.size());
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const qsizetype signals = changed.size();
+            const int before = tree.GetCheckedCount();
+            steps[i]();
+            QCOMPARE(tree.GetCheckedCount(), fullCount());
+            QCOMPARE(tree.GetCheckedCount(), expected[i]);
+            // A step that changes the count tells the frame.
+            if (tree.GetCheckedCount() != before)
+                QVERIFY2(changed.size() > signals, qPrintable(QString::number(i)));
+        }
+        // A placeholder takes no check, by any path.
+        QTreeWidgetItem* folder = Reach(root, QStringLiteral("d3"));
+        QTreeWidgetItem* marker = folder->child(0);
+        QVERIFY(tree.IsPlaceholder(marker));
+        tree.model()->setData(tree.indexFromItem(marker), Qt::Checked, Qt::CheckStateRole);
+        QVERIFY(!tree.IsItemChecked(marker));
+        QCOMPARE(tree.GetCheckedCount(), fullCount());
+    }
+
+    void droppedUrls_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QByteArray>("path"); // empty: refused
+        QTest::newRow("plain") << "file:///a/b" << QByteArray("/a/b");
+        QTest::newRow("doubled, dot and trailing slashes")
+            << "file:///a//b/./c/" << QByteArray("/a/b/c");
+        QTest::newRow("the root") << "file:///" << QByteArray("/");
+        QTest::newRow("localhost") << "file://localhost/x" << QByteArray("/x");
+        QTest::newRow("raw bytes") << "file:///bad%FF%0Aname" << QByteArray("/bad\xff\nname");
+        QTest::newRow("other host") << "file://server/x" << QByteArray();
+        QTest::newRow("not a file") << "https://example.org/x" << QByteArray();
+        QTest::newRow("parent step") << "file:///a/../b" << QByteArray();
+    }
+
+    void droppedUrls()
+    {
+        QFETCH(QString, url);
+        QFETCH(QByteArray, path);
+        const std::optional<std::string> local = LocalPathOfUrl(QUrl(url));
+        QCOMPARE(local.has_value(), !path.isEmpty());
+        if (local)
+            QCOMPARE(QByteArray::fromStdString(*local), path);
+        QVERIFY(IsAtOrBelow("/mnt/d", "/mnt"));
+        QVERIFY(IsAtOrBelow("/mnt", "/mnt"));
+        QVERIFY(!IsAtOrBelow("/mnt2", "/mnt"));
+        QVERIFY(IsAtOrBelow("/x", "/"));
+    }
+
+    void droppedPaths_data()
+    {
+        QTest::addColumn<bool>("showFiles");
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("nested file") << true << "a/b/x.txt" << true;
+        QTest::newRow("folder in the target tree") << false << "a/b" << true;
+        QTest::newRow("the root itself") << false << "" << true;
+        QTest::newRow("file in the target tree") << false << "a/b/x.txt" << false;
+        QTest::newRow("link") << true << "link" << false;
+        QTest::newRow("pipe") << true << "pipe" << false;
+        QTest::newRow("missing") << true << "a/none" << false;
+        QTest::newRow("outside every root") << true << "../elsewhere" << false;
+    }
+
+    void droppedPaths()
+    {
+        QFETCH(bool, showFiles);
+        QFETCH(QString, relative);
+        QFETCH(bool, taken);
+        CTestTree files;
+        files.Build({"d a", "d a/b", "f a/b/x.txt 1", "l link -> a", "p pipe", "d a/c"});
+        CFolderTreeCtrl tree;
+        tree.Fill(showFiles, OneRoot(files));
+        QTreeWidgetItem* root = tree.topLevelItem(0);
+        // An open level keeps what it holds, its checks included.
+        root->setExpanded(true);
+        tree.SetCheck(Reach(root, QStringLiteral("a/c")), true);
+        const std::string path = relative.isEmpty() ? files.Root()
+                                                    : files.Root() + "/" + relative.toStdString();
+        const QUrl url = QUrl::fromLocalFile(QString::fromStdString(path));
+
+        QMimeData mime;
+        mime.setUrls({url});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tree.viewport(), &enter);
+        QCOMPARE(enter.isAccepted(), taken);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tree.viewport(), &drop);
+        QCOMPARE(drop.isAccepted(), taken);
+        QCOMPARE(tree.GetCheckedCount(), taken ? 2 : 1);
+        QVERIFY(tree.IsItemChecked(Reach(root, QStringLiteral("a/c"))));
+        if (taken) {
+            QCOMPARE(tree.GetItemPath(tree.SelectedItem()), kin::TrimTrailingSlashes(path));
+            QVERIFY(tree.IsItemChecked(tree.SelectedItem()));
+        }
+        // While a run holds the tree, nothing is taken.
+        tree.SetCheck(tree.GetFirstCheckedItem(), false);
+        const int before = tree.GetCheckedCount();
+        tree.EnableInput(false);
+        QVERIFY(!tree.CheckDroppedPath(path));
+        QCOMPARE(tree.GetCheckedCount(), before);
     }
 
     void chooseRootRelists()

@@ -1,6 +1,7 @@
 #include "TreeHelpers.h"
 
 #include "CaptionStrip.h"
+#include "ComboHeight.h"
 #include "DriveComboBoxEx.h"
 #include "KinLeftSourceView.h"
 #include "KinLeftTargetView.h"
@@ -11,6 +12,8 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -167,9 +170,48 @@ private Q_SLOTS:
         QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Target disks or folders"));
     }
 
+    void screenReaderNames_data()
+    {
+        QTest::addColumn<bool>("source");
+        QTest::addColumn<QString>("driveList");
+        QTest::newRow("source") << true << "Source drive";
+        QTest::newRow("target") << false << "Target drive";
+    }
+
+    void screenReaderNames()
+    {
+        QFETCH(bool, source);
+        QFETCH(QString, driveList);
+        SFixture fx;
+        std::unique_ptr<CKinLeftView> view;
+        if (source)
+            view = std::make_unique<CKinLeftSourceView>(fx.volumes);
+        else
+            view = std::make_unique<CKinLeftTargetView>(fx.volumes);
+        QAccessibleInterface* drives = QAccessible::queryAccessibleInterface(&view->DriveList());
+        QVERIFY(drives);
+        QCOMPARE(view->DriveList().accessibleName(), driveList);
+        QStringList labels;
+        for (const auto& [label, relation] : drives->relations(QAccessible::Label))
+            labels << label->text(QAccessible::Name);
+        QCOMPARE(labels, QStringList{driveList});
+        QCOMPARE(drives->text(QAccessible::Value), view->DriveList().currentText());
+        QVERIFY(!view->DriveList().currentText().isEmpty());
+
+        QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(&view->Tree());
+        QVERIFY(tree);
+        QCOMPARE(tree->text(QAccessible::Name), view->Caption());
+        QAccessibleInterface* header = tree->child(0);
+        QVERIFY(header);
+        QCOMPARE(header->role(), QAccessible::ColumnHeader);
+        QCOMPARE(header->text(QAccessible::Name), QStringLiteral("Name"));
+        QVERIFY(header->state().invisible);
+        QCOMPARE(tree->child(1)->text(QAccessible::Name), view->Tree().topLevelItem(0)->text(0));
+    }
+
     void measuredHeightSuitsOneLine()
     {
-        const int h = CDriveComboBoxEx::MeasureComboHeight();
+        const int h = MeasureComboHeight();
         QVERIFY(h >= QFontMetrics(QApplication::font()).height());
         QVERIFY(h < 80);
     }

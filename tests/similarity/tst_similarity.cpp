@@ -70,11 +70,14 @@ public:
 class CCountingOpener final : public kin::IFileOpener
 {
 public:
-    bool Open(kin::CFileReader& reader, const std::string& path) override
+    bool Open(kin::CFileReader& reader, const kin::SFileLocation& where,
+              const std::string& path) override
     {
         ++opens;
         const std::string& redirect = opens == 1 ? firstTo : opens == 2 ? secondTo : path;
-        return reader.Open(redirect.empty() ? path : redirect);
+        if (redirect.empty() || redirect == path)
+            return reader.Open(where, path);
+        return reader.Open(redirect);
     }
     int opens = 0;
     std::string firstTo;

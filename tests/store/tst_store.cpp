@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,6 +107,8 @@ private Q_SLOTS:
     void streamingHoldsNoPairs();
     void moreThan65536Sources();
     void clearMatches();
+    void billionsOfSharedPairs();
+    void pairLimit();
 };
 
 void TestStore::recordsAndRelations_data()
@@ -136,6 +139,13 @@ void TestStore::recordsAndRelations_data()
                        QStringLiteral("T3 /t/x #3 <- 2"), QStringLiteral("T4 /t/y #4 <- 2"),
                        QStringLiteral("T5 /t/z #5 <- 2")}
         << QStringList{QStringLiteral("0+2"), QStringLiteral("2+1"), QStringLiteral("3+3")};
+    // Lists that repeat, shorten, lengthen or leave the previous source's.
+    QTest::newRow("repeated lists")
+        << QStringLiteral("x y z")
+        << QStringLiteral("a:x a:y a:z b:x b:y c:x c:y c:z d:x d:y d:z d:x e:y f:y f:x")
+        << QStringList()
+        << QStringList{QStringLiteral("0+3"), QStringLiteral("3+2"), QStringLiteral("5+3"),
+                       QStringLiteral("8+4"), QStringLiteral("12+1"), QStringLiteral("13+2")};
 }
 
 void TestStore::recordsAndRelations()
@@ -150,7 +160,14 @@ void TestStore::recordsAndRelations()
     store.SetTargetCatalog(catalog);
     CRecordingHost host(&store);
     Play(store, *catalog, pairs, host);
-    QCOMPARE(host.log, log);
+    if (!log.isEmpty() || pairs.isEmpty())
+        QCOMPARE(host.log, log);
+    // Every position still names its own target once all are in.
+    const QStringList played = pairs.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QCOMPARE(store.TargetCount(), std::uint64_t(played.size()));
+    for (qsizetype p = 0; p < played.size(); ++p)
+        QCOMPARE(QString::fromStdString(store.TargetPath(std::uint64_t(p))),
+                 QStringLiteral("/t/") + played[p].section(QLatin1Char(':'), 1, 1));
 
     QCOMPARE(store.SourceCount(), std::uint64_t(relations.size()));
     std::uint64_t total = 0;
@@ -283,6 +300,64 @@ void TestStore::clearMatches()
     Play(store, *catalog, QStringLiteral("c:y"), host);
     QCOMPARE(host.log,
              (QStringList{QStringLiteral("S0 /s/c #0"), QStringLiteral("T0 /t/y #0 <- 0")}));
+}
+
+// More pairs than an int counts, held for the cost of their one distinct
+// list: each source matches the same targets, as empty files do under
+// Content.
+void TestStore::billionsOfSharedPairs()
+{
+    const std::uint32_t targets = 100'000;
+    const std::uint64_t sources = 21'475; // 2'147'500'000 pairs
+    auto catalog = std::make_shared<CVectorCatalog>();
+    for (std::uint32_t i = 0; i < targets; ++i)
+        catalog->files.push_back(Rec("/t/" + std::to_string(i), i));
+    std::vector<std::uint32_t> ids(targets);
+    for (std::uint32_t i = 0; i < targets; ++i)
+        ids[i] = i;
+    CMatchStore store;
+    store.SetTargetCatalog(catalog);
+    kin::CNullHost host;
+    for (std::uint64_t s = 0; s < sources; ++s)
+        store.RecordMatches(Rec("/s/" + std::to_string(s)), ids.data(), ids.size(), host);
+    // One that differs at its end gets a list of its own.
+    ids.back() = 7;
+    store.RecordMatches(Rec("/s/last"), ids.data(), ids.size(), host);
+
+    const std::uint64_t total = (sources + 1) * targets;
+    QVERIFY(total > std::uint64_t(std::numeric_limits<int>::max()));
+    QCOMPARE(store.TargetCount(), total);
+    QCOMPARE(store.SourceCount(), sources + 1);
+    QVERIFY2(store.MemoryUsed() < 16u * 1024 * 1024, qPrintable(QString::number(store.MemoryUsed())));
+    const std::uint64_t intMax = std::uint64_t(std::numeric_limits<int>::max());
+    for (const std::uint64_t p : {std::uint64_t(0), intMax - 1, intMax, intMax + 1, total - 2}) {
+        QCOMPARE(store.TargetPath(p), "/t/" + std::to_string(p % targets));
+        QCOMPARE(store.RelatedSourceIndex(p), std::int64_t(p / targets));
+        QCOMPARE(store.TargetRecord(p).index, std::int64_t(p));
+    }
+    QCOMPARE(store.TargetPath(total - 1), std::string("/t/7"));
+    const auto last = store.RelationList(std::int64_t(sources));
+    QCOMPARE(last.first, sources * targets);
+    QCOMPARE(last.count, std::uint64_t(targets));
+}
+
+void TestStore::pairLimit()
+{
+    const auto catalog = Targets(QStringLiteral("x y z"));
+    CMatchStore store;
+    store.SetTargetCatalog(catalog);
+    store.SetPairLimit(4);
+    CRecordingHost host(&store);
+    Play(store, *catalog, QStringLiteral("a:x a:y b:x b:y b:z c:x"), host);
+    QVERIFY(store.IsFull());
+    QCOMPARE(store.TargetCount(), std::uint64_t(4));
+    // The source cut short keeps what it had; none is made for what was dropped.
+    QCOMPARE(store.SourceCount(), std::uint64_t(2));
+    QCOMPARE(store.RelationList(1).count, std::uint64_t(2));
+    QCOMPARE(host.log.size(), 6);
+    store.ClearMatches();
+    QVERIFY(!store.IsFull());
+    QCOMPARE(store.PairLimit(), std::uint64_t(4));
 }
 
 QTEST_GUILESS_MAIN(TestStore)

@@ -143,6 +143,42 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(found->label), label);
     }
 
+    void fileSystemKinds_data()
+    {
+        QTest::addColumn<QString>("fsType");
+        QTest::addColumn<bool>("pseudo");
+        QTest::addColumn<int>("type");
+        const int fixed = int(EVolumeType::Fixed);
+        const int network = int(EVolumeType::Network);
+        QTest::newRow("proc") << "proc" << true << fixed;
+        QTest::newRow("cgroup2") << "cgroup2" << true << fixed;
+        QTest::newRow("gvfs") << "fuse.gvfsd-fuse" << true << int(EVolumeType::Unknown);
+        QTest::newRow("document portal") << "fuse.portal" << true << int(EVolumeType::Unknown);
+        // File systems without a device that hold files all the same.
+        QTest::newRow("tmpfs") << "tmpfs" << false << int(EVolumeType::RamDisk);
+        QTest::newRow("overlay") << "overlay" << false << fixed;
+        QTest::newRow("virtiofs") << "virtiofs" << false << fixed;
+        QTest::newRow("ext4") << "ext4" << false << fixed;
+        QTest::newRow("nfs4") << "nfs4" << false << network;
+        QTest::newRow("cifs") << "cifs" << false << network;
+        QTest::newRow("9p") << "9p" << false << network;
+        QTest::newRow("sshfs") << "fuse.sshfs" << false << network;
+        QTest::newRow("webdav") << "fuse.davfs2" << false << network;
+    }
+
+    void fileSystemKinds()
+    {
+        QFETCH(QString, fsType);
+        QFETCH(bool, pseudo);
+        QFETCH(int, type);
+        const std::string name = fsType.toStdString();
+        QCOMPARE(kin::IsPseudoFileSystemType(name), pseudo);
+        kin::SMountEntry entry;
+        entry.fsType = name;
+        entry.device = makedev(8, 1);
+        QCOMPARE(int(kin::VolumeTypeOf(entry, CFakeFacts())), type);
+    }
+
     void bindMountPrefersShortestPath()
     {
         const char* table = "1 0 8:2 / / rw - ext4 /dev/sda2 rw\n"

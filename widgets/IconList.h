@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Volumes.h"
-
 #include <QIcon>
 #include <QList>
 
@@ -15,9 +13,12 @@
 class CIconList
 {
 public:
+    // The kinds of drive that have an icon of their own.
+    enum class EDrive { Disk, Removable, Optical, Network, Other };
+
     static CIconList& Shared();
 
-    int VolumeIcon(kin::EVolumeType type);
+    int DriveIcon(EDrive drive);
     int FolderIcon();
     int OpenFolderIcon();
     // By the name's extension (folded to lower case); a name without one
@@ -33,7 +34,7 @@ private:
     int Add(const QIcon& icon);
 
     QList<QIcon> m_icons;
-    int m_volume[6] = {-1, -1, -1, -1, -1, -1};
+    int m_drive[5] = {-1, -1, -1, -1, -1};
     int m_folder = -1;
     int m_openFolder = -1;
     int m_file = -1;

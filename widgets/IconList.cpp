@@ -36,28 +36,27 @@ QIcon CIconList::Icon(int index) const
     return m_icons[index];
 }
 
-int CIconList::VolumeIcon(kin::EVolumeType type)
+int CIconList::DriveIcon(EDrive drive)
 {
-    int& slot = m_volume[static_cast<int>(type)];
+    int& slot = m_drive[static_cast<int>(drive)];
     if (slot >= 0)
         return slot;
     QIcon icon;
-    switch (type) {
-    case kin::EVolumeType::Fixed:
+    switch (drive) {
+    case EDrive::Disk:
         icon = QIcon::fromTheme(QStringLiteral("drive-harddisk"));
         break;
-    case kin::EVolumeType::Removable:
+    case EDrive::Removable:
         icon = QIcon::fromTheme(QStringLiteral("drive-removable-media"));
         break;
-    case kin::EVolumeType::CdRom:
+    case EDrive::Optical:
         icon = QIcon::fromTheme(QStringLiteral("drive-optical"));
         break;
-    case kin::EVolumeType::Network:
+    case EDrive::Network:
         icon = QIcon::fromTheme(QStringLiteral("folder-remote"),
                                 Provider().icon(QAbstractFileIconProvider::Network));
         break;
-    case kin::EVolumeType::RamDisk:
-    case kin::EVolumeType::Unknown:
+    case EDrive::Other:
         break;
     }
     if (icon.isNull())

@@ -1,0 +1,239 @@
+#include "FolderTable.h"
+
+#include "FolderEntries.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace kin {
+
+namespace {
+
+// A walk and the reading of its files keep a few tables; each keeps a small
+// part of the open-file limit, so descriptors for files and the program's own
+// needs remain.
+std::size_t DefaultCapacity()
+{
+    struct rlimit limit {};
+    std::size_t soft = 1024;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        soft = static_cast<std::size_t>(limit.rlim_cur);
+    return std::clamp<std::size_t>(soft / 16, 4, 128);
+}
+
+} // namespace
+
+CFolderTable::CFolderTable() : m_capacity(DefaultCapacity()) {}
+
+CFolderTable::~CFolderTable()
+{
+    CloseAll();
+}
+
+std::uint32_t CFolderTable::Append(std::string_view path, std::uint32_t parent,
+                                   std::uint32_t nameStart, const SDeviceInode& id,
+                                   bool itemFolder)
+{
+    m_folders.push_back({m_paths.size(), static_cast<std::uint32_t>(path.size()), parent,
+                         id.device, id.inode, nameStart, itemFolder});
+    m_paths.append(path);
+    m_slotOf.push_back(kNone);
+    return static_cast<std::uint32_t>(m_folders.size() - 1);
+}
+
+std::uint32_t CFolderTable::AddRoot(std::string_view path, const SDeviceInode& id)
+{
+    return Append(path, kNone, 0, id, false);
+}
+
+std::uint32_t CFolderTable::AddChild(std::uint32_t parent, std::string_view name,
+                                     const SDeviceInode& id)
+{
+    std::string path;
+    AppendChildPath(parent, name, path);
+    const auto nameStart = static_cast<std::uint32_t>(path.size() - name.size());
+    return Append(path, parent, nameStart, id, false);
+}
+
+std::uint32_t CFolderTable::AddItemFolder(std::string_view path)
+{
+    return Append(path, kNone, 0, {}, true);
+}
+
+std::string_view CFolderTable::Path(std::uint32_t id) const
+{
+    const SFolder& folder = m_folders[id];
+    return std::string_view(m_paths).substr(folder.pathStart, folder.pathLength);
+}
+
+void CFolderTable::AppendChildPath(std::uint32_t id, std::string_view name, std::string& out) const
+{
+    const std::string_view folder = Path(id);
+    if (!folder.empty()) {
+        out.append(folder);
+        if (folder.back() != '/')
+            out.push_back('/');
+    }
+    out.append(name);
+}
+
+std::string CFolderTable::ChildPath(std::uint32_t id, std::string_view name) const
+{
+    std::string path;
+    AppendChildPath(id, name, path);
+    return path;
+}
+
+void CFolderTable::Unlink(std::uint32_t slot) const
+{
+    SSlot& s = m_slots[slot];
+    if (s.newer != kNone)
+        m_slots[s.newer].older = s.older;
+    else
+        m_newest = s.older;
+    if (s.older != kNone)
+        m_slots[s.older].newer = s.newer;
+    else
+        m_oldest = s.newer;
+    s.newer = s.older = kNone;
+}
+
+void CFolderTable::Touch(std::uint32_t slot) const
+{
+    if (m_newest == slot)
+        return;
+    Unlink(slot);
+    PushNewest(slot);
+}
+
+void CFolderTable::PushNewest(std::uint32_t slot) const
+{
+    SSlot& s = m_slots[slot];
+    s.older = m_newest;
+    if (m_newest != kNone)
+        m_slots[m_newest].newer = slot;
+    m_newest = slot;
+    if (m_oldest == kNone)
+        m_oldest = slot;
+}
+
+void CFolderTable::Release(std::uint32_t slot) const
+{
+    Unlink(slot);
+    SSlot& s = m_slots[slot];
+    ::close(s.fd);
+    m_slotOf[s.folder] = kNone;
+    s.fd = -1;
+    m_free.push_back(slot);
+    --m_open;
+}
+
+void CFolderTable::Adopt(std::uint32_t id, int fd) const
+{
+    if (m_slotOf[id] != kNone)
+        Release(m_slotOf[id]);
+    while (m_open >= m_capacity && m_oldest != kNone)
+        Release(m_oldest);
+    std::uint32_t slot;
+    if (!m_free.empty()) {
+        slot = m_free.back();
+        m_free.pop_back();
+    } else {
+        slot = static_cast<std::uint32_t>(m_slots.size());
+        m_slots.push_back({});
+    }
+    m_slots[slot] = {id, fd, kNone, kNone};
+    m_slotOf[id] = slot;
+    ++m_open;
+    PushNewest(slot);
+}
+
+int CFolderTable::Descriptor(std::uint32_t id, int& error) const
+{
+    const std::uint32_t slot = m_slotOf[id];
+    if (slot != kNone) {
+        Touch(slot);
+        return m_slots[slot].fd;
+    }
+    return Reopen(id, error);
+}
+
+int CFolderTable::Reopen(std::uint32_t id, int& error) const
+{
+    if (m_folders[id].itemFolder) {
+        error = ENOTDIR;
+        return -1;
+    }
+    // Up to the nearest folder still open (or a root), then down again,
+    // each level opened from its parent's descriptor.
+    std::vector<std::uint32_t> chain{id};
+    while (m_folders[chain.back()].parent != kNone && m_slotOf[chain.back()] == kNone)
+        chain.push_back(m_folders[chain.back()].parent);
+    int fd = -1;
+    if (m_slotOf[chain.back()] != kNone) {
+        fd = m_slots[m_slotOf[chain.back()]].fd;
+        chain.pop_back();
+    }
+    while (!chain.empty()) {
+        const std::uint32_t at = chain.back();
+        chain.pop_back();
+        const SFolder& folder = m_folders[at];
+        const std::string_view path = Path(at);
+        int child;
+        if (folder.parent == kNone) {
+            child = OpenFolderAt(AT_FDCWD, std::string(path).c_str(), true);
+        } else {
+            const std::string name(path.substr(folder.nameStart));
+            child = OpenFolderAt(fd, name.c_str(), false);
+        }
+        if (child < 0) {
+            error = errno;
+            return -1;
+        }
+        SFileFacts facts;
+        if (!StatFd(child, facts) || facts.device != folder.device ||
+            facts.inode != folder.inode) {
+            ::close(child);
+            error = ESTALE;
+            return -1;
+        }
+        Adopt(at, child);
+        fd = child;
+    }
+    return fd;
+}
+
+void CFolderTable::CloseAll() const
+{
+    while (m_oldest != kNone)
+        Release(m_oldest);
+}
+
+void CFolderTable::SetCapacity(std::size_t capacity)
+{
+    m_capacity = std::max<std::size_t>(capacity, 2);
+    while (m_open > m_capacity)
+        Release(m_oldest);
+}
+
+void CFolderTable::Clear()
+{
+    CloseAll();
+    m_folders.clear();
+    m_paths.clear();
+    m_slotOf.clear();
+    m_slots.clear();
+    m_free.clear();
+}
+
+std::size_t CFolderTable::MemoryUsed() const
+{
+    return m_folders.capacity() * sizeof(SFolder) + m_paths.capacity() +
+           m_slotOf.capacity() * sizeof(std::uint32_t) + m_slots.capacity() * sizeof(SSlot);
+}
+
+} // namespace kin

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "FileFacts.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kin {
+
+// The folders a walk entered, each with its parent, its name there and the
+// device and inode it had when listed, so any of them can be reached again
+// from its parent's descriptor instead of by a full path: depth and the
+// path-length limit lose nothing, and a folder swapped for a link or another
+// folder since is refused, not followed. A few descriptors stay open (the
+// most recently used), far fewer than the open-file limit, whatever the
+// number of folders.
+//
+// Not thread-safe: one walk or one run's reading uses a table at a time.
+class CFolderTable
+{
+public:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+    CFolderTable();
+    ~CFolderTable();
+    CFolderTable(const CFolderTable&) = delete;
+    CFolderTable& operator=(const CFolderTable&) = delete;
+
+    // A folder given as a set item, reached again by its path (links in it
+    // followed, as for any set item).
+    std::uint32_t AddRoot(std::string_view path, const SDeviceInode& id);
+    // A folder found in `parent` under `name`, never reached through a link.
+    std::uint32_t AddChild(std::uint32_t parent, std::string_view name, const SDeviceInode& id);
+    // The folder part of a file given as a set item, kept exactly as given
+    // (slash included) so that joining gives the item back; it is never
+    // opened: the file is opened by its whole path.
+    std::uint32_t AddItemFolder(std::string_view path);
+
+    std::uint32_t Count() const { return static_cast<std::uint32_t>(m_folders.size()); }
+    std::string_view Path(std::uint32_t id) const;
+    // The path of `name` inside the folder, appended to `out`.
+    void AppendChildPath(std::uint32_t id, std::string_view name, std::string& out) const;
+    std::string ChildPath(std::uint32_t id, std::string_view name) const;
+    std::uint32_t Parent(std::uint32_t id) const { return m_folders[id].parent; }
+    bool IsItemFolder(std::uint32_t id) const { return m_folders[id].itemFolder; }
+
+    // An open descriptor of the folder, owned by the table and valid until
+    // the next call on it; -1 with `error` set when the folder cannot be
+    // reached or is not the one listed any more (ESTALE).
+    int Descriptor(std::uint32_t id, int& error) const;
+    // Hands the table a descriptor just opened for `id`.
+    void Adopt(std::uint32_t id, int fd) const;
+    // Closes every descriptor the table holds; folders stay reachable.
+    void CloseAll() const;
+    // The open descriptors allowed at once.
+    std::size_t Capacity() const { return m_capacity; }
+    std::size_t OpenCount() const { return m_open; }
+    void SetCapacity(std::size_t capacity);
+
+    void Clear();
+    std::size_t MemoryUsed() const;
+
+    // Asks for the memory Path(id) reads: the folder's record, then its path.
+    void PrefetchFolder(std::uint32_t id) const { __builtin_prefetch(m_folders.data() + id); }
+    void PrefetchPath(std::uint32_t id) const
+    {
+        __builtin_prefetch(m_paths.data() + m_folders[id].pathStart);
+    }
+
+private:
+    struct SFolder
+    {
+        std::uint64_t pathStart;
+        std::uint32_t pathLength;
+        std::uint32_t parent;
+        std::uint64_t device;
+        std::uint64_t inode;
+        std::uint32_t nameStart; // within the path
+        bool itemFolder;
+    };
+    struct SSlot
+    {
+        std::uint32_t folder;
+        int fd;
+        std::uint32_t newer; // neighbours in the order of use
+        std::uint32_t older;
+    };
+    std::uint32_t Append(std::string_view path, std::uint32_t parent, std::uint32_t nameStart,
+                         const SDeviceInode& id, bool itemFolder);
+    int Reopen(std::uint32_t id, int& error) const;
+    void Touch(std::uint32_t slot) const;
+    void PushNewest(std::uint32_t slot) const;
+    void Unlink(std::uint32_t slot) const;
+    void Release(std::uint32_t slot) const;
+
+    std::vector<SFolder> m_folders;
+    std::string m_paths;
+    std::size_t m_capacity;
+    // Descriptors in the order of use, most recent first.
+    mutable std::vector<std::uint32_t> m_slotOf; // per folder, kNone when closed
+    mutable std::vector<SSlot> m_slots;
+    mutable std::vector<std::uint32_t> m_free;
+    mutable std::uint32_t m_newest = kNone;
+    mutable std::uint32_t m_oldest = kNone;
+    mutable std::size_t m_open = 0;
+};
+
+// Where a listed file can be opened again: the folder it was found in and the
+// table that reaches that folder. A file given by its path (no table, or an
+// item folder) is opened by that path.
+struct SFileLocation
+{
+    const CFolderTable* folders = nullptr;
+    std::uint32_t folder = 0;
+};
+
+} // namespace kin

@@ -1,0 +1,449 @@
+#include "TreeWalker.h"
+
+#include "KinPaths.h"
+#include "WalkFilter.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+// The walk with folders listed ahead on other threads. The caller's thread
+// walks exactly as the plain walk does and hands on the same things in the
+// same order; only the reading of a folder (opening it from its parent's
+// descriptor, its entries, its files' facts) may have happened earlier, on
+// a helper thread. Helpers touch nothing but their own task.
+
+namespace kin {
+
+namespace {
+
+// A descriptor shared by the tasks of one batch, closed with the last.
+struct SSharedFd
+{
+    explicit SSharedFd(int descriptor) : fd(descriptor) {}
+    ~SSharedFd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    SSharedFd(const SSharedFd&) = delete;
+    SSharedFd& operator=(const SSharedFd&) = delete;
+    int fd;
+};
+
+enum class ETaskState : std::uint8_t { Idle, Queued, Running, Done };
+
+struct STask
+{
+    std::shared_ptr<SSharedFd> parent;
+    std::string name;
+    std::string path;
+    std::string relative; // the folder's own path below the set item, when filtered by paths
+    std::unique_ptr<CFolderEntries> entries = std::make_unique<CFolderEntries>();
+    bool listed = false;
+    // Subfolders the helper asked for ahead, by entry, and how far it looked.
+    std::vector<std::shared_ptr<STask>> children;
+    std::size_t considered = 0;
+    std::size_t ahead = 0;
+    // Changed under the pool's mutex; Done is also read without it.
+    std::atomic<ETaskState> state = ETaskState::Idle;
+};
+
+// Beyond this many subfolders ahead of where it is, a folder asks for no
+// more, so deeper folders, needed sooner, find room.
+constexpr std::size_t kAheadPerFolder = 32;
+
+class CListingPool
+{
+public:
+    CListingPool(int threads, std::size_t budget, const CWalkFilter* filter)
+        : m_budget(budget), m_filter(filter)
+    {
+        for (int i = 0; i < threads; ++i)
+            m_threads.emplace_back([this] { Work(); });
+    }
+
+    ~CListingPool()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+            m_queue.clear();
+        }
+        m_work.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+
+    CListingPool(const CListingPool&) = delete;
+    CListingPool& operator=(const CListingPool&) = delete;
+
+    // The earliest of the batch is taken first.
+    void Submit(const std::vector<std::shared_ptr<STask>>& batch)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_stop)
+                return;
+            for (auto it = batch.rbegin(); it != batch.rend(); ++it) {
+                (*it)->state = ETaskState::Queued;
+                m_queue.push_back(*it);
+            }
+            m_queued.store(m_queue.size(), std::memory_order_relaxed);
+        }
+        // Wake only as many helpers as there is work for: waking them all for
+        // every batch costs more than the listing.
+        const std::size_t wake = std::min(batch.size(), m_threads.size());
+        for (std::size_t i = 0; i < wake; ++i)
+            m_work.notify_one();
+    }
+
+    // Until the task is done, running it here when no helper has begun it.
+    // False when `wait` asked to stop.
+    bool Await(const std::shared_ptr<STask>& task, const std::function<bool()>& wait)
+    {
+        // A folder takes a helper some microseconds: sleeping on the condition
+        // for each one would cost more than the listing.
+        if (task->state.load(std::memory_order_acquire) == ETaskState::Running) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+            while (task->state.load(std::memory_order_acquire) == ETaskState::Running &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+        }
+        if (task->state.load(std::memory_order_acquire) == ETaskState::Done)
+            return true;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (task->state == ETaskState::Queued || task->state == ETaskState::Idle) {
+            const auto at = std::find(m_queue.begin(), m_queue.end(), task);
+            if (at != m_queue.end())
+                m_queue.erase(at);
+            m_queued.store(m_queue.size(), std::memory_order_relaxed);
+            task->state = ETaskState::Running;
+            lock.unlock();
+            Run(*task);
+            lock.lock();
+            task->state = ETaskState::Done;
+            return true;
+        }
+        while (task->state != ETaskState::Done) {
+            ++m_waiting;
+            const std::cv_status status = m_done.wait_for(lock, std::chrono::milliseconds(5));
+            --m_waiting;
+            if (status == std::cv_status::timeout &&
+                task->state != ETaskState::Done && wait) {
+                lock.unlock();
+                const bool goOn = wait();
+                lock.lock();
+                if (!goOn)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // Folders asked for and not yet taken by the walk, helpers' included.
+    std::atomic<std::size_t> alive{0};
+
+private:
+    void Run(STask& task)
+    {
+        CFolderEntries& entries = *task.entries;
+        task.listed = entries.ReadAt(task.parent->fd, task.name, std::move(task.path));
+        task.parent.reset();
+        if (!task.listed)
+            return;
+        entries.TakeEntryFacts();
+        // Its subfolders are asked for at once, while there is room: the walk
+        // needs them next, and helpers need work queued to keep going.
+        std::vector<std::shared_ptr<STask>> batch;
+        std::shared_ptr<SSharedFd> self;
+        while (task.considered < entries.Count() && task.ahead < kAheadPerFolder &&
+               alive.load(std::memory_order_relaxed) < m_budget) {
+            const std::size_t j = task.considered++;
+            if (entries.Kind(j) != EEntryKind::Folder)
+                continue;
+            if (m_filter && !m_filter->AdmitsEntry(task.relative, entries.Name(j)))
+                continue;
+            if (!self) {
+                const int copy = ::fcntl(entries.Fd(), F_DUPFD_CLOEXEC, 0);
+                if (copy < 0) {
+                    --task.considered;
+                    break;
+                }
+                self = std::make_shared<SSharedFd>(copy);
+            }
+            auto child = std::make_shared<STask>();
+            child->parent = self;
+            child->name = std::string(entries.Name(j));
+            child->path = entries.ChildPath(j);
+            if (m_filter && m_filter->NeedsRelativePath())
+                child->relative =
+                    task.relative.empty() ? child->name : JoinPath(task.relative, child->name);
+            if (task.children.empty())
+                task.children.resize(entries.Count());
+            task.children[j] = child;
+            batch.push_back(std::move(child));
+            ++task.ahead;
+            alive.fetch_add(1, std::memory_order_relaxed);
+        }
+        if (!batch.empty())
+            Submit(batch);
+    }
+
+    void Work()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            if (m_queue.empty() && !m_stop) {
+                // More work usually comes within microseconds; a short spin
+                // saves a sleep and a wake-up per folder.
+                lock.unlock();
+                const auto until =
+                    std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+                while (m_queued.load(std::memory_order_relaxed) == 0 &&
+                       std::chrono::steady_clock::now() < until)
+                    std::this_thread::yield();
+                lock.lock();
+            }
+            m_work.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+            if (m_stop)
+                return;
+            std::shared_ptr<STask> task = std::move(m_queue.back());
+            m_queue.pop_back();
+            m_queued.store(m_queue.size(), std::memory_order_relaxed);
+            task->state = ETaskState::Running;
+            lock.unlock();
+            Run(*task);
+            lock.lock();
+            task->state.store(ETaskState::Done, std::memory_order_release);
+            if (m_waiting != 0)
+                m_done.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_work;
+    std::condition_variable m_done;
+    std::deque<std::shared_ptr<STask>> m_queue;
+    std::vector<std::thread> m_threads;
+    std::atomic<std::size_t> m_queued{0};
+    const std::size_t m_budget;
+    const CWalkFilter* m_filter;
+    int m_waiting = 0; // the walk, waiting for a task
+    bool m_stop = false;
+};
+
+struct SAheadFrame
+{
+    std::unique_ptr<CFolderEntries> entries;
+    std::size_t next = 0;
+    std::uint32_t tag = 0;
+    std::string relative;
+    std::vector<std::shared_ptr<STask>> tasks; // by entry, for folders asked for ahead
+    std::size_t considered = 0;                // entries looked at for asking ahead
+    std::size_t ahead = 0;                     // tasks asked for and not yet taken
+};
+
+// Folders asked for ahead and not yet taken, over the whole walk: each may
+// hold a descriptor, so they stay a small part of the open-file limit.
+std::size_t AheadBudget()
+{
+    struct rlimit limit {};
+    std::size_t soft = 1024;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        soft = static_cast<std::size_t>(limit.rlim_cur);
+    return std::clamp<std::size_t>(soft / 16, 4, 256);
+}
+
+} // namespace
+
+bool CTreeWalker::WalkAhead(const std::string& folderPath, CFolderTable& folders,
+                            const EnterFn& enter, const FileFn& file)
+{
+    const auto report = [&](const std::string& path, int error) {
+        if (m_report)
+            m_report(path, error);
+    };
+
+    const int rootFd = OpenFolderAt(AT_FDCWD, folderPath.c_str(), true);
+    SFileFacts facts;
+    if (rootFd < 0) {
+        report(folderPath, errno);
+        return true;
+    }
+    if (!StatFd(rootFd, facts) || facts.kind != EEntryKind::Folder) {
+        ::close(rootFd);
+        report(folderPath, ENOTDIR);
+        return true;
+    }
+    if (m_pseudo.Contains(facts.device)) {
+        ::close(rootFd);
+        return true;
+    }
+
+    const std::size_t budget = AheadBudget();
+    CListingPool pool(m_threads, budget, m_filter);
+    std::atomic<std::size_t>& alive = pool.alive;
+    std::vector<std::unique_ptr<SAheadFrame>> stack;
+    std::unordered_set<SDeviceInode, SDeviceInodeHash> onPath;
+    const std::uint64_t rootDevice = facts.device;
+
+    const auto relativeOf = [&](const SAheadFrame& frame, const std::string& name) {
+        if (!m_filter || !m_filter->NeedsRelativePath())
+            return std::string();
+        return frame.relative.empty() ? name : JoinPath(frame.relative, name);
+    };
+    const auto askAhead = [&](SAheadFrame& frame) {
+        std::vector<std::shared_ptr<STask>> batch;
+        std::shared_ptr<SSharedFd> parent;
+        const CFolderEntries& entries = *frame.entries;
+        while (frame.considered < entries.Count() && frame.ahead < kAheadPerFolder &&
+               alive < budget) {
+            const std::size_t j = frame.considered++;
+            if (entries.Kind(j) != EEntryKind::Folder)
+                continue;
+            if (m_filter && !m_filter->AdmitsEntry(frame.relative, entries.Name(j)))
+                continue;
+            if (!parent) {
+                int error = 0;
+                const int fd = folders.Descriptor(entries.TableId(), error);
+                const int copy = fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+                if (copy < 0) {
+                    // Met again when the walk gets there, and reported then.
+                    --frame.considered;
+                    break;
+                }
+                parent = std::make_shared<SSharedFd>(copy);
+            }
+            auto task = std::make_shared<STask>();
+            task->parent = parent;
+            task->name = std::string(entries.Name(j));
+            task->path = entries.ChildPath(j);
+            task->relative = relativeOf(frame, task->name);
+            if (frame.tasks.empty())
+                frame.tasks.resize(entries.Count());
+            frame.tasks[j] = task;
+            batch.push_back(std::move(task));
+            ++frame.ahead;
+            ++alive;
+        }
+        if (!batch.empty())
+            pool.Submit(batch);
+    };
+    const auto pop = [&] {
+        SAheadFrame& frame = *stack.back();
+        for (const auto& task : frame.tasks)
+            alive -= task ? 1 : 0;
+        onPath.erase(IdentityOf(frame.entries->Facts()));
+        stack.pop_back();
+    };
+
+    auto root = std::make_unique<SAheadFrame>();
+    root->entries = std::make_unique<CFolderEntries>();
+    const std::uint32_t rootId =
+        folders.AddRoot(TrimTrailingSlashes(folderPath), IdentityOf(facts));
+    folders.Adopt(rootId, rootFd);
+    root->entries->ReadFromTable(folders, rootId, facts);
+    if (root->entries->Error() != 0)
+        report(root->entries->Path(), root->entries->Error());
+    onPath.insert(IdentityOf(facts));
+    root->tag = enter ? enter(*root->entries) : 0;
+    stack.push_back(std::move(root));
+    askAhead(*stack.back());
+
+    while (!stack.empty()) {
+        SAheadFrame& frame = *stack.back();
+        CFolderEntries& entries = *frame.entries;
+        if (frame.next == entries.Count()) {
+            pop();
+            continue;
+        }
+        const std::size_t index = frame.next++;
+        if (m_filter && !m_filter->AdmitsEntry(frame.relative, entries.Name(index)))
+            continue;
+        if (entries.Kind(index) == EEntryKind::File) {
+            if (!file(entries, index, frame.tag))
+                return false;
+            continue;
+        }
+        std::shared_ptr<STask> task;
+        if (index < frame.tasks.size() && frame.tasks[index]) {
+            task = std::move(frame.tasks[index]);
+            --frame.ahead;
+            --alive;
+        } else {
+            // Not asked for ahead: read here, from the folder's descriptor,
+            // which is refused when the folder is no longer the one listed.
+            int error = 0;
+            const int fd = folders.Descriptor(entries.TableId(), error);
+            const int copy = fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+            if (copy < 0) {
+                report(entries.Path(), fd < 0 ? error : errno);
+                for (std::size_t j = index; j < frame.tasks.size(); ++j) {
+                    if (frame.tasks[j]) {
+                        frame.tasks[j].reset();
+                        --frame.ahead;
+                        --alive;
+                    }
+                }
+                frame.next = entries.Count();
+                continue;
+            }
+            task = std::make_shared<STask>();
+            task->parent = std::make_shared<SSharedFd>(copy);
+            task->name = std::string(entries.Name(index));
+            task->path = entries.ChildPath(index);
+            task->relative = relativeOf(frame, task->name);
+            frame.considered = std::max(frame.considered, index + 1);
+        }
+        askAhead(frame);
+        if (!pool.Await(task, m_wait))
+            return false;
+        CFolderEntries& child = *task->entries;
+        if (!task->listed) {
+            // A link or other entry swapped in for the folder is not ours to report.
+            if (child.Error() != ELOOP && child.Error() != ENOTDIR)
+                report(child.Path(), child.Error());
+            continue;
+        }
+        const SDeviceInode key = IdentityOf(child.Facts());
+        if ((key.device != entries.Facts().device && m_pseudo.Contains(key.device)) ||
+            (m_filter && m_filter->oneFileSystem && key.device != rootDevice) ||
+            onPath.count(key) != 0) {
+            // Not entered: what its helper asked for ahead is given up.
+            for (const auto& grandchild : task->children)
+                alive -= grandchild ? 1 : 0;
+            continue;
+        }
+        onPath.insert(key);
+        const std::uint32_t id = folders.AddChild(entries.TableId(), task->name, key);
+        child.MoveToTable(folders, id);
+        if (child.Error() != 0)
+            report(child.Path(), child.Error());
+        auto pushed = std::make_unique<SAheadFrame>();
+        pushed->entries = std::move(task->entries);
+        pushed->tasks = std::move(task->children);
+        pushed->considered = task->considered;
+        pushed->ahead = task->ahead;
+        pushed->tag = enter ? enter(*pushed->entries) : 0;
+        pushed->relative = std::move(task->relative);
+        stack.push_back(std::move(pushed));
+        askAhead(*stack.back());
+    }
+    return true;
+}
+
+} // namespace kin
