@@ -110,9 +110,7 @@ std::uint64_t CFrameSearchHost::RowLimit()
 
 std::uint64_t CFrameSearchHost::PairMemory() const
 {
-    const kin::CMatchStore& store = m_frame.Run().Store();
-    const std::uint64_t rows = store.SourceCount() + std::min(store.TargetCount(), RowLimit());
-    return store.MemoryAtNextGrowth() + rows * kViewBytesPerRow;
+    return m_frame.Run().Store().MemoryAtNextGrowth();
 }
 
 void CFrameSearchHost::CheckMemory()

@@ -55,7 +55,7 @@ public:
     // KIN_RESULT_ROW_LIMIT environment variable when smaller (for tests).
     static std::uint64_t RowLimit();
     // A run's memory use as counted against the budget: the store's after
-    // its next growth and the two lists' rows.
+    // its next growth (the lists keep nothing per row).
     std::uint64_t PairMemory() const;
 
     // The source files of the last run that are similar to no target, in
@@ -80,9 +80,6 @@ public:
 
     // How often events are let through, and the screen brought up to date.
     static constexpr qint64 kIntervalMs = 15;
-
-    // What a view costs per row, with room for the growth of its arrays.
-    static constexpr std::uint64_t kViewBytesPerRow = 24;
 
     // What the last run could not read, in the order it was met; emptied
     // when a run starts.

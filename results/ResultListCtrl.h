@@ -4,6 +4,8 @@
 
 #include <QTableView>
 
+class QStandardItemModel;
+
 // A report list of files over a CResultModel: four columns, rows in the
 // order inserted (no sorting, the headers have no click action), several
 // rows selectable. The three view options switch grid lines, selection of
@@ -44,7 +46,30 @@ public:
     // The selected row with the lowest position, or -1.
     int FirstSelectedRow() const;
 
+    // Selects one whole row and makes it current.
+    void selectRow(int row);
+    int RowHeight() const { return m_rowHeight; }
+
+    // The view keeps no state per row: rows are all one height, the first
+    // shown is the vertical scroll bar's value, and the vertical header,
+    // which would hold a record for every row and walk them all after each
+    // insertion, is given no rows. What QTableView would ask of it is
+    // answered here.
+    QModelIndex indexAt(const QPoint& point) const override;
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
 protected:
+    void paintEvent(QPaintEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex& index) const override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags flags) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    QSize viewportSizeHint() const override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -53,11 +78,18 @@ protected:
 private:
     CResultModel* m_model = nullptr;
     void FitColumns();
+    // Rows that fit the viewport whole (at least 1), and the row at a
+    // viewport y (before the first for a negative y), unclamped.
+    int VisibleRows() const;
+    qint64 RowAtY(int y) const;
+    int RowCount() const { return m_model->rowCount(); }
 
     bool m_fullRow = false;
     int m_insertedWidths[CResultModel::ColumnCount] = {};
     bool m_columnsInserted = false;
     bool m_userSized = false;
     bool m_fitting = false;
+    int m_rowHeight = 20;
+    QStandardItemModel* m_noRows = nullptr;
     bool m_showSelectedAlways = false;
 };

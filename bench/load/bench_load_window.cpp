@@ -68,5 +68,9 @@ int main(int argc, char* argv[])
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     std::printf("%.1f %lld %llu\n", runMs, static_cast<long long>(longestGapMs),
                 static_cast<unsigned long long>(frame.Run().Store().TargetCount()));
+    // The boxes the run showed, for the record (the summary, and a stop's
+    // reason if the run had to stop).
+    for (const CModalAnswerer::SSeen& seen : answerer.Seen())
+        std::fprintf(stderr, "box: %s\n", qPrintable(seen.text));
     return 0;
 }

@@ -181,6 +181,14 @@ int main(int argc, char* argv[])
     lists.Fill(pairs, what == "memory" ? shared : true);
     const long filled = ResidentKiB();
 
+    // A picture of the filled lists, to look at.
+    if (qEnvironmentVariableIsSet("KIN_BENCH_SHOT")) {
+        lists.lower->selectRow(3);
+        lists.lower->scrollTo(lists.lower->Model().index(2, 0));
+        lists.lower->setFocus();
+        QApplication::processEvents();
+        lists.window.grab().save(qEnvironmentVariable("KIN_BENCH_SHOT"));
+    }
     if (what == "memory") {
         const double perPair = double(filled - empty) * 1024.0 / double(pairs);
         std::printf("%s, %llu pairs, %llu source rows\n", shared ? "shared lists" : "distinct lists",

@@ -901,9 +901,9 @@ void TestDesktopActions::runStopsAtLimit_data()
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<int>("pairs");
     QTest::addColumn<QString>("why");
-    // Half of 2,000,000 bytes is less than the rows of the first memory
-    // check, after 65,536 pairs.
-    QTest::newRow("memory") << QByteArray("KIN_MEMORY_BYTES") << QByteArray("2000000") << 65536
+    // Memory is looked at every 65,536 pairs; a computer of next to no
+    // memory stops the run at the first look.
+    QTest::newRow("memory") << QByteArray("KIN_MEMORY_BYTES") << QByteArray("2") << 65536
                             << QStringLiteral("holding more would exhaust this computer's memory");
     QTest::newRow("rows") << QByteArray("KIN_RESULT_ROW_LIMIT") << QByteArray("1000") << 1000
                           << QStringLiteral("the list of similar files in the target holds at "

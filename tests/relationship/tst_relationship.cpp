@@ -23,6 +23,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <limits>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -205,6 +207,7 @@ private Q_SLOTS:
     void resetEnabling();
     void resetUnavailableDuringRun();
     void resetClearsAndKeeps();
+    void pastAnInt();
 };
 
 void TestRelationship::showRelated_data()
@@ -723,6 +726,57 @@ void TestRelationship::resetClearsAndKeeps()
     // The next results land in a list that shows every match.
     FillResults(frame);
     QCOMPARE(frame.ResultList(kin::ESide::Target).GetItemCount(), 4);
+}
+
+// More pairs than an int counts, shown in the two lists: the lower list
+// ends at INT_MAX rows, Show Related shows a source's pairs past that whole,
+// and Select Related selects what the list holds of them.
+void TestRelationship::pastAnInt()
+{
+    const std::uint32_t targets = 100'000;
+    const std::uint64_t sources = 21'480;
+    SPanes panes;
+    CFiller fill(panes.store, int(targets));
+    std::vector<std::uint32_t> ids(targets);
+    for (std::uint32_t i = 0; i < targets; ++i)
+        ids[i] = i;
+    kin::CNullHost host;
+    for (std::uint64_t s = 0; s < sources; ++s)
+        panes.store.RecordMatches(File("/s/" + std::to_string(s)), ids.data(), ids.size(), host);
+    panes.Flush();
+    panes.Show();
+    const int intMax = std::numeric_limits<int>::max();
+    QCOMPARE(panes.lower->GetItemCount(), intMax);
+    QCOMPARE(std::uint64_t(panes.upper->GetItemCount()), sources);
+
+    // The last row, scrolled to and painted.
+    const QModelIndex lastRow = panes.lower->Model().index(intMax - 1, 0);
+    panes.lower->scrollTo(lastRow);
+    QVERIFY(panes.lower->viewport()->rect().contains(panes.lower->visualRect(lastRow).center()));
+    QCOMPARE(panes.lower->Model().FullPath(intMax - 1),
+             "/t/" + std::to_string((std::uint64_t(intMax) - 1) % targets));
+    (void)panes.lower->viewport()->grab();
+
+    // Select Related on the source whose pairs cross INT_MAX.
+    const int straddling = int(std::uint64_t(intMax) / targets);
+    panes.SetMode(CRelationshipDisplay::SelectRelated);
+    panes.SelectSources({straddling}, straddling);
+    const QItemSelection selected = panes.lower->selectionModel()->selection();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(std::uint64_t(selected[0].top()), std::uint64_t(straddling) * targets);
+    QCOMPARE(selected[0].bottom(), intMax - 1);
+    // A source wholly past it has no row to select.
+    panes.SelectSources({int(sources) - 1}, int(sources) - 1);
+    QVERIFY(!panes.lower->selectionModel()->hasSelection());
+
+    // Show Related shows it whole.
+    panes.SetMode(CRelationshipDisplay::ShowRelated);
+    panes.SelectSources({int(sources) - 1}, int(sources) - 1);
+    QCOMPARE(panes.lower->GetItemCount(), int(targets));
+    QCOMPARE(panes.lower->Model().FullPath(int(targets) - 1),
+             "/t/" + std::to_string(targets - 1));
+    panes.SetMode(CRelationshipDisplay::ShowAll);
+    QCOMPARE(panes.lower->GetItemCount(), intMax);
 }
 
 QTEST_MAIN(TestRelationship)

@@ -9,7 +9,10 @@
 #include "DisplayText.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QFont>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
@@ -83,6 +86,7 @@ private Q_SLOTS:
     void visibleText_data();
     void visibleText();
     void moreRowsThanAnInt();
+    void viewHoldsNoRows();
     void columnsFit_data();
     void columnsFit();
     void insertsInBatches();
@@ -355,6 +359,57 @@ void TestResults::moreRowsThanAnInt()
     }
     lower.ShowAll();
     QCOMPARE(lower.rowCount(), std::numeric_limits<int>::max());
+}
+
+// The list keeps nothing per row: its vertical header has no rows, and
+// what the header would answer (where a row is, which row is at a point,
+// where the keys move) comes from one row height.
+void TestResults::viewHoldsNoRows()
+{
+    std::vector<kin::CFileRecord> targets;
+    std::vector<std::uint32_t> ids;
+    for (std::uint32_t i = 0; i < 1000; ++i) {
+        targets.push_back(File("/t/f" + std::to_string(i), i));
+        ids.push_back(i);
+    }
+    SStore data(targets, {{File("/s/x"), ids}});
+    CResultListCtrl list(kin::ESide::Target, data.store);
+    list.InsertColumns();
+    list.resize(700, 300);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    list.Model().ShowAll();
+    QCOMPARE(list.GetItemCount(), 1000);
+    QCOMPARE(list.verticalHeader()->count(), 0);
+
+    list.scrollTo(list.Model().index(500, 0), QAbstractItemView::PositionAtTop);
+    const QRect cell = list.visualRect(list.Model().index(502, 1));
+    QCOMPARE(cell.top(), 2 * list.RowHeight());
+    QCOMPARE(list.indexAt(cell.center()), list.Model().index(502, 1));
+    QVERIFY(!list.indexAt(QPoint(5, list.viewport()->height() + 5)).isValid() ||
+            list.indexAt(QPoint(5, 5)).row() == 500);
+
+    // Keys and the mouse select whole rows.
+    list.setFocus();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(list.currentIndex().row(), 502);
+    QTest::keyClick(&list, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&list, Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(list.selectionModel()->selectedRows().size(), 3);
+    QTest::keyClick(&list, Qt::Key_End);
+    QCOMPARE(list.currentIndex().row(), 999);
+    QVERIFY(list.visualRect(list.currentIndex()).bottom() <= list.viewport()->height());
+    QTest::keyClick(&list, Qt::Key_Home);
+    QCOMPARE(list.currentIndex().row(), 0);
+    QCOMPARE(list.verticalScrollBar()->value(), 0);
+
+    // A screen reader reads the rows as a table with the model's texts.
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&list);
+    QVERIFY(table && table->tableInterface());
+    QCOMPARE(table->tableInterface()->rowCount(), 1000);
+    QAccessibleInterface* name = table->tableInterface()->cellAt(7, 0);
+    QVERIFY(name);
+    QCOMPARE(name->text(QAccessible::Name), QStringLiteral("f7"));
 }
 
 void TestResults::columnsFit_data()
