@@ -17,7 +17,7 @@ struct SItem
 };
 
 // Positions in dialog units within the bar, as the template gives them.
-constexpr SItem OptionItems[COptionBar::OptionCount] = {
+constexpr SItem kOptionItems[COptionBar::OptionCount] = {
     {"Name", "name", 20, 14},          {"Extension", "extension", 20, 26},
     {"Size", "size", 20, 38},          {"Created", "created", 100, 14},
     {"Modified", "modified", 100, 26}, {"Content", "content", 100, 38},
@@ -31,14 +31,14 @@ constexpr int kBarW = 300, kBarH = 58;
 
 int& COptionBar::Flag(kin::COptionSet& options, int option)
 {
-    return *options.FlagNamed(OptionItems[option].key);
+    return *options.FlagNamed(kOptionItems[option].key);
 }
 
 COptionBar::COptionBar(QWidget* parent) : QWidget(parent)
 {
     m_group = new QGroupBox(QStringLiteral("Options"), this);
     for (int i = 0; i < OptionCount; ++i) {
-        auto* box = new QCheckBox(QString::fromLatin1(OptionItems[i].text), m_group);
+        auto* box = new QCheckBox(QString::fromLatin1(kOptionItems[i].text), m_group);
         box->setFocusPolicy(Qt::StrongFocus);
         m_options[static_cast<std::size_t>(i)] = box;
     }
@@ -69,7 +69,7 @@ void COptionBar::Layout()
     const QRect group = DialogRect(kGroupX, kGroupY, kGroupW, kGroupH);
     m_group->setGeometry(group);
     for (int i = 0; i < OptionCount; ++i) {
-        const QRect box = DialogRect(OptionItems[i].x, OptionItems[i].y, kCheckW, kCheckH);
+        const QRect box = DialogRect(kOptionItems[i].x, kOptionItems[i].y, kCheckW, kCheckH);
         Option(i)->setGeometry(box.translated(-group.topLeft()));
     }
     m_start->setGeometry(DialogRect(kStartX, kStartY, kStartSide, kStartSide));
