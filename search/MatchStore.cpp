@@ -33,8 +33,19 @@ void CMatchStore::ClearMatches()
     m_currentSourceIndex = -1;
     m_sharing = false;
     m_sharedCount = 0;
+    std::unordered_map<std::uint32_t, SList>().swap(m_listsByFirst);
     m_full = false;
     m_lastOwner = 0;
+}
+
+void CMatchStore::NoteList()
+{
+    if (!m_keepPairs || m_sources.empty() || m_sources.back().targetCount == 0)
+        return;
+    const SSourceMatch& latest = m_sources.back();
+    SList& known = m_listsByFirst[m_ids[latest.firstId]];
+    if (latest.targetCount > known.count)
+        known = {latest.firstId, latest.targetCount};
 }
 
 void CMatchStore::SetTargetCatalog(std::shared_ptr<const ITargetCatalog> catalog)
@@ -45,6 +56,7 @@ void CMatchStore::SetTargetCatalog(std::shared_ptr<const ITargetCatalog> catalog
 bool CMatchStore::StartSource(const CFileRecord& source, ISearchHost& host)
 {
     const std::uint64_t index = SourceCount();
+    NoteList();
     if (!m_keepPairs && !m_sources.empty()) {
         m_sourceBase += m_sources.size();
         m_sources.clear();
@@ -57,16 +69,10 @@ bool CMatchStore::StartSource(const CFileRecord& source, ISearchHost& host)
     match.record.index = static_cast<std::int64_t>(index);
     match.firstTarget = TargetCount();
     match.targetCount = 0;
-    // A new list starts as a beginning of the previous one; it gets its own
-    // ids at its first difference.
-    m_sharing = m_keepPairs && !m_sources.empty();
-    if (m_sharing) {
-        match.firstId = m_sources.back().firstId;
-        m_sharedCount = m_sources.back().targetCount;
-    } else {
-        match.firstId = m_keepPairs ? m_ids.size() : 0;
-        m_sharedCount = 0;
-    }
+    // Whether the new list repeats an earlier one is known at its first id.
+    m_sharing = false;
+    m_sharedCount = 0;
+    match.firstId = m_keepPairs ? m_ids.size() : 0;
     m_pathBytes += HeapBytes(match.record.fullPath);
     m_sources.push_back(std::move(match));
     m_currentSourceIndex = static_cast<std::int64_t>(index);
@@ -96,6 +102,18 @@ void CMatchStore::AppendId(std::uint32_t id)
     if (!m_keepPairs) {
         m_ids.assign(1, id);
     } else {
+        // A list that starts like an earlier one shares that one's ids, and
+        // gets its own at its first difference.
+        if (current.targetCount == 0) {
+            const auto known = m_listsByFirst.find(id);
+            if (known != m_listsByFirst.end()) {
+                current.firstId = known->second.firstId;
+                m_sharedCount = known->second.count;
+                m_sharing = true;
+            } else {
+                current.firstId = m_ids.size();
+            }
+        }
         if (m_sharing && (current.targetCount >= m_sharedCount ||
                           m_ids[current.firstId + current.targetCount] != id))
             Unshare();
@@ -141,12 +159,13 @@ void CMatchStore::RecordMatches(const CFileRecord& source, const std::uint32_t* 
     }
     StartSource(source, host);
     SSourceMatch& current = m_sources.back();
-    if (m_keepPairs && m_sharing && count <= m_sharedCount &&
+    AppendId(ids[0]);
+    if (m_sharing && count <= m_sharedCount &&
         std::memcmp(ids, m_ids.data() + current.firstId, count * sizeof *ids) == 0) {
         current.targetCount = count;
-        m_targetCount += count;
+        m_targetCount += count - 1;
     } else {
-        for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t i = 1; i < count; ++i)
             AppendId(ids[i]);
     }
     host.ShowRecord(ESide::Target, TargetCount() - 1);
@@ -241,8 +260,12 @@ CMatchStore::SRelation CMatchStore::RelationList(std::int64_t sourceIndex) const
 
 std::size_t CMatchStore::MemoryUsed() const
 {
+    // A map node holds its key, its value and two pointers' worth besides.
+    const std::size_t listBytes =
+        m_listsByFirst.size() * (sizeof(std::pair<std::uint32_t, SList>) + 2 * sizeof(void*)) +
+        m_listsByFirst.bucket_count() * sizeof(void*);
     return sizeof(*this) + m_sources.capacity() * sizeof(SSourceMatch) +
-           m_ids.capacity() * sizeof(std::uint32_t) + m_pathBytes;
+           m_ids.capacity() * sizeof(std::uint32_t) + m_pathBytes + listBytes;
 }
 
 std::size_t CMatchStore::MemoryAtNextGrowth() const

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 namespace kin {
@@ -20,11 +21,12 @@ class ISearchHost;
 // whole target set before the next, the relation list of a source record is
 // one contiguous run of target matches.
 //
-// A relation list costs four bytes a pair, and nothing when it repeats the
-// previous source's list or a beginning of it: under Content every empty
-// source file pairs with the same empty target files, and under Size every
-// file of a size with the same others, so billions of pairs can cost no more
-// than their distinct lists. Positions are 64-bit throughout.
+// A relation list costs four bytes a pair, and nothing when it repeats, or
+// begins, an earlier list that starts with the same target: under Content
+// every empty source file pairs with the same empty target files, and under
+// Size every file of a size with the same others, however other files come
+// between them, so billions of pairs can cost no more than their distinct
+// lists. Positions are 64-bit throughout.
 class CMatchStore
 {
 public:
@@ -126,6 +128,16 @@ private:
     // firstId, which an earlier source owns.
     bool m_sharing = false;
     std::uint64_t m_sharedCount = 0; // the length of that earlier list
+    // The longest list recorded so far that starts with each target id: where
+    // its ids are and how many.
+    struct SList
+    {
+        std::uint64_t firstId = 0;
+        std::uint64_t count = 0;
+    };
+    std::unordered_map<std::uint32_t, SList> m_listsByFirst;
+    // Notes the latest source's list for later sources to share.
+    void NoteList();
     std::uint64_t m_targetCount = 0; // target matches, kept or not
     std::uint64_t m_pairLimit = ~std::uint64_t(0);
     bool m_full = false;

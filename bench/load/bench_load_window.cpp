@@ -68,6 +68,8 @@ int main(int argc, char* argv[])
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     std::printf("%.1f %lld %llu\n", runMs, static_cast<long long>(longestGapMs),
                 static_cast<unsigned long long>(frame.Run().Store().TargetCount()));
+    if (qEnvironmentVariableIsSet("KIN_BENCH_SHOT"))
+        frame.grab().save(qEnvironmentVariable("KIN_BENCH_SHOT"));
     // The boxes the run showed, for the record (the summary, and a stop's
     // reason if the run had to stop).
     for (const CModalAnswerer::SSeen& seen : answerer.Seen())

@@ -106,7 +106,7 @@ struct SLists
     }
     // Pairs as a run records them, one call each, the lists brought up to
     // date every million. Shared: every source matches the same targets;
-    // distinct: each source's list starts elsewhere, so none repeats.
+    // distinct: each source's list is its own scramble, so none repeats.
     void Fill(std::uint64_t pairs, bool shared)
     {
         kin::CNullHost host;
@@ -116,7 +116,11 @@ struct SLists
             source.fullPath = "/home/user/source/folder/file-" + std::to_string(s);
             int newSource = 1;
             for (std::uint32_t t = 0; t < kTargets && done < pairs; ++t, ++done) {
-                const std::uint32_t id = shared ? t : std::uint32_t((s + t) % kTargets);
+                // Distinct lists: a scramble of the source and the place.
+                const std::uint32_t id =
+                    shared ? t
+                           : std::uint32_t((s * 2654435761u + t * 40503u + (s * t) % 7919) %
+                                           kTargets);
                 store.RecordMatch(source, id, newSource, host);
                 if (done % 1'000'000 == 999'999)
                     Flush();

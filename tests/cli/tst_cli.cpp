@@ -239,7 +239,7 @@ void TestCli::exitStatus_data()
         << QList<QByteArray>{"--threads=0", "--name", "--source", s, "--target", t} << 0 << pair
         << Summary(1, 1);
     QTest::newRow("version") << QList<QByteArray>{"--version"} << 0
-                             << QByteArray("kin-search (Kin) 1.0\n"
+                             << QByteArray("kin-search (Kin) " KIN_VERSION "\n"
                                            "Copyright (C) 2026 Velmora Lab\n"
                                            "License GPLv3+: GNU GPL version 3 or later "
                                            "<https://gnu.org/licenses/gpl.html>.\n"

@@ -146,6 +146,13 @@ void TestStore::recordsAndRelations_data()
         << QStringList()
         << QStringList{QStringLiteral("0+3"), QStringLiteral("3+2"), QStringLiteral("5+3"),
                        QStringLiteral("8+4"), QStringLiteral("12+1"), QStringLiteral("13+2")};
+    QTest::newRow("lists between lists")
+        << QStringLiteral("x y z")
+        << QStringLiteral("a:x a:y a:z b:z c:x c:y c:z d:y e:x e:y f:x e:z")
+        << QStringList()
+        << QStringList{QStringLiteral("0+3"), QStringLiteral("3+1"), QStringLiteral("4+3"),
+                       QStringLiteral("7+1"), QStringLiteral("8+2"), QStringLiteral("10+1"),
+                       QStringLiteral("11+1")};
 }
 
 void TestStore::recordsAndRelations()
@@ -318,26 +325,39 @@ void TestStore::billionsOfSharedPairs()
     CMatchStore store;
     store.SetTargetCatalog(catalog);
     kin::CNullHost host;
-    for (std::uint64_t s = 0; s < sources; ++s)
+    // Sources with lists of their own come between, as files of other
+    // contents do.
+    for (std::uint64_t s = 0; s < sources; ++s) {
         store.RecordMatches(Rec("/s/" + std::to_string(s)), ids.data(), ids.size(), host);
+        const std::uint32_t other[] = {std::uint32_t(s % targets), 5};
+        store.RecordMatches(Rec("/o/" + std::to_string(s)), other, 2, host);
+    }
     // One that differs at its end gets a list of its own.
     ids.back() = 7;
     store.RecordMatches(Rec("/s/last"), ids.data(), ids.size(), host);
 
-    const std::uint64_t total = (sources + 1) * targets;
+    const std::uint64_t total = (sources + 1) * targets + 2 * sources;
     QVERIFY(total > std::uint64_t(std::numeric_limits<int>::max()));
     QCOMPARE(store.TargetCount(), total);
-    QCOMPARE(store.SourceCount(), sources + 1);
+    QCOMPARE(store.SourceCount(), 2 * sources + 1);
     QVERIFY2(store.MemoryUsed() < 16u * 1024 * 1024, qPrintable(QString::number(store.MemoryUsed())));
     const std::uint64_t intMax = std::uint64_t(std::numeric_limits<int>::max());
-    for (const std::uint64_t p : {std::uint64_t(0), intMax - 1, intMax, intMax + 1, total - 2}) {
-        QCOMPARE(store.TargetPath(p), "/t/" + std::to_string(p % targets));
-        QCOMPARE(store.RelatedSourceIndex(p), std::int64_t(p / targets));
+    // Each pair of sources takes targets + 2 positions.
+    const std::uint64_t step = targets + 2;
+    for (const std::uint64_t p : {std::uint64_t(0), intMax - 1, intMax, intMax + 1}) {
+        const std::uint64_t s = p / step;
+        const std::uint64_t offset = p % step;
+        const std::string expected =
+            offset < targets ? "/t/" + std::to_string(offset)
+                             : "/t/" + std::to_string(offset == targets ? s % targets : 5);
+        QCOMPARE(store.TargetPath(p), expected);
+        QCOMPARE(store.RelatedSourceIndex(p), std::int64_t(2 * s + (offset < targets ? 0 : 1)));
         QCOMPARE(store.TargetRecord(p).index, std::int64_t(p));
     }
     QCOMPARE(store.TargetPath(total - 1), std::string("/t/7"));
-    const auto last = store.RelationList(std::int64_t(sources));
-    QCOMPARE(last.first, sources * targets);
+    QCOMPARE(store.TargetPath(total - 2), std::string("/t/") + std::to_string(targets - 2));
+    const auto last = store.RelationList(std::int64_t(2 * sources));
+    QCOMPARE(last.first, sources * step);
     QCOMPARE(last.count, std::uint64_t(targets));
 }
 

@@ -44,7 +44,8 @@ public:
     // The volumes are the tree's "src" and "tgt", then each of extraRoots;
     // every one is a root of both trees. The window is shown and active, and
     // its desktop is a recording one.
-    explicit CWindowDriver(const CTestTree& tree, std::initializer_list<const char*> extraRoots = {});
+    explicit CWindowDriver(const CTestTree& tree,
+                           std::initializer_list<const char*> extraRoots = {});
     ~CWindowDriver();
     CWindowDriver(const CWindowDriver&) = delete;
     CWindowDriver& operator=(const CWindowDriver&) = delete;
