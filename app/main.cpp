@@ -11,6 +11,14 @@ namespace
 {
 constexpr int kExitUsage = 2;
 
+// The same form as kin-search's.
+const char kVersion[] =
+    "kin (Kin) " KIN_VERSION "\n"
+    "Copyright (C) 2026 Velmora Lab\n"
+    "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 void Describe(QCommandLineParser& parser)
 {
     parser.setApplicationDescription(QStringLiteral(
@@ -51,7 +59,7 @@ int main(int argc, char* argv[])
         // The usage line names the program as it was started.
         const QCoreApplication core(argc, argv);
         const QString text =
-            parser.isSet(help) ? parser.helpText() : QStringLiteral("kin 1.0\n");
+            parser.isSet(help) ? parser.helpText() : QString::fromUtf8(kVersion);
         std::fputs(qPrintable(text), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }

@@ -183,15 +183,14 @@ void CConsoleHost::ShowRecord(ESide side, std::uint64_t index)
         return;
     const CMatchStore& store = m_run.Store();
     if (side == ESide::Source) {
-        m_sourcePath = store.SourceRecord(index).fullPath;
+        m_writer.SetSource(store.SourceRecord(index).fullPath);
         return;
     }
     if (m_settings.format == EPairFormat::Json || m_settings.format == EPairFormat::Csv) {
         store.LoadTargetRecord(index, m_target);
-        m_writer.Write(m_sourcePath, m_target.fullPath, m_target.size, m_target.modified);
+        m_writer.Write(m_target.fullPath, m_target.size, m_target.modified);
     } else {
-        m_writer.WriteSeparated(m_sourcePath,
-                                [&](std::string& out) { store.AppendTargetPath(index, out); });
+        m_writer.WriteSeparated([&](std::string& out) { store.AppendTargetPath(index, out); });
     }
 }
 

@@ -77,7 +77,6 @@ private:
     CSearchRun& m_run;
     SSettings m_settings;
     CPairWriter m_writer;
-    std::string m_sourcePath;
     CFileRecord m_target; // reused for every pair
     std::string m_pane0;
     std::string m_pane1;

@@ -61,31 +61,30 @@ void CPairWriter::WriteFile(std::string_view path, std::uint64_t size, std::int6
         Flush();
 }
 
-void CPairWriter::Write(std::string_view source, std::string_view target, std::uint64_t size,
-                        std::int64_t modified)
+void CPairWriter::SetSource(std::string_view source)
+{
+    switch (m_format) {
+    case EPairFormat::Tab:
+    case EPairFormat::Null:
+        m_source.head.assign(source);
+        break;
+    case EPairFormat::Json:
+        FormatJsonSource(source, m_source);
+        break;
+    case EPairFormat::Csv:
+        FormatCsvSource(source, m_source);
+        break;
+    }
+}
+
+void CPairWriter::Write(std::string_view target, std::uint64_t size, std::int64_t modified)
 {
     if (m_broken)
         return;
-    switch (m_format) {
-    case EPairFormat::Tab:
-        m_buffer.append(source);
-        m_buffer.push_back('\t');
-        m_buffer.append(target);
-        m_buffer.push_back('\n');
-        break;
-    case EPairFormat::Null:
-        m_buffer.append(source);
-        m_buffer.push_back('\0');
-        m_buffer.append(target);
-        m_buffer.push_back('\0');
-        break;
-    case EPairFormat::Json:
-        AppendJsonPair(m_buffer, source, target, size, modified);
-        break;
-    case EPairFormat::Csv:
-        AppendCsvPair(m_buffer, source, target, size, modified);
-        break;
-    }
+    if (m_format == EPairFormat::Csv)
+        AppendCsvPair(m_buffer, m_source, target, size, modified);
+    else
+        AppendJsonPair(m_buffer, m_source, target, size, modified);
     // The clock is left to FlushIfDue, which the host calls at every pump: a
     // clock read per pair was a fifth of the cost of a run of many pairs.
     if (m_buffer.size() >= kFlushBytes)

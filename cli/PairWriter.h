@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PairFormat.h"
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -20,18 +22,21 @@ public:
     // A CSV header before the first record; nothing for the other forms.
     void BeginPairs();
     void BeginFiles();
-    // size and modified are the target file's.
-    void Write(std::string_view source, std::string_view target, std::uint64_t size,
-               std::int64_t modified);
-    // A pair in the tab or NUL form, the target's path appended straight into
-    // the output by `appendTarget(std::string&)`: no copy of it on the way.
+    // The source of the pairs written next: its part of every record is
+    // formatted here, once.
+    void SetSource(std::string_view source);
+    // A pair of the current source in the JSON or CSV form; size and
+    // modified are the target file's.
+    void Write(std::string_view target, std::uint64_t size, std::int64_t modified);
+    // A pair of the current source in the tab or NUL form, the target's path
+    // appended straight into the output by `appendTarget(std::string&)`.
     template <typename AppendTarget>
-    void WriteSeparated(std::string_view source, const AppendTarget& appendTarget)
+    void WriteSeparated(const AppendTarget& appendTarget)
     {
         if (m_broken)
             return;
         const bool nul = m_format == EPairFormat::Null;
-        m_buffer.append(source);
+        m_buffer.append(m_source.head);
         m_buffer.push_back(nul ? '\0' : '\t');
         appendTarget(m_buffer);
         m_buffer.push_back(nul ? '\0' : '\n');
@@ -58,6 +63,7 @@ private:
     int m_fd;
     EPairFormat m_format;
     std::string m_buffer;
+    SSourceRecordPart m_source; // the raw path in the tab and NUL forms
     bool m_broken = false;
     int m_writeError = 0;
     std::chrono::steady_clock::time_point m_lastFlush;

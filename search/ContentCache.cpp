@@ -38,7 +38,7 @@ void CContentCache::BeginSource(const CFileRecord& source)
     m_sourceRef = id == kNone ? kSource : id;
     m_source = SState{};
     m_sourceClass = kNoClass;
-    m_sourceChecked = 0;
+    m_sourceFrom = 0;
 }
 
 const std::string& CContentCache::PathOf(FileRef ref)
@@ -67,6 +67,67 @@ char* CContentCache::BlockB()
 CContentCache::SGroupKey CContentCache::GroupOf(const SState& state)
 {
     return SGroupKey{state.size, state.prefix.low64, state.prefix.high64};
+}
+
+namespace {
+
+std::size_t SlotOf(std::uint64_t size, std::uint64_t low, std::size_t mask)
+{
+    return static_cast<std::size_t>(low ^ size * 0x9E3779B97F4A7C15ull) & mask;
+}
+
+} // namespace
+
+std::int32_t CContentCache::FirstOfGroup(const SGroupKey& key) const
+{
+    if (m_groupFirst.empty())
+        return kNoClass;
+    const std::size_t mask = m_groupFirst.size() - 1;
+    for (std::size_t at = SlotOf(key.size, key.low, mask); m_groupFirst[at] != kNoClass;
+         at = (at + 1) & mask) {
+        if (m_classes[static_cast<std::size_t>(m_groupFirst[at])].key == key)
+            return m_groupFirst[at];
+    }
+    return kNoClass;
+}
+
+std::int32_t CContentCache::Found(FileRef ref, const SGroupKey& key)
+{
+    const auto id = static_cast<std::int32_t>(m_classes.size());
+    m_classes.emplace_back();
+    m_classes.back().key = key;
+    const std::int32_t first = FirstOfGroup(key);
+    if (first != kNoClass) {
+        SClass& head = m_classes[static_cast<std::size_t>(first)];
+        m_classes[static_cast<std::size_t>(head.lastInGroup)].nextInGroup = id;
+        head.lastInGroup = id;
+    } else {
+        // Kept under half full; grown, every group's first class moves over.
+        if ((m_groupCount + 1) * 2 > m_groupFirst.size()) {
+            std::vector<std::int32_t> grown(std::max<std::size_t>(64, m_groupFirst.size() * 2),
+                                            kNoClass);
+            const std::size_t mask = grown.size() - 1;
+            for (const std::int32_t held : m_groupFirst) {
+                if (held == kNoClass)
+                    continue;
+                const SGroupKey& k = m_classes[static_cast<std::size_t>(held)].key;
+                std::size_t at = SlotOf(k.size, k.low, mask);
+                while (grown[at] != kNoClass)
+                    at = (at + 1) & mask;
+                grown[at] = held;
+            }
+            m_groupFirst = std::move(grown);
+        }
+        const std::size_t mask = m_groupFirst.size() - 1;
+        std::size_t at = SlotOf(key.size, key.low, mask);
+        while (m_groupFirst[at] != kNoClass)
+            at = (at + 1) & mask;
+        m_groupFirst[at] = id;
+        ++m_groupCount;
+        m_classes.back().lastInGroup = id;
+    }
+    Join(ref, id);
+    return id;
 }
 
 bool CContentCache::AsRead(const SFileFacts& facts, const SState& state)
@@ -132,7 +193,7 @@ void CContentCache::Reset(FileRef ref)
     Leave(ref);
     State(ref) = SState{};
     if (ref == m_sourceRef)
-        m_sourceChecked = 0;
+        m_sourceFrom = 0;
 }
 
 void CContentCache::Join(FileRef ref, std::int32_t classId)
@@ -408,8 +469,8 @@ void CContentCache::ClassOfSmall(FileRef ref, const char* bytes)
     const SState& state = State(ref);
     const auto size = static_cast<std::size_t>(state.size);
     const SGroupKey key = GroupOf(state);
-    std::vector<std::int32_t>& group = m_groups[key];
-    for (const std::int32_t id : group) {
+    for (std::int32_t id = FirstOfGroup(key); id != kNoClass;
+         id = m_classes[static_cast<std::size_t>(id)].nextInGroup) {
         const SClass& held = m_classes[static_cast<std::size_t>(id)];
         if (!held.bytes) {
             if (m_heldBytes + size > kHeldLimit)
@@ -423,13 +484,10 @@ void CContentCache::ClassOfSmall(FileRef ref, const char* bytes)
         }
     }
     if (ref == kSource) {
-        m_sourceChecked = group.size();
+        m_sourceFrom = static_cast<std::int32_t>(m_classes.size());
         return;
     }
-    const auto id = static_cast<std::int32_t>(m_classes.size());
-    m_classes.emplace_back();
-    group.push_back(id);
-    Join(ref, id);
+    Found(ref, key);
 }
 
 int CContentCache::CompareBytes(FileRef refA, FileRef refB)
@@ -561,12 +619,11 @@ std::int32_t CContentCache::ClassOf(FileRef ref)
     }
     // The classes worth a confirmation: with a last block like this file's.
     std::vector<std::int32_t> worth;
-    {
-        const auto found = m_groups.find(key);
-        const std::size_t start = ref == kSource ? m_sourceChecked : 0;
-        if (found != m_groups.end() && found->second.size() > start)
-            worth.assign(found->second.begin() + static_cast<std::ptrdiff_t>(start),
-                         found->second.end());
+    const std::int32_t from = ref == kSource ? m_sourceFrom : 0;
+    for (std::int32_t id = FirstOfGroup(key); id != kNoClass;
+         id = m_classes[static_cast<std::size_t>(id)].nextInGroup) {
+        if (id >= from)
+            worth.push_back(id);
     }
     if (large) {
         std::erase_if(worth, [&](std::int32_t id) {
@@ -616,15 +673,10 @@ std::int32_t CContentCache::ClassOf(FileRef ref)
         }
     }
     if (ref == kSource) {
-        const auto found = m_groups.find(key);
-        m_sourceChecked = found == m_groups.end() ? 0 : found->second.size();
+        m_sourceFrom = static_cast<std::int32_t>(m_classes.size());
         return kNoClass;
     }
-    const auto id = static_cast<std::int32_t>(m_classes.size());
-    m_classes.emplace_back();
-    m_groups[key].push_back(id);
-    Join(ref, id);
-    return id;
+    return Found(ref, key);
 }
 
 int CContentCache::CompareWithTarget(const CFileRecord& target, std::uint32_t id)
@@ -684,12 +736,9 @@ int CContentCache::CompareWithTarget(const CFileRecord& target, std::uint32_t id
 
 std::size_t CContentCache::MemoryUsed() const
 {
-    std::size_t groups = m_groups.bucket_count() * sizeof(void*);
-    for (const auto& [key, ids] : m_groups)
-        groups += sizeof(key) + sizeof(ids) + 2 * sizeof(void*) + ids.capacity() * sizeof(ids[0]);
     return sizeof(*this) + m_states.capacity() * sizeof(SState) +
-           m_classIds.capacity() * sizeof(std::int32_t) +
-           m_classes.capacity() * sizeof(SClass) + groups + m_heldBytes;
+           m_classIds.capacity() * sizeof(std::int32_t) + m_classes.capacity() * sizeof(SClass) +
+           m_groupFirst.capacity() * sizeof(std::int32_t) + m_heldBytes;
 }
 
 } // namespace kin

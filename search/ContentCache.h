@@ -10,7 +10,6 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace kin {
@@ -108,20 +107,13 @@ private:
         XXH128_hash_t prefix{};
         XXH128_hash_t whole{};
     };
-    // Files that can be equal share a size and a first block.
+    // Files that can be equal share a size and a first block: a group.
     struct SGroupKey
     {
         std::uint64_t size;
         std::uint64_t low;
         std::uint64_t high;
         bool operator==(const SGroupKey&) const = default;
-    };
-    struct SGroupKeyHash
-    {
-        std::size_t operator()(const SGroupKey& key) const
-        {
-            return key.low ^ key.size * 0x9E3779B97F4A7C15ull;
-        }
     };
     struct SHashStateFree
     {
@@ -136,7 +128,12 @@ private:
     // class worth confirming against.
     struct SClass
     {
+        SGroupKey key{};
         FileRef head = kNone;
+        // The group's classes in the order they were founded; the first
+        // also knows the last.
+        std::int32_t nextInGroup = kNoClass;
+        std::int32_t lastInGroup = kNoClass;
         // The class's bytes, for a small file once a second file of its size
         // and digest turns up; empty until then.
         std::unique_ptr<char[]> bytes;
@@ -150,6 +147,9 @@ private:
     }
     const std::string& PathOf(FileRef ref);
     static SGroupKey GroupOf(const SState& state);
+    std::int32_t FirstOfGroup(const SGroupKey& key) const;
+    // A new class founded by `ref`, last of its group.
+    std::int32_t Found(FileRef ref, const SGroupKey& key);
     // Whether facts are still those the file's state was read with.
     static bool AsRead(const SFileFacts& facts, const SState& state);
     static bool StillAsRead(const CFileReader& reader, const SState& state);
@@ -199,15 +199,17 @@ private:
     std::vector<SState> m_states;
     // Apart from the states: one look at a candidate pair reads only these.
     std::vector<std::int32_t> m_classIds;
-    std::unordered_map<SGroupKey, std::vector<std::int32_t>, SGroupKeyHash> m_groups;
     std::vector<SClass> m_classes;
+    // The first class of each group, by open addressing on the group's key.
+    std::vector<std::int32_t> m_groupFirst;
+    std::size_t m_groupCount = 0;
 
     const CFileRecord* m_sourceRecord = nullptr;
     FileRef m_sourceRef = kSource;
     SState m_source;
     std::int32_t m_sourceClass = kNoClass;
-    // Classes of the source's group it was compared with and is not in.
-    std::size_t m_sourceChecked = 0;
+    // Classes below this id were compared with the source, which is in none.
+    std::int32_t m_sourceFrom = 0;
     std::unique_ptr<CDirectContentComparer> m_direct;
     std::unique_ptr<CPrefixReadPool> m_pool;
     std::vector<std::uint32_t> m_ahead;

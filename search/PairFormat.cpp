@@ -18,12 +18,22 @@ void AppendNumber(std::string& out, T value)
     out.append(digits, end);
 }
 
+bool NeedsEscape(unsigned char c)
+{
+    return c < 0x20 || c == '"' || c == '\\' || c == 0x7F;
+}
+
 void AppendEscaped(std::string& out, std::string_view text)
 {
     static constexpr char kHex[] = "0123456789abcdef";
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        switch (c) {
+    std::size_t plain = 0; // start of the run of bytes copied as they are
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto u = static_cast<unsigned char>(text[i]);
+        if (!NeedsEscape(u))
+            continue;
+        out.append(text.data() + plain, i - plain);
+        plain = i + 1;
+        switch (u) {
         case '"':
             out.append("\\\"");
             break;
@@ -46,15 +56,22 @@ void AppendEscaped(std::string& out, std::string_view text)
             out.append("\\f");
             break;
         default:
-            if (u < 0x20 || u == 0x7F) {
-                out.append("\\u00");
-                out.push_back(kHex[u >> 4]);
-                out.push_back(kHex[u & 15]);
-            } else {
-                out.push_back(c);
-            }
+            out.append("\\u00");
+            out.push_back(kHex[u >> 4]);
+            out.push_back(kHex[u & 15]);
         }
     }
+    out.append(text.data() + plain, text.size() - plain);
+}
+
+// Most paths are ASCII, which is valid UTF-8 without decoding.
+bool IsUtf8(std::string_view bytes)
+{
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return IsValidUtf8(bytes);
+    }
+    return true;
 }
 
 void AppendBase64Member(std::string& out, std::string_view name, std::string_view bytes)
@@ -97,7 +114,7 @@ void AppendCsvSizeAndTime(std::string& out, std::uint64_t size, std::int64_t mod
 void AppendJsonString(std::string& out, std::string_view bytes)
 {
     out.push_back('"');
-    if (IsValidUtf8(bytes)) {
+    if (IsUtf8(bytes)) {
         AppendEscaped(out, bytes);
     } else {
         const QByteArray text = DisplayText(bytes).toUtf8();
@@ -106,22 +123,37 @@ void AppendJsonString(std::string& out, std::string_view bytes)
     out.push_back('"');
 }
 
-void AppendJsonPair(std::string& out, std::string_view source, std::string_view target,
+void FormatJsonSource(std::string_view source, SSourceRecordPart& part)
+{
+    part.head.assign("{\"source\":");
+    AppendJsonString(part.head, source);
+    part.head.append(",\"target\":");
+    part.tail.clear();
+    if (!IsUtf8(source))
+        AppendBase64Member(part.tail, "source_base64", source);
+}
+
+void AppendJsonPair(std::string& out, const SSourceRecordPart& part, std::string_view target,
                     std::uint64_t size, std::int64_t modified)
 {
-    out.append("{\"source\":");
-    AppendJsonString(out, source);
-    out.append(",\"target\":");
+    out.append(part.head);
     AppendJsonString(out, target);
     out.append(",\"size\":");
     AppendNumber(out, size);
     out.append(",\"modified\":");
     AppendNumber(out, modified);
-    if (!IsValidUtf8(source))
-        AppendBase64Member(out, "source_base64", source);
-    if (!IsValidUtf8(target))
+    out.append(part.tail);
+    if (!IsUtf8(target))
         AppendBase64Member(out, "target_base64", target);
     out.append("}\n");
+}
+
+void AppendJsonPair(std::string& out, std::string_view source, std::string_view target,
+                    std::uint64_t size, std::int64_t modified)
+{
+    SSourceRecordPart part;
+    FormatJsonSource(source, part);
+    AppendJsonPair(out, part, target, size, modified);
 }
 
 void AppendJsonFile(std::string& out, std::string_view path, std::uint64_t size,
@@ -133,19 +165,35 @@ void AppendJsonFile(std::string& out, std::string_view path, std::uint64_t size,
     AppendNumber(out, size);
     out.append(",\"modified\":");
     AppendNumber(out, modified);
-    if (!IsValidUtf8(path))
+    if (!IsUtf8(path))
         AppendBase64Member(out, "path_base64", path);
     out.append("}\n");
 }
 
 void AppendCsvField(std::string& out, std::string_view bytes)
 {
-    if (IsValidUtf8(bytes)) {
+    if (IsUtf8(bytes)) {
         AppendCsvText(out, bytes);
     } else {
         const QByteArray text = DisplayText(bytes).toUtf8();
         AppendCsvText(out, std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
     }
+}
+
+void FormatCsvSource(std::string_view source, SSourceRecordPart& part)
+{
+    part.head.clear();
+    AppendCsvField(part.head, source);
+    part.head.push_back(',');
+    part.tail.clear();
+}
+
+void AppendCsvPair(std::string& out, const SSourceRecordPart& part, std::string_view target,
+                   std::uint64_t size, std::int64_t modified)
+{
+    out.append(part.head);
+    AppendCsvField(out, target);
+    AppendCsvSizeAndTime(out, size, modified);
 }
 
 void AppendCsvPair(std::string& out, std::string_view source, std::string_view target,

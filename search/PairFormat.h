@@ -21,6 +21,18 @@ void AppendJsonString(std::string& out, std::string_view bytes);
 void AppendJsonPair(std::string& out, std::string_view source, std::string_view target,
                     std::uint64_t size, std::int64_t modified);
 
+// The part of a pair's record that depends on its source only, formatted
+// once for all the pairs of that source.
+struct SSourceRecordPart
+{
+    std::string head; // what comes before the target
+    std::string tail; // what comes after the target's size and time
+};
+void FormatJsonSource(std::string_view source, SSourceRecordPart& part);
+// The same object as AppendJsonPair, for the source of `part`.
+void AppendJsonPair(std::string& out, const SSourceRecordPart& part, std::string_view target,
+                    std::uint64_t size, std::int64_t modified);
+
 // One file as a JSON object and a line feed: path, size, modified, and
 // path_base64 when the path is not valid UTF-8.
 void AppendJsonFile(std::string& out, std::string_view path, std::uint64_t size,
@@ -38,6 +50,9 @@ inline constexpr std::string_view kCsvFileHeader = "path,size,modified\r\n";
 // One pair as a CSV record: source, target, and the target file's size and
 // modification time.
 void AppendCsvPair(std::string& out, std::string_view source, std::string_view target,
+                   std::uint64_t size, std::int64_t modified);
+void FormatCsvSource(std::string_view source, SSourceRecordPart& part);
+void AppendCsvPair(std::string& out, const SSourceRecordPart& part, std::string_view target,
                    std::uint64_t size, std::int64_t modified);
 // One file as a CSV record: path, size, modification time.
 void AppendCsvFile(std::string& out, std::string_view path, std::uint64_t size,

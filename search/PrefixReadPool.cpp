@@ -71,7 +71,8 @@ void CPrefixReadPool::Release()
 {
     if (m_holding) {
         m_holding = false;
-        m_work.notify_one();
+        if (m_idle != 0)
+            m_work.notify_one();
     }
 }
 
@@ -82,6 +83,7 @@ void CPrefixReadPool::Drop()
         Release();
         if (m_taken < m_ids.size())
             ++m_taken;
+        m_claimed = std::max(m_claimed, m_taken);
     }
     m_work.notify_one();
 }
@@ -94,8 +96,22 @@ const CPrefixReadPool::SResult* CPrefixReadPool::Take(const std::function<bool()
         return nullptr;
     const std::size_t job = m_taken;
     SSlot& slot = m_slots[job % m_window];
+    if (m_claimed <= job) {
+        // No worker has it yet: reading it here beats waking one and waiting.
+        m_claimed = job + 1;
+        const std::uint32_t id = m_ids[job];
+        lock.unlock();
+        m_path.clear();
+        m_index.AppendFullPath(id, m_path);
+        ReadOne(m_path, m_index.Device(id), m_index.Inode(id), slot.buffer.get(), slot.result);
+        lock.lock();
+        slot.job = job;
+        slot.ready = true;
+    }
     while (!(slot.ready && slot.job == job)) {
+        m_waiting = true;
         m_ready.wait_for(lock, std::chrono::milliseconds(5));
+        m_waiting = false;
         if (slot.ready && slot.job == job)
             break;
         // The walk's pump and stop check run while the workers read.
@@ -109,7 +125,8 @@ const CPrefixReadPool::SResult* CPrefixReadPool::Take(const std::function<bool()
     ++m_taken;
     m_holding = true;
     // A worker may take the next position that fits the window now.
-    m_work.notify_one();
+    if (m_idle != 0)
+        m_work.notify_one();
     return &slot.result;
 }
 
@@ -124,7 +141,11 @@ void CPrefixReadPool::Work()
             return m_claimed < m_ids.size() &&
                    m_claimed < m_taken + m_window - (m_holding ? 1 : 0);
         };
-        m_work.wait(lock, [&] { return m_quit || free(); });
+        if (!m_quit && !free()) {
+            ++m_idle;
+            m_work.wait(lock, [&] { return m_quit || free(); });
+            --m_idle;
+        }
         if (m_quit)
             return;
         const std::size_t job = m_claimed++;
@@ -149,7 +170,8 @@ void CPrefixReadPool::Work()
         }
         slot.job = job;
         slot.ready = true;
-        m_ready.notify_one();
+        if (m_waiting)
+            m_ready.notify_one();
     }
 }
 
@@ -200,16 +222,23 @@ int ChooseReadThreads(int requested, std::uint64_t device)
 {
     if (requested > 0)
         return requested;
+    // Measured on 15 cores with the page cache warm, first blocks read by
+    // workers cost more in hand-overs than they save (mixed and samesize,
+    // 20,000 files: 4 workers 8-15 % slower than none); with the cache
+    // cold they gain up to a fifth. Until more of the run is parallel, the
+    // machine's choice is the walk reading alone.
+    constexpr int kChosen = 1;
     // A partition's queue is its disk's, one folder up.
     const std::string block = "/sys/dev/block/" + std::to_string(major(device)) + ":" +
                               std::to_string(minor(device));
     for (const char* queue : {"/queue/rotational", "/../queue/rotational"}) {
         std::ifstream in(block + queue);
         int rotational = 0;
+        // On a spinning disk parallel reads only seek: one reader.
         if (in >> rotational)
-            return rotational ? 1 : std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+            return rotational ? 1 : kChosen;
     }
-    return std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+    return kChosen;
 }
 
 } // namespace kin

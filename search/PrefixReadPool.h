@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -91,12 +92,15 @@ private:
     std::size_t m_taken = 0;   // next position the walk takes
     bool m_holding = false;    // the slot of m_taken - 1 is still read by the walk
     bool m_quit = false;
+    bool m_waiting = false; // the walk waits for a result
+    int m_idle = 0;         // workers waiting for a job
+    std::string m_path;     // the walk's, for a file it reads itself
     std::vector<SSlot> m_slots;
     std::vector<std::thread> m_threads;
 };
 
 // Threads for reading: `requested` when positive; otherwise chosen for the
-// machine, and one on a rotational disk (where parallel reads only seek).
+// machine (one on a rotational disk, where parallel reads only seek).
 int ChooseReadThreads(int requested, std::uint64_t device);
 
 } // namespace kin

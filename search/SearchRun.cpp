@@ -128,7 +128,8 @@ private:
     void Pump();
     bool Tick();
     void Report(const std::string& path, int error, EUnreadKind kind);
-    bool AcceptItemFile(const std::string& item, const SFileFacts& facts);
+    // False (and reported) for a set item on a pseudo file system.
+    bool AcceptItem(const std::string& item, const SFileFacts& facts);
 
     void CountSet(const std::vector<std::string>& items, std::uint32_t& total, bool index);
     void WalkSourceFolder(const std::string& path);
@@ -249,13 +250,14 @@ void CSearchRun::CImpl::Report(const std::string& path, int error, EUnreadKind k
         m_host.ReportUnreadable(path, error, kind);
 }
 
-bool CSearchRun::CImpl::AcceptItemFile(const std::string& item, const SFileFacts& facts)
+bool CSearchRun::CImpl::AcceptItem(const std::string& item, const SFileFacts& facts)
 {
     // A file of a pseudo file system claims a size its reads need not keep
-    // (often 0 with content): refused as such folders are.
+    // (often 0 with content); no walk enters such a folder either.
     if (!m_pseudo.Contains(facts.device))
         return true;
-    Report(item, EOPNOTSUPP, EUnreadKind::File);
+    Report(item, EOPNOTSUPP,
+           facts.kind == EEntryKind::Folder ? EUnreadKind::Folder : EUnreadKind::File);
     return false;
 }
 
@@ -288,6 +290,8 @@ void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uin
             break;
         SFileFacts facts;
         const bool known = StatPath(item, true, facts);
+        if (known && !AcceptItem(item, facts))
+            continue;
         if (!known || facts.kind == EEntryKind::Folder) {
             if (index) {
                 m_walker.Walk(item, m_index->Folders(), nullptr, file);
@@ -295,8 +299,7 @@ void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uin
                 CFolderTable folders;
                 m_walker.Walk(item, folders, nullptr, file);
             }
-        } else if (facts.kind == EEntryKind::File && m_filter.AdmitsSize(facts.size) &&
-                   AcceptItemFile(item, facts)) {
+        } else if (facts.kind == EEntryKind::File && m_filter.AdmitsSize(facts.size)) {
             if (index)
                 m_index->AddItemFile(item, facts);
             ++total;
@@ -376,10 +379,11 @@ void CSearchRun::CImpl::Run()
     for (const std::string& item : sourceItems) {
         SFileFacts facts;
         const bool known = StatPath(item, true, facts);
+        if (known && !AcceptItem(item, facts))
+            continue;
         if (!known || facts.kind == EEntryKind::Folder) {
             WalkSourceFolder(item);
-        } else if (facts.kind == EEntryKind::File && m_filter.AdmitsSize(facts.size) &&
-                   AcceptItemFile(item, facts)) {
+        } else if (facts.kind == EEntryKind::File && m_filter.AdmitsSize(facts.size)) {
             LoadFileRecord(m_source, item, facts);
             ProcessSource();
         }

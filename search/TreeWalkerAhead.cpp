@@ -422,8 +422,12 @@ bool CTreeWalker::WalkAhead(const std::string& folderPath, CFolderTable& folders
         const SDeviceInode key = IdentityOf(child.Facts());
         if ((key.device != entries.Facts().device && m_pseudo.Contains(key.device)) ||
             (m_filter && m_filter->oneFileSystem && key.device != rootDevice) ||
-            onPath.count(key) != 0)
+            onPath.count(key) != 0) {
+            // Not entered: what its helper asked for ahead is given up.
+            for (const auto& grandchild : task->children)
+                alive -= grandchild ? 1 : 0;
             continue;
+        }
         onPath.insert(key);
         const std::uint32_t id = folders.AddChild(entries.TableId(), task->name, key);
         child.MoveToTable(folders, id);

@@ -20,7 +20,7 @@ plain="$build/bench/engine/kin-bench-plainread"
 alternate="$here/alternate.py"
 baseline=${KIN_BASELINE:-}
 cores=$(nproc)
-corpus="$top/../shared/bench/make_corpus.py"
+corpus=${KIN_CORPUS_MAKER:-$top/../shared/bench/make_corpus.py}
 work=${KIN_BENCH_DIR:-${TMPDIR:-/tmp}/kin-bench}
 
 die() { echo "run.sh: $*" >&2; exit 1; }

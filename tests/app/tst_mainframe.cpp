@@ -12,6 +12,7 @@
 #include "StartupSearch.h"
 #include "TestTree.h"
 #include "UnreadItemsDialog.h"
+#include "WindowDriver.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -37,60 +38,11 @@
 #include <utility>
 #include <vector>
 
-using Pair = std::pair<std::string, std::string>;
+using Pair = CWindowDriver::Pair;
 
 Q_DECLARE_METATYPE(kin::COptionSet)
 
 namespace {
-
-// A window whose trees show two roots, "src" and "tgt" of a test tree.
-struct SWindow
-{
-    // Each of extraRoots, a folder of the tree, is a further root of both trees.
-    explicit SWindow(const CTestTree& tree, std::initializer_list<const char*> extraRoots = {})
-    {
-        volumes = {{"src", tree.Path("src"), kin::EVolumeType::Fixed},
-                   {"tgt", tree.Path("tgt"), kin::EVolumeType::Fixed}};
-        for (const char* root : extraRoots)
-            volumes.push_back({root, tree.Path(root), kin::EVolumeType::Fixed});
-        frame = std::make_unique<CMainFrame>(&volumes);
-        frame->show();
-        QApplication::setActiveWindow(frame.get());
-        (void)QTest::qWaitForWindowActive(frame.get());
-    }
-
-    void CheckBoth()
-    {
-        Check(kin::ESide::Source, volumes[0].mountPath);
-        Check(kin::ESide::Target, volumes[1].mountPath);
-    }
-    void Check(kin::ESide side, const std::string& root)
-    {
-        CFolderTreeCtrl& tree = frame->Tree(side);
-        tree.SetCheck(tree.RootItem(root), true);
-    }
-    // A click on the check box's indicator, as a user would tick it.
-    void Tick(int option)
-    {
-        QCheckBox* box = frame->OptionBar().Option(option);
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
-    }
-    QPushButton* Start() { return frame->OptionBar().StartButton(); }
-
-    std::vector<Pair> Pairs() const
-    {
-        const kin::CMatchStore& store = frame->Run().Store();
-        std::vector<Pair> pairs;
-        for (std::uint64_t i = 0; i < store.TargetCount(); ++i) {
-            const auto source = static_cast<std::uint64_t>(store.RelatedSourceIndex(i));
-            pairs.emplace_back(store.SourceRecord(source).fullPath, store.TargetPath(i));
-        }
-        return pairs;
-    }
-
-    std::vector<kin::SVolume> volumes;
-    std::unique_ptr<CMainFrame> frame;
-};
 
 constexpr int FlatCount = 2000;
 constexpr std::uint64_t FlatPairs = std::uint64_t(FlatCount) * FlatCount;
@@ -135,7 +87,7 @@ void TestMainFrame::layoutAndCommands()
 {
     CTestTree tree;
     tree.Build({"d src", "d tgt"});
-    SWindow w(tree);
+    CWindowDriver w(tree);
     CMainFrame& frame = *w.frame;
 
     QCOMPARE(frame.windowTitle(), QStringLiteral("Kinfinder"));
@@ -229,16 +181,16 @@ void TestMainFrame::startNeedsBothTrees()
 {
     CTestTree tree;
     tree.Build({"d src", "d tgt", "f src/a", "f tgt/a"});
-    SWindow w(tree);
-    QVERIFY(!w.Start()->isEnabled());
+    CWindowDriver w(tree);
+    QVERIFY(!w.StartButton()->isEnabled());
     w.Check(kin::ESide::Source, w.volumes[0].mountPath);
-    QVERIFY(!w.Start()->isEnabled());
+    QVERIFY(!w.StartButton()->isEnabled());
     QVERIFY(w.frame->Action(ID_RESET)->isEnabled());
     w.Check(kin::ESide::Target, w.volumes[1].mountPath);
-    QVERIFY(w.Start()->isEnabled());
+    QVERIFY(w.StartButton()->isEnabled());
     CFolderTreeCtrl& source = w.frame->Tree(kin::ESide::Source);
     source.SetCheck(source.GetFirstCheckedItem(), false);
-    QVERIFY(!w.Start()->isEnabled());
+    QVERIFY(!w.StartButton()->isEnabled());
 }
 
 void TestMainFrame::stopMessages_data()
@@ -269,12 +221,12 @@ void TestMainFrame::stopMessages()
         tree.File("src/a");
     if (!tickName)
         tree.File("tgt/a");
-    SWindow w(tree);
+    CWindowDriver w(tree);
     w.CheckBoth();
     if (tickName)
         w.Tick(COptionBar::Name);
     CModalAnswerer answerer;
-    QTest::mouseClick(w.Start(), Qt::LeftButton);
+    w.PressStart();
 
     QCOMPARE(answerer.Seen().size(), 1);
     QCOMPARE(answerer.Seen()[0].title, QStringLiteral("Kin"));
@@ -284,7 +236,7 @@ void TestMainFrame::stopMessages()
                                  &w.frame->Tree(kin::ESide::Source),
                                  &w.frame->Tree(kin::ESide::Target)};
     QCOMPARE(w.frame->focusWidget(), expected[focus]);
-    QCOMPARE(w.Start()->text(), QStringLiteral("Start"));
+    QCOMPARE(w.StartButton()->text(), QStringLiteral("Start"));
     for (int i = 0; i < COptionBar::OptionCount; ++i)
         QVERIFY(w.frame->OptionBar().Option(i)->isEnabled());
     QVERIFY(w.frame->Tree(kin::ESide::Source).IsInputEnabled());
@@ -293,17 +245,12 @@ void TestMainFrame::stopMessages()
     QVERIFY(w.frame->Run().IsIdle());
 }
 
-static std::vector<Pair> KinSearchPairs(const QStringList& arguments, bool* ran)
+static std::vector<Pair> KinSearchPairs(const QStringList& arguments)
 {
-    *ran = false;
-    const QString program = qEnvironmentVariable("KIN_BUILD_DIR") + QStringLiteral("/cli/kin-search");
-    if (!QFileInfo::exists(program))
-        return {};
     QProcess process;
-    process.start(program, arguments);
+    process.start(QStringLiteral(KIN_PROGRAM_KIN_SEARCH), arguments);
     if (!process.waitForFinished(60000))
         return {};
-    *ran = true;
     std::vector<Pair> pairs;
     for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
         if (line.isEmpty())
@@ -320,7 +267,7 @@ void TestMainFrame::searchMatchesKinSearch()
     tree.Build({"d src", "d src/sub", "d tgt", "d tgt/x", "d tgt/x/y", "f src/a.txt one",
                 "f src/sub/b.txt two", "f src/c.dat", "f src/lonely.md", "f tgt/A.TXT",
                 "f tgt/x/b.txt", "f tgt/x/y/a.txt", "f tgt/x/c.dat", "f tgt/x/y/b.txt", "f tgt/a.md"});
-    SWindow w(tree);
+    CWindowDriver w(tree);
     w.CheckBoth();
     w.Tick(COptionBar::Name);
     QVERIFY(w.frame->Run().Options().name);
@@ -330,7 +277,7 @@ void TestMainFrame::searchMatchesKinSearch()
     answerer.OnEachBox([&](QMessageBox*) {
         currentFileShown = w.frame->ResultView(kin::ESide::Source).CurrentFileLine().isVisible();
     });
-    QTest::mouseClick(w.Start(), Qt::LeftButton);
+    w.PressStart();
 
     const std::vector<Pair> pairs = w.Pairs();
     QCOMPARE(pairs.size(), std::size_t(6));
@@ -358,23 +305,18 @@ void TestMainFrame::searchMatchesKinSearch()
     QVERIFY(bar->isHidden());
     QCOMPARE(bar->maximum(), 1000);
 
-    bool ran = false;
     const std::vector<Pair> expected =
         KinSearchPairs({QStringLiteral("--name"), QStringLiteral("--source"),
                         QString::fromStdString(tree.Path("src")), QStringLiteral("--target"),
-                        QString::fromStdString(tree.Path("tgt"))},
-                       &ran);
+                        QString::fromStdString(tree.Path("tgt"))});
 
     // A second run empties the lists, finds the same and reuses the bar.
     answerer.Clear();
-    QTest::mouseClick(w.Start(), Qt::LeftButton);
+    w.PressStart();
     QCOMPARE(w.frame->ProgressBar(), bar);
     QCOMPARE(w.frame->findChildren<QProgressBar*>().size(), 1);
     QCOMPARE(w.Pairs(), pairs);
     QCOMPARE(upper.GetItemCount(), 3);
-
-    if (!ran)
-        QSKIP("kin-search is not built in this build folder");
     QCOMPARE(pairs, expected);
 }
 
@@ -386,7 +328,7 @@ void TestMainFrame::stopNoThenStopYes()
     CTestTree tree;
     MakeFlatFiles(tree, "src", FlatCount);
     MakeFlatFiles(tree, "tgt", FlatCount);
-    SWindow w(tree);
+    CWindowDriver w(tree);
     w.CheckBoth();
     w.Tick(COptionBar::Size);
 
@@ -411,17 +353,17 @@ void TestMainFrame::stopNoThenStopYes()
     // Presses Stop whenever the run lets events through and no box is open.
     QTimer stopper;
     stopper.setInterval(0);
-    connect(&stopper, &QTimer::timeout, w.Start(), [&] {
+    connect(&stopper, &QTimer::timeout, w.StartButton(), [&] {
         if (!stopWanted || w.frame->Run().IsIdle() || QApplication::activeModalWidget())
             return;
-        QCOMPARE(w.Start()->text(), QStringLiteral("Stop"));
+        QCOMPARE(w.StartButton()->text(), QStringLiteral("Stop"));
         QVERIFY(!w.frame->OptionBar().Option(COptionBar::Size)->isEnabled());
         QVERIFY(!w.frame->Action(ID_RESET)->isEnabled());
         stopWanted = false;
-        w.Start()->click();
+        w.StartButton()->click();
     });
     stopper.start();
-    QTest::mouseClick(w.Start(), Qt::LeftButton);
+    w.PressStart();
 
     QCOMPARE(answerer.Seen().size(), 3);
     for (const CModalAnswerer::SSeen& seen : answerer.Seen())
@@ -443,7 +385,7 @@ void TestMainFrame::stopNoThenStopYes()
     QCOMPARE(found, pairsAtQuestion[1]);
     QCOMPARE(static_cast<std::uint64_t>(w.frame->ResultList(kin::ESide::Target).GetItemCount()), found);
     QVERIFY(answerer.Seen()[2].text.contains(QStringLiteral("there are %1 similar").arg(found)));
-    QCOMPARE(w.Start()->text(), QStringLiteral("Start"));
+    QCOMPARE(w.StartButton()->text(), QStringLiteral("Start"));
     QVERIFY(w.frame->Run().IsIdle());
     QVERIFY(w.frame->Action(ID_RESET)->isEnabled());
 }
@@ -453,7 +395,7 @@ void TestMainFrame::closeDuringRun()
     CTestTree tree;
     MakeFlatFiles(tree, "src", FlatCount);
     MakeFlatFiles(tree, "tgt", FlatCount);
-    SWindow w(tree);
+    CWindowDriver w(tree);
     w.CheckBoth();
     w.Tick(COptionBar::Size);
 
@@ -465,7 +407,7 @@ void TestMainFrame::closeDuringRun()
         // The close waits for the run to end.
         QVERIFY(w.frame->isVisible());
     });
-    QTest::mouseClick(w.Start(), Qt::LeftButton);
+    w.PressStart();
 
     QVERIFY(closedDuringRun);
     QVERIFY(answerer.Seen().isEmpty());
@@ -479,7 +421,7 @@ void TestMainFrame::viewOptionsAndReset()
 {
     CTestTree tree;
     tree.Build({"d src", "d tgt", "f src/a", "f tgt/a"});
-    SWindow w(tree);
+    CWindowDriver w(tree);
     CMainFrame& frame = *w.frame;
     CResultListCtrl& upper = frame.ResultList(kin::ESide::Source);
     CResultListCtrl& lower = frame.ResultList(kin::ESide::Target);
@@ -498,7 +440,7 @@ void TestMainFrame::viewOptionsAndReset()
     w.Tick(COptionBar::Name);
     w.Tick(COptionBar::Content);
     CModalAnswerer answerer;
-    QTest::mouseClick(w.Start(), Qt::LeftButton);
+    w.PressStart();
     QCOMPARE(lower.GetItemCount(), 1);
 
     // Select Related turns Show Selected Always on.
@@ -641,7 +583,7 @@ void TestMainFrame::unreadItemsAfterRun()
     CTestTree tree;
     tree.Build({"d src", "d tgt", "d gone", "f src/a one", "f src/b two", "f tgt/a one",
                 "f tgt/b two"});
-    SWindow w(tree, {"gone"});
+    CWindowDriver w(tree, {"gone"});
     CMainFrame& frame = *w.frame;
     w.CheckBoth();
     w.Check(kin::ESide::Source, w.volumes[2].mountPath);
@@ -654,7 +596,7 @@ void TestMainFrame::unreadItemsAfterRun()
     QVERIFY(!show->isEnabled());
 
     CModalAnswerer answerer;
-    QTest::mouseClick(w.Start(), Qt::LeftButton);
+    w.PressStart();
     QCOMPARE(w.Pairs(), (std::vector<Pair> {{tree.Path("src/b"), tree.Path("tgt/b")}}));
     // The summary keeps its words; the status bar tells what was skipped.
     QCOMPARE(answerer.Seen().size(), 1);
@@ -700,7 +642,7 @@ void TestMainFrame::unreadItemsAfterRun()
     w.CheckBoth();
     w.Tick(COptionBar::Content);
     answerer.Clear();
-    QTest::mouseClick(w.Start(), Qt::LeftButton);
+    w.PressStart();
     QCOMPARE(answerer.Seen().size(), 1);
     QCOMPARE(frame.StatusPane(0).text(), QString());
     QVERIFY(!show->isEnabled());
@@ -710,7 +652,7 @@ void TestMainFrame::accessibleStatusAndToolBar()
 {
     CTestTree tree;
     tree.Build({"d src", "d tgt"});
-    SWindow w(tree);
+    CWindowDriver w(tree);
     CMainFrame& frame = *w.frame;
 
     // The status panes are read by their text, whatever it is at the time.
@@ -767,7 +709,7 @@ void TestMainFrame::optionFollowsItsBox()
 {
     CTestTree tree;
     tree.Build({"d src", "d tgt"});
-    SWindow w(tree);
+    CWindowDriver w(tree);
     kin::COptionSet& options = w.frame->Run().Options();
 
     QCheckBox* name = w.frame->OptionBar().Option(COptionBar::Name);
@@ -828,13 +770,13 @@ void TestMainFrame::panesGoBeforeWhatTheyUse()
     tree.Build({"d src", "d tgt", "f src/a", "f tgt/a"});
     bool listOutlived = true;
     {
-        SWindow w(tree);
+        CWindowDriver w(tree);
         w.frame->SetDesktopServices(std::make_unique<CWatchingServices>(
             &w.frame->ResultList(kin::ESide::Target), listOutlived));
         w.CheckBoth();
         w.Tick(COptionBar::Name);
         CModalAnswerer answerer;
-        QTest::mouseClick(w.Start(), Qt::LeftButton);
+        w.PressStart();
         QCOMPARE(w.frame->ResultList(kin::ESide::Target).GetItemCount(), 1);
     }
     QVERIFY(!listOutlived);

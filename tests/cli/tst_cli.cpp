@@ -15,7 +15,7 @@ namespace {
 
 QString Program()
 {
-    return qEnvironmentVariable("KIN_BUILD_DIR") + QStringLiteral("/cli/kin-search");
+    return QStringLiteral(KIN_PROGRAM_KIN_SEARCH);
 }
 
 struct SResult
@@ -105,7 +105,8 @@ private:
 void TestCli::initTestCase()
 {
     QVERIFY2(QFile::exists(Program()), qPrintable(Program()));
-    m_tree.Build({"f s/a.txt one", "f t/A.TXT one", "f t/b.txt two", "d empty"});
+    m_tree.Build({"f s/a.txt one", "f t/A.TXT one", "f t/b.txt two", "d empty", "f h/.a.txt one",
+                  "f h/e.txt"});
 }
 
 void TestCli::jsonString_data()
@@ -193,6 +194,15 @@ void TestCli::exitStatus_data()
         << QList<QByteArray>{"--name", "--exclude", "a.txt", "--source", s + "/a.txt", "--target",
                              t}
         << 0 << s + "/a.txt\t" + t + "/A.TXT\n" << Summary(1, 1);
+    QTest::newRow("hidden") << QList<QByteArray>{"--content", "--source", P(m_tree, "h"),
+                                                 "--target", t}
+                            << 0 << P(m_tree, "h/.a.txt") + "\t" + t + "/A.TXT\n" << Summary(1, 1);
+    QTest::newRow("no hidden") << QList<QByteArray>{"--content", "--no-hidden", "--source",
+                                                    P(m_tree, "h"), "--target", t}
+                               << 1 << QByteArray() << Summary(0, 0);
+    QTest::newRow("skip empty") << QList<QByteArray>{"--size", "--skip-empty", "--source",
+                                                     P(m_tree, "h/e.txt"), "--target", t}
+                                << 2 << QByteArray() << QByteArray("No files in the source!\n");
     QTest::newRow("too small") << QList<QByteArray>{"--name", "--min-size", "1K", "--source", s,
                                                     "--target", t}
                                << 2 << QByteArray() << QByteArray("No files in the source!\n");
@@ -229,7 +239,7 @@ void TestCli::exitStatus_data()
         << QList<QByteArray>{"--threads=0", "--name", "--source", s, "--target", t} << 0 << pair
         << Summary(1, 1);
     QTest::newRow("version") << QList<QByteArray>{"--version"} << 0
-                             << QByteArray("kin-search (Kin) 1.0\n"
+                             << QByteArray("kin-search (Kin) " KIN_VERSION "\n"
                                            "Copyright (C) 2026 Velmora Lab\n"
                                            "License GPLv3+: GNU GPL version 3 or later "
                                            "<https://gnu.org/licenses/gpl.html>.\n"
@@ -305,6 +315,12 @@ void TestCli::conventions()
     for (const QByteArray& line : help.out.split('\n'))
         QVERIFY2(line.size() <= 80, line);
     QVERIFY(help.out.startsWith("Usage: kin-search "));
+
+    const SResult progress =
+        Run({"--progress", "--name", "--source", P(m_tree, "s"), "--target", P(m_tree, "t")});
+    QCOMPARE(progress.status, 0);
+    QVERIFY2(progress.err.startsWith("\rCounting of files in the source..."), progress.err);
+    QVERIFY(progress.err.endsWith(Summary(1, 1)));
 
     CTestTree tree;
     tree.Build({"f --size/a.txt x", "f t/a.txt x"});

@@ -20,7 +20,7 @@ def main():
                 if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
     offscreen = dict(headless, QT_QPA_PLATFORM="offscreen")
     usage = r"\AUsage: \S*kin \[options\]\n(.|\n)*-h, --help(.|\n)*-v, --version"
-    version = rf"\Akin {re.escape(args.version)}\n\Z"
+    version = rf"\Akin \(Kin\) {re.escape(args.version)}\nCopyright .*\nLicense GPLv3\+"
     # (name, arguments, environment, exit status, stdout pattern, stderr pattern)
     cases = [
         ("--help without a display", ["--help"], headless, 0, usage, r"\A\Z"),

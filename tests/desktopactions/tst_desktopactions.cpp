@@ -9,6 +9,7 @@
 #include "ResultListCtrl.h"
 #include "TestTree.h"
 #include "VectorCatalog.h"
+#include "WindowDriver.h"
 #include "NullHost.h"
 
 #include <QAction>
@@ -42,65 +43,6 @@
 
 namespace {
 
-struct SRecordingDesktop : IDesktopServices
-{
-    void OpenUrl(const QUrl& url) override { opened.append(url); }
-    void ShowItems(const QUrl& file) override { shown.append(file); }
-    void SetClipboardPaths(const QString& text, const QByteArray& uriList) override
-    {
-        clipboard.append(text);
-        uriLists.append(uriList);
-    }
-    QList<QUrl> opened;
-    QList<QUrl> shown;
-    QStringList clipboard;
-    QList<QByteArray> uriLists;
-};
-
-// The window over roots "src" and "tgt" of a test tree, with a recording
-// desktop.
-struct SWindow
-{
-    explicit SWindow(const CTestTree& tree)
-    {
-        volumes = {{"src", tree.Path("src"), kin::EVolumeType::Fixed},
-                   {"tgt", tree.Path("tgt"), kin::EVolumeType::Fixed}};
-        frame = std::make_unique<CMainFrame>(&volumes);
-        auto owned = std::make_unique<SRecordingDesktop>();
-        desktop = owned.get();
-        frame->SetDesktopServices(std::move(owned));
-        frame->show();
-        QApplication::setActiveWindow(frame.get());
-        (void)QTest::qWaitForWindowActive(frame.get());
-    }
-
-    void CheckBoth()
-    {
-        for (kin::ESide side : {kin::ESide::Source, kin::ESide::Target}) {
-            CFolderTreeCtrl& tree = frame->Tree(side);
-            tree.SetCheck(tree.RootItem(volumes[int(side)].mountPath), true);
-        }
-    }
-    void Tick(int option)
-    {
-        QCheckBox* box = frame->OptionBar().Option(option);
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
-    }
-    // A whole run, its summary answered.
-    void Search()
-    {
-        CModalAnswerer answerer;
-        QTest::mouseClick(frame->OptionBar().StartButton(), Qt::LeftButton);
-        // The summary box took the activation with it.
-        QApplication::setActiveWindow(frame.get());
-        (void)QTest::qWaitForWindowActive(frame.get());
-    }
-
-    std::vector<kin::SVolume> volumes;
-    std::unique_ptr<CMainFrame> frame;
-    SRecordingDesktop* desktop = nullptr;
-};
-
 QByteArray ReadAll(const QString& path)
 {
     QFile file(path);
@@ -109,9 +51,7 @@ QByteArray ReadAll(const QString& path)
 
 QString KinSearch()
 {
-    const QString program =
-        qEnvironmentVariable("KIN_BUILD_DIR") + QStringLiteral("/cli/kin-search");
-    return QFileInfo::exists(program) ? program : QString();
+    return QStringLiteral(KIN_PROGRAM_KIN_SEARCH);
 }
 
 // kin-search --json --name over the test tree's two roots.
@@ -316,7 +256,7 @@ void TestDesktopActions::resultRowActions()
     tree.Build({"d src", "d tgt", "d tgt/deep", "f src/a.txt", "f tgt/a.txt", "f tgt/deep/a.txt"});
     tree.File("src/odd\xff name");
     tree.File("tgt/deep/odd\xff name");
-    SWindow w(tree);
+    CWindowDriver w(tree);
     w.CheckBoth();
     w.Tick(COptionBar::Name);
     w.Search();
@@ -404,7 +344,7 @@ void TestDesktopActions::columnsFitTheFirstWindow()
 {
     CTestTree tree;
     tree.Build({"d src", "d tgt"});
-    SWindow w(tree);
+    CWindowDriver w(tree);
     for (kin::ESide side : {kin::ESide::Source, kin::ESide::Target}) {
         const CResultListCtrl& list = w.frame->ResultList(side);
         const int bar = list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
@@ -431,7 +371,7 @@ void TestDesktopActions::gonePathIsReported()
     QFETCH(bool, containingFolder);
     CTestTree tree;
     tree.Build({"d src", "d tgt", "f src/gone.txt", "f tgt/gone.txt"});
-    SWindow w(tree);
+    CWindowDriver w(tree);
     w.CheckBoth();
     w.Tick(COptionBar::Name);
     w.Search();
@@ -451,8 +391,6 @@ void TestDesktopActions::gonePathIsReported()
 
 void TestDesktopActions::exportMatchesKinSearch()
 {
-    if (KinSearch().isEmpty())
-        QSKIP("kin-search is not built in this build folder");
     CTestTree tree;
     tree.Build({"d src", "d tgt", "d tgt/x", "f src/plain.txt one", "f tgt/plain.txt four",
                 "f tgt/x/plain.txt"});
@@ -461,7 +399,7 @@ void TestDesktopActions::exportMatchesKinSearch()
         tree.File(std::string("tgt/x/") + name, "target");
     }
     tree.SetModified("tgt/x/a,b.txt", 1700000000);
-    SWindow w(tree);
+    CWindowDriver w(tree);
     w.CheckBoth();
     w.Tick(COptionBar::Name);
     w.Search();
@@ -508,7 +446,7 @@ void TestDesktopActions::exportAsksBeforeReplacing()
 {
     CTestTree tree;
     tree.Build({"d src", "d tgt", "f src/a.txt", "f tgt/a.txt"});
-    SWindow w(tree);
+    CWindowDriver w(tree);
     QAction* exportAction = w.frame->Action(ID_FILE_EXPORT);
     QVERIFY(!exportAction->isEnabled());
     w.CheckBoth();
@@ -558,7 +496,7 @@ void TestDesktopActions::exportFailureLeavesNoFile()
 {
     CTestTree tree;
     tree.Build({"d src", "d tgt", "f src/a.txt", "f tgt/a.txt"});
-    SWindow w(tree);
+    CWindowDriver w(tree);
     w.CheckBoth();
     w.Tick(COptionBar::Name);
     w.Search();
@@ -763,7 +701,7 @@ void TestDesktopActions::dropChecksItem()
     tree.Build({"d src", "d src/a", "d src/a/b", "f src/a/b/f.txt", "l src/link -> a", "d tgt",
                 "d tgt/x", "d tgt/x/y", "f tgt/x/g.txt", "d other"});
     tree.Folder("src/odd\xff");
-    SWindow w(tree);
+    CWindowDriver w(tree);
     CFolderTreeCtrl& folders = w.frame->Tree(target ? kin::ESide::Target : kin::ESide::Source);
 
     const std::string path = tree.Path(relative.toStdString());
@@ -777,7 +715,7 @@ void TestDesktopActions::dropChecksItem()
         QCOMPARE(folders.GetItemPath(folders.GetFirstCheckedItem()), path);
         QCOMPARE(folders.SelectedItem(), folders.GetFirstCheckedItem());
     }
-    QCOMPARE(w.frame->OptionBar().StartButton()->isEnabled(), false);
+    QCOMPARE(w.StartButton()->isEnabled(), false);
 }
 
 // A start that ends before its walk empties the lists but keeps the last
@@ -786,7 +724,7 @@ void TestDesktopActions::exportFollowsTheListsNotTheStore()
 {
     CTestTree tree;
     tree.Build({"d src", "d tgt", "f src/a.txt", "f tgt/a.txt"});
-    SWindow w(tree);
+    CWindowDriver w(tree);
     w.CheckBoth();
     w.Tick(COptionBar::Name);
     w.Search();
@@ -805,7 +743,7 @@ void TestDesktopActions::duringRunNothingIsTaken()
     MakeFlatFiles(tree, "src", 600);
     MakeFlatFiles(tree, "tgt", 600);
     tree.Folder("tgt/sub");
-    SWindow w(tree);
+    CWindowDriver w(tree);
     w.CheckBoth();
     w.Tick(COptionBar::Size);
 
@@ -834,7 +772,7 @@ void TestDesktopActions::duringRunNothingIsTaken()
         QTest::keyClick(w.frame.get(), Qt::Key_Escape);
     });
     during.start();
-    QTest::mouseClick(w.frame->OptionBar().StartButton(), Qt::LeftButton);
+    w.PressStart();
     during.stop();
 
     QVERIFY(checked);
@@ -871,7 +809,7 @@ void TestDesktopActions::shortcuts()
     QFETCH(int, command);
     CTestTree tree;
     tree.Build({"d src", "d tgt", "f src/a.txt", "f tgt/a.txt"});
-    SWindow w(tree);
+    CWindowDriver w(tree);
     w.CheckBoth();
     w.Tick(COptionBar::Name);
     // Escape does nothing while no run is going on.
@@ -912,7 +850,7 @@ void TestDesktopActions::exportUnmatched()
     tree.Build({"d src", "d src/sub", "d tgt", "f src/a.txt one", "f src/b.txt two",
                 "f src/sub/c.txt", "f tgt/a.txt", "f tgt/c.txt"});
     tree.File("src/odd\xff.txt", "x");
-    SWindow w(tree);
+    CWindowDriver w(tree);
     QAction* unmatched = w.frame->Action(ID_FILE_EXPORT_UNMATCHED);
     QVERIFY(!unmatched->isEnabled());
     w.CheckBoth();
@@ -940,17 +878,15 @@ void TestDesktopActions::exportUnmatched()
     QVERIFY(!csv.contains("a.txt") && !csv.contains("c.txt"));
 
     const QByteArray json = exportTo(QStringLiteral("unmatched.jsonl"));
-    if (!KinSearch().isEmpty()) {
-        QProcess process;
-        process.start(KinSearch(), {QStringLiteral("--unmatched"), QStringLiteral("--json"),
-                                    QStringLiteral("--name"), QStringLiteral("--quiet"),
-                                    QStringLiteral("--source"),
-                                    QString::fromStdString(tree.Path("src")),
-                                    QStringLiteral("--target"),
-                                    QString::fromStdString(tree.Path("tgt"))});
-        QVERIFY(process.waitForFinished(60000));
-        QCOMPARE(json, process.readAllStandardOutput());
-    }
+    QProcess process;
+    process.start(KinSearch(), {QStringLiteral("--unmatched"), QStringLiteral("--json"),
+                                QStringLiteral("--name"), QStringLiteral("--quiet"),
+                                QStringLiteral("--source"),
+                                QString::fromStdString(tree.Path("src")),
+                                QStringLiteral("--target"),
+                                QString::fromStdString(tree.Path("tgt"))});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(json, process.readAllStandardOutput());
     QCOMPARE(json.count('\n'), 2);
     QVERIFY(json.contains("\"path_base64\""));
 
@@ -987,11 +923,11 @@ void TestDesktopActions::runStopsAtLimit()
     MakeFlatFiles(tree, "tgt", 300);
     qputenv(variable.constData(), value);
     const auto restore = qScopeGuard([&variable] { qunsetenv(variable.constData()); });
-    SWindow w(tree);
+    CWindowDriver w(tree);
     w.CheckBoth();
     w.Tick(COptionBar::Size);
     CModalAnswerer answerer;
-    QTest::mouseClick(w.frame->OptionBar().StartButton(), Qt::LeftButton);
+    w.PressStart();
     QVERIFY(w.frame->Run().IsIdle());
 
     const kin::CMatchStore& store = w.frame->Run().Store();

@@ -723,19 +723,23 @@ void TestEngine::folderSwappedDuringTheWalkIsNotFollowed()
 }
 
 // A file of a pseudo file system claims size 0 and has content: given as a
-// set item it is refused and reported, and pairs with no empty file.
+// set item it is refused and reported, and pairs with no empty file; a
+// folder of one given as a set item is reported as well as left out.
 void TestEngine::pseudoFileAsSetItemIsRefused()
 {
     CTestTree tree;
     tree.Build({"f empty"});
     CSearchRun run;
     run.Options().content = 1;
-    CWatchingHost host({"/proc/self/status", tree.Path("empty")}, {tree.Path("empty")});
+    CWatchingHost host({"/proc/self/status", "/proc/self/", tree.Path("empty")},
+                       {tree.Path("empty"), "/proc/cpuinfo"});
     run.RunSearch(host);
     const PairList pairs = PairsOf(run);
     QCOMPARE(pairs, (PairList{{tree.Path("empty"), tree.Path("empty")}}));
-    QCOMPARE(host.unreadable.size(), std::size_t(1));
-    QCOMPARE(host.unreadable[0].first, std::string("/proc/self/status"));
+    std::vector<std::string> named;
+    for (const auto& [path, error] : host.unreadable)
+        named.push_back(path);
+    QCOMPARE(named, (std::vector<std::string>{"/proc/self/status", "/proc/self/", "/proc/cpuinfo"}));
 }
 
 void TestEngine::listingThreadsChangeNothingSeen_data()

@@ -25,16 +25,22 @@
 
 namespace
 {
+// The collection is built beside kin.
+QString BuiltFolder()
+{
+    return QFileInfo(QStringLiteral(KIN_PROGRAM_KIN)).path() + QLatin1Char('/');
+}
+
 QString BuiltCollection()
 {
-    return qEnvironmentVariable("KIN_BUILD_DIR") + QStringLiteral("/app/kin.qhc");
+    return BuiltFolder() + QStringLiteral("kin.qhc");
 }
 
 // Copies the built collection and its documentation into dir, as an install
 // would place them beside the program.
 bool CopyCollection(const QString& dir, bool withDocumentation = true)
 {
-    const QString built = qEnvironmentVariable("KIN_BUILD_DIR") + QStringLiteral("/app/");
+    const QString built = BuiltFolder();
     QFile::remove(dir + QStringLiteral("/kin.qhc"));
     QFile::remove(dir + QStringLiteral("/kin.qch"));
     return QFile::copy(built + QStringLiteral("kin.qhc"), dir + QStringLiteral("/kin.qhc")) &&

@@ -102,8 +102,8 @@ say "apt-get install ./${debs[0]##*/} brought: $brought"
 case " $brought " in
     *" libqt6gui6"* | *" libqt6widgets6"* | *" libx11-6"*) fail "kin-search pulls in a window system" ;;
 esac
-version=$(in_root kin-search --version) || fail "kin-search --version"
-[ "$version" = "kin-search $(dpkg-deb -f "${debs[0]}" Version)" ] || fail "kin-search --version said '$version'"
+version=$(in_root kin-search --version | head -n 1) || fail "kin-search --version"
+[ "$version" = "kin-search (Kin) $(dpkg-deb -f "${debs[0]}" Version)" ] || fail "kin-search --version said '$version'"
 say "kin-search --version: $version"
 mkdir -p "$root/tmp/s/docs" "$root/tmp/t/old"
 echo one >"$root/tmp/s/docs/report.txt"
@@ -115,7 +115,8 @@ say "kin-search --name: $pairs"
 
 apt_get install "./tmp/debs/$(basename "${debs[1]}")"
 say "both packages installed in $((SECONDS - step)) s"
-version=$(in_root kin --version) || fail "kin --version without a display"
+version=$(in_root kin --version | head -n 1) || fail "kin --version without a display"
+[ "$version" = "kin (Kin) $(dpkg-deb -f "${debs[1]}" Version)" ] || fail "kin --version said '$version'"
 say "kin --version (no display): $version"
 
 in_root dpkg-query -L kin kin-search | LC_ALL=C sort -u >"$root/tmp/shipped"

@@ -9,6 +9,7 @@
 #include "ResultListCtrl.h"
 #include "TestTree.h"
 #include "VectorCatalog.h"
+#include "WindowDriver.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -544,49 +545,31 @@ void TestRelationship::matchesDuringRun()
 namespace {
 
 // A window whose trees show two roots, "src" (with a folder "sub") and "tgt".
-struct SWindow
+void BuildWindowTree(CTestTree& tree)
 {
-    SWindow()
-    {
-        tree.Build({"d src", "d src/sub", "d src/sub/deeper", "d tgt", "f src/sub/a", "f tgt/a"});
-        volumes = {{"src", tree.Path("src"), kin::EVolumeType::Fixed},
-                   {"tgt", tree.Path("tgt"), kin::EVolumeType::Fixed}};
-        frame = std::make_unique<CMainFrame>(&volumes);
-        frame->show();
-        QApplication::setActiveWindow(frame.get());
-        (void)QTest::qWaitForWindowActive(frame.get());
-    }
+    tree.Build({"d src", "d src/sub", "d src/sub/deeper", "d tgt", "f src/sub/a", "f tgt/a"});
+}
 
-    CFolderTreeCtrl& Tree(kin::ESide side) { return frame->Tree(side); }
-    QTreeWidgetItem* Root(kin::ESide side)
-    {
-        return Tree(side).RootItem(volumes[side == kin::ESide::Source ? 0 : 1].mountPath);
+// Matches as a run leaves them, without running one.
+void FillResults(CMainFrame& frame)
+{
+    CFiller fill(frame.Run().Store(), 4);
+    fill.Source("a", {0, 1});
+    fill.Source("b", {2, 3});
+    for (kin::ESide side : {kin::ESide::Source, kin::ESide::Target}) {
+        CResultModel& model = frame.ResultList(side).Model();
+        model.NoteRecord(side == kin::ESide::Source ? 1 : 3);
+        model.Flush();
     }
-    // Matches as a run leaves them, without running one.
-    void Results()
-    {
-        CFiller fill(frame->Run().Store(), 4);
-        fill.Source("a", {0, 1});
-        fill.Source("b", {2, 3});
-        for (kin::ESide side : {kin::ESide::Source, kin::ESide::Target}) {
-            CResultModel& model = frame->ResultList(side).Model();
-            model.NoteRecord(side == kin::ESide::Source ? 1 : 3);
-            model.Flush();
-        }
-    }
-    bool Enabled(int id) { return frame->Action(id)->isEnabled(); }
-    bool Checked(int id) { return frame->Action(id)->isChecked(); }
-
-    CTestTree tree;
-    std::vector<kin::SVolume> volumes;
-    std::unique_ptr<CMainFrame> frame;
-};
+}
 
 } // namespace
 
 void TestRelationship::viewMenu()
 {
-    SWindow w;
+    CTestTree tree;
+    BuildWindowTree(tree);
+    CWindowDriver w(tree);
     CMainFrame& frame = *w.frame;
     CResultListCtrl& upper = frame.ResultList(kin::ESide::Source);
     CResultListCtrl& lower = frame.ResultList(kin::ESide::Target);
@@ -622,7 +605,9 @@ void TestRelationship::viewMenu()
 
 void TestRelationship::modeItems()
 {
-    SWindow w;
+    CTestTree tree;
+    BuildWindowTree(tree);
+    CWindowDriver w(tree);
     CMainFrame& frame = *w.frame;
     const int ids[] = {ID_SHOW_ALL, ID_SHOW_RELATED, ID_SELECT_RELATED};
     const QList<QAction*> dropDown = frame.Action(ID_RELATIONSHIP_MENU_BUTTON)->menu()->actions();
@@ -636,7 +621,7 @@ void TestRelationship::modeItems()
     }
     QVERIFY(w.Checked(ID_SHOW_ALL));
 
-    w.Results();
+    FillResults(frame);
     for (int id : ids)
         QVERIFY(w.Enabled(id));
     for (int chosen : {ID_SELECT_RELATED, ID_SELECT_RELATED, ID_SHOW_RELATED, ID_SHOW_RELATED,
@@ -650,10 +635,12 @@ void TestRelationship::modeItems()
 
 void TestRelationship::resetEnabling()
 {
-    SWindow w;
+    CTestTree tree;
+    BuildWindowTree(tree);
+    CWindowDriver w(tree);
     CMainFrame& frame = *w.frame;
     QAction* toolReset = frame.ToolButton(ID_RESET)->defaultAction();
-    w.Results();
+    FillResults(frame);
     // Results alone do not enable it.
     QVERIFY(!w.Enabled(ID_RESET) && !toolReset->isEnabled());
     for (kin::ESide side : {kin::ESide::Source, kin::ESide::Target}) {
@@ -666,7 +653,9 @@ void TestRelationship::resetEnabling()
 
 void TestRelationship::resetUnavailableDuringRun()
 {
-    SWindow w;
+    CTestTree tree;
+    BuildWindowTree(tree);
+    CWindowDriver w(tree);
     CMainFrame& frame = *w.frame;
     for (kin::ESide side : {kin::ESide::Source, kin::ESide::Target})
         w.Tree(side).SetCheck(w.Root(side), true);
@@ -681,7 +670,7 @@ void TestRelationship::resetUnavailableDuringRun()
         enabledInRun = w.Enabled(ID_RESET);
         frame.OnReset();
     });
-    QTest::mouseClick(frame.OptionBar().StartButton(), Qt::LeftButton);
+    w.PressStart();
     QCOMPARE(answerer.Seen().size(), 1);
     QVERIFY(!enabledInRun);
     QCOMPARE(w.Tree(kin::ESide::Source).GetCheckedCount(), 1);
@@ -691,7 +680,9 @@ void TestRelationship::resetUnavailableDuringRun()
 
 void TestRelationship::resetClearsAndKeeps()
 {
-    SWindow w;
+    CTestTree tree;
+    BuildWindowTree(tree);
+    CWindowDriver w(tree);
     CMainFrame& frame = *w.frame;
     CFolderTreeCtrl& source = w.Tree(kin::ESide::Source);
     QTreeWidgetItem* root = w.Root(kin::ESide::Source);
@@ -705,7 +696,7 @@ void TestRelationship::resetClearsAndKeeps()
     kin::COptionSet& options = frame.Run().Options();
     options.name = options.extension = options.size = 1;
     options.created = options.modified = options.content = 1;
-    w.Results();
+    FillResults(frame);
     frame.Action(ID_SHOW_GRID)->trigger();
     frame.Action(ID_SELECT_FULL_ROW)->trigger();
     frame.ResultList(kin::ESide::Source).selectRow(1);
@@ -733,7 +724,7 @@ void TestRelationship::resetClearsAndKeeps()
     QVERIFY(root->isExpanded() && sub->isExpanded());
 
     // The next results land in a list that shows every match.
-    w.Results();
+    FillResults(frame);
     QCOMPARE(frame.ResultList(kin::ESide::Target).GetItemCount(), 4);
 }
 

@@ -139,8 +139,7 @@ public:
         m_errors.open();
         m_process.setStandardOutputFile(QProcess::nullDevice());
         m_process.setStandardErrorFile(m_errors.fileName());
-        m_process.start(qEnvironmentVariable("KIN_BUILD_DIR") + QStringLiteral("/app/kin"),
-                        QStringList());
+        m_process.start(QStringLiteral(KIN_PROGRAM_KIN), QStringList());
     }
     ~CKinProcess()
     {

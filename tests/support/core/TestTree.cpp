@@ -1,7 +1,5 @@
 #include "TestTree.h"
 
-#include <QTest>
-
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
