@@ -125,10 +125,10 @@ CResultListCtrl::CResultListCtrl(kin::ESide side, const kin::CMatchStore& store,
 // a wider font widens them alike.
 void CResultListCtrl::InsertColumns()
 {
-    static constexpr int Widths[CResultModel::ColumnCount] = {160, 220, 100, 140};
+    static constexpr int kWidths[CResultModel::ColumnCount] = {160, 220, 100, 140};
     const double scale = std::max(1.0, fontMetrics().averageCharWidth() / 6.0);
     for (int column = 0; column < CResultModel::ColumnCount; ++column)
-        m_insertedWidths[column] = static_cast<int>(Widths[column] * scale + 0.5);
+        m_insertedWidths[column] = static_cast<int>(kWidths[column] * scale + 0.5);
     // A size of ten digits, a file of some gigabytes, and a time with its
     // seconds are shown whole.
     const int padding = 12;
