@@ -17,28 +17,28 @@ struct SItem
 };
 
 // Positions in dialog units within the bar, as the template gives them.
-constexpr SItem OptionItems[COptionBar::OptionCount] = {
+constexpr SItem kOptionItems[COptionBar::OptionCount] = {
     {"Name", "name", 20, 14},          {"Extension", "extension", 20, 26},
     {"Size", "size", 20, 38},          {"Created", "created", 100, 14},
     {"Modified", "modified", 100, 26}, {"Content", "content", 100, 38},
 };
-constexpr int GroupX = 6, GroupY = 2, GroupW = 180, GroupH = 50;
-constexpr int CheckW = 60, CheckH = 10;
-constexpr int StartX = 195, StartY = 6, StartSide = 46;
-constexpr int BarW = 300, BarH = 58;
+constexpr int kGroupX = 6, kGroupY = 2, kGroupW = 180, kGroupH = 50;
+constexpr int kCheckW = 60, kCheckH = 10;
+constexpr int kStartX = 195, kStartY = 6, kStartSide = 46;
+constexpr int kBarW = 300, kBarH = 58;
 
 } // namespace
 
 int& COptionBar::Flag(kin::COptionSet& options, int option)
 {
-    return *options.FlagNamed(OptionItems[option].key);
+    return *options.FlagNamed(kOptionItems[option].key);
 }
 
 COptionBar::COptionBar(QWidget* parent) : QWidget(parent)
 {
     m_group = new QGroupBox(QStringLiteral("Options"), this);
     for (int i = 0; i < OptionCount; ++i) {
-        auto* box = new QCheckBox(QString::fromLatin1(OptionItems[i].text), m_group);
+        auto* box = new QCheckBox(QString::fromLatin1(kOptionItems[i].text), m_group);
         box->setFocusPolicy(Qt::StrongFocus);
         m_options[static_cast<std::size_t>(i)] = box;
     }
@@ -66,19 +66,19 @@ QRect COptionBar::DialogRect(int x, int y, int width, int height) const
 
 void COptionBar::Layout()
 {
-    const QRect group = DialogRect(GroupX, GroupY, GroupW, GroupH);
+    const QRect group = DialogRect(kGroupX, kGroupY, kGroupW, kGroupH);
     m_group->setGeometry(group);
     for (int i = 0; i < OptionCount; ++i) {
-        const QRect box = DialogRect(OptionItems[i].x, OptionItems[i].y, CheckW, CheckH);
+        const QRect box = DialogRect(kOptionItems[i].x, kOptionItems[i].y, kCheckW, kCheckH);
         Option(i)->setGeometry(box.translated(-group.topLeft()));
     }
-    m_start->setGeometry(DialogRect(StartX, StartY, StartSide, StartSide));
+    m_start->setGeometry(DialogRect(kStartX, kStartY, kStartSide, kStartSide));
     updateGeometry();
 }
 
 QSize COptionBar::sizeHint() const
 {
-    return DialogRect(0, 0, BarW, BarH).size();
+    return DialogRect(0, 0, kBarW, kBarH).size();
 }
 
 void COptionBar::changeEvent(QEvent* event)

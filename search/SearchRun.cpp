@@ -140,6 +140,12 @@ void CSearchRun::CImpl::Run()
         return;
     }
 
+    // The target set is listed here, once for the whole run, not again for
+    // every source file. What a user can see of it: a target created during
+    // the run is not found; one deleted after this listing can still pair
+    // under options that do not read it (Content reads it and drops it); one
+    // whose facts change is compared as it is when read, and always with
+    // itself.
     m_host.ShowStatus(0, "Counting of files in the target...");
     m_targetTotal = 0;
     const std::vector<std::string> targetItems = m_host.SetItems(ESide::Target);

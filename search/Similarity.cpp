@@ -68,13 +68,18 @@ int CDirectContentComparer::CompareContents(const CFileRecord& source, const CFi
 int IsSimilar(const COptionSet& options, const CFileRecord& source, const CFileRecord& target,
               IContentComparer& contents)
 {
-    const std::string_view sourceName = source.Name();
-    const std::string_view targetName = target.Name();
-    if (options.name &&
-        !EqualIgnoringCase(NameWithoutExtension(targetName), NameWithoutExtension(sourceName)))
-        return 0;
-    if (options.extension && !EqualIgnoringCase(ExtensionOf(targetName), ExtensionOf(sourceName)))
-        return 0;
+    // Names are found only when a test reads them: most option sets never do,
+    // and this runs once for every candidate pair.
+    if (options.name || options.extension) {
+        const std::string_view sourceName = source.Name();
+        const std::string_view targetName = target.Name();
+        if (options.name &&
+            !EqualIgnoringCase(NameWithoutExtension(targetName), NameWithoutExtension(sourceName)))
+            return 0;
+        if (options.extension &&
+            !EqualIgnoringCase(ExtensionOf(targetName), ExtensionOf(sourceName)))
+            return 0;
+    }
     // A file met twice is itself whatever changed in between: its facts are
     // compared only with other files'.
     const bool itself = source.SameFileAs(target);

@@ -102,13 +102,14 @@ content_table() {
 
 echo "== Content, warm cache, $cores cores: medians of alternating runs, seconds"
 content_table
-if [ -w /proc/sys/vm/drop_caches ]; then
+# KIN_BENCH_COLD=0 leaves the cold-cache figures out.
+if [ "${KIN_BENCH_COLD:-1}" = 1 ] && [ -w /proc/sys/vm/drop_caches ]; then
     echo
     echo "== The same, cold cache (the page cache dropped before every run)"
     KIN_COLD=1 content_table
 else
     echo
-    echo "(no cold-cache figures: /proc/sys/vm/drop_caches cannot be written here)"
+    echo "(no cold-cache figures: left out, or /proc/sys/vm/drop_caches cannot be written here)"
 fi
 
 echo

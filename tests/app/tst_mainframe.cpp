@@ -350,11 +350,15 @@ void TestMainFrame::stopNoThenStopYes()
         // Stop again once the run goes on after this No.
         stopWanted = pairsAtQuestion.size() == 1;
     });
-    // Presses Stop whenever the run lets events through and no box is open.
+    // Presses Stop whenever the run lets events through and no box is open;
+    // the second time only once pairs are found, as counting may take long
+    // enough on a loaded machine for both presses.
     QTimer stopper;
     stopper.setInterval(0);
     connect(&stopper, &QTimer::timeout, w.StartButton(), [&] {
         if (!stopWanted || w.frame->Run().IsIdle() || QApplication::activeModalWidget())
+            return;
+        if (!pairsAtQuestion.empty() && w.frame->Run().Store().TargetCount() == 0)
             return;
         QCOMPARE(w.StartButton()->text(), QStringLiteral("Stop"));
         QVERIFY(!w.frame->OptionBar().Option(COptionBar::Size)->isEnabled());
