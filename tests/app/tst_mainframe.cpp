@@ -1,4 +1,5 @@
 #include "BoundedSplitterWnd.h"
+#include "DeepChain.h"
 #include "MainFrameCommands.h"
 #include "FileReader.h"
 #include "FolderTreeCtrl.h"
@@ -66,6 +67,7 @@ private Q_SLOTS:
     void stopMessages_data();
     void stopMessages();
     void searchMatchesKinSearch();
+    void filesPastThePathLimit();
     void stopNoThenStopYes();
     void closeDuringRun();
     void viewOptionsAndReset();
@@ -318,6 +320,45 @@ void TestMainFrame::searchMatchesKinSearch()
     QCOMPARE(w.Pairs(), pairs);
     QCOMPARE(upper.GetItemCount(), 3);
     QCOMPARE(pairs, expected);
+}
+
+// Chains 200 folders deep with 60-byte names on both sides: every file
+// reaches both lists, its folder shown whole, though the paths are twice the
+// kernel's limit.
+void TestMainFrame::filesPastThePathLimit()
+{
+    constexpr int kLevels = 200;
+    CTestTree tree;
+    tree.Build({"d src", "d tgt"});
+    const kin::SDeepCleanUp cleanSource{tree.Path("src")};
+    const kin::SDeepCleanUp cleanTarget{tree.Path("tgt")};
+    QVERIFY(kin::BuildDeepChain(tree.Path("src"), kLevels, "f.txt", 1));
+    QVERIFY(kin::BuildDeepChain(tree.Path("tgt"), kLevels, "f.txt", 1));
+    CWindowDriver w(tree);
+    w.CheckBoth();
+    w.Tick(COptionBar::Size);
+    w.Tick(COptionBar::Content);
+    const QList<CModalAnswerer::SSeen> seen = w.Search();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen[0].text, QStringLiteral("Under given options of similarity of files\nthere are "
+                                          "200 similar files in the target\nfor 200 files in the "
+                                          "source."));
+    CResultListCtrl& upper = w.frame->ResultList(kin::ESide::Source);
+    CResultListCtrl& lower = w.frame->ResultList(kin::ESide::Target);
+    QCOMPARE(upper.GetItemCount(), kLevels);
+    QCOMPARE(lower.GetItemCount(), kLevels);
+    // The walk takes each folder in its listing's order, so the deepest file
+    // may come anywhere.
+    int deepestRow = 0;
+    for (int row = 1; row < kLevels; ++row) {
+        if (lower.Model().FullPath(row).size() > lower.Model().FullPath(deepestRow).size())
+            deepestRow = row;
+    }
+    const std::string deepest = lower.Model().FullPath(deepestRow);
+    QVERIFY(deepest.size() > 2 * 4096);
+    const QString folder =
+        lower.Model().index(deepestRow, CResultModel::ColumnFolder).data().toString();
+    QCOMPARE(folder.toStdString() + "/f.txt", deepest);
 }
 
 void TestMainFrame::stopNoThenStopYes()
