@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QStatusBar>
 
+#include <time.h>
+
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -169,7 +171,7 @@ void CFrameSearchHost::EnterSearchMode()
         m_frame.OptionBar().Option(i)->setEnabled(false);
     m_unread.clear();
     m_longestGap = 0;
-    m_sincePump.start();
+    m_lastPumpMs = CoarseMs();
     m_stop = EStop::None;
     m_memoryBudget = MachineMemoryBytes() / 2;
     m_nextMemoryCheck = kMemoryCheckEvery;
@@ -242,7 +244,7 @@ bool CFrameSearchHost::AskInterrupt()
     box.setDefaultButton(QMessageBox::Yes);
     const bool yes = box.exec() == QMessageBox::Yes;
     m_interrupted = m_interrupted || yes;
-    m_sincePump.restart();
+    m_lastPumpMs = CoarseMs();
     return yes;
 }
 
@@ -382,13 +384,24 @@ void CFrameSearchHost::PumpMessages()
         StopAtLimit(EStop::Rows);
     if (run.IsStopRequested() || run.IsClosing())
         return;
-    const qint64 elapsed = m_sincePump.elapsed();
+    // A run calls this for every candidate pair: the coarse clock answers
+    // in a few nanoseconds, and its few milliseconds of grain are well
+    // inside the interval.
+    const qint64 now = CoarseMs();
+    const qint64 elapsed = now - m_lastPumpMs;
     if (elapsed < kIntervalMs)
         return;
     m_longestGap = std::max(m_longestGap, elapsed);
     Apply();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    m_sincePump.restart();
+    m_lastPumpMs = CoarseMs();
+}
+
+qint64 CFrameSearchHost::CoarseMs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 void CFrameSearchHost::ReportUnreadable(const std::string& path, int error, kin::EUnreadKind kind)

@@ -3,7 +3,8 @@
 #include "SearchHost.h"
 #include "UnreadItemsDialog.h"
 
-#include <QElapsedTimer>
+
+#include <QtGlobal>
 
 #include <array>
 #include <string>
@@ -103,7 +104,8 @@ private:
     int m_progressPos = 0;
     bool m_progressDirty = false;
     QWidget* m_pendingFocus = nullptr;
-    QElapsedTimer m_sincePump;
+    static qint64 CoarseMs();
+    qint64 m_lastPumpMs = 0;
     qint64 m_longestGap = 0;
     EStop m_stop = EStop::None;
     std::uint64_t m_memoryBudget = 0;

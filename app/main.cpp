@@ -7,8 +7,7 @@
 #include <clocale>
 #include <cstdio>
 
-namespace
-{
+namespace {
 constexpr int kExitUsage = 2;
 
 // The same form as kin-search's.
@@ -47,8 +46,9 @@ int main(int argc, char* argv[])
     Describe(parser);
     // Not addHelpOption(): its --help-all lists Qt's options, which only a
     // QApplication connected to a display knows.
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")},
-                                  QStringLiteral("Displays this help."));
+    const QCommandLineOption help(
+        {QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")},
+        QStringLiteral("Displays this help."));
     parser.addOption(help);
     const QCommandLineOption version = parser.addVersionOption();
     QStringList arguments;
@@ -58,8 +58,7 @@ int main(int argc, char* argv[])
     if (parser.isSet(help) || parser.isSet(version)) {
         // The usage line names the program as it was started.
         const QCoreApplication core(argc, argv);
-        const QString text =
-            parser.isSet(help) ? parser.helpText() : QString::fromUtf8(kVersion);
+        const QString text = parser.isSet(help) ? parser.helpText() : QString::fromUtf8(kVersion);
         std::fputs(qPrintable(text), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }

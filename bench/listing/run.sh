@@ -3,13 +3,16 @@
 # 4 and all threads, against `find` listing the same trees with each file's
 # facts; then kin-search's listing-only option sets with the same thread
 # counts. Alternating runs, medians, caches warm. Figures only.
-#   bench/listing/run.sh [BUILD_DIR]      (default: build; needs -DKIN_BENCH=ON)
+#   bench/listing/run.sh [BUILD_DIR]      (default: build; turns on -DKIN_BENCH=ON there)
 # Needs python3 and ../shared/bench/make_corpus.py beside the repository
 # (or KIN_CORPUS naming it).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
-build=$(cd "${1:-$top/build}" && pwd)
+build=${1:-$top/build}
+cmake -S "$top" -B "$build" -G Ninja -DKIN_BENCH=ON >/dev/null
+cmake --build "$build" --target kin-search kin-bench-listing >/dev/null
+build=$(cd "$build" && pwd)
 lister="$build/bench/listing/kin-bench-listing"
 kin="$build/cli/kin-search"
 corpus=${KIN_CORPUS:-$top/../shared/bench/make_corpus.py}

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QTimer>
 
 #include <algorithm>
@@ -56,6 +57,15 @@ int main(int argc, char* argv[])
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         if (sinceTick.isValid() && runMs == 0)
             longestGapMs = std::max(longestGapMs, sinceTick.elapsed());
+        // Where the long gaps fall, with the status the window shows then.
+        if (qEnvironmentVariableIsSet("KIN_BENCH_GAPS") && sinceTick.isValid() &&
+            sinceTick.elapsed() > 50 && runMs == 0)
+            std::fprintf(stderr, "gap %lld ms at %.1f s, %llu pairs, status \"%s\" / \"%s\"\n",
+                         static_cast<long long>(sinceTick.elapsed()),
+                         static_cast<double>(clock.nsecsElapsed()) / 1e9,
+                         static_cast<unsigned long long>(frame.Run().Store().TargetCount()),
+                         qPrintable(frame.StatusPane(0).text()),
+                         qPrintable(frame.StatusPane(1).text()));
         sinceTick.restart();
     });
     QTimer::singleShot(0, &frame, [&] {

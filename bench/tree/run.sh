@@ -8,7 +8,7 @@ set -e
 top=$(dirname "$0")/../..
 build=${1:-$top/build}
 cmake -S "$top" -B "$build" -G Ninja -DKIN_BENCH=ON >/dev/null
-cmake --build "$build" --target bench_tree >/dev/null
+cmake --build "$build" --target bench_tree bench_expand >/dev/null
 export QT_QPA_PLATFORM=offscreen
 "$build/bench/tree/bench_tree" 100000 10000 2>/dev/null
 "$build/bench/tree/bench_tree" 100000 0 2>/dev/null

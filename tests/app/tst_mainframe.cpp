@@ -1,4 +1,5 @@
 #include "BoundedSplitterWnd.h"
+#include "DeepChain.h"
 #include "MainFrameCommands.h"
 #include "FileReader.h"
 #include "FolderTreeCtrl.h"
@@ -44,8 +45,8 @@ Q_DECLARE_METATYPE(kin::COptionSet)
 
 namespace {
 
-constexpr int FlatCount = 2000;
-constexpr std::uint64_t FlatPairs = std::uint64_t(FlatCount) * FlatCount;
+constexpr int kFlatCount = 2000;
+constexpr std::uint64_t kFlatPairs = std::uint64_t(kFlatCount) * kFlatCount;
 
 void MakeFlatFiles(CTestTree& tree, const char* folder, int count)
 {
@@ -66,6 +67,7 @@ private Q_SLOTS:
     void stopMessages_data();
     void stopMessages();
     void searchMatchesKinSearch();
+    void filesPastThePathLimit();
     void stopNoThenStopYes();
     void closeDuringRun();
     void viewOptionsAndReset();
@@ -320,14 +322,53 @@ void TestMainFrame::searchMatchesKinSearch()
     QCOMPARE(pairs, expected);
 }
 
+// Chains 200 folders deep with 60-byte names on both sides: every file
+// reaches both lists, its folder shown whole, though the paths are twice the
+// kernel's limit.
+void TestMainFrame::filesPastThePathLimit()
+{
+    constexpr int kLevels = 200;
+    CTestTree tree;
+    tree.Build({"d src", "d tgt"});
+    const kin::SDeepCleanUp cleanSource{tree.Path("src")};
+    const kin::SDeepCleanUp cleanTarget{tree.Path("tgt")};
+    QVERIFY(kin::BuildDeepChain(tree.Path("src"), kLevels, "f.txt", 1));
+    QVERIFY(kin::BuildDeepChain(tree.Path("tgt"), kLevels, "f.txt", 1));
+    CWindowDriver w(tree);
+    w.CheckBoth();
+    w.Tick(COptionBar::Size);
+    w.Tick(COptionBar::Content);
+    const QList<CModalAnswerer::SSeen> seen = w.Search();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen[0].text, QStringLiteral("Under given options of similarity of files\nthere are "
+                                          "200 similar files in the target\nfor 200 files in the "
+                                          "source."));
+    CResultListCtrl& upper = w.frame->ResultList(kin::ESide::Source);
+    CResultListCtrl& lower = w.frame->ResultList(kin::ESide::Target);
+    QCOMPARE(upper.GetItemCount(), kLevels);
+    QCOMPARE(lower.GetItemCount(), kLevels);
+    // The walk takes each folder in its listing's order, so the deepest file
+    // may come anywhere.
+    int deepestRow = 0;
+    for (int row = 1; row < kLevels; ++row) {
+        if (lower.Model().FullPath(row).size() > lower.Model().FullPath(deepestRow).size())
+            deepestRow = row;
+    }
+    const std::string deepest = lower.Model().FullPath(deepestRow);
+    QVERIFY(deepest.size() > 2 * 4096);
+    const QString folder =
+        lower.Model().index(deepestRow, CResultModel::ColumnFolder).data().toString();
+    QCOMPARE(folder.toStdString() + "/f.txt", deepest);
+}
+
 void TestMainFrame::stopNoThenStopYes()
 {
     // Every empty source file is the size of every empty target file: four
     // million pairs, long enough to press Stop twice. The first press comes
     // with the first events the run lets through.
     CTestTree tree;
-    MakeFlatFiles(tree, "src", FlatCount);
-    MakeFlatFiles(tree, "tgt", FlatCount);
+    MakeFlatFiles(tree, "src", kFlatCount);
+    MakeFlatFiles(tree, "tgt", kFlatCount);
     CWindowDriver w(tree);
     w.CheckBoth();
     w.Tick(COptionBar::Size);
@@ -350,11 +391,15 @@ void TestMainFrame::stopNoThenStopYes()
         // Stop again once the run goes on after this No.
         stopWanted = pairsAtQuestion.size() == 1;
     });
-    // Presses Stop whenever the run lets events through and no box is open.
+    // Presses Stop whenever the run lets events through and no box is open;
+    // the second time only once pairs are found, as counting may take long
+    // enough on a loaded machine for both presses.
     QTimer stopper;
     stopper.setInterval(0);
     connect(&stopper, &QTimer::timeout, w.StartButton(), [&] {
         if (!stopWanted || w.frame->Run().IsIdle() || QApplication::activeModalWidget())
+            return;
+        if (!pairsAtQuestion.empty() && w.frame->Run().Store().TargetCount() == 0)
             return;
         QCOMPARE(w.StartButton()->text(), QStringLiteral("Stop"));
         QVERIFY(!w.frame->OptionBar().Option(COptionBar::Size)->isEnabled());
@@ -381,7 +426,7 @@ void TestMainFrame::stopNoThenStopYes()
 
     // Yes ended the walk: nothing more was found, and the lists show it all.
     const std::uint64_t found = w.frame->Run().Store().TargetCount();
-    QVERIFY(found < FlatPairs);
+    QVERIFY(found < kFlatPairs);
     QCOMPARE(found, pairsAtQuestion[1]);
     QCOMPARE(static_cast<std::uint64_t>(w.frame->ResultList(kin::ESide::Target).GetItemCount()), found);
     QVERIFY(answerer.Seen()[2].text.contains(QStringLiteral("there are %1 similar").arg(found)));
@@ -393,8 +438,8 @@ void TestMainFrame::stopNoThenStopYes()
 void TestMainFrame::closeDuringRun()
 {
     CTestTree tree;
-    MakeFlatFiles(tree, "src", FlatCount);
-    MakeFlatFiles(tree, "tgt", FlatCount);
+    MakeFlatFiles(tree, "src", kFlatCount);
+    MakeFlatFiles(tree, "tgt", kFlatCount);
     CWindowDriver w(tree);
     w.CheckBoth();
     w.Tick(COptionBar::Size);
@@ -413,7 +458,7 @@ void TestMainFrame::closeDuringRun()
     QVERIFY(answerer.Seen().isEmpty());
     QVERIFY(!w.frame->isVisible());
     QVERIFY(w.frame->Run().IsIdle());
-    QVERIFY(w.frame->Run().Store().TargetCount() < FlatPairs);
+    QVERIFY(w.frame->Run().Store().TargetCount() < kFlatPairs);
     QVERIFY(w.frame->Tree(kin::ESide::Source).IsInputEnabled());
 }
 

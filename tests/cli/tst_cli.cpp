@@ -1,4 +1,5 @@
 #include "PairFormat.h"
+#include "DeepChain.h"
 #include "TestTree.h"
 
 #include <QJsonDocument>
@@ -95,6 +96,8 @@ private Q_SLOTS:
     void interruptWithoutTerminal_data();
     void interruptWithoutTerminal();
     void closedOutputIsNoInterruption();
+    void filesPastThePathLimit_data();
+    void filesPastThePathLimit();
     void writeErrors_data();
     void writeErrors();
 
@@ -563,6 +566,40 @@ void TestCli::closedOutputIsNoInterruption()
     process.closeWriteChannel();
     QVERIFY(process.waitForFinished(120000));
     QCOMPARE(process.exitCode(), 0);
+}
+
+void TestCli::filesPastThePathLimit_data()
+{
+    QTest::addColumn<QByteArray>("option");
+    QTest::newRow("size") << QByteArray("--size");
+    QTest::newRow("content") << QByteArray("--content");
+}
+
+// Two chains 200 folders deep with 60-byte names: every file is listed,
+// compared and printed whole, though its path is twice the kernel's limit.
+void TestCli::filesPastThePathLimit()
+{
+    QFETCH(QByteArray, option);
+    constexpr int kLevels = 200;
+    CTestTree tree;
+    tree.Build({"d a", "d b"});
+    const kin::SDeepCleanUp cleanA{tree.Path("a")};
+    const kin::SDeepCleanUp cleanB{tree.Path("b")};
+    QVERIFY(kin::BuildDeepChain(tree.Path("a"), kLevels, "f.txt", 1));
+    QVERIFY(kin::BuildDeepChain(tree.Path("b"), kLevels, "f.txt", 1));
+    const SResult result =
+        Run({option, "--print0", "--source", P(tree, "a"), "--target", P(tree, "b")});
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.err, Summary(kLevels, kLevels));
+    QList<QByteArray> fields = result.out.split('\0');
+    QCOMPARE(fields.takeLast(), QByteArray());
+    QCOMPARE(fields.size(), 2 * kLevels);
+    qsizetype longest = 0;
+    for (qsizetype i = 0; i < fields.size(); i += 2) {
+        QCOMPARE(fields[i].mid(P(tree, "a").size()), fields[i + 1].mid(P(tree, "b").size()));
+        longest = std::max(longest, fields[i].size());
+    }
+    QVERIFY(longest > 2 * 4096);
 }
 
 void TestCli::writeErrors_data()

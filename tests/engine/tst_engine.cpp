@@ -1,3 +1,4 @@
+#include "DeepChain.h"
 #include "FileReader.h"
 #include "FolderEntries.h"
 #include "MountTable.h"
@@ -124,69 +125,6 @@ public:
         if (refuse && refuse(path))
             return false;
         return reader.Open(where, path);
-    }
-};
-
-// A chain of `levels` nested folders with 60-byte names below `root`, each
-// level holding one file `fileName` of `sizeBase + level` bytes: the deeper
-// paths are far past PATH_MAX, so only descriptors reach them.
-void BuildDeepChain(const std::string& root, int levels, const char* fileName,
-                    std::size_t sizeBase)
-{
-    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
-    QVERIFY(fd >= 0);
-    for (int level = 0; level < levels; ++level) {
-        const int file = ::openat(fd, fileName, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        QVERIFY(file >= 0);
-        const std::string bytes(sizeBase + std::size_t(level), 'x');
-        QCOMPARE(::write(file, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-        ::close(file);
-        const std::string name = std::to_string(1000 + level).substr(1) + std::string(57, '0');
-        QCOMPARE(::mkdirat(fd, name.c_str(), 0755), 0);
-        const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
-        ::close(fd);
-        fd = child;
-        QVERIFY(fd >= 0);
-    }
-    ::close(fd);
-}
-
-// Removes everything below an open folder through descriptors, as the test
-// tree's own clean-up cannot past PATH_MAX.
-void RemoveBelow(int fd)
-{
-    std::vector<std::string> names;
-    DIR* dir = ::fdopendir(::dup(fd));
-    if (!dir)
-        return;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(dir);
-    for (const std::string& name : names) {
-        const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-        if (child >= 0) {
-            RemoveBelow(child);
-            ::close(child);
-            ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
-        } else {
-            ::unlinkat(fd, name.c_str(), 0);
-        }
-    }
-}
-
-struct SDeepCleanUp
-{
-    std::string root;
-    ~SDeepCleanUp()
-    {
-        const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
-        if (fd >= 0) {
-            RemoveBelow(fd);
-            ::close(fd);
-        }
     }
 };
 
@@ -641,8 +579,8 @@ void TestEngine::filesPastThePathLimitAreCompared()
     tree.Build({"d a", "d b"});
     const SDeepCleanUp cleanA{tree.Path("a")};
     const SDeepCleanUp cleanB{tree.Path("b")};
-    BuildDeepChain(tree.Path("a"), kLevels, "f.txt", 1);
-    BuildDeepChain(tree.Path("b"), kLevels, "f.txt", 1);
+    QVERIFY(BuildDeepChain(tree.Path("a"), kLevels, "f.txt", 1));
+    QVERIFY(BuildDeepChain(tree.Path("b"), kLevels, "f.txt", 1));
 
     CSearchRun run;
     run.Options().size = content ? 0 : 1;
@@ -683,8 +621,8 @@ void TestEngine::folderSwappedDuringTheWalkIsNotFollowed()
     tree.Build({"d set/top", "d outside/top"});
     const SDeepCleanUp cleanSet{tree.Path("set")};
     const SDeepCleanUp cleanOutside{tree.Path("outside")};
-    BuildDeepChain(tree.Path("set/top"), kLevels, "f.txt", 1);
-    BuildDeepChain(tree.Path("outside/top"), kLevels, "f.txt", kOutside);
+    QVERIFY(BuildDeepChain(tree.Path("set/top"), kLevels, "f.txt", 1));
+    QVERIFY(BuildDeepChain(tree.Path("outside/top"), kLevels, "f.txt", kOutside));
 
     CPseudoDevices pseudo;
     std::vector<int> errors;
@@ -778,7 +716,7 @@ void TestEngine::listingThreadsChangeNothingSeen()
     tree.Link("wide/f1/loop", tree.Path("wide"));
     tree.Folder("deep");
     const SDeepCleanUp clean{tree.Path("deep")};
-    BuildDeepChain(tree.Path("deep"), 150, "f.txt", 1);
+    QVERIFY(BuildDeepChain(tree.Path("deep"), 150, "f.txt", 1));
     const std::vector<std::string> source = {tree.Path("wide/f3"), m_tree.Path("src"),
                                              tree.Path("deep")};
     const std::vector<std::string> target = {tree.Path("wide"), m_tree.Path("tgt"),
