@@ -6,6 +6,9 @@
 #                     then the engine's suites under ThreadSanitizer, then the
 #                     Debian packages' install check (tests/install)
 #   ./kin.sh build    install what is missing and build only
+#   ./kin.sh format   format every C++ source with the project's .clang-format
+#   ./kin.sh format-check
+#                     fail, naming the place, where a source is not formatted
 #   ./kin.sh deb      install the packaging tools, build the Debian packages
 #                     from a copy of the tree into dist/ and run lintian on them
 #                     (DEB_BUILD_OPTIONS=nocheck skips their tests)
@@ -75,6 +78,13 @@ case "${1:-run}" in
         # Only as root with debootstrap; otherwise it says why it skips.
         "$top/tests/install/run.sh"
         ;;
+    format|format-check)
+        packages=(clang-format git)
+        install_missing
+        mode=(-i)
+        [ "$1" = format-check ] && mode=(--dry-run -Werror)
+        git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format "${mode[@]}"
+        ;;
     deb)
         packages+=(debhelper dpkg-dev fakeroot lintian)
         install_missing
@@ -97,7 +107,7 @@ case "${1:-run}" in
         echo "kin.sh: lintian reports no error and no warning" >&2
         ;;
     *)
-        echo "usage: $0 [run|build|test|deb]" >&2
+        echo "usage: $0 [run|build|test|format|format-check|deb]" >&2
         exit 2
         ;;
 esac

@@ -12,9 +12,9 @@ bool MustEscape(char16_t c)
 
 void AppendHex(QString& out, unsigned value, int digits)
 {
-    static constexpr char Hex[] = "0123456789ABCDEF";
+    static constexpr char kHex[] = "0123456789ABCDEF";
     for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
-        out.append(QLatin1Char(Hex[(value >> shift) & 0xf]));
+        out.append(QLatin1Char(kHex[(value >> shift) & 0xf]));
 }
 
 } // namespace

@@ -37,7 +37,7 @@ QUrl FolderUrlOf(const QUrl& file)
 
 void AppendFileUrl(const std::string& path, QByteArray& out)
 {
-    static constexpr char Hex[] = "0123456789ABCDEF";
+    static constexpr char kHex[] = "0123456789ABCDEF";
     out.append("file://");
     for (const char c : path) {
         const auto byte = static_cast<unsigned char>(c);
@@ -47,8 +47,8 @@ void AppendFileUrl(const std::string& path, QByteArray& out)
             out.append(c);
         } else {
             out.append('%');
-            out.append(Hex[byte >> 4]);
-            out.append(Hex[byte & 0xf]);
+            out.append(kHex[byte >> 4]);
+            out.append(kHex[byte & 0xf]);
         }
     }
 }

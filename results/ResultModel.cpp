@@ -11,7 +11,7 @@
 
 namespace {
 // Qt counts rows in int.
-constexpr std::uint64_t MaxRows = static_cast<std::uint64_t>(std::numeric_limits<int>::max());
+constexpr std::uint64_t kMaxRows = static_cast<std::uint64_t>(std::numeric_limits<int>::max());
 } // namespace
 
 CResultModel::CResultModel(kin::ESide side, const kin::CMatchStore& store, QObject* parent)
@@ -167,7 +167,7 @@ std::uint64_t CResultModel::WantedRows() const
         wanted = std::min(wanted, m_store.SourceCount());
     else
         wanted = std::min(wanted, m_store.TargetCount());
-    return std::min(wanted, MaxRows);
+    return std::min(wanted, kMaxRows);
 }
 
 bool CResultModel::HasPending() const
@@ -201,7 +201,7 @@ void CResultModel::ShowAll()
     m_relatedSource = -1;
     m_relatedEmpty = false;
     m_noted = m_side == kin::ESide::Source ? m_store.SourceCount() : m_store.TargetCount();
-    m_rows = static_cast<int>(std::min(m_noted, MaxRows));
+    m_rows = static_cast<int>(std::min(m_noted, kMaxRows));
     endResetModel();
 }
 
@@ -211,6 +211,6 @@ void CResultModel::ShowRelated(std::int64_t sourceIndex)
     const bool known = sourceIndex >= 0 && m_store.RelationList(sourceIndex).count > 0;
     m_relatedSource = known ? sourceIndex : -1;
     m_relatedEmpty = !known;
-    m_rows = known ? static_cast<int>(std::min(m_store.RelationList(sourceIndex).count, MaxRows)) : 0;
+    m_rows = known ? static_cast<int>(std::min(m_store.RelationList(sourceIndex).count, kMaxRows)) : 0;
     endResetModel();
 }

@@ -45,8 +45,8 @@ Q_DECLARE_METATYPE(kin::COptionSet)
 
 namespace {
 
-constexpr int FlatCount = 2000;
-constexpr std::uint64_t FlatPairs = std::uint64_t(FlatCount) * FlatCount;
+constexpr int kFlatCount = 2000;
+constexpr std::uint64_t kFlatPairs = std::uint64_t(kFlatCount) * kFlatCount;
 
 void MakeFlatFiles(CTestTree& tree, const char* folder, int count)
 {
@@ -367,8 +367,8 @@ void TestMainFrame::stopNoThenStopYes()
     // million pairs, long enough to press Stop twice. The first press comes
     // with the first events the run lets through.
     CTestTree tree;
-    MakeFlatFiles(tree, "src", FlatCount);
-    MakeFlatFiles(tree, "tgt", FlatCount);
+    MakeFlatFiles(tree, "src", kFlatCount);
+    MakeFlatFiles(tree, "tgt", kFlatCount);
     CWindowDriver w(tree);
     w.CheckBoth();
     w.Tick(COptionBar::Size);
@@ -426,7 +426,7 @@ void TestMainFrame::stopNoThenStopYes()
 
     // Yes ended the walk: nothing more was found, and the lists show it all.
     const std::uint64_t found = w.frame->Run().Store().TargetCount();
-    QVERIFY(found < FlatPairs);
+    QVERIFY(found < kFlatPairs);
     QCOMPARE(found, pairsAtQuestion[1]);
     QCOMPARE(static_cast<std::uint64_t>(w.frame->ResultList(kin::ESide::Target).GetItemCount()), found);
     QVERIFY(answerer.Seen()[2].text.contains(QStringLiteral("there are %1 similar").arg(found)));
@@ -438,8 +438,8 @@ void TestMainFrame::stopNoThenStopYes()
 void TestMainFrame::closeDuringRun()
 {
     CTestTree tree;
-    MakeFlatFiles(tree, "src", FlatCount);
-    MakeFlatFiles(tree, "tgt", FlatCount);
+    MakeFlatFiles(tree, "src", kFlatCount);
+    MakeFlatFiles(tree, "tgt", kFlatCount);
     CWindowDriver w(tree);
     w.CheckBoth();
     w.Tick(COptionBar::Size);
@@ -458,7 +458,7 @@ void TestMainFrame::closeDuringRun()
     QVERIFY(answerer.Seen().isEmpty());
     QVERIFY(!w.frame->isVisible());
     QVERIFY(w.frame->Run().IsIdle());
-    QVERIFY(w.frame->Run().Store().TargetCount() < FlatPairs);
+    QVERIFY(w.frame->Run().Store().TargetCount() < kFlatPairs);
     QVERIFY(w.frame->Tree(kin::ESide::Source).IsInputEnabled());
 }
 

@@ -234,12 +234,12 @@ void VerifyCleanExit(CKinProcess& kin)
     QCOMPARE(kin.Process().exitCode(), 0);
 }
 
-constexpr int FlatCount = 2000;
+constexpr int kFlatCount = 2000;
 
 void MakeFlatFiles(CTestTree& tree, const char* folder)
 {
     tree.Folder(folder);
-    for (int i = 0; i < FlatCount; ++i)
+    for (int i = 0; i < kFlatCount; ++i)
         tree.File(std::string(folder) + "/f" + std::to_string(i));
 }
 
@@ -384,7 +384,7 @@ void TestWindow::quitDuringRun()
     QVERIFY(answerer.Seen().isEmpty());
     QVERIFY(!frame.isVisible());
     QVERIFY(frame.Run().IsIdle());
-    QVERIFY(frame.Run().Store().TargetCount() < std::uint64_t(FlatCount) * FlatCount);
+    QVERIFY(frame.Run().Store().TargetCount() < std::uint64_t(kFlatCount) * kFlatCount);
 }
 
 QTEST_MAIN(TestWindow)

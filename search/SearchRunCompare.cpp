@@ -1,0 +1,180 @@
+#include "SearchRunImpl.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+namespace kin {
+
+namespace {
+
+// A file met again is passed by every test but the names' without reading it.
+class CSameFileComparer final : public IContentComparer
+{
+public:
+    int CompareContents(const CFileRecord& source, const CFileRecord& target) override
+    {
+        return source.SameFileAs(target) ? 1 : 0;
+    }
+};
+
+} // namespace
+
+void CSearchRun::CImpl::WalkSourceFolder(const std::string& path)
+{
+    if (Interrupted())
+        return;
+    m_walker.Walk(path, m_sourceFolders, nullptr,
+                  [&](const CFolderEntries& folder, std::size_t i, std::uint32_t) {
+                      SFileFacts facts;
+                      if (!folder.StatEntry(i, facts)) {
+                          Report(folder.ChildPath(i), errno, EUnreadKind::File);
+                          return true;
+                      }
+                      if (facts.kind != EEntryKind::File || !m_filter.AdmitsSize(facts.size))
+                          return true;
+                      LoadFileRecord(m_source, folder.ChildPath(i), facts,
+                                     {&m_sourceFolders, folder.TableId()});
+                      ProcessSource();
+                      Pump();
+                      return !Interrupted();
+                  });
+}
+
+void CSearchRun::CImpl::ProcessSource()
+{
+    m_host.ShowCurrentFile(ESide::Source, m_source.fullPath);
+    ++m_processed;
+    char text[64];
+    std::snprintf(text, sizeof text, "Source: %lu of %lu", static_cast<unsigned long>(m_processed),
+                  static_cast<unsigned long>(m_sourceTotal));
+    m_status = text;
+    m_host.ShowStatus(1, m_status);
+    const auto position = static_cast<std::int32_t>(static_cast<float>(m_processed) * m_factor);
+    if (position != m_lastPosition) {
+        m_lastPosition = position;
+        m_host.SetProgressPos(position);
+    }
+    m_newSource = 1;
+    CompareWithTargets();
+    if (m_newSource && !Interrupted())
+        m_host.ShowUnmatchedSource(m_source);
+}
+
+bool CSearchRun::CImpl::VisitTarget(std::uint32_t id)
+{
+    // Only what the host shows or the contents test reports needs the path;
+    // the other tests read facts and the name straight from the index.
+    m_index->LoadFacts(id, m_target);
+    if (m_targetPathNeeded)
+        m_index->AppendFullPath(id, m_target.fullPath);
+    if (m_showTarget)
+        m_host.ShowCurrentFile(ESide::Target, m_target.fullPath);
+    m_comparer.Aim(id);
+    if (!(m_filter.skipSameFile && m_source.SameFileAs(m_target)) &&
+        IsSimilar(m_options, m_source, m_target, m_comparer))
+        m_run.m_store.RecordMatch(m_source, id, m_newSource, m_host);
+    if (!m_index->IsItemFile(id))
+        Pump();
+    else if (++m_sinceTick % 256 == 0)
+        Tick();
+    return !Interrupted();
+}
+
+const CSearchRun::CImpl::SPartition* CSearchRun::CImpl::PartitionOf(std::uint64_t key)
+{
+    const auto found = m_partitions.find(key);
+    if (found != m_partitions.end())
+        return &found->second;
+    SPartition partition;
+    const std::span<const std::uint32_t> chain = m_index->Chain(key);
+    m_content.ReadAhead(chain);
+    for (const std::uint32_t id : chain) {
+        XXH128_hash_t digest;
+        if (m_content.TargetPrefix(id, digest))
+            partition.byPrefix[digest].push_back(id);
+        if (!Tick()) {
+            m_content.EndReadAhead();
+            return nullptr;
+        }
+    }
+    return &m_partitions.emplace(key, std::move(partition)).first->second;
+}
+
+void CSearchRun::CImpl::CompareWithTargets()
+{
+    const std::uint64_t key = m_index->KeyOf(m_source);
+    const std::span<const std::uint32_t> chain = m_index->Chain(key);
+    if (!m_options.content) {
+        VisitWithSelf(chain);
+        return;
+    }
+    m_content.BeginSource(m_source);
+    // Under Content only targets whose first block agrees can be equal, and
+    // the source file itself wherever it is listed, even when it cannot be read.
+    // The targets first: a small source then meets their classes' bytes.
+    const SPartition* partition = chain.empty() ? nullptr : PartitionOf(key);
+    if (!chain.empty() && !partition)
+        return;
+    XXH128_hash_t digest;
+    if (!partition || !m_content.SourcePrefix(digest)) {
+        VisitWithSelf({});
+        return;
+    }
+    const auto same = partition->byPrefix.find(digest);
+    VisitWithSelf(same == partition->byPrefix.end() ? std::span<const std::uint32_t>()
+                                                     : std::span<const std::uint32_t>(same->second));
+}
+
+void CSearchRun::CImpl::VisitWithSelf(std::span<const std::uint32_t> ids)
+{
+    std::uint32_t self = m_same.First(m_source.device, m_source.inode);
+    if (self == CSameFileTable::kNone) {
+        VisitTargets(ids);
+        return;
+    }
+    m_merged.clear();
+    CSameFileComparer itself;
+    std::size_t next = 0;
+    for (; self != CSameFileTable::kNone; self = m_same.Next(self)) {
+        const auto at = std::lower_bound(ids.begin() + static_cast<std::ptrdiff_t>(next), ids.end(), self);
+        if (at != ids.end() && *at == self)
+            continue;
+        // Only an entry the tests would pass: its name may differ.
+        m_index->LoadFacts(self, m_target);
+        if (!IsSimilar(m_options, m_source, m_target, itself))
+            continue;
+        const auto upTo = static_cast<std::size_t>(at - ids.begin());
+        m_merged.insert(m_merged.end(), ids.begin() + static_cast<std::ptrdiff_t>(next),
+                        ids.begin() + static_cast<std::ptrdiff_t>(upTo));
+        m_merged.push_back(self);
+        next = upTo;
+    }
+    if (m_merged.empty()) {
+        VisitTargets(ids);
+        return;
+    }
+    m_merged.insert(m_merged.end(), ids.begin() + static_cast<std::ptrdiff_t>(next), ids.end());
+    // Visiting may not touch m_merged: a source's visits end before the next one's.
+    VisitTargets(m_merged);
+}
+
+void CSearchRun::CImpl::VisitTargets(std::span<const std::uint32_t> ids)
+{
+    // The records of a chain lie anywhere in the index; asking for them a
+    // few visits ahead hides most of the wait for memory.
+    constexpr std::size_t kAhead = 4;
+    const std::size_t n = ids.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + 3 * kAhead < n)
+            m_index->PrefetchEntry(ids[i + 3 * kAhead]);
+        if (i + 2 * kAhead < n)
+            m_index->PrefetchName(ids[i + 2 * kAhead]);
+        if (i + kAhead < n)
+            m_index->PrefetchFolder(ids[i + kAhead]);
+        if (!VisitTarget(ids[i]))
+            return;
+    }
+}
+
+} // namespace kin

@@ -1,0 +1,140 @@
+#pragma once
+
+// The private side of CSearchRun, shared by the files that carry out a run:
+// SearchRun.cpp (the steps and what the host is told, in order),
+// SearchRunListing.cpp (the counting passes and the target listing) and
+// SearchRunCompare.cpp (each source file against its candidates).
+
+#include "SearchRun.h"
+
+#include "ContentCache.h"
+#include "FileReader.h"
+#include "MountTable.h"
+#include "SameFileTable.h"
+#include "Similarity.h"
+#include "TargetIndex.h"
+#include "TreeWalker.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace kin {
+
+namespace searchrun {
+
+using Clock = std::chrono::steady_clock;
+
+struct SDigestHash
+{
+    std::size_t operator()(const XXH128_hash_t& digest) const { return digest.low64; }
+};
+struct SDigestEqual
+{
+    bool operator()(const XXH128_hash_t& a, const XXH128_hash_t& b) const
+    {
+        return XXH128_isEqual(a, b) != 0;
+    }
+};
+
+// The Content test of the source at hand against one target, for IsSimilar.
+class CTargetComparer final : public IContentComparer
+{
+public:
+    explicit CTargetComparer(CContentCache& cache) : m_cache(cache) {}
+    void Aim(std::uint32_t id) { m_id = id; }
+    int CompareContents(const CFileRecord&, const CFileRecord& target) override
+    {
+        return m_cache.CompareWithTarget(target, m_id);
+    }
+
+private:
+    CContentCache& m_cache;
+    std::uint32_t m_id = 0;
+};
+
+} // namespace searchrun
+
+class CSearchRun::CImpl
+{
+public:
+    CImpl(CSearchRun& run, ISearchHost& host);
+    ~CImpl();
+
+    void Run();
+
+private:
+    using Clock = searchrun::Clock;
+
+    bool Interrupted() const { return m_run.m_interrupted != 0; }
+    void EarlyEnd();
+    void LeaveSearchMode();
+    void StopCheck();
+    void Pump();
+    bool Tick();
+    void Report(const std::string& path, int error, EUnreadKind kind);
+    // False (and reported) for a set item on a pseudo file system.
+    bool AcceptItem(const std::string& item, const SFileFacts& facts);
+
+    void CountSet(const std::vector<std::string>& items, std::uint32_t& total, bool index);
+    void WalkSourceFolder(const std::string& path);
+    void ProcessSource();
+    void CompareWithTargets();
+    bool VisitTarget(std::uint32_t id);
+    void VisitTargets(std::span<const std::uint32_t> ids);
+    // The candidates and, merged in id order, the target entries of the
+    // source file itself that they lack (its facts may have changed since
+    // the target set was listed).
+    void VisitWithSelf(std::span<const std::uint32_t> ids);
+    // The targets of one chain, split by the digest of their first block.
+    struct SPartition
+    {
+        std::unordered_map<XXH128_hash_t, std::vector<std::uint32_t>, searchrun::SDigestHash,
+                           searchrun::SDigestEqual>
+            byPrefix;
+    };
+    const SPartition* PartitionOf(std::uint64_t key);
+
+    CSearchRun& m_run;
+    ISearchHost& m_host;
+    const COptionSet m_options;
+    CPseudoDevices m_pseudo;
+    CTreeWalker m_walker;
+    CSystemFileOpener m_systemOpener;
+    // Before the content cache: its workers read the index until they are joined.
+    std::shared_ptr<CTargetIndex> m_index = std::make_shared<CTargetIndex>();
+    CContentCache m_content;
+    searchrun::CTargetComparer m_comparer;
+    CSameFileTable m_same;
+    std::vector<std::uint32_t> m_merged;
+    Clock::time_point m_lastPump;
+    Clock::time_point m_lastTick;
+    std::uint64_t m_pumps = 0;
+    std::uint64_t m_pumpsSeen = 0;
+    std::unordered_set<std::string> m_reported;
+    std::unordered_map<std::uint64_t, SPartition> m_partitions;
+
+    std::uint32_t m_sourceTotal = 0;
+    std::uint32_t m_targetTotal = 0;
+    std::int32_t m_processed = 0;
+    float m_factor = 0.0f;
+    std::int32_t m_lastPosition = 0;
+    std::string m_status;
+    CFileRecord m_source;
+    CFileRecord m_target;
+    int m_newSource = 0;
+    std::uint32_t m_sinceTick = 0;
+    const CWalkFilter m_filter;
+    // The source folders, for reading a source file again after the walk has
+    // moved on (a class representative).
+    CFolderTable& m_sourceFolders;
+    const bool m_showTarget = m_host.ShowsCurrentFile();
+    const bool m_targetPathNeeded = m_showTarget || m_options.content != 0;
+};
+
+} // namespace kin

@@ -1,0 +1,86 @@
+#include "SearchRunImpl.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+
+namespace kin {
+
+namespace {
+
+// Helper threads for listing folders ahead. Reading many small folders
+// stops gaining at a few threads, where the kernel's locks on the inode and
+// dentry caches take over (measured by bench/listing), so the machine's
+// choice stays small.
+int ListingThreads(int setting)
+{
+    if (setting == 1)
+        return 0;
+    if (setting > 1)
+        return setting;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(cores, 1u, 4u));
+}
+
+} // namespace
+
+bool CSearchRun::CImpl::AcceptItem(const std::string& item, const SFileFacts& facts)
+{
+    // A file of a pseudo file system claims a size its reads need not keep
+    // (often 0 with content); no walk enters such a folder either.
+    if (!m_pseudo.Contains(facts.device))
+        return true;
+    Report(item, EOPNOTSUPP,
+           facts.kind == EEntryKind::Folder ? EUnreadKind::Folder : EUnreadKind::File);
+    return false;
+}
+
+void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uint32_t& total,
+                                 bool index)
+{
+    const CTreeWalker::FileFn file = [&](const CFolderEntries& folder, std::size_t i,
+                                         std::uint32_t) {
+        if (index || m_filter.ChecksSize()) {
+            SFileFacts facts;
+            if (!folder.StatEntry(i, facts)) {
+                if (index)
+                    Report(folder.ChildPath(i), errno, EUnreadKind::File);
+                return true;
+            }
+            if (facts.kind != EEntryKind::File || !m_filter.AdmitsSize(facts.size))
+                return true;
+            if (index)
+                m_index->AddFile(folder.TableId(), folder.Name(i), facts);
+        }
+        ++total;
+        Pump();
+        return !Interrupted();
+    };
+    // The counting passes may list folders ahead on helper threads; the
+    // source walk, interleaved with reading files, lists as it goes.
+    m_walker.SetListingThreads(ListingThreads(m_run.ThreadCount()), [this] { return Tick(); });
+    for (const std::string& item : items) {
+        if (Interrupted())
+            break;
+        SFileFacts facts;
+        const bool known = StatPath(item, true, facts);
+        if (known && !AcceptItem(item, facts))
+            continue;
+        if (!known || facts.kind == EEntryKind::Folder) {
+            if (index) {
+                m_walker.Walk(item, m_index->Folders(), nullptr, file);
+            } else {
+                CFolderTable folders;
+                m_walker.Walk(item, folders, nullptr, file);
+            }
+        } else if (facts.kind == EEntryKind::File && m_filter.AdmitsSize(facts.size)) {
+            if (index)
+                m_index->AddItemFile(item, facts);
+            ++total;
+            Pump();
+        }
+    }
+    m_walker.SetListingThreads(0, {});
+}
+
+} // namespace kin
