@@ -13,16 +13,19 @@ namespace kin {
 
 namespace {
 
-// A walk and the reading of its files keep a few tables; each keeps a small
-// part of the open-file limit, so descriptors for files and the program's own
-// needs remain.
+// A run keeps two tables open at once (the source's and the target's) beside
+// the folders listed ahead; each keeps an eighth of the open-file limit, so
+// well over half remains for files and the program's own needs. Every folder
+// given up has to be opened and checked again when one of its files is read,
+// so a table holds as many as that allows: a thousand covers the folders of
+// most trees.
 std::size_t DefaultCapacity()
 {
     struct rlimit limit {};
     std::size_t soft = 1024;
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
         soft = static_cast<std::size_t>(limit.rlim_cur);
-    return std::clamp<std::size_t>(soft / 16, 4, 128);
+    return std::clamp<std::size_t>(soft / 8, 4, 1024);
 }
 
 } // namespace
@@ -42,6 +45,7 @@ std::uint32_t CFolderTable::Append(std::string_view path, std::uint32_t parent,
                          id.device, id.inode, nameStart, itemFolder});
     m_paths.append(path);
     m_slotOf.push_back(kNone);
+    m_openChildren.push_back(0);
     return static_cast<std::uint32_t>(m_folders.size() - 1);
 }
 
@@ -91,20 +95,21 @@ std::string CFolderTable::ChildPath(std::uint32_t id, std::string_view name) con
 void CFolderTable::Unlink(std::uint32_t slot) const
 {
     SSlot& s = m_slots[slot];
+    const int list = s.inner ? 1 : 0;
     if (s.newer != kNone)
         m_slots[s.newer].older = s.older;
     else
-        m_newest = s.older;
+        m_newest[list] = s.older;
     if (s.older != kNone)
         m_slots[s.older].newer = s.newer;
     else
-        m_oldest = s.newer;
+        m_oldest[list] = s.newer;
     s.newer = s.older = kNone;
 }
 
 void CFolderTable::Touch(std::uint32_t slot) const
 {
-    if (m_newest == slot)
+    if (m_newest[m_slots[slot].inner ? 1 : 0] == slot)
         return;
     Unlink(slot);
     PushNewest(slot);
@@ -113,12 +118,38 @@ void CFolderTable::Touch(std::uint32_t slot) const
 void CFolderTable::PushNewest(std::uint32_t slot) const
 {
     SSlot& s = m_slots[slot];
-    s.older = m_newest;
-    if (m_newest != kNone)
-        m_slots[m_newest].newer = slot;
-    m_newest = slot;
-    if (m_oldest == kNone)
-        m_oldest = slot;
+    const int list = s.inner ? 1 : 0;
+    s.older = m_newest[list];
+    if (m_newest[list] != kNone)
+        m_slots[m_newest[list]].newer = slot;
+    m_newest[list] = slot;
+    if (m_oldest[list] == kNone)
+        m_oldest[list] = slot;
+}
+
+void CFolderTable::ChildOpened(std::uint32_t parent) const
+{
+    if (parent == kNone || m_openChildren[parent]++ != 0 || m_slotOf[parent] == kNone)
+        return;
+    const std::uint32_t slot = m_slotOf[parent];
+    Unlink(slot);
+    m_slots[slot].inner = true;
+    PushNewest(slot);
+}
+
+void CFolderTable::ChildClosed(std::uint32_t parent) const
+{
+    if (parent == kNone || --m_openChildren[parent] != 0 || m_slotOf[parent] == kNone)
+        return;
+    const std::uint32_t slot = m_slotOf[parent];
+    Unlink(slot);
+    m_slots[slot].inner = false;
+    PushNewest(slot);
+}
+
+std::uint32_t CFolderTable::Victim() const
+{
+    return m_oldest[0] != kNone ? m_oldest[0] : m_oldest[1];
 }
 
 void CFolderTable::Release(std::uint32_t slot) const
@@ -126,18 +157,20 @@ void CFolderTable::Release(std::uint32_t slot) const
     Unlink(slot);
     SSlot& s = m_slots[slot];
     ::close(s.fd);
-    m_slotOf[s.folder] = kNone;
+    const std::uint32_t folder = s.folder;
+    m_slotOf[folder] = kNone;
     s.fd = -1;
     m_free.push_back(slot);
     --m_open;
+    ChildClosed(m_folders[folder].parent);
 }
 
 void CFolderTable::Adopt(std::uint32_t id, int fd) const
 {
     if (m_slotOf[id] != kNone)
         Release(m_slotOf[id]);
-    while (m_open >= m_capacity && m_oldest != kNone)
-        Release(m_oldest);
+    while (m_open >= m_capacity && Victim() != kNone)
+        Release(Victim());
     std::uint32_t slot;
     if (!m_free.empty()) {
         slot = m_free.back();
@@ -146,10 +179,11 @@ void CFolderTable::Adopt(std::uint32_t id, int fd) const
         slot = static_cast<std::uint32_t>(m_slots.size());
         m_slots.push_back({});
     }
-    m_slots[slot] = {id, fd, kNone, kNone};
+    m_slots[slot] = {id, fd, kNone, kNone, m_openChildren[id] != 0};
     m_slotOf[id] = slot;
     ++m_open;
     PushNewest(slot);
+    ChildOpened(m_folders[id].parent);
 }
 
 int CFolderTable::Descriptor(std::uint32_t id, int& error) const
@@ -209,15 +243,15 @@ int CFolderTable::Reopen(std::uint32_t id, int& error) const
 
 void CFolderTable::CloseAll() const
 {
-    while (m_oldest != kNone)
-        Release(m_oldest);
+    while (Victim() != kNone)
+        Release(Victim());
 }
 
 void CFolderTable::SetCapacity(std::size_t capacity)
 {
     m_capacity = std::max<std::size_t>(capacity, 2);
     while (m_open > m_capacity)
-        Release(m_oldest);
+        Release(Victim());
 }
 
 void CFolderTable::Clear()
@@ -226,6 +260,7 @@ void CFolderTable::Clear()
     m_folders.clear();
     m_paths.clear();
     m_slotOf.clear();
+    m_openChildren.clear();
     m_slots.clear();
     m_free.clear();
 }
@@ -233,7 +268,8 @@ void CFolderTable::Clear()
 std::size_t CFolderTable::MemoryUsed() const
 {
     return m_folders.capacity() * sizeof(SFolder) + m_paths.capacity() +
-           m_slotOf.capacity() * sizeof(std::uint32_t) + m_slots.capacity() * sizeof(SSlot);
+           (m_slotOf.capacity() + m_openChildren.capacity()) * sizeof(std::uint32_t) +
+           m_slots.capacity() * sizeof(SSlot);
 }
 
 } // namespace kin

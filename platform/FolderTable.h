@@ -13,9 +13,11 @@ namespace kin {
 // device and inode it had when listed, so any of them can be reached again
 // from its parent's descriptor instead of by a full path: depth and the
 // path-length limit lose nothing, and a folder swapped for a link or another
-// folder since is refused, not followed. A few descriptors stay open (the
-// most recently used), far fewer than the open-file limit, whatever the
-// number of folders.
+// folder since is refused, not followed. A bounded number of descriptors
+// stay open, far fewer than the open-file limit, whatever the number of
+// folders: the least recently used one is given up first, but a folder whose
+// subfolders are open only after every folder without any, since reaching
+// any folder again starts from its nearest open ancestor.
 //
 // Not thread-safe: one walk or one run's reading uses a table at a time.
 class CFolderTable
@@ -86,6 +88,7 @@ private:
         int fd;
         std::uint32_t newer; // neighbours in the order of use
         std::uint32_t older;
+        bool inner; // on the list of folders with open subfolders
     };
     std::uint32_t Append(std::string_view path, std::uint32_t parent, std::uint32_t nameStart,
                          const SDeviceInode& id, bool itemFolder);
@@ -94,16 +97,23 @@ private:
     void PushNewest(std::uint32_t slot) const;
     void Unlink(std::uint32_t slot) const;
     void Release(std::uint32_t slot) const;
+    // Moves an open folder between the two lists when it gains its first open
+    // subfolder or loses its last.
+    void ChildOpened(std::uint32_t parent) const;
+    void ChildClosed(std::uint32_t parent) const;
+    std::uint32_t Victim() const;
 
     std::vector<SFolder> m_folders;
     std::string m_paths;
     std::size_t m_capacity;
-    // Descriptors in the order of use, most recent first.
-    mutable std::vector<std::uint32_t> m_slotOf; // per folder, kNone when closed
+    // Descriptors in the order of use, in two lists: [0] folders with no open
+    // subfolder, given up first, and [1] the others.
+    mutable std::vector<std::uint32_t> m_slotOf;       // per folder, kNone when closed
+    mutable std::vector<std::uint32_t> m_openChildren; // per folder
     mutable std::vector<SSlot> m_slots;
     mutable std::vector<std::uint32_t> m_free;
-    mutable std::uint32_t m_newest = kNone;
-    mutable std::uint32_t m_oldest = kNone;
+    mutable std::uint32_t m_newest[2] = {kNone, kNone};
+    mutable std::uint32_t m_oldest[2] = {kNone, kNone};
     mutable std::size_t m_open = 0;
 };
 

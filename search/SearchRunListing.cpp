@@ -59,6 +59,7 @@ void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uin
     // The counting passes may list folders ahead on helper threads; the
     // source walk, interleaved with reading files, lists as it goes.
     m_walker.SetListingThreads(ListingThreads(m_run.ThreadCount()), [this] { return Tick(); });
+    m_walker.SetFileFactsWanted(index || m_filter.ChecksSize());
     for (const std::string& item : items) {
         if (Interrupted())
             break;
@@ -81,6 +82,7 @@ void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uin
         }
     }
     m_walker.SetListingThreads(0, {});
+    m_walker.SetFileFactsWanted(true);
 }
 
 } // namespace kin

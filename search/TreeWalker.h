@@ -44,6 +44,9 @@ public:
     // While it waits for a listing, the walk calls `wait` every few
     // milliseconds; false from it ends the walk.
     void SetListingThreads(int threads, std::function<bool()> wait);
+    // Whether `file` takes the entries' facts (StatEntry); when it does not,
+    // folders listed ahead leave them untaken. On by default.
+    void SetFileFactsWanted(bool wanted) { m_factsWanted = wanted; }
 
     // Returns false when `file` ended the walk. The folders walked are added
     // to `folders`, which keeps them reachable after the walk.
@@ -60,6 +63,7 @@ private:
     ReportFn m_report;
     const CWalkFilter* m_filter = nullptr;
     int m_threads = 0;
+    bool m_factsWanted = true;
     std::function<bool()> m_wait;
 };
 

@@ -69,8 +69,8 @@ constexpr std::size_t kAheadPerFolder = 32;
 class CListingPool
 {
 public:
-    CListingPool(int threads, std::size_t budget, const CWalkFilter* filter)
-        : m_budget(budget), m_filter(filter)
+    CListingPool(int threads, std::size_t budget, const CWalkFilter* filter, bool factsWanted)
+        : m_budget(budget), m_filter(filter), m_factsWanted(factsWanted)
     {
         for (int i = 0; i < threads; ++i)
             m_threads.emplace_back([this] { Work(); });
@@ -165,7 +165,8 @@ private:
         task.parent.reset();
         if (!task.listed)
             return;
-        entries.TakeEntryFacts();
+        if (m_factsWanted)
+            entries.TakeEntryFacts();
         // Its subfolders are asked for at once, while there is room: the walk
         // needs them next, and helpers need work queued to keep going.
         std::vector<std::shared_ptr<STask>> batch;
@@ -242,6 +243,7 @@ private:
     std::atomic<std::size_t> m_queued{0};
     const std::size_t m_budget;
     const CWalkFilter* m_filter;
+    const bool m_factsWanted;
     int m_waiting = 0; // the walk, waiting for a task
     bool m_stop = false;
 };
@@ -295,7 +297,7 @@ bool CTreeWalker::WalkAhead(const std::string& folderPath, CFolderTable& folders
     }
 
     const std::size_t budget = AheadBudget();
-    CListingPool pool(m_threads, budget, m_filter);
+    CListingPool pool(m_threads, budget, m_filter, m_factsWanted);
     std::atomic<std::size_t>& alive = pool.alive;
     std::vector<std::unique_ptr<SAheadFrame>> stack;
     std::unordered_set<SDeviceInode, SDeviceInodeHash> onPath;

@@ -1,6 +1,7 @@
 #include "FileFacts.h"
 #include "FileReader.h"
 #include "FolderEntries.h"
+#include "FolderTable.h"
 #include "KinPaths.h"
 #include "LocalTime.h"
 #include "MountTable.h"
@@ -118,6 +119,7 @@ private Q_SLOTS:
     void readerKeepsAccessTime();
     void statOfLargeSparseFile();
     void statOfLink();
+    void folderTableKeepsAncestorsOpen();
 };
 
 void TestPlatform::folderEntries()
@@ -509,6 +511,47 @@ void TestPlatform::statOfLink()
     QVERIFY(kin::StatPath(tree.Path("to-dir"), true, facts));
     QCOMPARE(facts.kind, kin::EEntryKind::Folder);
     QVERIFY(!kin::StatPath(std::string(), true, facts));
+}
+
+// With room for three descriptors, a folder and its parent stay open while
+// their subfolders take turns in the last one: the parent's descriptor is
+// not given up for a subfolder, so reaching the next one opens only that
+// folder. Renaming the set item away shows it: had the root been given up,
+// reaching it again by its path would fail.
+void TestPlatform::folderTableKeepsAncestorsOpen()
+{
+    CTestTree tree;
+    tree.Build({"d set/p/l1", "d set/p/l2", "d set/p/l3", "d set/p/l4"});
+    kin::CFolderTable table;
+    table.SetCapacity(3);
+    const auto idOf = [&](const std::string& relative) {
+        kin::SFileFacts facts;
+        if (!kin::StatPath(tree.Path(relative), false, facts))
+            return kin::SDeviceInode{};
+        return kin::IdentityOf(facts);
+    };
+    const std::uint32_t root = table.AddRoot(tree.Path("set"), idOf("set"));
+    const std::uint32_t parent = table.AddChild(root, "p", idOf("set/p"));
+    std::vector<std::uint32_t> leaves;
+    for (const char* name : {"l1", "l2", "l3", "l4"})
+        leaves.push_back(table.AddChild(parent, name, idOf(std::string("set/p/") + name)));
+    int error = 0;
+    QVERIFY(table.Descriptor(root, error) >= 0);
+    QVERIFY(table.Descriptor(parent, error) >= 0);
+    QVERIFY(table.Descriptor(leaves[0], error) >= 0);
+    QVERIFY(table.Descriptor(leaves[1], error) >= 0);
+    QVERIFY(::rename(tree.Path("set").c_str(), tree.Path("moved").c_str()) == 0);
+    for (std::size_t i = 2; i < leaves.size(); ++i) {
+        QVERIFY2(table.Descriptor(leaves[i], error) >= 0, std::strerror(error));
+        QCOMPARE(table.OpenCount(), std::size_t(3));
+    }
+    QVERIFY(table.Descriptor(parent, error) >= 0);
+    // Once every descriptor is given up, the root is reached by its path again.
+    table.CloseAll();
+    QCOMPARE(table.OpenCount(), std::size_t(0));
+    error = 0;
+    QCOMPARE(table.Descriptor(leaves[0], error), -1);
+    QCOMPARE(error, ENOENT);
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)
