@@ -1,11 +1,8 @@
 #include "KinApp.h"
 
+#include "HelpViewer.h"
 #include "MainFrame.h"
 #include "StartupSearch.h"
-
-#ifdef KIN_HAVE_HELP
-#include "HelpViewer.h"
-#endif
 
 #include <QSocketNotifier>
 
@@ -107,11 +104,7 @@ bool CKinApp::InitInstance()
         startupRoots = startup->Roots();
     m_mainFrame = std::make_unique<CMainFrame>(startup ? &startupRoots : nullptr);
 
-#ifdef KIN_HAVE_HELP
     m_helpFilePath = ::FindHelpCollection(applicationFilePath());
-#else
-    m_helpFilePath = applicationFilePath() + QStringLiteral(".qhc");
-#endif
     m_mainFrame->SetHelpFilePath(m_helpFilePath);
 
     m_mainFrame->show();

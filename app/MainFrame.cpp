@@ -16,10 +16,8 @@
 #include "ResultListCtrl.h"
 #include "UnreadItemsDialog.h"
 
-#ifdef KIN_HAVE_HELP
 #include "AboutDlg.h"
 #include "HelpViewer.h"
-#endif
 
 #include <QAction>
 #include <QApplication>
@@ -81,9 +79,7 @@ CMainFrame::CMainFrame(const std::vector<kin::SVolume>* volumes, QWidget* parent
     CreateOptionBar();
     m_comboHeight = MeasureComboHeight();
     setWindowTitle(QStringLiteral("Kinfinder"));
-#ifdef KIN_HAVE_HELP
     setWindowIcon(KinApplicationIcon());
-#endif
 
     auto* next = new QShortcut(QKeySequence(Qt::Key_F6), this);
     connect(next, &QShortcut::activated, this, [this] { m_splitter->ActivateNextPane(true); });
@@ -342,11 +338,9 @@ void CMainFrame::OnUpTarget()
 
 void CMainFrame::OnHelpFinder()
 {
-#ifdef KIN_HAVE_HELP
     if (!m_helpViewer)
         m_helpViewer = new CHelpViewer(m_helpFilePath, this);
     m_helpViewer->ShowHelp(this, HelpContents);
-#endif
 }
 
 void CMainFrame::SetDesktopServices(std::unique_ptr<IDesktopServices> services)
@@ -376,9 +370,7 @@ void CMainFrame::OnExportUnmatched()
 
 void CMainFrame::OnAppAbout()
 {
-#ifdef KIN_HAVE_HELP
     CAboutDlg::ShowAbout(this);
-#endif
 }
 
 QString CMainFrame::IdleStatusText() const

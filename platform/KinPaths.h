@@ -23,6 +23,9 @@ std::string_view NameOf(std::string_view path);
 // The path without trailing "/" (the root stays "/").
 std::string TrimTrailingSlashes(std::string_view path);
 
+// Whether `bytes` are well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing past U+10FFFF). Hand-written rather than a QString round trip: it
+// runs for every name compared and every path printed, and must not allocate.
 bool IsValidUtf8(std::string_view bytes);
 
 // Text for the screen: invalid sequences become replacement characters.

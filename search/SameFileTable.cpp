@@ -1,5 +1,6 @@
 #include "SameFileTable.h"
 
+#include "FileFacts.h"
 #include "TargetIndex.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ void CSameFileTable::Build(const CTargetIndex& index)
         // Files without an identity are never taken for one another.
         if (inode == 0)
             continue;
-        std::size_t at = Hash(device, inode) & mask;
+        std::size_t at = SDeviceInodeHash{}({device, inode}) & mask;
         while (m_slots[at] != kNone &&
                (index.Device(m_slots[at]) != device || index.Inode(m_slots[at]) != inode))
             at = (at + 1) & mask;
@@ -45,7 +46,8 @@ std::uint32_t CSameFileTable::First(std::uint64_t device, std::uint64_t inode) c
     if (m_slots.empty() || inode == 0)
         return kNone;
     const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t at = Hash(device, inode) & mask; m_slots[at] != kNone; at = (at + 1) & mask) {
+    for (std::size_t at = SDeviceInodeHash{}({device, inode}) & mask; m_slots[at] != kNone;
+         at = (at + 1) & mask) {
         const std::uint32_t id = m_slots[at];
         if (m_index->Device(id) == device && m_index->Inode(id) == inode)
             return id;

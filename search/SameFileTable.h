@@ -26,11 +26,6 @@ public:
     std::size_t MemoryUsed() const;
 
 private:
-    static std::size_t Hash(std::uint64_t device, std::uint64_t inode)
-    {
-        return static_cast<std::size_t>((inode * 0x9E3779B97F4A7C15ull) ^ (device * 0xC2B2AE3D27D4EB4Full));
-    }
-
     const CTargetIndex* m_index = nullptr;
     std::vector<std::uint32_t> m_slots; // first id of each file, open addressing
     std::vector<std::uint32_t> m_next;

@@ -19,7 +19,9 @@ class CWalkFilter;
 // descriptor, so no full path is handed to the kernel and a folder swapped
 // for a link while the walk is below it is not followed. It never follows a
 // link inside the tree, never enters a pseudo file system and never enters
-// a folder that is already on its own path.
+// a folder that is already on its own path. Written here rather than over
+// std::filesystem or fts: those hand full paths to the kernel and follow the
+// rules above only in part.
 class CTreeWalker
 {
 public:

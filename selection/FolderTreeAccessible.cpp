@@ -12,19 +12,13 @@
 
 namespace {
 
-// A row holds its item by a persistent index: it stays valid only while
-// the item lives, so a row of a discarded level answers as invalid.
-class CFolderRowAccessible final : public QAccessibleInterface, public QAccessibleActionInterface
+// What a row and the header share: a part of the tree with no children of
+// its own, whose window and parent are the tree's.
+class CFolderPartAccessible : public QAccessibleInterface
 {
 public:
-    CFolderRowAccessible(CFolderTreeCtrl* tree, const QModelIndex& index)
-        : m_tree(tree), m_index(index)
-    {
-    }
+    explicit CFolderPartAccessible(CFolderTreeCtrl* tree) : m_tree(tree) {}
 
-    const QPersistentModelIndex& Index() const { return m_index; }
-
-    bool isValid() const override { return m_tree && m_index.isValid(); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override
     {
@@ -39,6 +33,24 @@ public:
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     void setText(QAccessible::Text, const QString&) override {}
+
+protected:
+    QPointer<CFolderTreeCtrl> m_tree;
+};
+
+// A row holds its item by a persistent index: it stays valid only while
+// the item lives, so a row of a discarded level answers as invalid.
+class CFolderRowAccessible final : public CFolderPartAccessible, public QAccessibleActionInterface
+{
+public:
+    CFolderRowAccessible(CFolderTreeCtrl* tree, const QModelIndex& index)
+        : CFolderPartAccessible(tree), m_index(index)
+    {
+    }
+
+    const QPersistentModelIndex& Index() const { return m_index; }
+
+    bool isValid() const override { return m_tree && m_index.isValid(); }
     QAccessible::Role role() const override { return QAccessible::TreeItem; }
 
     QString text(QAccessible::Text t) const override
@@ -104,30 +116,15 @@ public:
 private:
     QTreeWidgetItem* Item() const { return m_tree->itemFromIndex(m_index); }
 
-    QPointer<CFolderTreeCtrl> m_tree;
     QPersistentModelIndex m_index;
 };
 
-class CFolderHeaderAccessible final : public QAccessibleInterface
+class CFolderHeaderAccessible final : public CFolderPartAccessible
 {
 public:
-    explicit CFolderHeaderAccessible(CFolderTreeCtrl* tree) : m_tree(tree) {}
+    explicit CFolderHeaderAccessible(CFolderTreeCtrl* tree) : CFolderPartAccessible(tree) {}
 
     bool isValid() const override { return bool(m_tree); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override
-    {
-        return m_tree ? m_tree->window()->windowHandle() : nullptr;
-    }
-    QAccessibleInterface* parent() const override
-    {
-        return m_tree ? QAccessible::queryAccessibleInterface(m_tree.data()) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    void setText(QAccessible::Text, const QString&) override {}
     QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
 
     QString text(QAccessible::Text t) const override
@@ -151,9 +148,6 @@ public:
         st.invisible = !m_tree || m_tree->header()->isHidden();
         return st;
     }
-
-private:
-    QPointer<CFolderTreeCtrl> m_tree;
 };
 
 class CFolderTreeAccessible final : public QAccessibleWidget

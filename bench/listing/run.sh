@@ -25,15 +25,7 @@ die() { echo "run.sh: $*" >&2; exit 1; }
 [ -f "$corpus" ] || die "no corpus maker at $corpus (expected ../shared/bench/make_corpus.py next to the repository)"
 
 mkdir -p "$work"
-corpus_of() { # shape files -> dir
-    local dir="$work/$1-$2"
-    if [ ! -f "$dir/.done" ]; then
-        rm -rf "$dir"
-        python3 "$corpus" "$dir" --shape "$1" --files "$2" --seed 7 >/dev/null
-        touch "$dir/.done"
-    fi
-    echo "$dir"
-}
+. "$top/bench/corpus.sh"
 median() { sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 now() { date +%s.%N; }
 cores=$(nproc)

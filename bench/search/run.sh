@@ -38,15 +38,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 mkdir -p "$work"
-corpus_of() { # shape files -> dir
-    local dir="$work/$1-$2"
-    if [ ! -f "$dir/.done" ]; then
-        rm -rf "$dir"
-        python3 "$corpus" "$dir" --shape "$1" --files "$2" --seed 7 >/dev/null
-        touch "$dir/.done"
-    fi
-    echo "$dir"
-}
+. "$top/bench/corpus.sh"
 
 # Best of three wall-clock seconds, output thrown away, caches warm.
 seconds() {

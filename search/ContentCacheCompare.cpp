@@ -1,0 +1,178 @@
+// The content cache's test of a pair and its byte-for-byte confirmations.
+#include "ContentCache.h"
+
+#include "FileReader.h"
+#include "SameFileTable.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kin {
+
+int CContentCache::CompareWithTarget(const CFileRecord& target, std::uint32_t id)
+{
+    const CFileRecord& source = *m_sourceRecord;
+    if (source.SameFileAs(target))
+        return 1;
+    if (source.size != target.size)
+        return 0;
+    if (source.inode == 0 || target.inode == 0) {
+        if (!m_direct)
+            m_direct = std::make_unique<CDirectContentComparer>(m_opener, m_tick);
+        return m_direct->CompareContents(source, target);
+    }
+    const FileRef sourceRef = m_sourceRef;
+    const FileRef targetRef = m_same->Canonical(id);
+    // Both classed already: the answer is at hand (the common case of a
+    // source meeting many targets of one content, empty files above all).
+    const std::int32_t known = m_classIds[targetRef];
+    if (known >= 0 && ClassId(sourceRef) >= 0)
+        return ClassId(sourceRef) == known ? 1 : 0;
+    // A file that changes between reads is read afresh; one that keeps
+    // changing is given up on after a few rounds.
+    for (int round = 0; round < 3; ++round) {
+        if (!PrefixDigest(targetRef) || !PrefixDigest(sourceRef))
+            return 0;
+        const SState& s = State(sourceRef);
+        const SState& t = State(targetRef);
+        if (s.size != t.size || !XXH128_isEqual(s.prefix, t.prefix))
+            return 0;
+        if (s.state == EState::Whole && t.state == EState::Whole &&
+            !XXH128_isEqual(s.whole, t.whole))
+            return 0;
+        // The target first: only targets found classes, so a source that is
+        // none is never kept as a representative.
+        const std::int32_t targetClass = ClassOf(targetRef);
+        if (targetClass == kAgain)
+            continue;
+        if (targetClass < 0)
+            return 0;
+        const std::int32_t sourceClass = ClassOf(sourceRef);
+        if (sourceClass == kAgain)
+            continue;
+        if (sourceClass < 0)
+            return 0;
+        // The target may have left its class since, as a representative
+        // found changed or failed while the source was confirmed.
+        if (ClassId(targetRef) != targetClass) {
+            if (State(targetRef).state == EState::Failed)
+                return 0;
+            continue;
+        }
+        return sourceClass == targetClass ? 1 : 0;
+    }
+    return 0;
+}
+
+int CContentCache::CompareBytes(FileRef refA, FileRef refB)
+{
+    CFileReader readerA;
+    if (Open(refA, readerA) != EOutcome::Done)
+        return -1;
+    CFileReader readerB;
+    if (Open(refB, readerB) != EOutcome::Done)
+        return -2;
+    SState& a = State(refA);
+    SState& b = State(refB);
+    char* const blockA = BlockA();
+    char* const blockB = BlockB();
+    if (!m_hash)
+        m_hash.reset(XXH3_createState());
+    // Bytes found equal are the bytes of both files: one digest serves both.
+    XXH3_state_t* const hash = m_hash.get();
+    XXH3_128bits_reset(hash);
+    std::uint64_t total = 0;
+    for (;;) {
+        const ssize_t n = readerA.Read(blockA, kBlockSize);
+        const ssize_t m = readerB.Read(blockB, kBlockSize);
+        if (n < 0) {
+            ReportFailure(readerA, refA);
+            MarkFailed(refA);
+            return -1;
+        }
+        if (m < 0) {
+            ReportFailure(readerB, refB);
+            MarkFailed(refB);
+            return -2;
+        }
+        m_bytesRead += static_cast<std::uint64_t>(n + m);
+        if (n != m)
+            return 0;
+        if (n == 0)
+            break;
+        if (std::memcmp(blockA, blockB, static_cast<std::size_t>(n)) != 0) {
+            // Near the end, reading on to the end costs little and spares
+            // whole rereads once a third file of the group turns up.
+            const std::uint64_t seen = total + static_cast<std::uint64_t>(n);
+            if (a.size - std::min(a.size, seen) <= seen)
+                FinishDigests(readerA, a, readerB, b, static_cast<std::size_t>(n));
+            return 0;
+        }
+        XXH3_128bits_update(hash, blockA, static_cast<std::size_t>(n));
+        total += static_cast<std::uint64_t>(n);
+        if (m_tick && !m_tick())
+            return -3;
+    }
+    if (total != a.size || !StillAsRead(readerA, a)) {
+        MarkFailed(refA);
+        return -1;
+    }
+    if (total != b.size || !StillAsRead(readerB, b)) {
+        MarkFailed(refB);
+        return -2;
+    }
+    if (a.state == EState::Prefix || b.state == EState::Prefix) {
+        const XXH128_hash_t whole = XXH3_128bits_digest(hash);
+        for (SState* state : {&a, &b}) {
+            if (state->state == EState::Prefix) {
+                state->whole = whole;
+                state->state = EState::Whole;
+            }
+        }
+    }
+    return 1;
+}
+
+void CContentCache::FinishDigests(CFileReader& readerA, SState& a, CFileReader& readerB,
+                                  SState& b, std::size_t held)
+{
+    if (a.state != EState::Prefix && b.state != EState::Prefix)
+        return;
+    if (!m_hashB)
+        m_hashB.reset(XXH3_createState());
+    XXH3_state_t* const hashA = m_hash.get();
+    XXH3_state_t* const hashB = m_hashB.get();
+    XXH3_copyState(hashB, hashA);
+    std::uint64_t total = 0;
+    std::size_t n = held;
+    std::size_t m = held;
+    do {
+        XXH3_128bits_update(hashA, m_blockA.get(), n);
+        XXH3_128bits_update(hashB, m_blockB.get(), m);
+        total += n;
+        if (m_tick && !m_tick())
+            return;
+        const ssize_t gotA = readerA.Read(m_blockA.get(), kBlockSize);
+        const ssize_t gotB = readerB.Read(m_blockB.get(), kBlockSize);
+        if (gotA < 0 || gotB != gotA)
+            return;
+        n = static_cast<std::size_t>(gotA);
+        m = static_cast<std::size_t>(gotB);
+        m_bytesRead += n + m;
+    } while (n != 0);
+    // Only whole files that stayed as read get a digest; the verdict itself
+    // does not depend on it.
+    if (total != a.size || total != b.size || !StillAsRead(readerA, a) ||
+        !StillAsRead(readerB, b))
+        return;
+    if (a.state == EState::Prefix) {
+        a.whole = XXH3_128bits_digest(hashA);
+        a.state = EState::Whole;
+    }
+    if (b.state == EState::Prefix) {
+        b.whole = XXH3_128bits_digest(hashB);
+        b.state = EState::Whole;
+    }
+}
+
+} // namespace kin

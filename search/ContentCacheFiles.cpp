@@ -1,0 +1,144 @@
+// Opening a file for the content cache, the "as read" check, and its tail and whole digests.
+#include "ContentCache.h"
+
+#include "FileReader.h"
+#include "TargetIndex.h"
+
+namespace kin {
+
+bool CContentCache::AsRead(const SFileFacts& facts, const SState& state)
+{
+    return facts.size == state.size && facts.modified == state.modified &&
+           facts.modifiedNanos == state.modifiedNanos;
+}
+
+bool CContentCache::StillAsRead(const CFileReader& reader, const SState& state)
+{
+    SFileFacts after;
+    return StatFd(reader.Fd(), after) && AsRead(after, state);
+}
+
+void CContentCache::ReportFailure(const CFileReader& reader, FileRef ref)
+{
+    if (m_report && reader.Error() != 0)
+        m_report(PathOf(ref), reader.Error());
+}
+
+CContentCache::EOutcome CContentCache::Open(FileRef ref, CFileReader& reader)
+{
+    ++m_opens;
+    const SFileLocation where =
+        ref == kSource ? m_sourceRecord->location : m_index->Location(ref);
+    if (!m_opener.Open(reader, where, PathOf(ref))) {
+        ReportFailure(reader, ref);
+        MarkFailed(ref);
+        return EOutcome::Failed;
+    }
+    const SFileFacts& facts = reader.Facts();
+    const bool listed = ref == kSource ? facts.device == m_sourceRecord->device &&
+                                             facts.inode == m_sourceRecord->inode
+                                       : facts.device == m_index->Device(ref) &&
+                                             facts.inode == m_index->Inode(ref);
+    // Its name leads to another file by now: the listed one is out of reach.
+    if (!listed) {
+        MarkFailed(ref);
+        return EOutcome::Failed;
+    }
+    SState& state = State(ref);
+    if (state.state == EState::Unknown) {
+        state.size = facts.size;
+        state.modified = facts.modified;
+        state.modifiedNanos = facts.modifiedNanos;
+        return EOutcome::Done;
+    }
+    if (!AsRead(facts, state)) {
+        Reset(ref);
+        return EOutcome::Changed;
+    }
+    return EOutcome::Done;
+}
+
+void CContentCache::MarkFailed(FileRef ref)
+{
+    Leave(ref);
+    State(ref).state = EState::Failed;
+}
+
+void CContentCache::Reset(FileRef ref)
+{
+    Leave(ref);
+    State(ref) = SState{};
+    if (ref == m_sourceRef)
+        m_sourceFrom = 0;
+}
+
+CContentCache::EOutcome CContentCache::WholeDigest(FileRef ref)
+{
+    SState& state = State(ref);
+    if (state.state == EState::Whole)
+        return EOutcome::Done;
+    if (state.state != EState::Prefix) {
+        Leave(ref);
+        return EOutcome::Failed;
+    }
+    CFileReader reader;
+    const EOutcome opened = Open(ref, reader);
+    if (opened != EOutcome::Done)
+        return opened;
+    if (!m_hash)
+        m_hash.reset(XXH3_createState());
+    XXH3_state_t* const hash = m_hash.get();
+    XXH3_128bits_reset(hash);
+    char* const block = BlockA();
+    std::uint64_t total = 0;
+    for (;;) {
+        const ssize_t got = reader.Read(block, kBlockSize);
+        if (got < 0) {
+            ReportFailure(reader, ref);
+            MarkFailed(ref);
+            return EOutcome::Failed;
+        }
+        if (got == 0)
+            break;
+        XXH3_128bits_update(hash, block, static_cast<std::size_t>(got));
+        total += static_cast<std::uint64_t>(got);
+        m_bytesRead += static_cast<std::uint64_t>(got);
+        if (m_tick && !m_tick())
+            return EOutcome::Abandoned;
+    }
+    // A file that grew, shrank or was rewritten while it was read is left out.
+    if (total != state.size || !StillAsRead(reader, state)) {
+        MarkFailed(ref);
+        return EOutcome::Failed;
+    }
+    state.whole = XXH3_128bits_digest(hash);
+    state.state = EState::Whole;
+    return EOutcome::Done;
+}
+
+CContentCache::EOutcome CContentCache::TailDigest(FileRef ref)
+{
+    SState& state = State(ref);
+    if (state.tailKnown)
+        return EOutcome::Done;
+    if (state.state == EState::Failed)
+        return EOutcome::Failed;
+    CFileReader reader;
+    const EOutcome opened = Open(ref, reader);
+    if (opened != EOutcome::Done)
+        return opened;
+    char* const block = BlockA();
+    const ssize_t got = reader.ReadAt(block, kTailSize, state.size - kTailSize);
+    if (got < 0)
+        ReportFailure(reader, ref);
+    if (got != static_cast<ssize_t>(kTailSize) || !StillAsRead(reader, state)) {
+        MarkFailed(ref);
+        return EOutcome::Failed;
+    }
+    m_bytesRead += kTailSize;
+    state.tail = XXH3_64bits(block, kTailSize);
+    state.tailKnown = true;
+    return EOutcome::Done;
+}
+
+} // namespace kin

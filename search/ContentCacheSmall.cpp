@@ -1,0 +1,73 @@
+// Small files in the content cache: classed from their bytes, held per class.
+#include "ContentCache.h"
+
+#include "FileReader.h"
+
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace kin {
+
+void CContentCache::Digested(FileRef ref, const char* bytes, std::size_t length)
+{
+    SState& state = State(ref);
+    state.whole = state.prefix;
+    state.state = EState::Whole;
+    if (length != 0)
+        ClassOfSmall(ref, bytes);
+}
+
+bool CContentCache::LoadClassBytes(std::int32_t classId, std::size_t size)
+{
+    for (;;) {
+        const FileRef rep = Representative(classId);
+        if (rep == kNone)
+            return false;
+        CFileReader reader;
+        if (Open(rep, reader) != EOutcome::Done)
+            continue; // it has left the class: the next member stands in
+        auto bytes = std::make_unique<char[]>(size);
+        const ssize_t got = reader.Read(bytes.get(), size);
+        if (got < 0)
+            ReportFailure(reader, rep);
+        if (got < 0 || static_cast<std::size_t>(got) != size || !StillAsRead(reader, State(rep))) {
+            MarkFailed(rep);
+            continue;
+        }
+        m_bytesRead += size;
+        m_classes[static_cast<std::size_t>(classId)].bytes = std::move(bytes);
+        m_heldBytes += size;
+        return true;
+    }
+}
+
+void CContentCache::ClassOfSmall(FileRef ref, const char* bytes)
+{
+    // Beyond this, representatives are compared from disk as large files are.
+    constexpr std::size_t kHeldLimit = 64u << 20;
+    const SState& state = State(ref);
+    const auto size = static_cast<std::size_t>(state.size);
+    const SGroupKey key = GroupOf(state);
+    for (std::int32_t id = FirstOfGroup(key); id != kNoClass;
+         id = m_classes[static_cast<std::size_t>(id)].nextInGroup) {
+        const SClass& held = m_classes[static_cast<std::size_t>(id)];
+        if (!held.bytes) {
+            if (m_heldBytes + size > kHeldLimit)
+                return;
+            if (!LoadClassBytes(id, size))
+                continue;
+        }
+        if (std::memcmp(held.bytes.get(), bytes, size) == 0) {
+            Join(ref, id);
+            return;
+        }
+    }
+    if (ref == kSource) {
+        m_sourceFrom = static_cast<std::int32_t>(m_classes.size());
+        return;
+    }
+    Found(ref, key);
+}
+
+} // namespace kin
