@@ -28,9 +28,39 @@ std::size_t DefaultCapacity()
     return std::clamp<std::size_t>(soft / 8, 4, 1024);
 }
 
+// The kernel grows a process's descriptor table as higher numbers are used,
+// doubling it each time; once the process has threads, every growth waits for
+// the other CPUs to pass a grace period: a few milliseconds each, tens in all
+// for the tables of a large tree. Growing it once, before the first
+// table is used, to the size the run's tables and listings may reach, costs
+// one such wait at most (none before threads start). A duplicate taken at or
+// above that number and closed at once does it without touching any
+// descriptor in use.
+void ReserveDescriptors(std::size_t capacity)
+{
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return;
+    const std::size_t soft = static_cast<std::size_t>(limit.rlim_cur);
+    const std::size_t wanted = std::min(soft / 2, 2 * capacity + capacity / 2 + 64);
+    if (wanted <= 64)
+        return;
+    const int any = ::open("/", O_PATH | O_CLOEXEC);
+    if (any < 0)
+        return;
+    const int high = ::fcntl(any, F_DUPFD_CLOEXEC, static_cast<int>(wanted));
+    if (high >= 0)
+        ::close(high);
+    ::close(any);
+}
+
 } // namespace
 
-CFolderTable::CFolderTable() : m_capacity(DefaultCapacity()) {}
+CFolderTable::CFolderTable() : m_capacity(DefaultCapacity())
+{
+    static const bool reserved = (ReserveDescriptors(m_capacity), true);
+    (void)reserved;
+}
 
 CFolderTable::~CFolderTable()
 {
