@@ -43,6 +43,27 @@ void CTreeWalker::SetListingThreads(int threads, std::function<bool()> wait)
     m_wait = std::move(wait);
 }
 
+int CTreeWalker::OpenRoot(const std::string& folderPath, SFileFacts& facts) const
+{
+    const int rootFd = OpenFolderAt(AT_FDCWD, folderPath.c_str(), true);
+    if (rootFd < 0) {
+        if (m_report)
+            m_report(folderPath, errno);
+        return -1;
+    }
+    if (!StatFd(rootFd, facts) || facts.kind != EEntryKind::Folder) {
+        ::close(rootFd);
+        if (m_report)
+            m_report(folderPath, ENOTDIR);
+        return -1;
+    }
+    if (m_pseudo.Contains(facts.device)) {
+        ::close(rootFd);
+        return -1;
+    }
+    return rootFd;
+}
+
 bool CTreeWalker::Walk(const std::string& folderPath, CFolderTable& folders, const EnterFn& enter,
                        const FileFn& file)
 {
@@ -56,21 +77,10 @@ bool CTreeWalker::Walk(const std::string& folderPath, CFolderTable& folders, con
     };
 
     // A set item is taken as given: links in its path are followed.
-    const int rootFd = OpenFolderAt(AT_FDCWD, folderPath.c_str(), true);
     SFileFacts facts;
-    if (rootFd < 0) {
-        report(folderPath, errno);
+    const int rootFd = OpenRoot(folderPath, facts);
+    if (rootFd < 0)
         return true;
-    }
-    if (!StatFd(rootFd, facts) || facts.kind != EEntryKind::Folder) {
-        ::close(rootFd);
-        report(folderPath, ENOTDIR);
-        return true;
-    }
-    if (m_pseudo.Contains(facts.device)) {
-        ::close(rootFd);
-        return true;
-    }
     auto root = std::make_unique<SFrame>();
     const std::uint32_t rootId =
         folders.AddRoot(TrimTrailingSlashes(folderPath), IdentityOf(facts));

@@ -58,6 +58,10 @@ public:
     bool Walk(const std::string& folderPath, const EnterFn& enter, const FileFn& file);
 
 private:
+    // The set item's folder, opened as given (links followed) with its facts
+    // in `facts`; -1 when it is not a folder that can be walked, reported
+    // unless it lies on a pseudo file system.
+    int OpenRoot(const std::string& folderPath, SFileFacts& facts) const;
     bool WalkAhead(const std::string& folderPath, CFolderTable& folders, const EnterFn& enter,
                    const FileFn& file);
 

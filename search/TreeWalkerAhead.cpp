@@ -280,21 +280,10 @@ bool CTreeWalker::WalkAhead(const std::string& folderPath, CFolderTable& folders
             m_report(path, error);
     };
 
-    const int rootFd = OpenFolderAt(AT_FDCWD, folderPath.c_str(), true);
     SFileFacts facts;
-    if (rootFd < 0) {
-        report(folderPath, errno);
+    const int rootFd = OpenRoot(folderPath, facts);
+    if (rootFd < 0)
         return true;
-    }
-    if (!StatFd(rootFd, facts) || facts.kind != EEntryKind::Folder) {
-        ::close(rootFd);
-        report(folderPath, ENOTDIR);
-        return true;
-    }
-    if (m_pseudo.Contains(facts.device)) {
-        ::close(rootFd);
-        return true;
-    }
 
     const std::size_t budget = AheadBudget();
     CListingPool pool(m_threads, budget, m_filter, m_factsWanted);
