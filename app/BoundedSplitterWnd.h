@@ -48,7 +48,13 @@ private:
         int minimum = 0;
         int current = -1; // negative until the first layout
     };
-    enum EHit { HitNone = 0, HitRow = 1, HitColumn = 2, HitBoth = 3 };
+    enum EHit
+    {
+        HitNone = 0,
+        HitRow = 1,
+        HitColumn = 2,
+        HitBoth = 3
+    };
 
     static int Slot(int row, int column) { return row * 2 + column; }
     static void BoundFirst(std::array<SRowCol, 2>& info);
@@ -56,7 +62,7 @@ private:
     int HitTest(const QPoint& point) const;
     void UpdateCursor(int hit);
 
-    std::array<QWidget*, 4> m_panes {};
+    std::array<QWidget*, 4> m_panes{};
     std::array<SRowCol, 2> m_rows;
     std::array<SRowCol, 2> m_columns;
     int m_bar = 6;

@@ -11,8 +11,8 @@ class CDialogUnits
 {
 public:
     explicit CDialogUnits(const QFontMetrics& metrics)
-        : m_baseX(metrics.horizontalAdvance(QStringLiteral(
-                      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+        : m_baseX(metrics.horizontalAdvance(
+                      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
                   52),
           m_baseY(metrics.height())
     {

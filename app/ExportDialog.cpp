@@ -7,8 +7,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -128,12 +128,11 @@ bool CExportDialog::SaveUnmatched(QWidget* parent, const CFrameSearchHost& host,
                 if (csv)
                     kin::AppendCsvFile(out, host.UnmatchedPath(i), source.size, source.modified);
                 else
-                    kin::AppendJsonFile(out, host.UnmatchedPath(i), source.size,
-                                        source.modified);
+                    kin::AppendJsonFile(out, host.UnmatchedPath(i), source.size, source.modified);
             };
             return CResultExporter::ExportRecords(
-                file, csv ? std::string(kin::kCsvFileHeader) : std::string(),
-                host.UnmatchedCount(), record, error, progress);
+                file, csv ? std::string(kin::kCsvFileHeader) : std::string(), host.UnmatchedCount(),
+                record, error, progress);
         });
 }
 

@@ -42,8 +42,8 @@ public:
 private:
     using WriteFn = std::function<bool(const QString& path, EExportFormat format, QString* error,
                                        const CResultExporter::ProgressFn& progress)>;
-    static bool Ask(QWidget* parent, const QString& title, const QString& fileName,
-                    QString* path, bool* jsonFilter);
+    static bool Ask(QWidget* parent, const QString& title, const QString& fileName, QString* path,
+                    bool* jsonFilter);
     static bool SaveWith(QWidget* parent, QString path, bool jsonFilter, const QString& what,
                          const WriteFn& write);
 };

@@ -10,8 +10,8 @@
 #include "RelationshipDisplay.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -61,8 +61,8 @@ std::uint64_t CgroupLimit()
             consider(ReadNumber(("/sys/fs/cgroup" + path + "/memory.max").constData()));
             consider(ReadNumber("/sys/fs/cgroup/memory.max"));
         } else if (fields[1].split(',').contains("memory")) {
-            consider(ReadNumber(("/sys/fs/cgroup/memory" + path + "/memory.limit_in_bytes")
-                                    .constData()));
+            consider(ReadNumber(
+                ("/sys/fs/cgroup/memory" + path + "/memory.limit_in_bytes").constData()));
             consider(ReadNumber("/sys/fs/cgroup/memory/memory.limit_in_bytes"));
         }
     }
@@ -78,9 +78,7 @@ std::uint64_t EnvironmentNumber(const char* name)
 
 } // namespace
 
-CFrameSearchHost::CFrameSearchHost(CMainFrame& frame) : m_frame(frame)
-{
-}
+CFrameSearchHost::CFrameSearchHost(CMainFrame& frame) : m_frame(frame) {}
 
 std::uint64_t CFrameSearchHost::MachineMemoryBytes()
 {
@@ -399,7 +397,7 @@ void CFrameSearchHost::PumpMessages()
 
 qint64 CFrameSearchHost::CoarseMs()
 {
-    timespec now {};
+    timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
     return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }

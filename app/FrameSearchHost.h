@@ -3,7 +3,6 @@
 #include "SearchHost.h"
 #include "UnreadItemsDialog.h"
 
-
 #include <QtGlobal>
 
 #include <array>
@@ -90,7 +89,12 @@ public:
     void ClearUnreadItems() { m_unread.clear(); }
 
 private:
-    enum class EStop { None, Memory, Rows };
+    enum class EStop
+    {
+        None,
+        Memory,
+        Rows
+    };
     void StopAtLimit(EStop reason);
     void CheckMemory();
 
@@ -98,9 +102,9 @@ private:
 
     CMainFrame& m_frame;
     std::array<std::string, 2> m_status;
-    std::array<bool, 2> m_statusDirty {};
+    std::array<bool, 2> m_statusDirty{};
     std::array<std::string, 2> m_currentFile;
-    std::array<bool, 2> m_fileDirty {};
+    std::array<bool, 2> m_fileDirty{};
     int m_progressPos = 0;
     bool m_progressDirty = false;
     QWidget* m_pendingFocus = nullptr;

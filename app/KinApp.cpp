@@ -96,9 +96,8 @@ bool CKinApp::InitInstance()
     setDesktopFileName(QStringLiteral("org.velmoralab.Kin"));
 
     // A test facility (see StartupSearch.h); none in ordinary use.
-    const std::optional<SStartupSearch> startup =
-        StartupSearchFrom(qgetenv("KIN_SHOT_SOURCE"), qgetenv("KIN_SHOT_TARGET"),
-                          qgetenv("KIN_SHOT_OPTIONS"));
+    const std::optional<SStartupSearch> startup = StartupSearchFrom(
+        qgetenv("KIN_SHOT_SOURCE"), qgetenv("KIN_SHOT_TARGET"), qgetenv("KIN_SHOT_OPTIONS"));
     std::vector<kin::SVolume> startupRoots;
     if (startup)
         startupRoots = startup->Roots();

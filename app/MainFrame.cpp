@@ -2,19 +2,19 @@
 
 #include "BoundedSplitterWnd.h"
 #include "ComboHeight.h"
-#include "MainFrameCommands.h"
 #include "ExportDialog.h"
-#include "WaitCursor.h"
 #include "FolderTreeCtrl.h"
 #include "FrameSearchHost.h"
 #include "KinLeftSourceView.h"
 #include "KinLeftTargetView.h"
 #include "KinRightView.h"
+#include "MainFrameCommands.h"
 #include "OptionBar.h"
 #include "RelationshipDisplay.h"
 #include "ResultActions.h"
 #include "ResultListCtrl.h"
 #include "UnreadItemsDialog.h"
+#include "WaitCursor.h"
 
 #include "AboutDlg.h"
 #include "HelpViewer.h"
@@ -84,8 +84,7 @@ CMainFrame::CMainFrame(const std::vector<kin::SVolume>* volumes, QWidget* parent
     auto* next = new QShortcut(QKeySequence(Qt::Key_F6), this);
     connect(next, &QShortcut::activated, this, [this] { m_splitter->ActivateNextPane(true); });
     auto* previous = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6), this);
-    connect(previous, &QShortcut::activated, this,
-            [this] { m_splitter->ActivateNextPane(false); });
+    connect(previous, &QShortcut::activated, this, [this] { m_splitter->ActivateNextPane(false); });
 
     for (kin::ESide side : {kin::ESide::Source, kin::ESide::Target})
         m_resultActions[int(side)] = new CResultActions(ResultList(side), m_desktop.get());
@@ -313,7 +312,7 @@ void CMainFrame::OnReset()
     }
     for (kin::ESide side : {kin::ESide::Source, kin::ESide::Target})
         ResultList(side).DeleteAllItems();
-    m_run.Options() = kin::COptionSet {};
+    m_run.Options() = kin::COptionSet{};
     m_run.Store().ClearMatches();
     m_host->ClearUnmatched();
     m_display->ResetMode();

@@ -41,8 +41,8 @@ constexpr SCommand kCommands[] = {
     {ID_SHOW_UNREAD, "Show &Unread Items...",
      "List the folders and files the last search could not read", "Show unread items", nullptr,
      nullptr, nullptr, false, &F::OnShowUnread, nullptr},
-    {ID_SHOW_GRID, "Show &Grid", "Show or hide gridlines around list items", "Toggle grid",
-     nullptr, nullptr, nullptr, false, nullptr, &D::OnShowGrid},
+    {ID_SHOW_GRID, "Show &Grid", "Show or hide gridlines around list items", "Toggle grid", nullptr,
+     nullptr, nullptr, false, nullptr, &D::OnShowGrid},
     {ID_SELECT_FULL_ROW, "Select &Full Row", "Highlight list item and its subitems",
      "Highlight the full row of the list", nullptr, nullptr, nullptr, true, nullptr,
      &D::OnSelectFullRow},
@@ -58,11 +58,11 @@ constexpr SCommand kCommands[] = {
     {ID_SELECT_RELATED, "&Select Related", "Highlight related items of the target list",
      "Highlight related items", nullptr, nullptr, nullptr, true, nullptr, &D::OnSelectRelated},
     {ID_UP_SOURCE, "Up One Level &Source", "Go up one level in the source tree",
-     "Go up one level in the source tree", "Up Source", "up_source", nullptr, false,
-     &F::OnUpSource, nullptr},
+     "Go up one level in the source tree", "Up Source", "up_source", nullptr, false, &F::OnUpSource,
+     nullptr},
     {ID_UP_TARGET, "Up One Level &Target", "Go up one level in the target tree",
-     "Go up one level in the target tree", "Up Target", "up_target", nullptr, false,
-     &F::OnUpTarget, nullptr},
+     "Go up one level in the target tree", "Up Target", "up_target", nullptr, false, &F::OnUpTarget,
+     nullptr},
     // The faces of the two drop-down buttons do nothing; their arrows open
     // the menus.
     {ID_VIEW_MENU_BUTTON, "View", "Set mode of view of lists", "Views of lists", nullptr, "view",
@@ -122,7 +122,8 @@ void CMainFrame::CreateActions()
         if (command.iconText)
             action->setIconText(QString::fromUtf8(command.iconText));
         if (command.icon)
-            action->setIcon(QIcon(QStringLiteral(":/toolbar/%1.svg").arg(QLatin1String(command.icon))));
+            action->setIcon(
+                QIcon(QStringLiteral(":/toolbar/%1.svg").arg(QLatin1String(command.icon))));
         if (command.shortcut)
             action->setShortcuts(QKeySequence::listFromString(QLatin1String(command.shortcut)));
         action->setCheckable(command.checkable);
@@ -149,12 +150,14 @@ QMenu* CMainFrame::AddMenu(QMenu* parent, const QString& title, std::initializer
 
 void CMainFrame::CreateMenus()
 {
-    AddMenu(nullptr, QStringLiteral("&File"), {ID_FILE_EXPORT, ID_FILE_EXPORT_UNMATCHED, 0, ID_APP_EXIT});
+    AddMenu(nullptr, QStringLiteral("&File"),
+            {ID_FILE_EXPORT, ID_FILE_EXPORT_UNMATCHED, 0, ID_APP_EXIT});
     AddMenu(nullptr, QStringLiteral("&Actions"),
             {ID_RESET, 0, ID_START_SEARCH, ID_STOP_SEARCH, 0, ID_SHOW_UNREAD});
     QMenu* view = AddMenu(nullptr, QStringLiteral("&View"),
                           {ID_SHOW_GRID, ID_SELECT_FULL_ROW, ID_SHOW_SELECTED_ALWAYS, 0});
-    AddMenu(view, QStringLiteral("&Relationship"), {ID_SHOW_ALL, ID_SHOW_RELATED, ID_SELECT_RELATED});
+    AddMenu(view, QStringLiteral("&Relationship"),
+            {ID_SHOW_ALL, ID_SHOW_RELATED, ID_SELECT_RELATED});
     view->addSeparator();
     AddMenu(view, QStringLiteral("Go &To"), {ID_UP_SOURCE, ID_UP_TARGET});
     AddMenu(nullptr, QStringLiteral("&Help"), {ID_HELP_FINDER, 0, ID_APP_ABOUT});
@@ -198,8 +201,8 @@ void CMainFrame::CreateToolBar()
     AddToolButton(ID_RESET);
     m_toolBar->addSeparator();
     auto* view = new QMenu(QStringLiteral("View"));
-    view->addActions({Action(ID_SHOW_GRID), Action(ID_SELECT_FULL_ROW),
-                      Action(ID_SHOW_SELECTED_ALWAYS)});
+    view->addActions(
+        {Action(ID_SHOW_GRID), Action(ID_SELECT_FULL_ROW), Action(ID_SHOW_SELECTED_ALWAYS)});
     AddToolButton(ID_VIEW_MENU_BUTTON, view);
     m_toolBar->addSeparator();
     auto* relationship = new QMenu(QStringLiteral("Relationship"));

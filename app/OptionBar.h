@@ -19,7 +19,16 @@ class COptionBar : public QWidget
 
 public:
     // In the order of their ids 1000 to 1005.
-    enum EOption { Name, Extension, Size, Created, Modified, Content, OptionCount };
+    enum EOption
+    {
+        Name,
+        Extension,
+        Size,
+        Created,
+        Modified,
+        Content,
+        OptionCount
+    };
 
     explicit COptionBar(QWidget* parent = nullptr);
 
@@ -41,6 +50,6 @@ private:
     QRect DialogRect(int x, int y, int width, int height) const;
 
     QGroupBox* m_group = nullptr;
-    std::array<QCheckBox*, OptionCount> m_options {};
+    std::array<QCheckBox*, OptionCount> m_options{};
     QPushButton* m_start = nullptr;
 };

@@ -11,10 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -39,9 +39,7 @@ bool WriteAll(QIODevice& out, const std::string& bytes, QString* error)
             if (error) {
                 QString reason = out.errorString();
                 if (reason.isEmpty() || reason == QLatin1String("Unknown error"))
-                    reason = QStringLiteral("The device took %1 of %2 bytes.")
-                                 .arg(done)
-                                 .arg(total);
+                    reason = QStringLiteral("The device took %1 of %2 bytes.").arg(done).arg(total);
                 *error = reason;
             }
             return false;
@@ -67,7 +65,9 @@ EExportFormat CResultExporter::FormatOfPath(const QString& path, EExportFormat f
 bool CResultExporter::IsReplaceable(const QString& path, QString* error)
 {
     // Followed through links: the save replaces what a link points to.
-    struct stat facts {};
+    struct stat facts
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &facts) != 0)
         return true;
     if (S_ISREG(facts.st_mode))
@@ -137,7 +137,7 @@ bool CResultExporter::ExportRecords(const QString& path, const std::string& head
     // disk, has little left to do. The worker touches nothing but the
     // descriptor.
     if (progress) {
-        std::atomic<bool> synced {false};
+        std::atomic<bool> synced{false};
         const int fd = file.handle();
         std::thread sync([fd, &synced] {
             ::fdatasync(fd);

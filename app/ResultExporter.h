@@ -12,7 +12,11 @@ namespace kin {
 class CMatchStore;
 }
 
-enum class EExportFormat { Csv, JsonLines };
+enum class EExportFormat
+{
+    Csv,
+    JsonLines
+};
 
 // Writes the pairs of the match store, in the order found, to a file. size
 // and modified are the target file's, as kin-search prints them.
@@ -49,8 +53,8 @@ public:
     // The first line of a file in `format` (CSV's header; none for JSON
     // Lines), and the records of pairs [first, first + count).
     static std::string Header(EExportFormat format);
-    static void AppendPairs(const kin::CMatchStore& store, std::uint64_t first,
-                            std::uint64_t count, EExportFormat format, std::string& out);
+    static void AppendPairs(const kin::CMatchStore& store, std::uint64_t first, std::uint64_t count,
+                            EExportFormat format, std::string& out);
 
     // The same save for any list of records: `header` first, then `count`
     // records made by `record`.

@@ -7,7 +7,8 @@
 
 std::vector<kin::SVolume> SStartupSearch::Roots() const
 {
-    return {{"Source", source, kin::EVolumeType::Fixed}, {"Target", target, kin::EVolumeType::Fixed}};
+    return {{"Source", source, kin::EVolumeType::Fixed},
+            {"Target", target, kin::EVolumeType::Fixed}};
 }
 
 std::optional<SStartupSearch> StartupSearchFrom(const QByteArray& source, const QByteArray& target,
@@ -15,14 +16,15 @@ std::optional<SStartupSearch> StartupSearchFrom(const QByteArray& source, const 
 {
     if (source.isEmpty() || target.isEmpty())
         return std::nullopt;
-    SStartupSearch search {source.toStdString(), target.toStdString(), {}};
+    SStartupSearch search{source.toStdString(), target.toStdString(), {}};
     if (options.isEmpty()) {
         search.options.name = 1;
         return search;
     }
     for (const QByteArray& word : options.split(',')) {
         const QByteArray option = word.trimmed().toLower();
-        if (int* flag = search.options.FlagNamed(std::string_view(option.constData(), option.size())))
+        if (int* flag =
+                search.options.FlagNamed(std::string_view(option.constData(), option.size())))
             *flag = 1;
     }
     return search;

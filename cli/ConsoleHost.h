@@ -23,10 +23,10 @@ public:
         std::vector<std::string> source;
         std::vector<std::string> target;
         EPairFormat format = EPairFormat::Tab;
-        bool progress = false; // draw the progress line
-        bool quiet = false;    // no summary, no warnings
+        bool progress = false;       // draw the progress line
+        bool quiet = false;          // no summary, no warnings
         bool askOnInterrupt = false; // Ctrl+C asks on the terminal
-        bool unmatched = false; // print source files with no pair, not pairs
+        bool unmatched = false;      // print source files with no pair, not pairs
     };
 
     CConsoleHost(CSearchRun& run, SSettings settings);

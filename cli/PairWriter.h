@@ -9,7 +9,13 @@
 
 namespace kin {
 
-enum class EPairFormat : std::uint8_t { Tab, Null, Json, Csv };
+enum class EPairFormat : std::uint8_t
+{
+    Tab,
+    Null,
+    Json,
+    Csv
+};
 
 // Writes pairs to a descriptor in big buffered chunks, and at least every
 // ~100 ms while pairs keep coming, so a consumer sees the first ones at once.
@@ -30,8 +36,7 @@ public:
     void Write(std::string_view target, std::uint64_t size, std::int64_t modified);
     // A pair of the current source in the tab or NUL form, the target's path
     // appended straight into the output by `appendTarget(std::string&)`.
-    template <typename AppendTarget>
-    void WriteSeparated(const AppendTarget& appendTarget)
+    template <typename AppendTarget> void WriteSeparated(const AppendTarget& appendTarget)
     {
         if (m_broken)
             return;

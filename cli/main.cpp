@@ -22,11 +22,10 @@ constexpr int kExitNone = 1;
 constexpr int kExitError = 2;
 constexpr int kExitInterrupted = 130;
 
-const char kUsage[] =
-    "Usage: kin-search [--name] [--extension] [--size] [--created] [--modified]\n"
-    "                  [--content] [OPTION]...\n"
-    "                  (--source PATH | --source-from FILE)...\n"
-    "                  (--target PATH | --target-from FILE)...\n";
+const char kUsage[] = "Usage: kin-search [--name] [--extension] [--size] [--created] [--modified]\n"
+                      "                  [--content] [OPTION]...\n"
+                      "                  (--source PATH | --source-from FILE)...\n"
+                      "                  (--target PATH | --target-from FILE)...\n";
 
 const char kHelp[] =
     "Finds the files of the target that are similar to files of the source.\n"
@@ -107,7 +106,8 @@ const char kVersion[] =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
-enum EOption : int {
+enum EOption : int
+{
     kOptSimilarity = 256,
     kOptSource,
     kOptTarget,
@@ -181,7 +181,9 @@ extern "C" void OnTerminate(int)
 
 void InstallHandlers()
 {
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: a second Ctrl+C ends the wait for an answer.
     action.sa_handler = OnInterrupt;
@@ -350,8 +352,8 @@ int main(int argc, char** argv)
             break;
         case kOptMinSize:
         case kOptMaxSize:
-            if (!kin::CWalkFilter::ParseSize(optarg, c == kOptMinSize ? filter.minSize
-                                                                      : filter.maxSize))
+            if (!kin::CWalkFilter::ParseSize(optarg,
+                                             c == kOptMinSize ? filter.minSize : filter.maxSize))
                 return UsageError(std::string("invalid size: '") + optarg + "'");
             break;
         case kOptSkipEmpty:

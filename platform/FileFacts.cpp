@@ -32,7 +32,9 @@ void FromStatx(const struct statx& sx, SFileFacts& facts)
 
 bool StatxAt(int folderFd, const char* name, int flags, SFileFacts& facts)
 {
-    struct statx sx {};
+    struct statx sx
+    {
+    };
     // Never wait for an automounter or a dead network server just to list a name.
     flags |= AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC;
     if (::statx(folderFd, name, flags, kWanted, &sx) != 0)

@@ -8,14 +8,19 @@ namespace kin {
 
 // What an entry is, decided without following links inside a listing: only
 // real directories and regular files take part in anything.
-enum class EEntryKind : std::uint8_t { Other, Folder, File };
+enum class EEntryKind : std::uint8_t
+{
+    Other,
+    Folder,
+    File
+};
 
 struct SFileFacts
 {
     EEntryKind kind = EEntryKind::Other;
     std::uint64_t size = 0;
-    std::int64_t modified = 0;   // whole seconds
-    std::int64_t created = 0;    // whole seconds, valid only when createdKnown
+    std::int64_t modified = 0; // whole seconds
+    std::int64_t created = 0;  // whole seconds, valid only when createdKnown
     bool createdKnown = false;
     std::uint32_t modifiedNanos = 0; // kept to notice a file that changed under us
     std::uint64_t device = 0;

@@ -106,10 +106,10 @@ ssize_t CFileReader::ReadFully(void* buffer, std::size_t size, std::int64_t offs
     std::size_t done = 0;
     auto* out = static_cast<char*>(buffer);
     while (done < size) {
-        const ssize_t n =
-            offset < 0 ? ::read(m_fd, out + done, size - done)
-                       : ::pread(m_fd, out + done, size - done, static_cast<off_t>(offset) +
-                                                                    static_cast<off_t>(done));
+        const ssize_t n = offset < 0
+                              ? ::read(m_fd, out + done, size - done)
+                              : ::pread(m_fd, out + done, size - done,
+                                        static_cast<off_t>(offset) + static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;

@@ -21,7 +21,9 @@ namespace {
 // most trees.
 std::size_t DefaultCapacity()
 {
-    struct rlimit limit {};
+    struct rlimit limit
+    {
+    };
     std::size_t soft = 1024;
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
         soft = static_cast<std::size_t>(limit.rlim_cur);
@@ -38,7 +40,9 @@ std::size_t DefaultCapacity()
 // descriptor in use.
 void ReserveDescriptors(std::size_t capacity)
 {
-    struct rlimit limit {};
+    struct rlimit limit
+    {
+    };
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return;
     const std::size_t soft = static_cast<std::size_t>(limit.rlim_cur);
@@ -68,11 +72,10 @@ CFolderTable::~CFolderTable()
 }
 
 std::uint32_t CFolderTable::Append(std::string_view path, std::uint32_t parent,
-                                   std::uint32_t nameStart, const SDeviceInode& id,
-                                   bool itemFolder)
+                                   std::uint32_t nameStart, const SDeviceInode& id, bool itemFolder)
 {
-    m_folders.push_back({m_paths.size(), static_cast<std::uint32_t>(path.size()), parent,
-                         id.device, id.inode, nameStart, itemFolder});
+    m_folders.push_back({m_paths.size(), static_cast<std::uint32_t>(path.size()), parent, id.device,
+                         id.inode, nameStart, itemFolder});
     m_paths.append(path);
     m_slotOf.push_back(kNone);
     m_openChildren.push_back(0);
@@ -259,8 +262,7 @@ int CFolderTable::Reopen(std::uint32_t id, int& error) const
             return -1;
         }
         SFileFacts facts;
-        if (!StatFd(child, facts) || facts.device != folder.device ||
-            facts.inode != folder.inode) {
+        if (!StatFd(child, facts) || facts.device != folder.device || facts.inode != folder.inode) {
             ::close(child);
             error = ESTALE;
             return -1;

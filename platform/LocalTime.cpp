@@ -7,7 +7,7 @@ namespace kin {
 std::string FormatLocalTime(std::int64_t seconds)
 {
     const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm local {};
+    std::tm local{};
     if (!::localtime_r(&t, &local))
         return {};
     char buffer[128];

@@ -38,8 +38,8 @@ bool IsSystemMountPath(std::string_view path)
     if (IsUnder(path, "/run/media"))
         return false;
     for (const std::string_view folder :
-         {"/proc", "/sys", "/dev", "/run", "/boot", "/efi", "/snap", "/tmp", "/var", "/usr",
-          "/etc", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"})
+         {"/proc", "/sys", "/dev", "/run", "/boot", "/efi", "/snap", "/tmp", "/var", "/usr", "/etc",
+          "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"})
         if (IsUnder(path, folder))
             return true;
     return false;
@@ -57,8 +57,8 @@ bool IsImagePieceType(std::string_view fsType)
 bool IsNetworkType(std::string_view fsType)
 {
     return IsNetworkFileSystemType(fsType) ||
-           IsAny(fsType, {"sshfs", "ceph", "fuse.glusterfs", "fuse.rclone", "davfs",
-                          "fuse.davfs2", "coda"});
+           IsAny(fsType, {"sshfs", "ceph", "fuse.glusterfs", "fuse.rclone", "davfs", "fuse.davfs2",
+                          "coda"});
 }
 
 std::string ReadFirstLine(const std::string& path)
@@ -89,7 +89,9 @@ std::string SysfsBlockPath(std::uint64_t device)
 // The whole disk of a partition (a partition has a "partition" file).
 std::string DiskPathOf(const std::string& blockPath)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat((blockPath + "/partition").c_str(), &st) == 0)
         return std::string(FolderOf(blockPath));
     return blockPath;
@@ -148,7 +150,9 @@ std::string CSystemVolumeFacts::LabelOf(std::uint64_t device) const
     while (const dirent* entry = ::readdir(dir)) {
         if (entry->d_name[0] == '.')
             continue;
-        struct stat st {};
+        struct stat st
+        {
+        };
         const std::string path = std::string("/dev/disk/by-label/") + entry->d_name;
         if (::stat(path.c_str(), &st) == 0 && S_ISBLK(st.st_mode) && st.st_rdev == device) {
             label = UnescapeLabel(entry->d_name);
@@ -240,7 +244,9 @@ std::vector<SMountEntry> FolderMounts(std::vector<SMountEntry> table,
                                       const MountPointStatx& examine)
 {
     std::erase_if(table, [&examine](const SMountEntry& entry) {
-        struct statx facts {};
+        struct statx facts
+        {
+        };
         return examine(entry.mountPoint.c_str(), kMountPointStatxFlags, STATX_TYPE, &facts) != 0 ||
                !(facts.stx_mask & STATX_TYPE) || !S_ISDIR(facts.stx_mode);
     });

@@ -13,7 +13,15 @@
 namespace kin {
 
 // What a root stands for, as the drive types of the folder trees know them.
-enum class EVolumeType : std::uint8_t { Fixed, Removable, CdRom, Network, RamDisk, Unknown };
+enum class EVolumeType : std::uint8_t
+{
+    Fixed,
+    Removable,
+    CdRom,
+    Network,
+    RamDisk,
+    Unknown
+};
 
 // One mounted file system shown as a root of the folder trees.
 struct SVolume

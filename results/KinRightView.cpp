@@ -6,10 +6,9 @@
 #include <QLineEdit>
 #include <QPainter>
 
-CKinRightView::CKinRightView(const QString& caption, kin::ESide side,
-                             const kin::CMatchStore& store, QWidget* parent)
-    : QWidget(parent), m_caption(caption),
-      m_captionHeight(MeasureComboHeight() - 2),
+CKinRightView::CKinRightView(const QString& caption, kin::ESide side, const kin::CMatchStore& store,
+                             QWidget* parent)
+    : QWidget(parent), m_caption(caption), m_captionHeight(MeasureComboHeight() - 2),
       m_captionStrip(new CCaptionStrip(caption, this)),
       m_list(new CResultListCtrl(side, store, this)), m_currentFile(new QLineEdit(this))
 {

@@ -7,7 +7,6 @@
 #include <QItemSelectionModel>
 #include <QScrollBar>
 
-
 CRelationshipDisplay::CRelationshipDisplay(const kin::CMatchStore& store, CResultListCtrl& upper,
                                            CResultListCtrl& lower, QObject* parent)
     : QObject(parent), m_store(store), m_upper(upper), m_lower(lower)

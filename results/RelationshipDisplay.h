@@ -15,7 +15,12 @@ class CRelationshipDisplay : public QObject
     Q_OBJECT
 
 public:
-    enum EMode { ShowAll = 1, ShowRelated = 2, SelectRelated = 3 };
+    enum EMode
+    {
+        ShowAll = 1,
+        ShowRelated = 2,
+        SelectRelated = 3
+    };
 
     CRelationshipDisplay(const kin::CMatchStore& store, CResultListCtrl& upper,
                          CResultListCtrl& lower, QObject* parent = nullptr);

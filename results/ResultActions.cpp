@@ -7,18 +7,18 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QDesktopServices>
-#include <QFile>
-#include <QGuiApplication>
-#include <QItemSelectionModel>
-#include <QElapsedTimer>
-#include <QMessageBox>
-#include <QMimeData>
-#include <QProgressDialog>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressDialog>
 #include <QStringList>
 
 #include <algorithm>
@@ -77,7 +77,8 @@ void CDesktopServices::ShowItems(const QUrl& file)
     // the bus starts one that is installed but not running. Any error, "no
     // such name" included, falls back to opening the folder.
     QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{QString::fromLatin1(file.toEncoded())} << QString();
     // Owned by the application, so a call still pending at exit is freed.
@@ -126,8 +127,7 @@ CResultActions::CResultActions(CResultListCtrl& list, IDesktopServices* services
             &CResultActions::UpdateEnabled);
     connect(m_list.selectionModel(), &QItemSelectionModel::currentChanged, this,
             &CResultActions::UpdateEnabled);
-    connect(&m_list.Model(), &QAbstractItemModel::modelReset, this,
-            &CResultActions::UpdateEnabled);
+    connect(&m_list.Model(), &QAbstractItemModel::modelReset, this, &CResultActions::UpdateEnabled);
     connect(&m_list.Model(), &QAbstractItemModel::rowsInserted, this,
             &CResultActions::UpdateEnabled);
     UpdateEnabled();
@@ -204,8 +204,8 @@ void CResultActions::CopyPath()
 
     // The window answers while a large selection is copied; the copy is
     // abandoned on Cancel, and the list must not change under it.
-    QProgressDialog progress(QStringLiteral("Copying paths..."), QStringLiteral("Cancel"), 0,
-                             1000, m_list.window());
+    QProgressDialog progress(QStringLiteral("Copying paths..."), QStringLiteral("Cancel"), 0, 1000,
+                             m_list.window());
     progress.setWindowTitle(QStringLiteral("Kin"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(400);

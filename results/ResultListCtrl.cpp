@@ -13,11 +13,11 @@
 #include <algorithm>
 #include <limits>
 
-#include <QHeaderView>
-#include <QPen>
-#include <QItemSelectionModel>
 #include <QAbstractButton>
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QPaintEvent>
+#include <QPen>
 #include <QProxyStyle>
 #include <QStyleOptionViewItem>
 
@@ -103,8 +103,7 @@ CResultListCtrl::CResultListCtrl(kin::ESide side, const kin::CMatchStore& store,
          {SIGNAL(rowsInserted(QModelIndex, int, int)), SIGNAL(rowsRemoved(QModelIndex, int, int)),
           SIGNAL(modelReset()), SIGNAL(layoutChanged())})
         connect(m_model, signal, this, SLOT(updateGeometries()));
-    connect(m_model, &QAbstractItemModel::rowsInserted, viewport(),
-            qOverload<>(&QWidget::update));
+    connect(m_model, &QAbstractItemModel::rowsInserted, viewport(), qOverload<>(&QWidget::update));
 
     QHeaderView* columns = horizontalHeader();
     columns->setSectionsClickable(false);
@@ -118,7 +117,6 @@ CResultListCtrl::CResultListCtrl(kin::ESide side, const kin::CMatchStore& store,
         if (!m_fitting)
             m_userSized = true;
     });
-
 }
 
 // The widths are pixels at a font whose average character is 6 pixels wide;

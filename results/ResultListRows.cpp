@@ -128,8 +128,8 @@ void CResultListCtrl::paintEvent(QPaintEvent* event)
     if (showGrid() && rows > 0) {
         const int gridHint = style()->styleHint(QStyle::SH_Table_GridLineColor, &base, this);
         painter.setPen(QPen(QColor::fromRgba(static_cast<QRgb>(gridHint)), 0, gridStyle()));
-        const int bottom = std::min<qint64>(qint64(rows - first) * m_rowHeight,
-                                            viewport()->height());
+        const int bottom =
+            std::min<qint64>(qint64(rows - first) * m_rowHeight, viewport()->height());
         for (int y = m_rowHeight - 1; y < bottom; y += m_rowHeight)
             painter.drawLine(area.left(), y, area.right(), y);
         for (int column = 0; column < m_model->columnCount(); ++column) {
@@ -206,9 +206,9 @@ void CResultListCtrl::setSelection(const QRect& rect, QItemSelectionModel::Selec
     const QRect normal = rect.normalized();
     const int top = int(std::clamp<qint64>(RowAtY(normal.top()), 0, rows - 1));
     const int bottom = int(std::clamp<qint64>(RowAtY(normal.bottom()), 0, rows - 1));
-    selectionModel()->select(QItemSelection(m_model->index(top, 0),
-                                            m_model->index(bottom, m_model->columnCount() - 1)),
-                             flags);
+    selectionModel()->select(
+        QItemSelection(m_model->index(top, 0), m_model->index(bottom, m_model->columnCount() - 1)),
+        flags);
 }
 
 QRegion CResultListCtrl::visualRegionForSelection(const QItemSelection& selection) const
@@ -233,11 +233,10 @@ QRegion CResultListCtrl::visualRegionForSelection(const QItemSelection& selectio
 void CResultListCtrl::updateGeometries()
 {
     QHeaderView* header = horizontalHeader();
-    const int height =
-        header->isHidden()
-            ? 0
-            : std::clamp(header->sizeHint().height(), header->minimumHeight(),
-                         header->maximumHeight());
+    const int height = header->isHidden()
+                           ? 0
+                           : std::clamp(header->sizeHint().height(), header->minimumHeight(),
+                                        header->maximumHeight());
     setViewportMargins(0, height, 0, 0);
     const QRect area = viewport()->geometry();
     header->setGeometry(area.left(), area.top() - height, area.width(), height);

@@ -211,6 +211,7 @@ void CResultModel::ShowRelated(std::int64_t sourceIndex)
     const bool known = sourceIndex >= 0 && m_store.RelationList(sourceIndex).count > 0;
     m_relatedSource = known ? sourceIndex : -1;
     m_relatedEmpty = !known;
-    m_rows = known ? static_cast<int>(std::min(m_store.RelationList(sourceIndex).count, kMaxRows)) : 0;
+    m_rows =
+        known ? static_cast<int>(std::min(m_store.RelationList(sourceIndex).count, kMaxRows)) : 0;
     endResetModel();
 }

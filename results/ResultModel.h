@@ -26,7 +26,14 @@ class CResultModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    enum EColumn { ColumnName, ColumnFolder, ColumnSize, ColumnModified, ColumnCount };
+    enum EColumn
+    {
+        ColumnName,
+        ColumnFolder,
+        ColumnSize,
+        ColumnModified,
+        ColumnCount
+    };
 
     // The icon index of a file name, and the icon of an index (the shared
     // icon list); either may be left empty for a list without icons.

@@ -92,8 +92,20 @@ private:
     // The file changed since it was read and starts again from nothing.
     static constexpr std::int32_t kAgain = -2;
 
-    enum class EState : std::uint8_t { Unknown, Prefix, Whole, Failed };
-    enum class EOutcome : std::uint8_t { Done, Failed, Changed, Abandoned };
+    enum class EState : std::uint8_t
+    {
+        Unknown,
+        Prefix,
+        Whole,
+        Failed
+    };
+    enum class EOutcome : std::uint8_t
+    {
+        Done,
+        Failed,
+        Changed,
+        Abandoned
+    };
     struct SState
     {
         // The facts on the descriptor when the file was first read.

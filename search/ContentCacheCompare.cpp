@@ -133,8 +133,8 @@ int CContentCache::CompareBytes(FileRef refA, FileRef refB)
     return 1;
 }
 
-void CContentCache::FinishDigests(CFileReader& readerA, SState& a, CFileReader& readerB,
-                                  SState& b, std::size_t held)
+void CContentCache::FinishDigests(CFileReader& readerA, SState& a, CFileReader& readerB, SState& b,
+                                  std::size_t held)
 {
     if (a.state != EState::Prefix && b.state != EState::Prefix)
         return;
@@ -162,8 +162,7 @@ void CContentCache::FinishDigests(CFileReader& readerA, SState& a, CFileReader& 
     } while (n != 0);
     // Only whole files that stayed as read get a digest; the verdict itself
     // does not depend on it.
-    if (total != a.size || total != b.size || !StillAsRead(readerA, a) ||
-        !StillAsRead(readerB, b))
+    if (total != a.size || total != b.size || !StillAsRead(readerA, a) || !StillAsRead(readerB, b))
         return;
     if (a.state == EState::Prefix) {
         a.whole = XXH3_128bits_digest(hashA);

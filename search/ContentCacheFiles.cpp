@@ -27,18 +27,17 @@ void CContentCache::ReportFailure(const CFileReader& reader, FileRef ref)
 CContentCache::EOutcome CContentCache::Open(FileRef ref, CFileReader& reader)
 {
     ++m_opens;
-    const SFileLocation where =
-        ref == kSource ? m_sourceRecord->location : m_index->Location(ref);
+    const SFileLocation where = ref == kSource ? m_sourceRecord->location : m_index->Location(ref);
     if (!m_opener.Open(reader, where, PathOf(ref))) {
         ReportFailure(reader, ref);
         MarkFailed(ref);
         return EOutcome::Failed;
     }
     const SFileFacts& facts = reader.Facts();
-    const bool listed = ref == kSource ? facts.device == m_sourceRecord->device &&
-                                             facts.inode == m_sourceRecord->inode
-                                       : facts.device == m_index->Device(ref) &&
-                                             facts.inode == m_index->Inode(ref);
+    const bool listed =
+        ref == kSource
+            ? facts.device == m_sourceRecord->device && facts.inode == m_sourceRecord->inode
+            : facts.device == m_index->Device(ref) && facts.inode == m_index->Inode(ref);
     // Its name leads to another file by now: the listed one is out of reach.
     if (!listed) {
         MarkFailed(ref);

@@ -108,7 +108,7 @@ private:
         CFileRecord record;
         std::uint64_t firstTarget = 0; // position of its first target match
         std::uint64_t targetCount = 0;
-        std::uint64_t firstId = 0;     // where its ids start in m_ids
+        std::uint64_t firstId = 0; // where its ids start in m_ids
     };
     // The source match at `index`, or null when it is not held.
     const SSourceMatch* FindSource(std::int64_t index) const;

@@ -10,8 +10,7 @@ namespace kin {
 
 namespace {
 
-template <typename T>
-void AppendNumber(std::string& out, T value)
+template <typename T> void AppendNumber(std::string& out, T value)
 {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
@@ -118,7 +117,8 @@ void AppendJsonString(std::string& out, std::string_view bytes)
         AppendEscaped(out, bytes);
     } else {
         const QByteArray text = DisplayText(bytes).toUtf8();
-        AppendEscaped(out, std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+        AppendEscaped(out,
+                      std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
     }
     out.push_back('"');
 }
@@ -176,7 +176,8 @@ void AppendCsvField(std::string& out, std::string_view bytes)
         AppendCsvText(out, bytes);
     } else {
         const QByteArray text = DisplayText(bytes).toUtf8();
-        AppendCsvText(out, std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+        AppendCsvText(out,
+                      std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
     }
 }
 

@@ -138,8 +138,7 @@ void CPrefixReadPool::Work()
     for (;;) {
         // A slot is free once its previous result was taken and let go.
         const auto free = [this] {
-            return m_claimed < m_ids.size() &&
-                   m_claimed < m_taken + m_window - (m_holding ? 1 : 0);
+            return m_claimed < m_ids.size() && m_claimed < m_taken + m_window - (m_holding ? 1 : 0);
         };
         if (!m_quit && !free()) {
             ++m_idle;
@@ -175,8 +174,8 @@ void CPrefixReadPool::Work()
     }
 }
 
-void CPrefixReadPool::ReadOne(const std::string& path, std::uint64_t device,
-                              std::uint64_t inode, char* buffer, SResult& result)
+void CPrefixReadPool::ReadOne(const std::string& path, std::uint64_t device, std::uint64_t inode,
+                              char* buffer, SResult& result)
 {
     result = SResult{};
     CFileReader reader;
@@ -190,9 +189,8 @@ void CPrefixReadPool::ReadOne(const std::string& path, std::uint64_t device,
         result.outcome = EOutcome::Elsewhere;
         return;
     }
-    const std::size_t want = result.facts.size < kPrefixSize
-                                 ? static_cast<std::size_t>(result.facts.size)
-                                 : kPrefixSize;
+    const std::size_t want =
+        result.facts.size < kPrefixSize ? static_cast<std::size_t>(result.facts.size) : kPrefixSize;
     const ssize_t got = reader.Read(buffer, want);
     if (got < 0) {
         result.outcome = EOutcome::ReadFailed;
@@ -229,8 +227,8 @@ int ChooseReadThreads(int requested, std::uint64_t device)
     // machine's choice is the walk reading alone.
     constexpr int kChosen = 1;
     // A partition's queue is its disk's, one folder up.
-    const std::string block = "/sys/dev/block/" + std::to_string(major(device)) + ":" +
-                              std::to_string(minor(device));
+    const std::string block =
+        "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
     for (const char* queue : {"/queue/rotational", "/../queue/rotational"}) {
         std::ifstream in(block + queue);
         int rotational = 0;

@@ -29,7 +29,8 @@ class CPrefixReadPool
 public:
     static constexpr std::size_t kPrefixSize = 16 * 1024;
 
-    enum class EOutcome : std::uint8_t {
+    enum class EOutcome : std::uint8_t
+    {
         Read,       // facts, digest (and, for a file no larger, its bytes)
         OpenFailed, // `error` says why
         Elsewhere,  // the name leads to another file by now

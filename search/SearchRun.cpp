@@ -17,23 +17,14 @@ constexpr auto kPumpInterval = std::chrono::milliseconds(15);
 } // namespace
 
 CSearchRun::CImpl::CImpl(CSearchRun& run, ISearchHost& host)
-    : m_run(run),
-      m_host(host),
-      m_options(run.m_options),
-      m_walker(m_pseudo,
-               [this](const std::string& path, int error) {
-                   Report(path, error, EUnreadKind::Folder);
-               }),
+    : m_run(run), m_host(host), m_options(run.m_options),
+      m_walker(m_pseudo, [this](const std::string& path,
+                                int error) { Report(path, error, EUnreadKind::Folder); }),
       m_content(
           run.m_opener ? *run.m_opener : m_systemOpener, [this] { return Tick(); },
-          [this](const std::string& path, int error) {
-              Report(path, error, EUnreadKind::File);
-          }),
-      m_comparer(m_content),
-      m_lastPump(Clock::now()),
-      m_lastTick(m_lastPump),
-      m_filter(run.m_filter),
-      m_sourceFolders(run.m_sourceFolders)
+          [this](const std::string& path, int error) { Report(path, error, EUnreadKind::File); }),
+      m_comparer(m_content), m_lastPump(Clock::now()), m_lastTick(m_lastPump),
+      m_filter(run.m_filter), m_sourceFolders(run.m_sourceFolders)
 {
     if (!m_filter.IsDefault())
         m_walker.SetFilter(&m_filter);

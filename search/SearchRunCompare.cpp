@@ -123,7 +123,7 @@ void CSearchRun::CImpl::CompareWithTargets()
     }
     const auto same = partition->byPrefix.find(digest);
     VisitWithSelf(same == partition->byPrefix.end() ? std::span<const std::uint32_t>()
-                                                     : std::span<const std::uint32_t>(same->second));
+                                                    : std::span<const std::uint32_t>(same->second));
 }
 
 void CSearchRun::CImpl::VisitWithSelf(std::span<const std::uint32_t> ids)
@@ -137,7 +137,8 @@ void CSearchRun::CImpl::VisitWithSelf(std::span<const std::uint32_t> ids)
     CSameFileComparer itself;
     std::size_t next = 0;
     for (; self != CSameFileTable::kNone; self = m_same.Next(self)) {
-        const auto at = std::lower_bound(ids.begin() + static_cast<std::ptrdiff_t>(next), ids.end(), self);
+        const auto at =
+            std::lower_bound(ids.begin() + static_cast<std::ptrdiff_t>(next), ids.end(), self);
         if (at != ids.end() && *at == self)
             continue;
         // Only an entry the tests would pass: its name may differ.

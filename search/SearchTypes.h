@@ -6,14 +6,27 @@
 namespace kin {
 
 // Which set or list: the upper (source) or the lower (target) one.
-enum class ESide : std::uint8_t { Source, Target };
+enum class ESide : std::uint8_t
+{
+    Source,
+    Target
+};
 
 // What could not be read: a folder that could not be listed, or a file whose
 // facts or bytes could not be had.
-enum class EUnreadKind : std::uint8_t { Folder, File };
+enum class EUnreadKind : std::uint8_t
+{
+    Folder,
+    File
+};
 
 // Where the focus goes after a stop message.
-enum class EFocusTarget : std::uint8_t { NameOption, SourceTree, TargetTree };
+enum class EFocusTarget : std::uint8_t
+{
+    NameOption,
+    SourceTree,
+    TargetTree
+};
 
 // The six options of similarity, each 0 or 1, in their declared order.
 struct COptionSet

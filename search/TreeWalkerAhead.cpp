@@ -44,7 +44,13 @@ struct SSharedFd
     int fd;
 };
 
-enum class ETaskState : std::uint8_t { Idle, Queued, Running, Done };
+enum class ETaskState : std::uint8_t
+{
+    Idle,
+    Queued,
+    Running,
+    Done
+};
 
 struct STask
 {
@@ -142,8 +148,7 @@ public:
             ++m_waiting;
             const std::cv_status status = m_done.wait_for(lock, std::chrono::milliseconds(5));
             --m_waiting;
-            if (status == std::cv_status::timeout &&
-                task->state != ETaskState::Done && wait) {
+            if (status == std::cv_status::timeout && task->state != ETaskState::Done && wait) {
                 lock.unlock();
                 const bool goOn = wait();
                 lock.lock();
@@ -212,8 +217,7 @@ private:
                 // More work usually comes within microseconds; a short spin
                 // saves a sleep and a wake-up per folder.
                 lock.unlock();
-                const auto until =
-                    std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+                const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
                 while (m_queued.load(std::memory_order_relaxed) == 0 &&
                        std::chrono::steady_clock::now() < until)
                     std::this_thread::yield();
@@ -263,7 +267,9 @@ struct SAheadFrame
 // hold a descriptor, so they stay a small part of the open-file limit.
 std::size_t AheadBudget()
 {
-    struct rlimit limit {};
+    struct rlimit limit
+    {
+    };
     std::size_t soft = 1024;
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
         soft = static_cast<std::size_t>(limit.rlim_cur);

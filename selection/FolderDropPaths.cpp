@@ -8,8 +8,7 @@ std::optional<std::string> LocalPathOfUrl(const QUrl& url)
     if (url.scheme() != QLatin1String("file") ||
         !(url.host().isEmpty() || url.host() == QLatin1String("localhost")))
         return std::nullopt;
-    const QByteArray raw =
-        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    const QByteArray raw = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
     if (!raw.startsWith('/'))
         return std::nullopt;
     std::string path;

@@ -40,7 +40,9 @@ bool ScanForContent(int fd, bool showFiles)
                 continue;
             unsigned char type = entry.d_type;
             if (type == DT_UNKNOWN) {
-                struct stat st {};
+                struct stat st
+                {
+                };
                 if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                     continue;
                 type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
@@ -72,8 +74,12 @@ bool HasContentAt(int folderFd, const char* name, bool showFiles)
 SLinkCounts LinkCountsOf(int folderFd)
 {
     SLinkCounts level;
-    struct statfs fs {};
-    struct stat st {};
+    struct statfs fs
+    {
+    };
+    struct stat st
+    {
+    };
     if (::fstatfs(folderFd, &fs) != 0 || ::fstat(folderFd, &st) != 0)
         return level;
     switch (fs.f_type) {
@@ -94,7 +100,9 @@ ELinkVerdict MarkerByLinkCount(int folderFd, const char* name, bool showFiles,
 {
     if (!level.exact)
         return ELinkVerdict::Unknown;
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
         st.st_dev != level.device)
         return ELinkVerdict::Unknown;

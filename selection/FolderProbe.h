@@ -22,7 +22,12 @@ struct SLinkCounts
 };
 SLinkCounts LinkCountsOf(int folderFd);
 
-enum class ELinkVerdict { Marker, NoMarker, Unknown };
+enum class ELinkVerdict
+{
+    Marker,
+    NoMarker,
+    Unknown
+};
 // What the link count of the subfolder `name` of an open folder tells about
 // its marker: a count above 2 proves a subfolder; exactly 2 proves none,
 // which settles it only when files are not shown. A mount point, a count

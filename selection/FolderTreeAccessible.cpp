@@ -20,10 +20,7 @@ public:
     explicit CFolderPartAccessible(CFolderTreeCtrl* tree) : m_tree(tree) {}
 
     QObject* object() const override { return nullptr; }
-    QWindow* window() const override
-    {
-        return m_tree ? m_tree->window()->windowHandle() : nullptr;
-    }
+    QWindow* window() const override { return m_tree ? m_tree->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override
     {
         return m_tree ? QAccessible::queryAccessibleInterface(m_tree.data()) : nullptr;
@@ -209,7 +206,8 @@ private:
     QAccessibleInterface* Header() const
     {
         if (!m_header)
-            m_header = QAccessible::registerAccessibleInterface(new CFolderHeaderAccessible(Tree()));
+            m_header =
+                QAccessible::registerAccessibleInterface(new CFolderHeaderAccessible(Tree()));
         return QAccessible::accessibleInterface(m_header);
     }
 
@@ -248,7 +246,8 @@ private:
         const void* key = index.internalPointer();
         const auto found = m_rows.constFind(key);
         if (found != m_rows.cend()) {
-            auto* row = static_cast<CFolderRowAccessible*>(QAccessible::accessibleInterface(*found));
+            auto* row =
+                static_cast<CFolderRowAccessible*>(QAccessible::accessibleInterface(*found));
             if (row && row->Index() == index)
                 return row;
             // The item it stood for is gone and its address taken again.
@@ -266,7 +265,8 @@ private:
     void PurgeGoneRows() const
     {
         for (auto at = m_rows.begin(); at != m_rows.end();) {
-            const auto* row = static_cast<CFolderRowAccessible*>(QAccessible::accessibleInterface(*at));
+            const auto* row =
+                static_cast<CFolderRowAccessible*>(QAccessible::accessibleInterface(*at));
             if (!row || !row->Index().isValid()) {
                 QAccessible::deleteAccessibleInterface(*at);
                 at = m_rows.erase(at);

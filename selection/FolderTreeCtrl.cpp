@@ -91,8 +91,8 @@ bool CFolderTreeCtrl::Fill(bool showFiles, std::vector<kin::SVolume> roots)
     QList<QTreeWidgetItem*> items;
     QTreeWidgetItem* initial = nullptr;
     for (const kin::SVolume& volume : m_roots) {
-        auto* item = new CFolderTreeItem(EItemKind::Root, volume.mountPath,
-                                         VolumeIcon(volume.type), int(items.size()));
+        auto* item = new CFolderTreeItem(EItemKind::Root, volume.mountPath, VolumeIcon(volume.type),
+                                         int(items.size()));
         item->setText(0, RootText(volume));
         const bool removable =
             volume.type == kin::EVolumeType::Removable || volume.type == kin::EVolumeType::CdRom;
@@ -176,8 +176,7 @@ bool CFolderTreeCtrl::IsPlaceholder(const QTreeWidgetItem* item) const
     return own && own->Kind() == EItemKind::Placeholder;
 }
 
-QTreeWidgetItem* CFolderTreeCtrl::PreOrderSuccessor(const QTreeWidgetItem* item,
-                                                    bool enterChildren)
+QTreeWidgetItem* CFolderTreeCtrl::PreOrderSuccessor(const QTreeWidgetItem* item, bool enterChildren)
 {
     if (enterChildren && item->childCount() > 0)
         return item->child(0);

@@ -35,7 +35,9 @@ bool CFolderTreeCtrl::CanTakePath(const std::string& path) const
     // A root is taken as mounted, links followed; below it the tree lists
     // no links, so one dropped is refused.
     const bool isRoot = path == kin::TrimTrailingSlashes(AsFolderItem(root)->Raw());
-    struct stat facts {};
+    struct stat facts
+    {
+    };
     if ((isRoot ? ::stat(path.c_str(), &facts) : ::lstat(path.c_str(), &facts)) != 0)
         return false;
     return S_ISDIR(facts.st_mode) || (m_showFiles && S_ISREG(facts.st_mode));

@@ -50,8 +50,7 @@ void CFolderTreeCtrl::ExpandBranchStep()
     clock.start();
     while (!m_expandStack.empty() && m_inputEnabled && clock.nsecsElapsed() < kExpandStepNs) {
         SExpandLevel& level = m_expandStack.back();
-        QTreeWidgetItem* folder =
-            level.folder.isValid() ? itemFromIndex(level.folder) : nullptr;
+        QTreeWidgetItem* folder = level.folder.isValid() ? itemFromIndex(level.folder) : nullptr;
         const CFolderTreeItem* own = AsFolderItem(folder);
         if (!own || own->Listing() != level.listing || !folder->isExpanded() ||
             level.nextRow >= folder->childCount()) {

@@ -7,7 +7,13 @@
 #include <string>
 #include <string_view>
 
-enum class EItemKind : std::uint8_t { Root, Folder, File, Placeholder };
+enum class EItemKind : std::uint8_t
+{
+    Root,
+    Folder,
+    File,
+    Placeholder
+};
 
 // An item keeps its raw name (a root: its mount path) and an index into the
 // shared icon list; the icon itself is fetched only when painted. It also

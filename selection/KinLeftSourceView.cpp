@@ -6,8 +6,8 @@ CKinLeftSourceView::CKinLeftSourceView(QWidget* parent)
 }
 
 CKinLeftSourceView::CKinLeftSourceView(const std::vector<kin::SVolume>& volumes, QWidget* parent)
-    : CKinLeftView(QStringLiteral("Source disks, folders or files"),
-                   QStringLiteral("Source drive"), true, parent)
+    : CKinLeftView(QStringLiteral("Source disks, folders or files"), QStringLiteral("Source drive"),
+                   true, parent)
 {
     setObjectName(QStringLiteral("CKinLeftSourceView"));
     FillFrom(volumes);

@@ -14,7 +14,14 @@ class CIconList
 {
 public:
     // The kinds of drive that have an icon of their own.
-    enum class EDrive { Disk, Removable, Optical, Network, Other };
+    enum class EDrive
+    {
+        Disk,
+        Removable,
+        Optical,
+        Network,
+        Other
+    };
 
     static CIconList& Shared();
 

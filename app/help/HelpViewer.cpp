@@ -12,8 +12,7 @@
 
 #include <sys/stat.h>
 
-namespace
-{
+namespace {
 const QString s_namespace = QStringLiteral("org.velmoralab.kin.1.0");
 
 const char* const s_pages[] = {
@@ -26,7 +25,7 @@ const char* const s_pages[] = {
     "running.html",      // HelpRunning
     "viewoptions.html",  // HelpViewOptions
 };
-}
+} // namespace
 
 QString HelpFilePath(const QString& programPath)
 {
@@ -96,20 +95,17 @@ bool CHelpViewer::EnsureEngine()
     // The engine would create a missing collection, and sqlite would open a
     // folder or a device; only a regular file is handed over.
     bool ok = !path.isEmpty() && ::stat(path.constData(), &facts) == 0 && S_ISREG(facts.st_mode);
-    if (ok)
-    {
+    if (ok) {
         m_engine = std::make_unique<QHelpEngine>(m_collectionPath);
         // The collection may sit in a read-only folder beside the program, and
         // is never ours to change.
         m_engine->setReadOnly(true);
         m_engine->setUsesFilterEngine(true);
         connect(m_engine.get(), &QHelpEngineCore::setupStarted, this, [this] { ++m_setupCount; });
-        ok = m_engine->setupData() &&
-             m_engine->registeredDocumentations().contains(s_namespace) &&
+        ok = m_engine->setupData() && m_engine->registeredDocumentations().contains(s_namespace) &&
              !m_engine->fileData(QUrl(TopicUrl(HelpContents))).isEmpty();
     }
-    if (!ok)
-    {
+    if (!ok) {
         m_engine.reset();
         m_failedStamp = stamp;
         return false;
@@ -120,14 +116,12 @@ bool CHelpViewer::EnsureEngine()
 
 void CHelpViewer::ShowHelp(QWidget* owner, quint32 context)
 {
-    if (!EnsureEngine())
-    {
+    if (!EnsureEngine()) {
         QMessageBox::warning(owner, QStringLiteral("Kin"),
                              tr("The help file %1 cannot be opened.").arg(m_collectionPath));
         return;
     }
-    if (!m_window)
-    {
+    if (!m_window) {
         m_window = std::make_unique<CHelpWindow>(*m_engine);
         m_window->setAttribute(Qt::WA_QuitOnClose, false);
     }

@@ -9,13 +9,12 @@
 #include <QHelpEngine>
 #include <QSplitter>
 
-namespace
-{
+namespace {
 bool IsHelpUrl(const QUrl& url)
 {
     return url.scheme() == QLatin1String("qthelp");
 }
-}
+} // namespace
 
 CHelpBrowser::CHelpBrowser(QHelpEngine& engine, QWidget* parent)
     : QTextBrowser(parent), m_engine(engine)
@@ -29,8 +28,7 @@ QVariant CHelpBrowser::loadResource(int type, const QUrl& name)
     QUrl url = name;
     if (url.isRelative())
         url = source().resolved(url);
-    if (IsHelpUrl(url))
-    {
+    if (IsHelpUrl(url)) {
         const QByteArray bytes = m_engine.fileData(url);
         if (type == QTextDocument::HtmlResource || type == QTextDocument::StyleSheetResource)
             return QString::fromUtf8(bytes);
@@ -44,8 +42,7 @@ void CHelpBrowser::doSetSource(const QUrl& name, QTextDocument::ResourceType typ
     QUrl url = name;
     if (url.isRelative())
         url = source().resolved(url);
-    if (!IsHelpUrl(url) && !url.scheme().isEmpty())
-    {
+    if (!IsHelpUrl(url) && !url.scheme().isEmpty()) {
         QDesktopServices::openUrl(url);
         return;
     }
@@ -85,11 +82,10 @@ CHelpWindow::CHelpWindow(QHelpEngine& engine, QWidget* parent)
     connect(m_browser, &QTextBrowser::sourceChanged, this,
             [this](const QUrl& url) { SelectInContents(url); });
     // The model is filled in the background; select the page once it is.
-    connect(m_engine.contentModel(), &QHelpContentModel::contentsCreated, this,
-            [this] {
-                m_contents->expandToDepth(0);
-                SelectInContents(m_browser->source());
-            });
+    connect(m_engine.contentModel(), &QHelpContentModel::contentsCreated, this, [this] {
+        m_contents->expandToDepth(0);
+        SelectInContents(m_browser->source());
+    });
 }
 
 void CHelpWindow::ShowPage(const QUrl& url)

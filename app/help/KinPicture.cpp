@@ -12,8 +12,7 @@ QPixmap KinPicture(int side, qreal devicePixelRatio)
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QSvgRenderer renderer(QStringLiteral(":/kin/about/kin.svg"));
-    if (renderer.isValid())
-    {
+    if (renderer.isValid()) {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         renderer.render(&painter, QRectF(0, 0, pixels, pixels));

@@ -30,7 +30,10 @@ public:
     }
     void ShowSummary(const std::string&) override { PumpMessages(); }
 
-    double LongestMs() const { return std::chrono::duration<double, std::milli>(m_longest).count(); }
+    double LongestMs() const
+    {
+        return std::chrono::duration<double, std::milli>(m_longest).count();
+    }
     long Pumps() const { return m_pumps; }
 
 private:

@@ -46,7 +46,8 @@ int main(int argc, char* argv[])
     double runMs = 0;
     QElapsedTimer clock;
     CModalAnswerer answerer;
-    answerer.OnEachBox([&](QMessageBox*) { runMs = static_cast<double>(clock.nsecsElapsed()) / 1e6; });
+    answerer.OnEachBox(
+        [&](QMessageBox*) { runMs = static_cast<double>(clock.nsecsElapsed()) / 1e6; });
 
     // A 1 ms timer: the longest time between two of its ticks is the longest
     // time the window went without dispatching events.

@@ -106,12 +106,15 @@ int main(int argc, char** argv)
         int sources;
         int targets;
     } shapes[] = {{1000, 100}, {10, 10000}};
-    for (int mode : {int(CRelationshipDisplay::ShowRelated), int(CRelationshipDisplay::SelectRelated)}) {
+    for (int mode :
+         {int(CRelationshipDisplay::ShowRelated), int(CRelationshipDisplay::SelectRelated)}) {
         for (const auto& shape : shapes) {
             const SFigures figures = Measure(shape.sources, shape.targets, mode);
-            const std::string name = std::to_string(shape.sources) + "x" + std::to_string(shape.targets);
+            const std::string name =
+                std::to_string(shape.sources) + "x" + std::to_string(shape.targets);
             std::printf("%-16s %-10s %12.2f %12.2f\n",
-                        mode == CRelationshipDisplay::ShowRelated ? "Show Related" : "Select Related",
+                        mode == CRelationshipDisplay::ShowRelated ? "Show Related"
+                                                                  : "Select Related",
                         name.c_str(), figures.median, figures.worst);
         }
     }

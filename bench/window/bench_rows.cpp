@@ -16,8 +16,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QProgressDialog>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -118,9 +118,9 @@ struct SLists
             for (std::uint32_t t = 0; t < kTargets && done < pairs; ++t, ++done) {
                 // Distinct lists: a scramble of the source and the place.
                 const std::uint32_t id =
-                    shared ? t
-                           : std::uint32_t((s * 2654435761u + t * 40503u + (s * t) % 7919) %
-                                           kTargets);
+                    shared
+                        ? t
+                        : std::uint32_t((s * 2654435761u + t * 40503u + (s * t) % 7919) % kTargets);
                 store.RecordMatch(source, id, newSource, host);
                 if (done % 1'000'000 == 999'999)
                     Flush();
@@ -195,7 +195,8 @@ int main(int argc, char* argv[])
     }
     if (what == "memory") {
         const double perPair = double(filled - empty) * 1024.0 / double(pairs);
-        std::printf("%s, %llu pairs, %llu source rows\n", shared ? "shared lists" : "distinct lists",
+        std::printf("%s, %llu pairs, %llu source rows\n",
+                    shared ? "shared lists" : "distinct lists",
                     static_cast<unsigned long long>(lists.store.TargetCount()),
                     static_cast<unsigned long long>(lists.store.SourceCount()));
         std::printf("  resident per pair   %6.2f bytes (store and both lists)\n", perPair);
@@ -206,7 +207,8 @@ int main(int argc, char* argv[])
     }
 
     if (qEnvironmentVariableIsSet("KIN_BENCH_WARM_DIALOG")) {
-        QProgressDialog warm(QStringLiteral("warm"), QStringLiteral("Cancel"), 0, 10, &lists.window);
+        QProgressDialog warm(QStringLiteral("warm"), QStringLiteral("Cancel"), 0, 10,
+                             &lists.window);
         warm.setWindowModality(Qt::WindowModal);
         warm.show();
         QApplication::processEvents();
@@ -224,22 +226,26 @@ int main(int argc, char* argv[])
     if (what == "copy") {
         SNullDesktop desktop;
         CResultActions actions(lower, &desktop);
-        gap = LongestGap([&] {
-            clock.start();
-            actions.CopyPath();
-            ms = double(clock.nsecsElapsed()) / 1e6;
-        }, &peak);
+        gap = LongestGap(
+            [&] {
+                clock.start();
+                actions.CopyPath();
+                ms = double(clock.nsecsElapsed()) / 1e6;
+            },
+            &peak);
         outputMiB = double(desktop.textChars * 2 + desktop.uriBytes) / (1024.0 * 1024.0);
         std::printf("copy, %llu rows selected\n", static_cast<unsigned long long>(pairs));
         std::printf("  text + uri-list     %8.1f MiB (UTF-16 text and the URL bytes)\n", outputMiB);
     } else {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("pairs.csv"));
-        gap = LongestGap([&] {
-            clock.start();
-            CExportDialog::Save(&lists.window, lists.store, path, false);
-            ms = double(clock.nsecsElapsed()) / 1e6;
-        }, &peak);
+        gap = LongestGap(
+            [&] {
+                clock.start();
+                CExportDialog::Save(&lists.window, lists.store, path, false);
+                ms = double(clock.nsecsElapsed()) / 1e6;
+            },
+            &peak);
         outputMiB = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
         std::printf("export, %llu pairs\n", static_cast<unsigned long long>(pairs));
         std::printf("  file                %8.1f MiB\n", outputMiB);

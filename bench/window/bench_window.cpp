@@ -96,7 +96,8 @@ SFigures RunInWindow(const CTestTree& tree, bool sizeOption)
 
 double RunKinSearch(const CTestTree& tree, bool sizeOption)
 {
-    const QString program = qEnvironmentVariable("KIN_BUILD_DIR") + QStringLiteral("/cli/kin-search");
+    const QString program =
+        qEnvironmentVariable("KIN_BUILD_DIR") + QStringLiteral("/cli/kin-search");
     QProcess process;
     process.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer clock;
@@ -135,8 +136,8 @@ void Case(const char* title, int sources, int targets, bool sizeOption)
         const double perRow = window.rssGrowthKiB * 1024.0 / static_cast<double>(window.pairs);
         const double storePerPair =
             static_cast<double>(window.storeBytes) / static_cast<double>(window.pairs);
-        std::printf("  memory per row    %9.1f bytes resident growth (store alone %.1f)\n",
-                    perRow, storePerPair);
+        std::printf("  memory per row    %9.1f bytes resident growth (store alone %.1f)\n", perRow,
+                    storePerPair);
     }
 }
 

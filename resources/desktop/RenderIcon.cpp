@@ -38,14 +38,15 @@ bool renderOne(QSvgRenderer& renderer, int size, const QString& output)
     return true;
 }
 
-}
+} // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 4 || (args.size() - 2) % 2 != 0) {
-        complain(QStringLiteral("usage: kin_render_icon SOURCE.svg SIZE OUTPUT.png [SIZE OUTPUT.png]..."));
+        complain(QStringLiteral(
+            "usage: kin_render_icon SOURCE.svg SIZE OUTPUT.png [SIZE OUTPUT.png]..."));
         return 2;
     }
     QSvgRenderer renderer(args.at(1));

@@ -1,10 +1,10 @@
 #include "BoundedSplitterWnd.h"
 #include "DeepChain.h"
-#include "MainFrameCommands.h"
 #include "FileReader.h"
 #include "FolderTreeCtrl.h"
 #include "KinRightView.h"
 #include "MainFrame.h"
+#include "MainFrameCommands.h"
 #include "ModalAnswerer.h"
 #include "OptionBar.h"
 #include "RelationshipDisplay.h"
@@ -103,8 +103,10 @@ void TestMainFrame::layoutAndCommands()
     // The panes sit where the rest of the program looks for them.
     QCOMPARE(frame.Splitter().GetPane(0, 1), &frame.ResultView(kin::ESide::Source));
     QCOMPARE(frame.Splitter().GetPane(1, 1), &frame.ResultView(kin::ESide::Target));
-    QCOMPARE(frame.ResultView(kin::ESide::Source).Caption(), QStringLiteral("Similar files in source"));
-    QCOMPARE(frame.ResultView(kin::ESide::Target).Caption(), QStringLiteral("Similar files in target"));
+    QCOMPARE(frame.ResultView(kin::ESide::Source).Caption(),
+             QStringLiteral("Similar files in source"));
+    QCOMPARE(frame.ResultView(kin::ESide::Target).Caption(),
+             QStringLiteral("Similar files in target"));
 
     const struct
     {
@@ -124,7 +126,8 @@ void TestMainFrame::layoutAndCommands()
         {ID_UP_TARGET, "Up One Level &Target", "Go up one level in the target tree"},
         {ID_APP_EXIT, "E&xit", "Quit the application"},
         {ID_HELP_FINDER, "&Help Topics", "List Help topics"},
-        {ID_APP_ABOUT, "&About Kin...", "Display program information, version number and copyright"},
+        {ID_APP_ABOUT, "&About Kin...",
+         "Display program information, version number and copyright"},
     };
     for (const auto& command : commands) {
         QAction* action = frame.Action(command.id);
@@ -140,8 +143,10 @@ void TestMainFrame::layoutAndCommands()
         const char* tip;
         const char* prompt;
     } buttons[] = {
-        {ID_UP_SOURCE, "Up Source", "Go up one level in the source tree", "Go up one level in the source tree"},
-        {ID_UP_TARGET, "Up Target", "Go up one level in the target tree", "Go up one level in the target tree"},
+        {ID_UP_SOURCE, "Up Source", "Go up one level in the source tree",
+         "Go up one level in the source tree"},
+        {ID_UP_TARGET, "Up Target", "Go up one level in the target tree",
+         "Go up one level in the target tree"},
         {ID_RESET, "Reset", "Reset settings", "Reset settings for comparison"},
         {ID_VIEW_MENU_BUTTON, "View", "Views of lists", "Set mode of view of lists"},
         {ID_RELATIONSHIP_MENU_BUTTON, "Relationship", "Show relationship",
@@ -202,7 +207,8 @@ void TestMainFrame::stopMessages_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("focus");
     QTest::newRow("no option") << false << true
-                               << QStringLiteral("Choose at least one option of similarity of files!")
+                               << QStringLiteral(
+                                      "Choose at least one option of similarity of files!")
                                << int(kin::EFocusTarget::NameOption);
     QTest::newRow("empty source") << true << false << QStringLiteral("No files in the source!")
                                   << int(kin::EFocusTarget::SourceTree);
@@ -268,7 +274,8 @@ void TestMainFrame::searchMatchesKinSearch()
     CTestTree tree;
     tree.Build({"d src", "d src/sub", "d tgt", "d tgt/x", "d tgt/x/y", "f src/a.txt one",
                 "f src/sub/b.txt two", "f src/c.dat", "f src/lonely.md", "f tgt/A.TXT",
-                "f tgt/x/b.txt", "f tgt/x/y/a.txt", "f tgt/x/c.dat", "f tgt/x/y/b.txt", "f tgt/a.md"});
+                "f tgt/x/b.txt", "f tgt/x/y/a.txt", "f tgt/x/c.dat", "f tgt/x/y/b.txt",
+                "f tgt/a.md"});
     CWindowDriver w(tree);
     w.CheckBoth();
     w.Tick(COptionBar::Name);
@@ -386,8 +393,8 @@ void TestMainFrame::stopNoThenStopYes()
         pairsAtQuestion.push_back(w.frame->Run().Store().TargetCount());
         linesShown.push_back(w.frame->ResultView(kin::ESide::Target).CurrentFileLine().isVisible());
         const QProgressBar* bar = w.frame->ProgressBar();
-        barOverPane = bar && bar->isVisible() &&
-                      bar->geometry() == w.frame->StatusPane(0).geometry();
+        barOverPane =
+            bar && bar->isVisible() && bar->geometry() == w.frame->StatusPane(0).geometry();
         // Stop again once the run goes on after this No.
         stopWanted = pairsAtQuestion.size() == 1;
     });
@@ -428,7 +435,8 @@ void TestMainFrame::stopNoThenStopYes()
     const std::uint64_t found = w.frame->Run().Store().TargetCount();
     QVERIFY(found < kFlatPairs);
     QCOMPARE(found, pairsAtQuestion[1]);
-    QCOMPARE(static_cast<std::uint64_t>(w.frame->ResultList(kin::ESide::Target).GetItemCount()), found);
+    QCOMPARE(static_cast<std::uint64_t>(w.frame->ResultList(kin::ESide::Target).GetItemCount()),
+             found);
     QVERIFY(answerer.Seen()[2].text.contains(QStringLiteral("there are %1 similar").arg(found)));
     QCOMPARE(w.StartButton()->text(), QStringLiteral("Start"));
     QVERIFY(w.frame->Run().IsIdle());
@@ -626,8 +634,8 @@ private:
 void TestMainFrame::unreadItemsAfterRun()
 {
     CTestTree tree;
-    tree.Build({"d src", "d tgt", "d gone", "f src/a one", "f src/b two", "f tgt/a one",
-                "f tgt/b two"});
+    tree.Build(
+        {"d src", "d tgt", "d gone", "f src/a one", "f src/b two", "f tgt/a one", "f tgt/b two"});
     CWindowDriver w(tree, {"gone"});
     CMainFrame& frame = *w.frame;
     w.CheckBoth();
@@ -642,7 +650,7 @@ void TestMainFrame::unreadItemsAfterRun()
 
     CModalAnswerer answerer;
     w.PressStart();
-    QCOMPARE(w.Pairs(), (std::vector<Pair> {{tree.Path("src/b"), tree.Path("tgt/b")}}));
+    QCOMPARE(w.Pairs(), (std::vector<Pair>{{tree.Path("src/b"), tree.Path("tgt/b")}}));
     // The summary keeps its words; the status bar tells what was skipped.
     QCOMPARE(answerer.Seen().size(), 1);
     QCOMPARE(answerer.Seen()[0].text,
@@ -673,9 +681,9 @@ void TestMainFrame::unreadItemsAfterRun()
     const QString gone = QString::fromStdString(tree.Path("gone"));
     const QString a = QString::fromStdString(tree.Path("src/a"));
     const QString reason = QString::fromLocal8Bit(std::strerror(ENOENT));
-    QCOMPARE(rows, (QStringList {gone + QLatin1Char('|') + reason, a + QLatin1Char('|') + reason}));
-    QCOMPARE(copied, gone + QLatin1Char('\t') + reason + QLatin1Char('\n') + a +
-                         QLatin1Char('\t') + reason + QLatin1Char('\n'));
+    QCOMPARE(rows, (QStringList{gone + QLatin1Char('|') + reason, a + QLatin1Char('|') + reason}));
+    QCOMPARE(copied, gone + QLatin1Char('\t') + reason + QLatin1Char('\n') + a + QLatin1Char('\t') +
+                         reason + QLatin1Char('\n'));
 
     // Reset forgets them with the results.
     frame.OnReset();
@@ -775,14 +783,14 @@ void TestMainFrame::optionFollowsItsBox()
     w.frame->OptionBar().Option(COptionBar::Size)->setFocus();
     QTest::keyClick(w.frame->OptionBar().Option(COptionBar::Size), Qt::Key_Space);
     QCOMPARE(options.size, 1);
-    QCOMPARE(options, (kin::COptionSet {0, 0, 0, 1, 0, 0}));
+    QCOMPARE(options, (kin::COptionSet{0, 0, 0, 1, 0, 0}));
 
     // And the box shows the option when the option changes under it.
     w.frame->Action(ID_RESET)->setEnabled(true);
     w.CheckBoth();
     w.frame->OnReset();
     QVERIFY(!w.frame->OptionBar().Option(COptionBar::Size)->isChecked());
-    QCOMPARE(options, kin::COptionSet {});
+    QCOMPARE(options, kin::COptionSet{});
 }
 
 namespace {
@@ -842,31 +850,39 @@ void TestMainFrame::commandStates_data()
     QTest::addColumn<QString>("enabled");
     QTest::addColumn<QString>("checked");
 
-    QTest::newRow("fresh") << true << true << 0 << 0 << false << false << "" << 1 << false
-                           << "" << "all";
+    QTest::newRow("fresh") << true << true << 0 << 0 << false << false << "" << 1 << false << ""
+                           << "all";
     QTest::newRow("source only") << true << true << 2 << 0 << false << false << "" << 1 << false
-                                 << "reset" << "all";
+                                 << "reset"
+                                 << "all";
     QTest::newRow("target only") << true << true << 0 << 1 << false << false << "" << 1 << false
-                                 << "reset" << "all";
+                                 << "reset"
+                                 << "all";
     QTest::newRow("both checked") << true << true << 1 << 1 << false << false << "" << 1 << false
-                                  << "button start reset" << "all";
-    QTest::newRow("during a run")
-        << false << false << 1 << 1 << true << true << "" << 1 << false << "button stop modes"
-        << "all";
+                                  << "button start reset"
+                                  << "all";
+    QTest::newRow("during a run") << false << false << 1 << 1 << true << true << "" << 1 << false
+                                  << "button stop modes"
+                                  << "all";
     QTest::newRow("after a run") << true << true << 1 << 1 << true << false << "" << 2 << true
-                                 << "button start reset export modes" << "related";
+                                 << "button start reset export modes"
+                                 << "related";
     QTest::newRow("after a run that skipped some")
         << true << true << 1 << 1 << true << true << "" << 3 << false
-        << "button start reset export modes unread" << "select";
-    QTest::newRow("ended before its walk")
-        << true << true << 1 << 1 << false << true << "" << 1 << false
-        << "button start reset unread" << "all";
+        << "button start reset export modes unread"
+        << "select";
+    QTest::newRow("ended before its walk") << true << true << 1 << 1 << false << true << "" << 1
+                                           << false << "button start reset unread"
+                                           << "all";
     QTest::newRow("reset refused") << true << false << 1 << 1 << true << false << "" << 1 << false
-                                   << "button start export modes" << "all";
-    QTest::newRow("up source") << true << true << 0 << 0 << false << false << "source" << 1
-                               << false << "up-source" << "all";
+                                   << "button start export modes"
+                                   << "all";
+    QTest::newRow("up source") << true << true << 0 << 0 << false << false << "source" << 1 << false
+                               << "up-source"
+                               << "all";
     QTest::newRow("up both") << true << true << 0 << 0 << false << false << "source target" << 1
-                             << false << "up-source up-target" << "all";
+                             << false << "up-source up-target"
+                             << "all";
 }
 
 void TestMainFrame::commandStates()
@@ -904,11 +920,11 @@ void TestMainFrame::commandStates()
         const char* enabledName;
         const char* checkedName;
     } named[] = {
-        {ID_START_SEARCH, "start", nullptr},  {ID_STOP_SEARCH, "stop", nullptr},
-        {ID_RESET, "reset", nullptr},         {ID_FILE_EXPORT, "export", nullptr},
-        {ID_SHOW_ALL, "modes", "all"},        {ID_SHOW_RELATED, nullptr, "related"},
+        {ID_START_SEARCH, "start", nullptr},    {ID_STOP_SEARCH, "stop", nullptr},
+        {ID_RESET, "reset", nullptr},           {ID_FILE_EXPORT, "export", nullptr},
+        {ID_SHOW_ALL, "modes", "all"},          {ID_SHOW_RELATED, nullptr, "related"},
         {ID_SELECT_RELATED, nullptr, "select"}, {ID_SHOW_UNREAD, "unread", nullptr},
-        {ID_UP_SOURCE, "up-source", nullptr}, {ID_UP_TARGET, "up-target", nullptr},
+        {ID_UP_SOURCE, "up-source", nullptr},   {ID_UP_TARGET, "up-target", nullptr},
     };
     QStringList on;
     QStringList ticked;
@@ -937,10 +953,10 @@ void TestMainFrame::startupSearchFrom_data()
     QTest::addColumn<QByteArray>("options");
     QTest::addColumn<bool>("search");
     QTest::addColumn<kin::COptionSet>("expected");
-    const kin::COptionSet none {};
-    kin::COptionSet name {};
+    const kin::COptionSet none{};
+    kin::COptionSet name{};
     name.name = 1;
-    kin::COptionSet sizeAndContent {};
+    kin::COptionSet sizeAndContent{};
     sizeAndContent.size = 1;
     sizeAndContent.content = 1;
     QTest::newRow("unset") << QByteArray() << QByteArray() << QByteArray() << false << none;

@@ -1,5 +1,5 @@
-#include "PairFormat.h"
 #include "DeepChain.h"
+#include "PairFormat.h"
 #include "TestTree.h"
 
 #include <QJsonDocument>
@@ -34,7 +34,8 @@ QStringList RawArguments(const QList<QByteArray>& args, const QString& redirect 
     for (const QByteArray& arg : args) {
         script += QStringLiteral(" \"$(printf '");
         for (const char c : arg)
-            script += QStringLiteral("\\%1").arg(static_cast<unsigned char>(c), 3, 8, QLatin1Char('0'));
+            script +=
+                QStringLiteral("\\%1").arg(static_cast<unsigned char>(c), 3, 8, QLatin1Char('0'));
         script += QStringLiteral("')\"");
     }
     return {QStringLiteral("-c"), script + redirect, Program()};
@@ -51,8 +52,8 @@ SResult Run(const QList<QByteArray>& args, const QString& redirect = {},
     process.closeWriteChannel();
     const bool finished = process.waitForFinished(120000);
     SResult result;
-    result.status = finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode()
-                                                                              : -1;
+    result.status =
+        finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
     return result;
@@ -150,7 +151,8 @@ void TestCli::csvField_data()
     QTest::newRow("quote doubled") << QByteArray("say \"hi\"") << QByteArray("\"say \"\"hi\"\"\"");
     QTest::newRow("line feed") << QByteArray("a\nb") << QByteArray("\"a\nb\"");
     QTest::newRow("carriage return") << QByteArray("a\rb") << QByteArray("\"a\rb\"");
-    QTest::newRow("invalid byte replaced") << QByteArray("caf\xe9") << QByteArray("caf\xef\xbf\xbd");
+    QTest::newRow("invalid byte replaced")
+        << QByteArray("caf\xe9") << QByteArray("caf\xef\xbf\xbd");
 }
 
 void TestCli::csvField()
@@ -173,16 +175,19 @@ void TestCli::exitStatus_data()
     const QByteArray t = P(m_tree, "t");
     const QByteArray empty = P(m_tree, "empty");
     QTest::newRow("found") << QList<QByteArray>{"--name", "--source", s, "--target", t} << 0
-                           << s + "/a.txt\t" + t + "/A.TXT\n" << Summary(1, 1);
+                           << s + "/a.txt\t" + t + "/A.TXT\n"
+                           << Summary(1, 1);
     QTest::newRow("quiet") << QList<QByteArray>{"--quiet", "--content", "--source=" + s,
                                                 "--target=" + t}
-                           << 0 << s + "/a.txt\t" + t + "/A.TXT\n" << QByteArray();
-    QTest::newRow("none") << QList<QByteArray>{"--content", "--extension", "--source", s,
-                                               "--target", t + "/b.txt"}
+                           << 0 << s + "/a.txt\t" + t + "/A.TXT\n"
+                           << QByteArray();
+    QTest::newRow("none") << QList<QByteArray>{"--content", "--extension", "--source",
+                                               s,           "--target",    t + "/b.txt"}
                           << 1 << QByteArray() << Summary(0, 0);
     QTest::newRow("no option") << QList<QByteArray>{"--source", s, "--target", t} << 2
                                << QByteArray()
-                               << QByteArray("Choose at least one option of similarity of files!\n");
+                               << QByteArray(
+                                      "Choose at least one option of similarity of files!\n");
     QTest::newRow("no files in source")
         << QList<QByteArray>{"--name", "--source", empty, "--target", t} << 2 << QByteArray()
         << QByteArray("No files in the source!\n");
@@ -194,33 +199,37 @@ void TestCli::exitStatus_data()
         << QList<QByteArray>{"--name", "--exclude", "*.TXT", "--source", s, "--target", t} << 1
         << QByteArray() << Summary(0, 0);
     QTest::newRow("a set item is taken as given")
-        << QList<QByteArray>{"--name", "--exclude", "a.txt", "--source", s + "/a.txt", "--target",
-                             t}
-        << 0 << s + "/a.txt\t" + t + "/A.TXT\n" << Summary(1, 1);
+        << QList<QByteArray>{"--name",     "--exclude", "a.txt", "--source",
+                             s + "/a.txt", "--target",  t}
+        << 0 << s + "/a.txt\t" + t + "/A.TXT\n"
+        << Summary(1, 1);
     QTest::newRow("hidden") << QList<QByteArray>{"--content", "--source", P(m_tree, "h"),
                                                  "--target", t}
-                            << 0 << P(m_tree, "h/.a.txt") + "\t" + t + "/A.TXT\n" << Summary(1, 1);
-    QTest::newRow("no hidden") << QList<QByteArray>{"--content", "--no-hidden", "--source",
-                                                    P(m_tree, "h"), "--target", t}
+                            << 0 << P(m_tree, "h/.a.txt") + "\t" + t + "/A.TXT\n"
+                            << Summary(1, 1);
+    QTest::newRow("no hidden") << QList<QByteArray>{"--content",    "--no-hidden", "--source",
+                                                    P(m_tree, "h"), "--target",    t}
                                << 1 << QByteArray() << Summary(0, 0);
-    QTest::newRow("skip empty") << QList<QByteArray>{"--size", "--skip-empty", "--source",
-                                                     P(m_tree, "h/e.txt"), "--target", t}
+    QTest::newRow("skip empty") << QList<QByteArray>{"--size",   "--skip-empty",
+                                                     "--source", P(m_tree, "h/e.txt"),
+                                                     "--target", t}
                                 << 2 << QByteArray() << QByteArray("No files in the source!\n");
-    QTest::newRow("too small") << QList<QByteArray>{"--name", "--min-size", "1K", "--source", s,
-                                                    "--target", t}
+    QTest::newRow("too small") << QList<QByteArray>{"--name", "--min-size", "1K", "--source",
+                                                    s,        "--target",   t}
                                << 2 << QByteArray() << QByteArray("No files in the source!\n");
     QTest::newRow("same file skipped")
         << QList<QByteArray>{"--name", "--skip-same-file", "--source", s, "--target", s} << 1
         << QByteArray() << Summary(0, 0);
-    QTest::newRow("same file paired")
-        << QList<QByteArray>{"--name", "--source", s, "--target", s} << 0
-        << s + "/a.txt\t" + s + "/a.txt\n" << Summary(1, 1);
+    QTest::newRow("same file paired") << QList<QByteArray>{"--name", "--source", s, "--target", s}
+                                      << 0 << s + "/a.txt\t" + s + "/a.txt\n"
+                                      << Summary(1, 1);
     QTest::newRow("unmatched: all have a pair")
         << QList<QByteArray>{"--unmatched", "--content", "--source", s, "--target", t} << 0
         << QByteArray() << Summary(1, 1);
     QTest::newRow("unmatched: some have none")
         << QList<QByteArray>{"--unmatched", "--content", "--source", t, "--target", s} << 1
-        << t + "/b.txt\n" << Summary(1, 1);
+        << t + "/b.txt\n"
+        << Summary(1, 1);
     QTest::newRow("unmatched: print0")
         << QList<QByteArray>{"--unmatched", "-0q", "--name", "--source", t, "--target", s} << 1
         << t + "/b.txt" + '\0' << QByteArray();
@@ -229,26 +238,27 @@ void TestCli::exitStatus_data()
         << QByteArray() << QByteArray("No files in the target!\n");
     QTest::newRow("short quiet") << QList<QByteArray>{"-q", "--name", "--source", s, "--target", t}
                                  << 0 << pair << QByteArray();
-    QTest::newRow("short print0")
-        << QList<QByteArray>{"-0q", "--name", "--source", s, "--target", t} << 0
-        << s + "/a.txt" + '\0' + t + "/A.TXT" + '\0' << QByteArray();
+    QTest::newRow("short print0") << QList<QByteArray>{"-0q", "--name",   "--source",
+                                                       s,     "--target", t}
+                                  << 0 << s + "/a.txt" + '\0' + t + "/A.TXT" + '\0' << QByteArray();
     QTest::newRow("unambiguous prefixes")
         << QList<QByteArray>{"--qui", "--na", "--cont", "--source", s, "--target=" + t} << 0 << pair
         << QByteArray();
-    QTest::newRow("one thread") << QList<QByteArray>{"--threads", "1", "--name", "--source", s,
-                                                     "--target", t}
+    QTest::newRow("one thread") << QList<QByteArray>{"--threads", "1",        "--name", "--source",
+                                                     s,           "--target", t}
                                 << 0 << pair << Summary(1, 1);
     QTest::newRow("machine's threads")
         << QList<QByteArray>{"--threads=0", "--name", "--source", s, "--target", t} << 0 << pair
         << Summary(1, 1);
     QTest::newRow("version") << QList<QByteArray>{"--version"} << 0
-                             << QByteArray("kin-search (Kin) " KIN_VERSION "\n"
-                                           "Copyright (C) 2026 Velmora Lab\n"
-                                           "License GPLv3+: GNU GPL version 3 or later "
-                                           "<https://gnu.org/licenses/gpl.html>.\n"
-                                           "This is free software: you are free to change and "
-                                           "redistribute it.\n"
-                                           "There is NO WARRANTY, to the extent permitted by law.\n")
+                             << QByteArray(
+                                    "kin-search (Kin) " KIN_VERSION "\n"
+                                    "Copyright (C) 2026 Velmora Lab\n"
+                                    "License GPLv3+: GNU GPL version 3 or later "
+                                    "<https://gnu.org/licenses/gpl.html>.\n"
+                                    "This is free software: you are free to change and "
+                                    "redistribute it.\n"
+                                    "There is NO WARRANTY, to the extent permitted by law.\n")
                              << QByteArray();
 }
 
@@ -262,7 +272,6 @@ void TestCli::exitStatus()
     QCOMPARE(result.status, status);
     QCOMPARE(result.out, out);
     QCOMPARE(result.err, err);
-
 }
 
 void TestCli::usageErrors_data()
@@ -275,14 +284,14 @@ void TestCli::usageErrors_data()
                                << QByteArray("kin-search: no --source given\n");
     QTest::newRow("unknown option") << QList<QByteArray>{"--bogus"}
                                     << QByteArray("kin-search: unrecognized option '--bogus'\n");
-    QTest::newRow("ambiguous prefix")
-        << QList<QByteArray>{"--name", "--so", s, "--target", t}
-        << QByteArray("kin-search: option '--so' is ambiguous");
-    QTest::newRow("missing value") << QList<QByteArray>{"--name", "--target", t, "--source"}
-                                   << QByteArray("kin-search: option '--source' requires an argument\n");
-    QTest::newRow("two forms") << QList<QByteArray>{"--name", "-0", "--csv", "--source", s,
-                                                    "--target", t}
-                               << QByteArray("kin-search: --print0, --json and --csv exclude each other\n");
+    QTest::newRow("ambiguous prefix") << QList<QByteArray>{"--name", "--so", s, "--target", t}
+                                      << QByteArray("kin-search: option '--so' is ambiguous");
+    QTest::newRow("missing value")
+        << QList<QByteArray>{"--name", "--target", t, "--source"}
+        << QByteArray("kin-search: option '--source' requires an argument\n");
+    QTest::newRow("two forms")
+        << QList<QByteArray>{"--name", "-0", "--csv", "--source", s, "--target", t}
+        << QByteArray("kin-search: --print0, --json and --csv exclude each other\n");
     // After "--" an option is an argument, and kin-search takes none.
     QTest::newRow("-- ends options")
         << QList<QByteArray>{"--name", "--source", s, "--target", t, "--", "--size"}
@@ -290,8 +299,8 @@ void TestCli::usageErrors_data()
     QTest::newRow("bad thread count")
         << QList<QByteArray>{"--name", "--threads", "-1", "--source", s, "--target", t}
         << QByteArray("kin-search: invalid number of threads: '-1'\n");
-    QTest::newRow("bad size") << QList<QByteArray>{"--name", "--min-size", "3T", "--source", s,
-                                                   "--target", t}
+    QTest::newRow("bad size") << QList<QByteArray>{"--name", "--min-size", "3T", "--source",
+                                                   s,        "--target",   t}
                               << QByteArray("kin-search: invalid size: '3T'\n");
     QTest::newRow("size too big")
         << QList<QByteArray>{"--name", "--max-size", "17179869184G", "--source", s, "--target", t}
@@ -327,8 +336,8 @@ void TestCli::conventions()
 
     CTestTree tree;
     tree.Build({"f --size/a.txt x", "f t/a.txt x"});
-    const SResult dashes = Run({"-q", "--name", "--source", P(tree, "--size"), "--target",
-                                P(tree, "t")});
+    const SResult dashes =
+        Run({"-q", "--name", "--source", P(tree, "--size"), "--target", P(tree, "t")});
     QCOMPARE(dashes.status, 0);
     QCOMPARE(dashes.out, P(tree, "--size/a.txt") + "\t" + P(tree, "t/a.txt") + "\n");
 }
@@ -342,13 +351,12 @@ void TestCli::csvOutput()
     tree.File("t/A,\"B\".TXT", "four");
     tree.SetModified("t/A,\"B\".TXT", 1700000000);
     const QByteArray t = P(tree, "t");
-    const SResult result =
-        Run({"--csv", "--name", "--source", P(tree, "s"), "--target", t});
+    const SResult result = Run({"--csv", "--name", "--source", P(tree, "s"), "--target", t});
     QCOMPARE(result.status, 0);
-    QCOMPARE(result.out, "source,target,size,modified\r\n\"" + P(tree, "s") + "/a,\"\"b\"\".txt\",\"" + t +
-                             "/A,\"\"B\"\".TXT\",4,1700000000\r\n");
-    const SResult none = Run({"--csv", "--content", "--source", P(tree, "s"), "--target", t,
-                              "--min-size", "5"});
+    QCOMPARE(result.out, "source,target,size,modified\r\n\"" + P(tree, "s") +
+                             "/a,\"\"b\"\".txt\",\"" + t + "/A,\"\"B\"\".TXT\",4,1700000000\r\n");
+    const SResult none =
+        Run({"--csv", "--content", "--source", P(tree, "s"), "--target", t, "--min-size", "5"});
     QCOMPARE(none.status, 2);
     QCOMPARE(none.out, QByteArray());
 }
@@ -368,8 +376,9 @@ void TestCli::hostileTreePrint0()
     tree.Folder("e");
     tree.Link("e/self", tree.Path("e"));
 
-    const QList<QByteArray> items = {P(tree, "h/tab\tand\nnewline.txt"), P(tree, "h/bad\xff\xfe.bin"),
-                                     P(tree, "h/huge.bin"), P(tree, "h/zero"), P(tree, "h/pipe")};
+    const QList<QByteArray> items = {P(tree, "h/tab\tand\nnewline.txt"),
+                                     P(tree, "h/bad\xff\xfe.bin"), P(tree, "h/huge.bin"),
+                                     P(tree, "h/zero"), P(tree, "h/pipe")};
     QList<QByteArray> args = {"--name", "--size", "--print0", "--quiet"};
     for (const QByteArray& item : items)
         args << "--source" << item;
@@ -383,8 +392,7 @@ void TestCli::hostileTreePrint0()
     QCOMPARE(result.err, QByteArray());
 
     // An empty tree and a tree of nothing but a link to itself hold no file.
-    const SResult none =
-        Run({"--name", "--source", P(tree, "e"), "--target", P(tree, "h")});
+    const SResult none = Run({"--name", "--source", P(tree, "e"), "--target", P(tree, "h")});
     QCOMPARE(none.status, 2);
     QCOMPARE(none.err, QByteArray("No files in the source!\n"));
     // QTemporaryDir cannot remove a name that is not UTF-8.
@@ -399,8 +407,8 @@ void TestCli::jsonKeepsExactBytes()
     tree.SetModified("t/caf\xe9 \"q\".txt", 1700000000, 999999999);
     tree.Build({"f t/plain.txt same", "d t/locked"});
     ::chmod(tree.Path("t/locked").c_str(), 0);
-    const SResult result = Run({"--json", "--content", "--source", P(tree, "s"), "--target",
-                                P(tree, "t")});
+    const SResult result =
+        Run({"--json", "--content", "--source", P(tree, "s"), "--target", P(tree, "t")});
     ::chmod(tree.Path("t/locked").c_str(), 0755);
     QCOMPARE(result.status, 0);
     const QList<QByteArray> lines = result.out.split('\n');
@@ -411,10 +419,12 @@ void TestCli::jsonKeepsExactBytes()
     const QJsonObject first = QJsonDocument::fromJson(lines[oddFirst ? 0 : 1]).object();
     QCOMPARE(first.value(QStringLiteral("size")).toInteger(), 4);
     QCOMPARE(first.value(QStringLiteral("modified")).toInteger(), 1700000000);
-    QCOMPARE(QByteArray::fromBase64(first.value(QStringLiteral("target_base64")).toString().toLatin1()),
-             P(tree, "t/caf\xe9 \"q\".txt"));
-    QCOMPARE(QByteArray::fromBase64(first.value(QStringLiteral("source_base64")).toString().toLatin1()),
-             P(tree, "s/caf\xe9 \"q\".txt"));
+    QCOMPARE(
+        QByteArray::fromBase64(first.value(QStringLiteral("target_base64")).toString().toLatin1()),
+        P(tree, "t/caf\xe9 \"q\".txt"));
+    QCOMPARE(
+        QByteArray::fromBase64(first.value(QStringLiteral("source_base64")).toString().toLatin1()),
+        P(tree, "s/caf\xe9 \"q\".txt"));
     QVERIFY(first.value(QStringLiteral("source")).toString().contains(QChar(0xFFFD)));
     const QJsonObject second = QJsonDocument::fromJson(lines[oddFirst ? 1 : 0]).object();
     QCOMPARE(second.value(QStringLiteral("target")).toString().toUtf8(), P(tree, "t/plain.txt"));
@@ -434,8 +444,8 @@ void TestCli::unmatchedForms()
     tree.SetModified("s/caf\xe9,1.txt", 1600000000);
     tree.Build({"f s/match.txt same", "f t/match.txt same"});
     const QByteArray odd = P(tree, "s/caf\xe9,1.txt");
-    const QList<QByteArray> args = {"-q", "--unmatched", "--content", "--source", P(tree, "s"),
-                                    "--target", P(tree, "t")};
+    const QList<QByteArray> args = {"-q",         "--unmatched", "--content", "--source",
+                                    P(tree, "s"), "--target",    P(tree, "t")};
 
     const SResult json = Run(QList<QByteArray>{"--json"} + args);
     QCOMPARE(json.status, 1);
@@ -443,12 +453,14 @@ void TestCli::unmatchedForms()
     const QJsonObject row = QJsonDocument::fromJson(json.out).object();
     QCOMPARE(row.value(QStringLiteral("size")).toInteger(), 3);
     QCOMPARE(row.value(QStringLiteral("modified")).toInteger(), 1600000000);
-    QCOMPARE(QByteArray::fromBase64(row.value(QStringLiteral("path_base64")).toString().toLatin1()), odd);
+    QCOMPARE(QByteArray::fromBase64(row.value(QStringLiteral("path_base64")).toString().toLatin1()),
+             odd);
     QVERIFY(row.value(QStringLiteral("path")).toString().contains(QChar(0xFFFD)));
 
     const SResult csv = Run(QList<QByteArray>{"--csv"} + args);
     QCOMPARE(csv.status, 1);
-    QCOMPARE(csv.out, "path,size,modified\r\n\"" + P(tree, "s/caf") + "\xef\xbf\xbd,1.txt\",3,1600000000\r\n");
+    QCOMPARE(csv.out, "path,size,modified\r\n\"" + P(tree, "s/caf") +
+                          "\xef\xbf\xbd,1.txt\",3,1600000000\r\n");
     ::unlink(odd.constData());
 }
 
@@ -474,8 +486,9 @@ void TestCli::pathsFromInput()
     if (nul)
         input += separator + P(tree, "s/new\nline.txt");
     input += separator;
-    QList<QByteArray> args = {"-q", "-0", "--content", "--source", P(tree, "s/two.txt"),
-                              "--source-from", "-", "--target", P(tree, "t")};
+    QList<QByteArray> args = {
+        "-q", "-0",       "--content", "--source", P(tree, "s/two.txt"), "--source-from",
+        "-",  "--target", P(tree, "t")};
     if (nul)
         args << "--null";
     const SResult result = Run(args, {}, input);
@@ -486,7 +499,8 @@ void TestCli::pathsFromInput()
         expected << "new\nline.txt";
     QByteArray want;
     for (const QByteArray& name : expected)
-        want += P(tree, "s/" + name.toStdString()) + '\0' + P(tree, "t/" + name.toStdString()) + '\0';
+        want +=
+            P(tree, "s/" + name.toStdString()) + '\0' + P(tree, "t/" + name.toStdString()) + '\0';
     QCOMPARE(result.out, want);
 
     QTemporaryFile list;
@@ -497,8 +511,8 @@ void TestCli::pathsFromInput()
                                   list.fileName().toUtf8(), nul ? "--null" : "--quiet"});
     QCOMPARE(fromFile.status, 0);
     QCOMPARE(fromFile.out, P(tree, "s/one.txt") + '\t' + P(tree, "t/one.txt") + '\n');
-    const SResult missing = Run({"--name", "--source", P(tree, "s"), "--target-from",
-                                 P(tree, "no-such")});
+    const SResult missing =
+        Run({"--name", "--source", P(tree, "s"), "--target-from", P(tree, "no-such")});
     QCOMPARE(missing.status, 2);
     QCOMPARE(missing.err, "kin-search: " + P(tree, "no-such") + ": No such file or directory\n");
     const SResult twice = Run({"--name", "--source-from", "-", "--target-from", "-"});
@@ -525,11 +539,12 @@ void TestCli::interruptWithoutTerminal()
     tree.SparseFile("s/big.img", std::uint64_t(64) << 30);
     tree.SparseFile("t/big.img", std::uint64_t(64) << 30);
     QProcess process;
-    process.start(Program(), {unmatched ? QStringLiteral("--unmatched") : QStringLiteral("--name"),
-                              QStringLiteral("--content"),
-                              QStringLiteral("--source"), QString::fromStdString(tree.Path("s/a.txt")),
-                              QStringLiteral("--source"), QString::fromStdString(tree.Path("s/big.img")),
-                              QStringLiteral("--target"), QString::fromStdString(tree.Path("t"))});
+    process.start(Program(),
+                  {unmatched ? QStringLiteral("--unmatched") : QStringLiteral("--name"),
+                   QStringLiteral("--content"), QStringLiteral("--source"),
+                   QString::fromStdString(tree.Path("s/a.txt")), QStringLiteral("--source"),
+                   QString::fromStdString(tree.Path("s/big.img")), QStringLiteral("--target"),
+                   QString::fromStdString(tree.Path("t"))});
     QVERIFY(process.waitForStarted());
     process.closeWriteChannel();
     QByteArray out;

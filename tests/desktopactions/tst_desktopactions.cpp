@@ -3,6 +3,7 @@
 #include "KinPaths.h"
 #include "MainFrame.h"
 #include "ModalAnswerer.h"
+#include "NullHost.h"
 #include "OptionBar.h"
 #include "ResultActions.h"
 #include "ResultExporter.h"
@@ -10,7 +11,6 @@
 #include "TestTree.h"
 #include "VectorCatalog.h"
 #include "WindowDriver.h"
-#include "NullHost.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -22,10 +22,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
-#include <QScrollBar>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -58,11 +58,10 @@ QString KinSearch()
 QByteArray KinSearchJson(const CTestTree& tree)
 {
     QProcess process;
-    process.start(KinSearch(), {QStringLiteral("--json"), QStringLiteral("--name"),
-                                QStringLiteral("--quiet"), QStringLiteral("--source"),
-                                QString::fromStdString(tree.Path("src")),
-                                QStringLiteral("--target"),
-                                QString::fromStdString(tree.Path("tgt"))});
+    process.start(KinSearch(),
+                  {QStringLiteral("--json"), QStringLiteral("--name"), QStringLiteral("--quiet"),
+                   QStringLiteral("--source"), QString::fromStdString(tree.Path("src")),
+                   QStringLiteral("--target"), QString::fromStdString(tree.Path("tgt"))});
     process.waitForFinished(60000);
     return process.readAllStandardOutput();
 }
@@ -203,8 +202,8 @@ struct STinyDisk
     {
         if (!folder.isValid())
             return;
-        mounted = ::mount("tmpfs", folder.path().toLocal8Bit().constData(), "tmpfs", 0,
-                          "size=64k") == 0;
+        mounted =
+            ::mount("tmpfs", folder.path().toLocal8Bit().constData(), "tmpfs", 0, "size=64k") == 0;
         if (!mounted)
             reason = QString::fromLocal8Bit(std::strerror(errno));
     }
@@ -268,8 +267,8 @@ void TestDesktopActions::resultRowActions()
     QStringList menu;
     for (const QAction* action : lower.actions())
         menu.append(action->text());
-    QCOMPARE(menu, (QStringList {QStringLiteral("&Open"), QStringLiteral("Open &Containing Folder"),
-                                 QStringLiteral("Copy &Path")}));
+    QCOMPARE(menu, (QStringList{QStringLiteral("&Open"), QStringLiteral("Open &Containing Folder"),
+                                QStringLiteral("Copy &Path")}));
 
     // Enter opens the current row by its exact bytes.
     const std::string odd = tree.Path("tgt/deep/odd\xff name");
@@ -350,9 +349,8 @@ void TestDesktopActions::columnsFitTheFirstWindow()
         const int bar = list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
         const int last = CResultModel::ColumnModified;
         const int right = list.horizontalHeader()->sectionPosition(last) + list.columnWidth(last);
-        QVERIFY2(right <= list.viewport()->width() - bar + (list.verticalScrollBar()->isVisible()
-                                                                  ? bar
-                                                                  : 0),
+        QVERIFY2(right <= list.viewport()->width() - bar +
+                              (list.verticalScrollBar()->isVisible() ? bar : 0),
                  qPrintable(QStringLiteral("%1 > %2").arg(right).arg(list.viewport()->width())));
         QVERIFY(list.columnWidth(last) >
                 list.fontMetrics().horizontalAdvance(QStringLiteral("00/00/00 00:00:00")));
@@ -420,12 +418,11 @@ void TestDesktopActions::exportMatchesKinSearch()
     const QString csvPath = out.filePath(QStringLiteral("pairs.csv"));
     QVERIFY(CResultExporter::Export(w.frame->Run().Store(), csvPath, EExportFormat::Csv, &error));
     bool crlfOnly = false;
-    const QList<QStringList> records =
-        ParseCsv(QString::fromUtf8(ReadAll(csvPath)), &crlfOnly);
+    const QList<QStringList> records = ParseCsv(QString::fromUtf8(ReadAll(csvPath)), &crlfOnly);
     QVERIFY(crlfOnly);
     QCOMPARE(records.size(), 7);
-    QCOMPARE(records[0], (QStringList {QStringLiteral("source"), QStringLiteral("target"),
-                                       QStringLiteral("size"), QStringLiteral("modified")}));
+    QCOMPARE(records[0], (QStringList{QStringLiteral("source"), QStringLiteral("target"),
+                                      QStringLiteral("size"), QStringLiteral("modified")}));
     const QList<QByteArray> lines = expected.trimmed().split('\n');
     for (int i = 0; i < lines.size(); ++i) {
         const QJsonObject pair = QJsonDocument::fromJson(lines[i]).object();
@@ -482,8 +479,8 @@ void TestDesktopActions::exportAsksBeforeReplacing()
     QVERIFY(ReadAll(out.filePath(QStringLiteral("plain.jsonl"))).startsWith("{\"source\":"));
 
     // An extension names the format whatever the filter.
-    QVERIFY(CExportDialog::Save(w.frame.get(), store, out.filePath(QStringLiteral("named.csv")),
-                                true));
+    QVERIFY(
+        CExportDialog::Save(w.frame.get(), store, out.filePath(QStringLiteral("named.csv")), true));
     QVERIFY(ReadAll(out.filePath(QStringLiteral("named.csv"))).startsWith("source,"));
     QCOMPARE(answerer.Seen().size(), 1);
 
@@ -561,7 +558,7 @@ void TestDesktopActions::exportChecksEveryWrite()
         CFillingDevice device(room);
         error.clear();
         QVERIFY(!CResultExporter::WriteRecords(device, "header\n", pairs.store.TargetCount(),
-                                                record, &error));
+                                               record, &error));
         QCOMPARE(error, QStringLiteral("No space left on device"));
         QCOMPARE(device.taken.size(), room);
     }
@@ -596,7 +593,9 @@ void TestDesktopActions::exportRefusesNonRegularFiles()
     QVERIFY(!CResultExporter::Export(pairs.store, QStringLiteral("/dev/null"), EExportFormat::Csv,
                                      &error));
     QVERIFY2(error.contains(QStringLiteral("not a regular file")), qPrintable(error));
-    struct stat facts {};
+    struct stat facts
+    {
+    };
     QCOMPARE(::lstat(tree.Path("out/pipe.csv").c_str(), &facts), 0);
     QVERIFY(S_ISFIFO(facts.st_mode));
     QCOMPARE(::lstat(tree.Path("out/link.csv").c_str(), &facts), 0);
@@ -796,8 +795,8 @@ void TestDesktopActions::shortcuts_data()
     QTest::addColumn<int>("command");
     QTest::newRow("Ctrl+Q exit") << int(Qt::Key_Q) << int(Qt::ControlModifier) << int(ID_APP_EXIT);
     QTest::newRow("F1 help") << int(Qt::Key_F1) << 0 << int(ID_HELP_FINDER);
-    QTest::newRow("Ctrl+E export") << int(Qt::Key_E) << int(Qt::ControlModifier)
-                                   << int(ID_FILE_EXPORT);
+    QTest::newRow("Ctrl+E export")
+        << int(Qt::Key_E) << int(Qt::ControlModifier) << int(ID_FILE_EXPORT);
     QTest::newRow("F5 start") << int(Qt::Key_F5) << 0 << 0;
     QTest::newRow("Ctrl+Return start") << int(Qt::Key_Return) << int(Qt::ControlModifier) << 0;
 }
@@ -879,12 +878,11 @@ void TestDesktopActions::exportUnmatched()
 
     const QByteArray json = exportTo(QStringLiteral("unmatched.jsonl"));
     QProcess process;
-    process.start(KinSearch(), {QStringLiteral("--unmatched"), QStringLiteral("--json"),
-                                QStringLiteral("--name"), QStringLiteral("--quiet"),
-                                QStringLiteral("--source"),
-                                QString::fromStdString(tree.Path("src")),
-                                QStringLiteral("--target"),
-                                QString::fromStdString(tree.Path("tgt"))});
+    process.start(KinSearch(),
+                  {QStringLiteral("--unmatched"), QStringLiteral("--json"),
+                   QStringLiteral("--name"), QStringLiteral("--quiet"), QStringLiteral("--source"),
+                   QString::fromStdString(tree.Path("src")), QStringLiteral("--target"),
+                   QString::fromStdString(tree.Path("tgt"))});
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(json, process.readAllStandardOutput());
     QCOMPARE(json.count('\n'), 2);

@@ -203,14 +203,14 @@ void BuildRandomTree(CTestTree& tree, quint32 seed)
     contents.push_back(block);
     const std::int64_t times[] = {1000000000, 1000000001, 1500000000};
     std::vector<std::string> made;
-    const char* const roots[] = {"src", "src/d1", "src/d1/e", "src/d2", "tgt", "tgt/f",
-                                 "tgt/f/g", "tgt/h"};
+    const char* const roots[] = {"src", "src/d1", "src/d1/e", "src/d2",
+                                 "tgt", "tgt/f",  "tgt/f/g",  "tgt/h"};
     for (int i = 0; i < 90; ++i) {
         std::string name = std::string(stems[random.bounded(7)]) + extensions[random.bounded(6)];
         if (name.empty() || name == ".")
             name = "dot" + std::to_string(i);
-        const std::string path = std::string(roots[random.bounded(8)]) + "/n" +
-                                 std::to_string(i % 5) + "/" + name;
+        const std::string path =
+            std::string(roots[random.bounded(8)]) + "/n" + std::to_string(i % 5) + "/" + name;
         if (std::find(made.begin(), made.end(), path) != made.end())
             continue;
         if (!made.empty() && random.bounded(8) == 0) {
@@ -355,14 +355,17 @@ void TestEngine::equalFilesAreReadTwice_data()
     QTest::addColumn<int>("opens");
     // The first file founds the class; every other one is read for its first
     // block and once more beside the representative.
-    QTest::newRow("all equal") << "AAAA" << "AAAA" << 8 + 7 * 2;
+    QTest::newRow("all equal") << "AAAA"
+                               << "AAAA" << 8 + 7 * 2;
     // Only targets found classes. Each A meets the B class's representative
     // once, the two read on to the end; the other Bs join it beside it.
-    QTest::newRow("last byte differs") << "AAAA" << "BBBB" << 8 + 4 * 2 + 3 * 2;
+    QTest::newRow("last byte differs") << "AAAA"
+                                       << "BBBB" << 8 + 4 * 2 + 3 * 2;
     // The first A and B targets found the two classes (four opens, digests
     // learned on the way); every later file is read for its digest and beside
     // its class's representative.
-    QTest::newRow("two classes sharing a prefix") << "ABAB" << "BABA" << 8 + 2 + 2 + 2 + 5 * 3;
+    QTest::newRow("two classes sharing a prefix") << "ABAB"
+                                                  << "BABA" << 8 + 2 + 2 + 2 + 5 * 3;
 }
 
 // Larger files in a group of one size and first block: with a single class
@@ -546,10 +549,11 @@ void TestEngine::walkerSkipsLinksAndPseudoFileSystems()
     CPseudoDevices pseudo;
     CTreeWalker walker(pseudo, {});
     std::vector<std::string> seen;
-    walker.Walk(tree.Path("w"), {}, [&](const CFolderEntries& folder, std::size_t i, std::uint32_t) {
-        seen.push_back(folder.ChildPath(i));
-        return true;
-    });
+    walker.Walk(tree.Path("w"), {},
+                [&](const CFolderEntries& folder, std::size_t i, std::uint32_t) {
+                    seen.push_back(folder.ChildPath(i));
+                    return true;
+                });
     QCOMPARE(seen, std::vector<std::string>{tree.Path("w/a.txt")});
 
     // A pseudo file system given as a set item is not entered either.
@@ -677,7 +681,8 @@ void TestEngine::pseudoFileAsSetItemIsRefused()
     std::vector<std::string> named;
     for (const auto& [path, error] : host.unreadable)
         named.push_back(path);
-    QCOMPARE(named, (std::vector<std::string>{"/proc/self/status", "/proc/self/", "/proc/cpuinfo"}));
+    QCOMPARE(named,
+             (std::vector<std::string>{"/proc/self/status", "/proc/self/", "/proc/cpuinfo"}));
 }
 
 void TestEngine::listingThreadsChangeNothingSeen_data()
@@ -744,10 +749,10 @@ void TestEngine::listingThreadsChangeNothingSeen()
     QCOMPARE(logs[1].size(), logs[0].size());
     for (std::size_t i = 0; i < logs[0].size(); ++i) {
         if (logs[1][i] != logs[0][i])
-            QFAIL(qPrintable(QStringLiteral("call %1: %2, with one thread %3")
-                                 .arg(i)
-                                 .arg(QString::fromStdString(logs[1][i]),
-                                      QString::fromStdString(logs[0][i]))));
+            QFAIL(qPrintable(
+                QStringLiteral("call %1: %2, with one thread %3")
+                    .arg(i)
+                    .arg(QString::fromStdString(logs[1][i]), QString::fromStdString(logs[0][i]))));
     }
 }
 

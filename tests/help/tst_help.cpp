@@ -16,15 +16,14 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
 
-namespace
-{
+namespace {
 // The collection is built beside kin.
 QString BuiltFolder()
 {
@@ -60,12 +59,11 @@ int MaxChannelDifference(const QImage& a, const QImage& b)
 {
     int most = 0;
     for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-        {
+        for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y);
             const QRgb q = b.pixel(x, y);
             most = std::max({most, qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)),
-                         qAbs(qBlue(p) - qBlue(q)), qAbs(qAlpha(p) - qAlpha(q))});
+                             qAbs(qBlue(p) - qBlue(q)), qAbs(qAlpha(p) - qAlpha(q))});
         }
     return most;
 }
@@ -76,7 +74,7 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
 }
-}
+} // namespace
 
 class CHelpTest : public QObject
 {
@@ -119,16 +117,26 @@ void CHelpTest::helpFilePath_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no extension") << "/usr/bin/kin" << "/usr/bin/kin.qhc";
-    QTest::newRow("own extension replaced") << "/x/kin.bin" << "/x/kin.qhc";
-    QTest::newRow("only last dot") << "/x/kin.tar.gz" << "/x/kin.tar.qhc";
-    QTest::newRow("folder with .HLP untouched") << "/opt/a.HLP/kin" << "/opt/a.HLP/kin.qhc";
-    QTest::newRow("folder and program .HLP") << "/opt/a.HLP/kin.HLP" << "/opt/a.HLP/kin.qhc";
-    QTest::newRow("hidden folder") << "/x/.hidden/kin" << "/x/.hidden/kin.qhc";
-    QTest::newRow("hidden program") << "/x/.kin" << "/x/.kin.qhc";
-    QTest::newRow("trailing dot") << "/x/kin." << "/x/kin.qhc";
-    QTest::newRow("relative") << "kin" << "kin.qhc";
-    QTest::newRow("root") << "/kin.exe" << "/kin.qhc";
+    QTest::newRow("no extension") << "/usr/bin/kin"
+                                  << "/usr/bin/kin.qhc";
+    QTest::newRow("own extension replaced") << "/x/kin.bin"
+                                            << "/x/kin.qhc";
+    QTest::newRow("only last dot") << "/x/kin.tar.gz"
+                                   << "/x/kin.tar.qhc";
+    QTest::newRow("folder with .HLP untouched") << "/opt/a.HLP/kin"
+                                                << "/opt/a.HLP/kin.qhc";
+    QTest::newRow("folder and program .HLP") << "/opt/a.HLP/kin.HLP"
+                                             << "/opt/a.HLP/kin.qhc";
+    QTest::newRow("hidden folder") << "/x/.hidden/kin"
+                                   << "/x/.hidden/kin.qhc";
+    QTest::newRow("hidden program") << "/x/.kin"
+                                    << "/x/.kin.qhc";
+    QTest::newRow("trailing dot") << "/x/kin."
+                                  << "/x/kin.qhc";
+    QTest::newRow("relative") << "kin"
+                              << "kin.qhc";
+    QTest::newRow("root") << "/kin.exe"
+                          << "/kin.qhc";
 }
 
 void CHelpTest::helpFilePath()
@@ -142,13 +150,16 @@ void CHelpTest::findHelpCollection_data()
 {
     QTest::addColumn<QStringList>("present");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("beside the program") << QStringList{QStringLiteral("bin/kin.qhc")} << "bin/kin.qhc";
-    QTest::newRow("installed prefix") << QStringList{QStringLiteral("share/kin/kin.qhc")} << "share/kin/kin.qhc";
+    QTest::newRow("beside the program")
+        << QStringList{QStringLiteral("bin/kin.qhc")} << "bin/kin.qhc";
+    QTest::newRow("installed prefix")
+        << QStringList{QStringLiteral("share/kin/kin.qhc")} << "share/kin/kin.qhc";
     QTest::newRow("beside wins over installed")
-        << QStringList{QStringLiteral("bin/kin.qhc"), QStringLiteral("share/kin/kin.qhc")} << "bin/kin.qhc";
+        << QStringList{QStringLiteral("bin/kin.qhc"), QStringLiteral("share/kin/kin.qhc")}
+        << "bin/kin.qhc";
     QTest::newRow("neither: beside, for the message") << QStringList{} << "bin/kin.qhc";
-    QTest::newRow("other program's name ignored") << QStringList{QStringLiteral("share/kin/other.qhc")}
-                                                  << "bin/kin.qhc";
+    QTest::newRow("other program's name ignored")
+        << QStringList{QStringLiteral("share/kin/other.qhc")} << "bin/kin.qhc";
 }
 
 void CHelpTest::findHelpCollection()
@@ -239,7 +250,8 @@ void CHelpTest::linksAndStyleLoad()
     // takes the sheet's colour.
     const QTextBlock heading = browser->document()->begin();
     QCOMPARE(heading.text(), QStringLiteral("Kin Help"));
-    QCOMPARE(heading.begin().fragment().charFormat().foreground().color(), QColor(0x2b, 0x5c, 0xb8));
+    QCOMPARE(heading.begin().fragment().charFormat().foreground().color(),
+             QColor(0x2b, 0x5c, 0xb8));
     // Relative links of a page resolve inside the help namespace.
     browser->setSource(QUrl(QStringLiteral("options.html")));
     QCOMPARE(browser->documentTitle(), QStringLiteral("The options of similarity"));
@@ -284,14 +296,12 @@ void CHelpTest::unusableCollection()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("kin.qhc"));
     QByteArray before;
-    if (kind == QLatin1String("garbage"))
-    {
+    if (kind == QLatin1String("garbage")) {
         QByteArray garbage;
         for (int i = 0; i < 8192; ++i)
             garbage.append(char((i * 37 + 11) & 0xFF));
         WriteFile(path, garbage);
-    }
-    else if (kind == QLatin1String("empty"))
+    } else if (kind == QLatin1String("empty"))
         WriteFile(path, {});
     else if (kind == QLatin1String("folder"))
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("kin.qhc")));
@@ -342,7 +352,8 @@ void CHelpTest::mendedCollectionIsTriedAgain()
     viewer.ShowHelp(nullptr, HelpOptions);
     QCOMPARE(answerer.Seen().size(), 1);
     QVERIFY(viewer.Window());
-    QCOMPARE(viewer.Window()->Browser()->documentTitle(), QStringLiteral("The options of similarity"));
+    QCOMPARE(viewer.Window()->Browser()->documentTitle(),
+             QStringLiteral("The options of similarity"));
     // One failed setup of the damaged file, one of the mended one, and no more.
     QCOMPARE(viewer.SetupCount(), 2);
     viewer.ShowHelp(nullptr, HelpResults);
@@ -371,8 +382,7 @@ void CHelpTest::aboutBoxLayout()
     QVERIFY(children.contains(dialog.PictureFrame()));
     QVERIFY(children.contains(dialog.VersionLine()));
     QVERIFY(children.contains(dialog.OkButton()));
-    for (QWidget* child : children)
-    {
+    for (QWidget* child : children) {
         QVERIFY(child->isVisible());
         QVERIFY(dialog.rect().contains(child->geometry()));
     }
@@ -449,8 +459,7 @@ void CHelpTest::applicationIcon()
 {
     const QIcon icon = KinApplicationIcon();
     QVERIFY(!icon.isNull());
-    for (int side : {16, 32, 48, 256})
-    {
+    for (int side : {16, 32, 48, 256}) {
         QVERIFY(icon.availableSizes().contains(QSize(side, side)));
         const QImage image = icon.pixmap(side).toImage();
         QCOMPARE(image.size(), QSize(side, side));

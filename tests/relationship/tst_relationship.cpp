@@ -351,14 +351,14 @@ void TestRelationship::followsFocusedRow_data()
     QTest::newRow("related, key down") << related << "down" << Targets({2, 0, 1}) << QList<int>();
     QTest::newRow("select, click") << select << "click 1" << all << Range(2, 4);
     QTest::newRow("select, key down") << select << "down" << all << Range(2, 4);
-    QTest::newRow("select, control-click adds a row") << select << "ctrl-click 2" << all
-                                                      << QList<int>({5});
+    QTest::newRow("select, control-click adds a row")
+        << select << "ctrl-click 2" << all << QList<int>({5});
     QTest::newRow("select, control-click deselects the focused row")
         << select << "ctrl-click 0" << all << Range(0, 1);
     QTest::newRow("select, control-space deselects the focused row")
         << select << "ctrl-space 0" << all << Range(0, 1);
-    QTest::newRow("select, change to an unfocused row") << select << "select 2" << all
-                                                        << QList<int>();
+    QTest::newRow("select, change to an unfocused row")
+        << select << "select 2" << all << QList<int>();
     QTest::newRow("related, change to an unfocused row")
         << related << "select 2" << Targets({0, 1}) << QList<int>();
 }
@@ -611,8 +611,8 @@ void TestRelationship::modeItems()
     CMainFrame& frame = *w.frame;
     const int ids[] = {ID_SHOW_ALL, ID_SHOW_RELATED, ID_SELECT_RELATED};
     const QList<QAction*> dropDown = frame.Action(ID_RELATIONSHIP_MENU_BUTTON)->menu()->actions();
-    QCOMPARE(dropDown, QList<QAction*>({frame.Action(ids[0]), frame.Action(ids[1]),
-                                        frame.Action(ids[2])}));
+    QCOMPARE(dropDown,
+             QList<QAction*>({frame.Action(ids[0]), frame.Action(ids[1]), frame.Action(ids[2])}));
     for (int id : ids) {
         // A check mark each, not a radio bullet.
         QVERIFY(frame.Action(id)->isCheckable());
@@ -773,8 +773,7 @@ void TestRelationship::pastAnInt()
     panes.SetMode(CRelationshipDisplay::ShowRelated);
     panes.SelectSources({int(sources) - 1}, int(sources) - 1);
     QCOMPARE(panes.lower->GetItemCount(), int(targets));
-    QCOMPARE(panes.lower->Model().FullPath(int(targets) - 1),
-             "/t/" + std::to_string(targets - 1));
+    QCOMPARE(panes.lower->Model().FullPath(int(targets) - 1), "/t/" + std::to_string(targets - 1));
     panes.SetMode(CRelationshipDisplay::ShowAll);
     QCOMPARE(panes.lower->GetItemCount(), intMax);
 }

@@ -1,3 +1,4 @@
+#include "DisplayText.h"
 #include "KinRightView.h"
 #include "MatchStore.h"
 #include "NullHost.h"
@@ -6,14 +7,13 @@
 #include "ResultListCtrl.h"
 #include "ResultModel.h"
 #include "VectorCatalog.h"
-#include "DisplayText.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QFont>
 #include <QHeaderView>
-#include <QScrollBar>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -132,26 +132,23 @@ void TestResults::rows_data()
     QTest::addColumn<int>("row");
     QTest::addColumn<QStringList>("texts");
 
-    QTest::newRow("root folder")
-        << std::vector {File("/a.txt", 3, 86400 * 365)}
-        << Matches {{File("/home/u/a.txt"), {0}}} << 1 << 0
-        << Texts({"a.txt", "/", "3 bytes", "01/01/71 00:00:00"});
-    QTest::newRow("empty file")
-        << std::vector {File("/x/e", 0, 0)} << Matches {{File("/y/e"), {0}}} << 1 << 0
-        << Texts({"e", "/x", "0 bytes", "01/01/70 00:00:00"});
+    QTest::newRow("root folder") << std::vector{File("/a.txt", 3, 86400 * 365)}
+                                 << Matches{{File("/home/u/a.txt"), {0}}} << 1 << 0
+                                 << Texts({"a.txt", "/", "3 bytes", "01/01/71 00:00:00"});
+    QTest::newRow("empty file") << std::vector{File("/x/e", 0, 0)} << Matches{{File("/y/e"), {0}}}
+                                << 1 << 0 << Texts({"e", "/x", "0 bytes", "01/01/70 00:00:00"});
     QTest::newRow("same name in two folders")
-        << std::vector {File("/one/r.doc", 1234), File("/two/r.doc", 1234567)}
-        << Matches {{File("/s/r.doc"), {0, 1}}} << 1 << 1
+        << std::vector{File("/one/r.doc", 1234), File("/two/r.doc", 1234567)}
+        << Matches{{File("/s/r.doc"), {0, 1}}} << 1 << 1
         << Texts({"r.doc", "/two", "1 234 567 bytes", "01/01/70 00:00:00"});
     QTest::newRow("target similar to two sources")
-        << std::vector {File("/t/k", 123456)}
-        << Matches {{File("/s1/k"), {0}}, {File("/s2/k"), {0}}} << 2 << 1
-        << Texts({"k", "/t", "123 456 bytes", "01/01/70 00:00:00"});
+        << std::vector{File("/t/k", 123456)} << Matches{{File("/s1/k"), {0}}, {File("/s2/k"), {0}}}
+        << 2 << 1 << Texts({"k", "/t", "123 456 bytes", "01/01/70 00:00:00"});
     QTest::newRow("right-to-left override")
-        << std::vector {File("/t/\u202Eevil.txt", 3)} << Matches {{File("/s/x"), {0}}} << 1 << 0
+        << std::vector{File("/t/\u202Eevil.txt", 3)} << Matches{{File("/s/x"), {0}}} << 1 << 0
         << Texts({"\\u202Eevil.txt", "/t", "3 bytes", "01/01/70 00:00:00"});
     QTest::newRow("line feed in name and folder")
-        << std::vector {File("/t\nu/new\nline", 2)} << Matches {{File("/s/x"), {0}}} << 1 << 0
+        << std::vector{File("/t\nu/new\nline", 2)} << Matches{{File("/s/x"), {0}}} << 1 << 0
         << Texts({"new\\nline", "/t\\nu", "2 bytes", "01/01/70 00:00:00"});
 }
 
@@ -166,8 +163,10 @@ void TestResults::rows()
     SStore data(targets, matches);
     CResultModel upper(kin::ESide::Source, data.store);
     CResultModel lower(kin::ESide::Target, data.store);
-    QAbstractItemModelTester upperTester(&upper, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QAbstractItemModelTester lowerTester(&lower, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester upperTester(&upper,
+                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester lowerTester(&lower,
+                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
     for (std::uint64_t i = 0; i < data.store.SourceCount(); ++i)
         upper.NoteRecord(i);
     for (std::uint64_t i = 0; i < data.store.TargetCount(); ++i)
@@ -180,7 +179,8 @@ void TestResults::rows()
     for (int column = 0; column < CResultModel::ColumnCount; ++column)
         QCOMPARE(Text(lower, row, column), texts[column]);
     QCOMPARE(lower.data(lower.index(row, CResultModel::ColumnSize), Qt::TextAlignmentRole)
-                 .value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
+                     .value<Qt::Alignment>() &
+                 Qt::AlignHorizontal_Mask,
              Qt::AlignRight);
     QCOMPARE(lower.headerData(1, Qt::Horizontal).toString(), QStringLiteral("In Folder"));
     // Escapes are only shown, set apart in italics; the path stays the bytes.
@@ -199,17 +199,18 @@ void TestResults::visibleText_data()
     QTest::newRow("plain") << QByteArray("report.txt") << QStringLiteral("report.txt") << false;
     QTest::newRow("accents kept") << QByteArray("caf\xc3\xa9") << QStringLiteral("caf\u00e9")
                                   << false;
-    QTest::newRow("override") << QByteArray("\xe2\x80\xae" "evil.txt")
+    QTest::newRow("override") << QByteArray("\xe2\x80\xae"
+                                            "evil.txt")
                               << QStringLiteral("\\u202Eevil.txt") << true;
-    QTest::newRow("isolate and mark") << QByteArray("a\xe2\x81\xa6" "b\xe2\x80\x8f")
+    QTest::newRow("isolate and mark") << QByteArray("a\xe2\x81\xa6"
+                                                    "b\xe2\x80\x8f")
                                       << QStringLiteral("a\\u2066b\\u200F") << true;
     QTest::newRow("line feed") << QByteArray("new\nline") << QStringLiteral("new\\nline") << true;
     QTest::newRow("tab, CR, escape, DEL")
         << QByteArray("a\tb\rc\x1b\x7f") << QStringLiteral("a\\tb\\rc\\x1B\\x7F") << true;
-    QTest::newRow("C1 control") << QByteArray("x\xc2\x85y") << QStringLiteral("x\\u0085y")
-                                << true;
-    QTest::newRow("line separator") << QByteArray("x\xe2\x80\xa8") << QStringLiteral("x\\u2028")
-                                    << true;
+    QTest::newRow("C1 control") << QByteArray("x\xc2\x85y") << QStringLiteral("x\\u0085y") << true;
+    QTest::newRow("line separator")
+        << QByteArray("x\xe2\x80\xa8") << QStringLiteral("x\\u2028") << true;
     QTest::newRow("not UTF-8") << QByteArray("bad\xfe") << QStringLiteral("bad\ufffd") << false;
 }
 

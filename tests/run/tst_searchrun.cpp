@@ -49,10 +49,7 @@ public:
         Add("RefreshToolBar reset=" + QByteArray::number(m_run.IsResetAllowed()));
     }
     void ClearResultLists() override { Add("ClearResultLists"); }
-    void EnterSearchMode() override
-    {
-        Add("Enter idle=" + QByteArray::number(m_run.IsIdle()));
-    }
+    void EnterSearchMode() override { Add("Enter idle=" + QByteArray::number(m_run.IsIdle())); }
     void LeaveSearchMode() override
     {
         Add("Leave idle=" + QByteArray::number(m_run.IsIdle()) +
@@ -130,7 +127,7 @@ private:
 };
 
 const QByteArrayList kPrelude = {"RefreshToolBar reset=0", "ClearResultLists", "TreesOff",
-                              "Enter idle=0"};
+                                 "Enter idle=0"};
 const QByteArrayList kEarlyEnd = {"TreesOn", "Leave idle=1 reset=1 stop=0 int=0"};
 const QByteArray kCountSource = "Status0 Counting of files in the source...";
 const QByteArray kCountTarget = "Status0 Counting of files in the target...";
@@ -147,7 +144,10 @@ QByteArrayList WalkStart()
 
 QByteArrayList Ending(int targets, int sources)
 {
-    return {"Leave idle=1 reset=1 stop=0 int=0", "TreesOn", "HideProgress", "Status1 ",
+    return {"Leave idle=1 reset=1 stop=0 int=0",
+            "TreesOn",
+            "HideProgress",
+            "Status1 ",
             "EndFileDisplay",
             "Summary Under given options of similarity of files|there are " +
                 QByteArray::number(targets) + " similar files in the target|for " +
@@ -314,31 +314,33 @@ void TestSearchRun::hostSequence_data()
 
     const QByteArrayList small = {"f s/a.txt one", "f t/b.dat two", "d empty", "f t2/a.TXT three"};
 
-    QTest::newRow("no option") << small << QByteArrayList{"s"} << QByteArrayList{"t"} << QByteArray()
-                               << QByteArrayList() << QList<bool>()
-                               << kPrelude + QByteArrayList{"Stop Choose at least one option of "
-                                                         "similarity of files! -> name"} +
+    QTest::newRow("no option") << small << QByteArrayList{"s"} << QByteArrayList{"t"}
+                               << QByteArray() << QByteArrayList() << QList<bool>()
+                               << kPrelude +
+                                      QByteArrayList{"Stop Choose at least one option of "
+                                                     "similarity of files! -> name"} +
                                       kEarlyEnd
                                << QByteArrayList();
 
     QTest::newRow("empty source, target not counted")
-        << small << QByteArrayList{"empty", "missing"} << QByteArrayList{"t"} << QByteArray("N") << QByteArrayList()
-        << QList<bool>()
+        << small << QByteArrayList{"empty", "missing"} << QByteArrayList{"t"} << QByteArray("N")
+        << QByteArrayList() << QList<bool>()
         << kPrelude +
                QByteArrayList{kCountSource, "Items source", "Unreadable missing",
-                           "Stop No files in the source! -> source"} +
+                              "Stop No files in the source! -> source"} +
                kEarlyEnd
         << QByteArrayList();
 
-    QTest::newRow("empty target")
-        << small << QByteArrayList{"s"} << QByteArrayList{"empty"} << QByteArray("N") << QByteArrayList()
-        << QList<bool>()
-        << kPrelude + Counting() + QByteArrayList{"Stop No files in the target! -> target"} +
-               kEarlyEnd
-        << QByteArrayList();
+    QTest::newRow("empty target") << small << QByteArrayList{"s"} << QByteArrayList{"empty"}
+                                  << QByteArray("N") << QByteArrayList() << QList<bool>()
+                                  << kPrelude + Counting() +
+                                         QByteArrayList{"Stop No files in the target! -> target"} +
+                                         kEarlyEnd
+                                  << QByteArrayList();
 
     QTest::newRow("no pair, total of one moves the bar to 1000")
-        << small << QByteArrayList{"s"} << QByteArrayList{"t"} << QByteArray("N") << QByteArrayList() << QList<bool>()
+        << small << QByteArrayList{"s"} << QByteArrayList{"t"} << QByteArray("N")
+        << QByteArrayList() << QList<bool>()
         << kPrelude + WalkStart() +
                QByteArrayList{"Current S s/a.txt", "Status1 Source: 1 of 1", "Pos 1000"} +
                Ending(0, 0)
@@ -347,38 +349,49 @@ void TestSearchRun::hostSequence_data()
     QTest::newRow("name ignores case, set items in order")
         << small << QByteArrayList{"s/a.txt"} << QByteArrayList{"t", "t2/a.TXT"} << QByteArray("N")
         << QByteArrayList() << QList<bool>()
-        << kPrelude + WalkStart() +
-               QByteArrayList{"Current S s/a.txt", "Status1 Source: 1 of 1", "Pos 1000",
-                           "Current T t2/a.TXT", "Record S 0", "Record T 0"} +
+        << kPrelude + WalkStart() + QByteArrayList{"Current S s/a.txt", "Status1 Source: 1 of 1",
+                                                   "Pos 1000",          "Current T t2/a.TXT",
+                                                   "Record S 0",        "Record T 0"} +
                Ending(1, 1)
         << QByteArrayList{"s/a.txt > t2/a.TXT"};
 
     const QByteArrayList three = {"f s1/x.txt 1", "f s2/X.TXT 2", "f s3/x.txt 3", "f t/x.txt 4",
-                               "f t/y.txt 5"};
+                                  "f t/y.txt 5"};
     QTest::newRow("a target similar to three sources")
-        << three << QByteArrayList{"s1", "s2", "s3"} << QByteArrayList{"t"} << QByteArray("NE") << QByteArrayList()
-        << QList<bool>()
+        << three << QByteArrayList{"s1", "s2", "s3"} << QByteArrayList{"t"} << QByteArray("NE")
+        << QByteArrayList() << QList<bool>()
         << kPrelude + WalkStart() +
-               QByteArrayList{"Current S s1/x.txt", "Status1 Source: 1 of 3", "Pos 333",
-                           "Current T t/x.txt",  "Record S 0",            "Record T 0",
-                           "Current S s2/X.TXT", "Status1 Source: 2 of 3", "Pos 666",
-                           "Current T t/x.txt",  "Record S 1",            "Record T 1",
-                           "Current S s3/x.txt", "Status1 Source: 3 of 3", "Pos 1000",
-                           "Current T t/x.txt",  "Record S 2",            "Record T 2"} +
+               QByteArrayList{"Current S s1/x.txt",
+                              "Status1 Source: 1 of 3",
+                              "Pos 333",
+                              "Current T t/x.txt",
+                              "Record S 0",
+                              "Record T 0",
+                              "Current S s2/X.TXT",
+                              "Status1 Source: 2 of 3",
+                              "Pos 666",
+                              "Current T t/x.txt",
+                              "Record S 1",
+                              "Record T 1",
+                              "Current S s3/x.txt",
+                              "Status1 Source: 3 of 3",
+                              "Pos 1000",
+                              "Current T t/x.txt",
+                              "Record S 2",
+                              "Record T 2"} +
                Ending(3, 3)
         << QByteArrayList{"s1/x.txt > t/x.txt", "s2/X.TXT > t/x.txt", "s3/x.txt > t/x.txt"};
 
     // Pumps: 5 in the counting (3 + 2 target files), then one after each
     // matched target in a folder and one after each source file.
     const QByteArrayList four = {"f a/k.txt 1", "f b/k.txt 2", "f c/k.txt 3", "f d/q.txt 4",
-                              "f t/z.txt 5"};
+                                 "f t/z.txt 5"};
     QTest::newRow("stop, no, stop, yes")
         << four << QByteArrayList{"a", "b", "c", "d"} << QByteArrayList{"t"} << QByteArray("N")
         << QByteArrayList{"6:stop", "7:stop"} << QList<bool>{false, true}
         << kPrelude + WalkStart() +
                QByteArrayList{"Current S a/k.txt", "Status1 Source: 1 of 4", "Pos 250", "Ask no",
-                           "Current S b/k.txt", "Status1 Source: 2 of 4", "Pos 500",
-                           "Ask yes"} +
+                              "Current S b/k.txt", "Status1 Source: 2 of 4", "Pos 500", "Ask yes"} +
                Ending(0, 0)
         << QByteArrayList();
 
@@ -389,21 +402,29 @@ void TestSearchRun::hostSequence_data()
         << QByteArrayList();
 
     const QByteArrayList nested = {"f s1/in/x.txt 1", "f s2/x.txt 2", "f t1/x.txt 3",
-                                "f t2/deep/x.txt 4"};
+                                   "f t2/deep/x.txt 4"};
     QTest::newRow("stop in a target folder ends every loop")
         << nested << QByteArrayList{"s1", "s2"} << QByteArrayList{"t1", "t2"} << QByteArray("N")
         << QByteArrayList{"5:stop"} << QList<bool>{true}
         << kPrelude + WalkStart() +
-               QByteArrayList{"Current S s1/in/x.txt", "Status1 Source: 1 of 2", "Pos 500",
-                           "Current T t1/x.txt", "Record S 0", "Record T 0", "Ask yes"} +
+               QByteArrayList{"Current S s1/in/x.txt",
+                              "Status1 Source: 1 of 2",
+                              "Pos 500",
+                              "Current T t1/x.txt",
+                              "Record S 0",
+                              "Record T 0",
+                              "Ask yes"} +
                Ending(1, 1)
         << QByteArrayList{"s1/in/x.txt > t1/x.txt"};
 
     QByteArrayList closed = kPrelude + WalkStart() +
-                         QByteArrayList{"Current S s1/in/x.txt", "Status1 Source: 1 of 2",
-                                     "Pos 500", "Current T t1/x.txt", "Record S 0",
-                                     "Record T 0"} +
-                         Ending(1, 1);
+                            QByteArrayList{"Current S s1/in/x.txt",
+                                           "Status1 Source: 1 of 2",
+                                           "Pos 500",
+                                           "Current T t1/x.txt",
+                                           "Record S 0",
+                                           "Record T 0"} +
+                            Ending(1, 1);
     closed.removeLast();
     QTest::newRow("window closed: no question, no summary")
         << nested << QByteArrayList{"s1", "s2"} << QByteArrayList{"t1", "t2"} << QByteArray("N")
@@ -411,12 +432,16 @@ void TestSearchRun::hostSequence_data()
         << QByteArrayList{"s1/in/x.txt > t1/x.txt"};
 
     QTest::newRow("a checked file vanishes after the count")
-        << small << QByteArrayList{"s/a.txt", "t2/a.TXT"} << QByteArrayList{"t2/a.TXT"} << QByteArray("N")
-        << QByteArrayList{"3:rm:s/a.txt"} << QList<bool>()
+        << small << QByteArrayList{"s/a.txt", "t2/a.TXT"} << QByteArrayList{"t2/a.TXT"}
+        << QByteArray("N") << QByteArrayList{"3:rm:s/a.txt"} << QList<bool>()
         << kPrelude + WalkStart() +
-               QByteArrayList{"Unreadable s/a.txt",   "Current S t2/a.TXT", "Status1 Source: 1 of 2",
-                           "Pos 500",              "Current T t2/a.TXT", "Record S 0",
-                           "Record T 0"} +
+               QByteArrayList{"Unreadable s/a.txt",
+                              "Current S t2/a.TXT",
+                              "Status1 Source: 1 of 2",
+                              "Pos 500",
+                              "Current T t2/a.TXT",
+                              "Record S 0",
+                              "Record T 0"} +
                Ending(1, 1)
         << QByteArrayList{"t2/a.TXT > t2/a.TXT"};
 }
@@ -574,7 +599,8 @@ void TestSearchRun::filesChangedAfterListing()
     // Times the touch moves away from; the first folder's files differ in it.
     for (const QByteArray& line : tree) {
         const QByteArray name = line.split(' ')[1];
-        SetTime(files.Path(name.toStdString()), name.startsWith("d/b") ? 1000000001 : 1000000000, 0);
+        SetTime(files.Path(name.toStdString()), name.startsWith("d/b") ? 1000000001 : 1000000000,
+                0);
     }
     CSearchRun run;
     run.Options() = OptionsFrom(options);
@@ -662,8 +688,7 @@ void TestSearchRun::representativeRewrittenBetweenConfirmations_data()
     // next member, t/b: t/a left the class on the way and pairs with neither.
     QTest::newRow("target leaves its class during the source's confirmation")
         << QByteArrayList{"s/a X", "s/b X"} << QByteArrayList{"t/a X", "t/b X"}
-        << QByteArray("s/b 2") << false
-        << QByteArrayList{"s/a > t/a", "s/a > t/b", "s/b > t/b"};
+        << QByteArray("s/b 2") << false << QByteArrayList{"s/a > t/a", "s/a > t/b", "s/b > t/b"};
 }
 
 void TestSearchRun::representativeRewrittenBetweenConfirmations()
@@ -689,7 +714,9 @@ void TestSearchRun::representativeRewrittenBetweenConfirmations()
     opener.before = [&](const std::string& path, int count) {
         if (path != trigger || count != at)
             return;
-        struct stat before {};
+        struct stat before
+        {
+        };
         QVERIFY(::stat(victim.c_str(), &before) == 0);
         Overwrite(victim, x == Contents(victim) ? y : x);
         if (sameSecond)
@@ -819,7 +846,8 @@ void TestSearchRun::filesChangingWhileWorkersReadThem()
             const auto owner = static_cast<std::uint64_t>(run.Store().RelatedSourceIndex(i));
             const std::string& source = run.Store().SourceRecord(owner).fullPath;
             const std::string target = run.Store().TargetPath(i);
-            falsePair |= NameOf(source) != NameOf(target) || std::stoi(std::string(NameOf(target))) % 2;
+            falsePair |=
+                NameOf(source) != NameOf(target) || std::stoi(std::string(NameOf(target))) % 2;
         }
         if (falsePair || found != kFiles / 2)
             break;

@@ -98,14 +98,12 @@ private Q_SLOTS:
             << L({"a", "a/x.txt"}) << L({"a", "a/x.txt"}) << L({"a"});
         QTest::newRow("file in unchecked folder")
             << L({"a/x.txt"}) << L({"a/x.txt"}) << L({"a/x.txt"});
-        QTest::newRow("root and a file")
-            << L({"", "c.txt"}) << L({root, "c.txt"}) << L({root});
+        QTest::newRow("root and a file") << L({"", "c.txt"}) << L({root, "c.txt"}) << L({root});
         QTest::newRow("nested, then a sibling")
-            << L({"a/b/y", "a", "c.txt", "a/b"})
-            << L({"a", "a/b", "a/b/y", "c.txt"}) << L({"a", "c.txt"});
+            << L({"a/b/y", "a", "c.txt", "a/b"}) << L({"a", "a/b", "a/b/y", "c.txt"})
+            << L({"a", "c.txt"});
         QTest::newRow("deepest last leaf then next root branch")
-            << L({"a/b/y", "c.txt"}) << L({"a/b/y", "c.txt"})
-            << L({"a/b/y", "c.txt"});
+            << L({"a/b/y", "c.txt"}) << L({"a/b/y", "c.txt"}) << L({"a/b/y", "c.txt"});
     }
 
     void walks()
@@ -181,11 +179,9 @@ private Q_SLOTS:
         // Entries: only hidden files; only a hidden folder; a visible file;
         // only links and a pipe; nothing.
         QTest::newRow("source") << true
-                                << L({".hid", "empty", "file", "hidden", "odd",
-                                               ".hf", "top.txt"})
+                                << L({".hid", "empty", "file", "hidden", "odd", ".hf", "top.txt"})
                                 << L({".hid", "file", "hidden"});
-        QTest::newRow("target") << false
-                                << L({".hid", "empty", "file", "hidden", "odd"})
+        QTest::newRow("target") << false << L({".hid", "empty", "file", "hidden", "odd"})
                                 << L({".hid", "hidden"});
     }
 
@@ -196,9 +192,8 @@ private Q_SLOTS:
         QFETCH(QStringList, withMarker);
         CTestTree files;
         files.Build({"d hidden", "f hidden/.secret 1", "d file", "f file/a 1", "d .hid",
-                     "d .hid/.inner", "d odd", "l odd/link -> ../file", "p odd/pipe",
-                     "d empty", "f top.txt 1", "f .hf 1", "l toplink -> file",
-                     "p toppipe"});
+                     "d .hid/.inner", "d odd", "l odd/link -> ../file", "p odd/pipe", "d empty",
+                     "f top.txt 1", "f .hf 1", "l toplink -> file", "p toppipe"});
         files.Folder("hidden/.folder");
         CFolderTreeCtrl tree;
         tree.Fill(showFiles, OneRoot(files));
@@ -281,8 +276,8 @@ private Q_SLOTS:
             QCOMPARE(root->child(i)->childCount(), 0);
         // The marker leads to what the folder holds.
         zz->setExpanded(true);
-        QCOMPARE(zz->childCount(), showFiles ? int(inside.size())
-                                             : int(inside.filter(QStringLiteral("d ")).size()));
+        QCOMPARE(zz->childCount(),
+                 showFiles ? int(inside.size()) : int(inside.filter(QStringLiteral("d ")).size()));
     }
 
     void settlingInterrupted_data()
@@ -458,8 +453,7 @@ private Q_SLOTS:
         QTreeWidgetItem* odd = Reach(root, QStringLiteral("line\\nbreak"));
         QVERIFY(odd);
         QCOMPARE(tree.GetItemPath(odd), files.Path(newline));
-        QCOMPARE(tree.GetItemPath(Reach(odd, QStringLiteral("in"))),
-                 files.Path(newline + "/in"));
+        QCOMPARE(tree.GetItemPath(Reach(odd, QStringLiteral("in"))), files.Path(newline + "/in"));
     }
 
     void itemPathUnderSlash()
@@ -481,8 +475,8 @@ private Q_SLOTS:
         QTest::addColumn<std::vector<kin::EVolumeType>>("types");
         QTest::addColumn<int>("selected");
         QTest::newRow("fixed") << std::vector<T>{T::Fixed} << 0;
-        QTest::newRow("network before fixed") << std::vector<T>{T::Removable, T::Network, T::Fixed}
-                                              << 1;
+        QTest::newRow("network before fixed")
+            << std::vector<T>{T::Removable, T::Network, T::Fixed} << 1;
         QTest::newRow("ram disk first") << std::vector<T>{T::RamDisk, T::Fixed} << 0;
         QTest::newRow("only removable media") << std::vector<T>{T::CdRom, T::Removable} << -1;
     }
@@ -573,10 +567,10 @@ private Q_SLOTS:
     void disabledInputIgnored_data()
     {
         QTest::addColumn<QString>("action");
-        for (const char* action : {"click box", "space", "click arrow", "double-click",
-                                   "double-click box", "key right", "key left", "key plus",
-                                   "key down", "programmatic expand", "programmatic collapse",
-                                   "choose root"})
+        for (const char* action :
+             {"click box", "space", "click arrow", "double-click", "double-click box", "key right",
+              "key left", "key plus", "key down", "programmatic expand", "programmatic collapse",
+              "choose root"})
             QTest::newRow(action) << QString::fromLatin1(action);
     }
 
@@ -653,9 +647,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("lands");
-        QTest::newRow("dash") << "kin-photos" << "kin-photos";
-        QTest::newRow("plus") << "pre+x" << "pre+x";
-        QTest::newRow("asterisk") << "pre*y" << "pre*y";
+        QTest::newRow("dash") << "kin-photos"
+                              << "kin-photos";
+        QTest::newRow("plus") << "pre+x"
+                              << "pre+x";
+        QTest::newRow("asterisk") << "pre*y"
+                                  << "pre*y";
     }
 
     void mainKeyboardCharactersTypeAhead()
@@ -680,8 +677,7 @@ private Q_SLOTS:
         // Each character as the main keyboard sends it: '*' and '+' with Shift.
         for (const QChar c : typed) {
             const Qt::KeyboardModifiers shift =
-                c == QLatin1Char('*') || c == QLatin1Char('+') ? Qt::ShiftModifier
-                                                               : Qt::NoModifier;
+                c == QLatin1Char('*') || c == QLatin1Char('+') ? Qt::ShiftModifier : Qt::NoModifier;
             const int key = c == QLatin1Char('*')   ? Qt::Key_Asterisk
                             : c == QLatin1Char('+') ? Qt::Key_Plus
                             : c == QLatin1Char('-') ? Qt::Key_Minus
@@ -882,7 +878,10 @@ private Q_SLOTS:
             [&] { root->setExpanded(false); },
             [&] { check(root, false); },
             [&] { check(Reach(root, QStringLiteral("d1")), true); },
-            [&] { tree.Fill(true, OneRoot(files)); root = tree.topLevelItem(0); },
+            [&] {
+                tree.Fill(true, OneRoot(files));
+                root = tree.topLevelItem(0);
+            },
             [&] { check(Reach(root, QStringLiteral("d2/d2")), true); },
         };
         const std::vector<int> expected = {1, 2, 3, 4, 4, 3, 4, 5, 6, 4, 4, 1, 2, 1, 0, 1, 0, 1};
@@ -963,8 +962,8 @@ private Q_SLOTS:
         // An open level keeps what it holds, its checks included.
         root->setExpanded(true);
         tree.SetCheck(Reach(root, QStringLiteral("a/c")), true);
-        const std::string path = relative.isEmpty() ? files.Root()
-                                                    : files.Root() + "/" + relative.toStdString();
+        const std::string path =
+            relative.isEmpty() ? files.Root() : files.Root() + "/" + relative.toStdString();
         const QUrl url = QUrl::fromLocalFile(QString::fromStdString(path));
 
         QMimeData mime;

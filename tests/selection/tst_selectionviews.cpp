@@ -26,8 +26,8 @@ struct SFixture
 
     SFixture()
     {
-        files.Build({"d net", "d net/share", "d disk", "d disk/a", "f disk/a/x 1", "d disk/b",
-                     "d bare"});
+        files.Build(
+            {"d net", "d net/share", "d disk", "d disk/a", "f disk/a/x 1", "d disk/b", "d bare"});
         volumes = {{"Share", files.Path("net"), kin::EVolumeType::Network},
                    {"Disk", files.Path("disk"), kin::EVolumeType::Fixed},
                    {"Bare", files.Path("bare"), kin::EVolumeType::Fixed}};

@@ -144,12 +144,11 @@ void TestStore::recordsAndRelations_data()
         << QStringLiteral("x y z")
         << QStringLiteral("a:x a:y a:z b:x b:y c:x c:y c:z d:x d:y d:z d:x e:y f:y f:x")
         << QStringList()
-        << QStringList{QStringLiteral("0+3"), QStringLiteral("3+2"), QStringLiteral("5+3"),
+        << QStringList{QStringLiteral("0+3"), QStringLiteral("3+2"),  QStringLiteral("5+3"),
                        QStringLiteral("8+4"), QStringLiteral("12+1"), QStringLiteral("13+2")};
     QTest::newRow("lists between lists")
         << QStringLiteral("x y z")
-        << QStringLiteral("a:x a:y a:z b:z c:x c:y c:z d:y e:x e:y f:x e:z")
-        << QStringList()
+        << QStringLiteral("a:x a:y a:z b:z c:x c:y c:z d:y e:x e:y f:x e:z") << QStringList()
         << QStringList{QStringLiteral("0+3"), QStringLiteral("3+1"), QStringLiteral("4+3"),
                        QStringLiteral("7+1"), QStringLiteral("8+2"), QStringLiteral("10+1"),
                        QStringLiteral("11+1")};
@@ -340,7 +339,8 @@ void TestStore::billionsOfSharedPairs()
     QVERIFY(total > std::uint64_t(std::numeric_limits<int>::max()));
     QCOMPARE(store.TargetCount(), total);
     QCOMPARE(store.SourceCount(), 2 * sources + 1);
-    QVERIFY2(store.MemoryUsed() < 16u * 1024 * 1024, qPrintable(QString::number(store.MemoryUsed())));
+    QVERIFY2(store.MemoryUsed() < 16u * 1024 * 1024,
+             qPrintable(QString::number(store.MemoryUsed())));
     const std::uint64_t intMax = std::uint64_t(std::numeric_limits<int>::max());
     // Each pair of sources takes targets + 2 positions.
     const std::uint64_t step = targets + 2;

@@ -118,8 +118,8 @@ private Q_SLOTS:
         QTest::newRow("root") << "/" << int(EVolumeType::Fixed) << "File System";
         QTest::newRow("labelled disk") << "/home" << int(EVolumeType::Fixed) << "Home Disk";
         QTest::newRow("unlabelled disk") << "/mnt/data" << int(EVolumeType::Fixed) << "data";
-        QTest::newRow("usb stick") << "/run/media/ann/USB STICK" << int(EVolumeType::Removable)
-                                   << "USB STICK";
+        QTest::newRow("usb stick")
+            << "/run/media/ann/USB STICK" << int(EVolumeType::Removable) << "USB STICK";
         QTest::newRow("optical") << "/media/ann/DVD" << int(EVolumeType::CdRom) << "DVD";
         QTest::newRow("nfs") << "/mnt/nas" << int(EVolumeType::Network) << "nas";
         QTest::newRow("sshfs") << "/mnt/box" << int(EVolumeType::Network) << "box";

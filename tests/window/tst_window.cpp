@@ -46,7 +46,9 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs = kPatienceMs
 // to read here), the size, the blocks, and every time.
 struct SFileState
 {
-    struct stat facts {};
+    struct stat facts
+    {
+    };
     QByteArray bytes;
 
     bool operator==(const SFileState& other) const
@@ -131,8 +133,10 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         if (tree) {
-            env.insert(QStringLiteral("KIN_SHOT_SOURCE"), QString::fromStdString(tree->Path("src")));
-            env.insert(QStringLiteral("KIN_SHOT_TARGET"), QString::fromStdString(tree->Path("tgt")));
+            env.insert(QStringLiteral("KIN_SHOT_SOURCE"),
+                       QString::fromStdString(tree->Path("src")));
+            env.insert(QStringLiteral("KIN_SHOT_TARGET"),
+                       QString::fromStdString(tree->Path("tgt")));
             env.insert(QStringLiteral("KIN_SHOT_OPTIONS"), options);
         }
         m_process.setProcessEnvironment(env);

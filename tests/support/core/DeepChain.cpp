@@ -37,8 +37,7 @@ void RemoveBelowFd(int fd)
 
 } // namespace
 
-bool BuildDeepChain(const std::string& root, int levels, const char* fileName,
-                    std::size_t sizeBase)
+bool BuildDeepChain(const std::string& root, int levels, const char* fileName, std::size_t sizeBase)
 {
     int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
     if (fd < 0)
