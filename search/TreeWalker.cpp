@@ -43,18 +43,22 @@ void CTreeWalker::SetListingThreads(int threads, std::function<bool()> wait)
     m_wait = std::move(wait);
 }
 
+void CTreeWalker::Report(const std::string& path, int error) const
+{
+    if (m_report)
+        m_report(path, error);
+}
+
 int CTreeWalker::OpenRoot(const std::string& folderPath, SFileFacts& facts) const
 {
     const int rootFd = OpenFolderAt(AT_FDCWD, folderPath.c_str(), true);
     if (rootFd < 0) {
-        if (m_report)
-            m_report(folderPath, errno);
+        Report(folderPath, errno);
         return -1;
     }
     if (!StatFd(rootFd, facts) || facts.kind != EEntryKind::Folder) {
         ::close(rootFd);
-        if (m_report)
-            m_report(folderPath, ENOTDIR);
+        Report(folderPath, ENOTDIR);
         return -1;
     }
     if (m_pseudo.Contains(facts.device)) {
@@ -71,10 +75,6 @@ bool CTreeWalker::Walk(const std::string& folderPath, CFolderTable& folders, con
         return WalkAhead(folderPath, folders, enter, file);
     std::vector<std::unique_ptr<SFrame>> stack;
     std::unordered_set<SDeviceInode, SDeviceInodeHash> onPath;
-    const auto report = [&](const std::string& path, int error) {
-        if (m_report)
-            m_report(path, error);
-    };
 
     // A set item is taken as given: links in its path are followed.
     SFileFacts facts;
@@ -87,7 +87,7 @@ bool CTreeWalker::Walk(const std::string& folderPath, CFolderTable& folders, con
     folders.Adopt(rootId, rootFd);
     root->entries.ReadFromTable(folders, rootId, facts);
     if (root->entries.Error() != 0)
-        report(root->entries.Path(), root->entries.Error());
+        Report(root->entries.Path(), root->entries.Error());
     onPath.insert(IdentityOf(facts));
     root->tag = enter ? enter(root->entries) : 0;
     stack.push_back(std::move(root));
@@ -108,7 +108,7 @@ bool CTreeWalker::Walk(const std::string& folderPath, CFolderTable& folders, con
         int error = 0;
         const int parentFd = folders.Descriptor(frame.entries.TableId(), error);
         if (parentFd < 0) {
-            report(frame.entries.Path(), error);
+            Report(frame.entries.Path(), error);
             frame.next = frame.entries.Count();
             continue;
         }
@@ -122,7 +122,7 @@ bool CTreeWalker::Walk(const std::string& folderPath, CFolderTable& folders, con
         if (fd < 0) {
             // A link or other entry swapped in for the folder is not ours to report.
             if (errno != ELOOP && errno != ENOTDIR)
-                report(frame.entries.ChildPath(index), errno);
+                Report(frame.entries.ChildPath(index), errno);
             continue;
         }
         if (!StatFd(fd, facts) || facts.kind != EEntryKind::Folder) {
@@ -143,7 +143,7 @@ bool CTreeWalker::Walk(const std::string& folderPath, CFolderTable& folders, con
         auto child = std::make_unique<SFrame>();
         child->entries.ReadFromTable(folders, id, facts);
         if (child->entries.Error() != 0)
-            report(child->entries.Path(), child->entries.Error());
+            Report(child->entries.Path(), child->entries.Error());
         child->tag = enter ? enter(child->entries) : 0;
         if (m_filter && m_filter->NeedsRelativePath())
             child->relative = frame.relative.empty()

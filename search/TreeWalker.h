@@ -62,6 +62,7 @@ private:
     // in `facts`; -1 when it is not a folder that can be walked, reported
     // unless it lies on a pseudo file system.
     int OpenRoot(const std::string& folderPath, SFileFacts& facts) const;
+    void Report(const std::string& path, int error) const;
     bool WalkAhead(const std::string& folderPath, CFolderTable& folders, const EnterFn& enter,
                    const FileFn& file);
 

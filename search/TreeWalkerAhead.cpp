@@ -281,10 +281,6 @@ std::size_t AheadBudget()
 bool CTreeWalker::WalkAhead(const std::string& folderPath, CFolderTable& folders,
                             const EnterFn& enter, const FileFn& file)
 {
-    const auto report = [&](const std::string& path, int error) {
-        if (m_report)
-            m_report(path, error);
-    };
 
     SFileFacts facts;
     const int rootFd = OpenRoot(folderPath, facts);
@@ -355,7 +351,7 @@ bool CTreeWalker::WalkAhead(const std::string& folderPath, CFolderTable& folders
     folders.Adopt(rootId, rootFd);
     root->entries->ReadFromTable(folders, rootId, facts);
     if (root->entries->Error() != 0)
-        report(root->entries->Path(), root->entries->Error());
+        Report(root->entries->Path(), root->entries->Error());
     onPath.insert(IdentityOf(facts));
     root->tag = enter ? enter(*root->entries) : 0;
     stack.push_back(std::move(root));
@@ -388,7 +384,7 @@ bool CTreeWalker::WalkAhead(const std::string& folderPath, CFolderTable& folders
             const int fd = folders.Descriptor(entries.TableId(), error);
             const int copy = fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
             if (copy < 0) {
-                report(entries.Path(), fd < 0 ? error : errno);
+                Report(entries.Path(), fd < 0 ? error : errno);
                 for (std::size_t j = index; j < frame.tasks.size(); ++j) {
                     if (frame.tasks[j]) {
                         frame.tasks[j].reset();
@@ -413,7 +409,7 @@ bool CTreeWalker::WalkAhead(const std::string& folderPath, CFolderTable& folders
         if (!task->listed) {
             // A link or other entry swapped in for the folder is not ours to report.
             if (child.Error() != ELOOP && child.Error() != ENOTDIR)
-                report(child.Path(), child.Error());
+                Report(child.Path(), child.Error());
             continue;
         }
         const SDeviceInode key = IdentityOf(child.Facts());
@@ -429,7 +425,7 @@ bool CTreeWalker::WalkAhead(const std::string& folderPath, CFolderTable& folders
         const std::uint32_t id = folders.AddChild(entries.TableId(), task->name, key);
         child.MoveToTable(folders, id);
         if (child.Error() != 0)
-            report(child.Path(), child.Error());
+            Report(child.Path(), child.Error());
         auto pushed = std::make_unique<SAheadFrame>();
         pushed->entries = std::move(task->entries);
         pushed->tasks = std::move(task->children);

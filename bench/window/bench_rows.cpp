@@ -10,6 +10,7 @@
 #include "FrameSearchHost.h"
 #include "MatchStore.h"
 #include "NullHost.h"
+#include "ResidentMemory.h"
 #include "ResultActions.h"
 #include "ResultListCtrl.h"
 
@@ -50,17 +51,6 @@ public:
         return "/home/user/target/folder/file-" + std::to_string(id);
     }
 };
-
-long ResidentKiB()
-{
-    long pages = 0, resident = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 struct SNullDesktop : IDesktopServices
 {

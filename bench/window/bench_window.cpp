@@ -5,6 +5,7 @@
 #include "MainFrame.h"
 #include "ModalAnswerer.h"
 #include "OptionBar.h"
+#include "ResidentMemory.h"
 #include "ResultListCtrl.h"
 #include "TestTree.h"
 
@@ -20,17 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-long ResidentKiB()
-{
-    long pages = 0, resident = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 struct SFigures
 {

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdio>
+
+#include <unistd.h>
+
+// The process's resident memory now, in KiB (0 when /proc cannot tell).
+inline long ResidentKiB()
+{
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
