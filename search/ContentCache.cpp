@@ -20,13 +20,14 @@ CContentCache::CContentCache(IFileOpener& opener, std::function<bool()> tick, Re
 CContentCache::~CContentCache() = default;
 
 void CContentCache::SetTargets(const CTargetIndex& index, const CSameFileTable& same,
-                               int readThreads)
+                               int readThreads, bool oneDiskReader)
 {
     static_assert(CPrefixReadPool::kPrefixSize == kPrefixSize);
     m_index = &index;
     m_same = &same;
     m_pool.reset();
     m_readThreads = readThreads;
+    m_oneDiskReader = oneDiskReader;
     m_states.assign(index.Count(), SState{});
     m_classIds.assign(index.Count(), kNoClass);
 }
@@ -71,13 +72,13 @@ void CContentCache::SetSources(const CTargetIndex& sources, const std::function<
             plan(jobOfSource[k], sources, k);
     }
     // Starting the workers costs more than a few files take to read.
-    if (jobs.size() < 64)
+    if (jobs.size() < 8)
         return;
     m_jobOfTarget = std::move(jobOfTarget);
     m_jobOfSource = std::move(jobOfSource);
     m_sources = &sources;
     m_sourceCursor = 0;
-    m_pool = std::make_unique<CPrefixReadPool>(std::move(jobs), m_readThreads);
+    m_pool = std::make_unique<CPrefixReadPool>(std::move(jobs), m_readThreads, m_oneDiskReader);
 }
 
 void CContentCache::BeginSource(const CFileRecord& source)

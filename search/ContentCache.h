@@ -52,7 +52,9 @@ public:
     // `readThreads` above 1, SetSources may read first blocks ahead on that
     // many worker threads (files are then opened by path, not through the
     // opener).
-    void SetTargets(const CTargetIndex& index, const CSameFileTable& same, int readThreads = 1);
+    // `oneDiskReader` is the pool's: the targets lie on a disk that seeks.
+    void SetTargets(const CTargetIndex& index, const CSameFileTable& same, int readThreads = 1,
+                    bool oneDiskReader = false);
     // The source files in the order the walk is expected to meet them, kept
     // by reference for the cache's life: the first blocks the walk will ask
     // for are read ahead in that order, sources and targets alike, for the
@@ -226,6 +228,7 @@ private:
     std::int32_t m_sourceFrom = 0;
     std::unique_ptr<CDirectContentComparer> m_direct;
     int m_readThreads = 1;
+    bool m_oneDiskReader = false;
     std::unique_ptr<CPrefixReadPool> m_pool;
     // Positions in the pool's plan, by canonical target id and by source
     // listing id; kNone once taken or when not planned.

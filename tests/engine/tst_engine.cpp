@@ -3,8 +3,10 @@
 #include "FolderEntries.h"
 #include "MountTable.h"
 #include "NullHost.h"
+#include "PrefixReadPool.h"
 #include "SearchRun.h"
 #include "Similarity.h"
+#include "TargetIndex.h"
 #include "TestTree.h"
 #include "TreeWalker.h"
 
@@ -255,6 +257,8 @@ private Q_SLOTS:
     void listingThreadsChangeNothingSeen_data();
     void listingThreadsChangeNothingSeen();
     void walkerSkipsLinksAndPseudoFileSystems();
+    void readAheadHandsOverWhatItRead_data();
+    void readAheadHandsOverWhatItRead();
 
 private:
     CTestTree m_tree;
@@ -757,4 +761,82 @@ void TestEngine::listingThreadsChangeNothingSeen()
 }
 
 QTEST_GUILESS_MAIN(TestEngine)
+void TestEngine::readAheadHandsOverWhatItRead_data()
+{
+    QTest::addColumn<bool>("oneDiskReader");
+    QTest::addColumn<int>("stride");
+    QTest::newRow("workers") << false << 1;
+    QTest::newRow("workers, positions passed over") << false << 3;
+    QTest::newRow("one disk reader, not cached") << true << 1;
+    QTest::newRow("one disk reader, positions passed over") << true << 5;
+}
+
+void TestEngine::readAheadHandsOverWhatItRead()
+{
+    QFETCH(bool, oneDiskReader);
+    QFETCH(int, stride);
+    CTestTree tree;
+    CTargetIndex index;
+    std::vector<std::string> bodies;
+    std::vector<CPrefixReadPool::SJob> jobs;
+    for (int i = 0; i < 600; ++i) {
+        // Sizes about the first block's, below, at and above it.
+        const std::size_t size = (static_cast<std::size_t>(i) * 7919) % 40000;
+        std::string body(size, '\0');
+        for (std::size_t at = 0; at < size; ++at)
+            body[at] = static_cast<char>((at * 31 + static_cast<std::size_t>(i)) & 0xFF);
+        const std::string name = "d" + std::to_string(i % 7) + "/f" + std::to_string(i);
+        tree.Folder("d" + std::to_string(i % 7));
+        tree.File(name, body);
+        const std::string path = tree.Path(name);
+        if (oneDiskReader) {
+            // Out of the page cache, so that the workers miss and wait for the disk reader.
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(fd >= 0);
+            ::fdatasync(fd);
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            ::close(fd);
+        }
+        SFileFacts facts;
+        QVERIFY(StatPath(path, false, facts));
+        index.AddItemFile(path, facts);
+        jobs.push_back({&index, static_cast<std::uint32_t>(i)});
+        bodies.push_back(std::move(body));
+    }
+    CPrefixReadPool pool(jobs, 4, oneDiskReader);
+    int handedOver = 0;
+    for (std::size_t position = 0; position < jobs.size();
+         position += static_cast<std::size_t>(stride)) {
+        bool abandoned = true;
+        const CPrefixReadPool::SResult* read = pool.Take(
+            static_cast<std::uint32_t>(position), [] { return true; }, abandoned);
+        QVERIFY(!abandoned);
+        if (!read)
+            continue; // the walk's to read
+        ++handedOver;
+        const std::string& body = bodies[position];
+        const std::size_t head = std::min(body.size(), CPrefixReadPool::kPrefixSize);
+        QCOMPARE(read->facts.size, body.size());
+        QVERIFY(XXH128_isEqual(read->prefix, XXH3_128bits(body.data(), head)));
+        if (body.size() <= CPrefixReadPool::kPrefixSize) {
+            QVERIFY(read->bytes);
+            QCOMPARE(std::string(read->bytes, read->length), body);
+        } else {
+            QVERIFY(!read->bytes);
+        }
+        // A position passed over is not handed over later.
+        if (position > 0 && stride > 1) {
+            QVERIFY(!pool.Take(static_cast<std::uint32_t>(position - 1), {}, abandoned));
+            QVERIFY(!abandoned);
+        }
+    }
+    qInfo("%d of %zu first blocks handed over", handedOver,
+          (jobs.size() + static_cast<std::size_t>(stride) - 1) / static_cast<std::size_t>(stride));
+    // Cancelled with workers still reading: they stop without a result taken.
+    CPrefixReadPool cancelled(jobs, 4, oneDiskReader);
+    cancelled.Cancel();
+    bool abandoned = false;
+    QVERIFY(!cancelled.Take(0, {}, abandoned));
+}
+
 #include "tst_engine.moc"
