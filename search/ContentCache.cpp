@@ -71,14 +71,18 @@ void CContentCache::SetSources(const CTargetIndex& sources, const std::function<
         else
             plan(jobOfSource[k], sources, k);
     }
-    // Starting the workers costs more than a few files take to read.
+    // Starting a worker costs more than a few files take to read.
+    constexpr std::size_t kFilesPerWorker = 32;
     if (jobs.size() < 8)
         return;
+    const int threads = static_cast<int>(
+        std::min<std::size_t>(static_cast<std::size_t>(m_readThreads),
+                              (jobs.size() + kFilesPerWorker - 1) / kFilesPerWorker));
     m_jobOfTarget = std::move(jobOfTarget);
     m_jobOfSource = std::move(jobOfSource);
     m_sources = &sources;
     m_sourceCursor = 0;
-    m_pool = std::make_unique<CPrefixReadPool>(std::move(jobs), m_readThreads, m_oneDiskReader);
+    m_pool = std::make_unique<CPrefixReadPool>(std::move(jobs), threads, m_oneDiskReader);
 }
 
 void CContentCache::BeginSource(const CFileRecord& source)
@@ -217,7 +221,7 @@ std::size_t CContentCache::MemoryUsed() const
            m_classIds.capacity() * sizeof(std::int32_t) + m_classes.capacity() * sizeof(SClass) +
            (m_jobOfTarget.capacity() + m_jobOfSource.capacity()) * sizeof(std::uint32_t) +
            (m_pool ? m_pool->MemoryUsed() : 0) + m_groupFirst.capacity() * sizeof(std::int32_t) +
-           m_heldBytes;
+           m_heldBytes + m_recentBytes + m_recentFounders.size() * sizeof(std::int32_t);
 }
 
 } // namespace kin

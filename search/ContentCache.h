@@ -7,6 +7,7 @@
 #include <xxhash.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <span>
@@ -150,9 +151,11 @@ private:
         // also knows the last.
         std::int32_t nextInGroup = kNoClass;
         std::int32_t lastInGroup = kNoClass;
-        // The class's bytes, for a small file once a second file of its size
-        // and digest turns up; empty until then.
+        // The class's bytes, for a small file: kept from its founder's read
+        // for a while (a second file of its size and digest mostly turns up
+        // soon after), and for good once one does.
         std::unique_ptr<char[]> bytes;
+        bool bytesKept = false;
     };
 
     SState& State(FileRef ref) { return ref == kSource ? m_source : m_states[ref]; }
@@ -197,6 +200,8 @@ private:
     // from the bytes at hand without opening it again.
     void ClassOfSmall(FileRef ref, const char* bytes);
     bool LoadClassBytes(std::int32_t classId, std::size_t size);
+    // A class's bytes, held for a while, kept for good once a second file matched them.
+    void KeepBytes(std::int32_t classId, std::size_t size);
     // 1 equal, 0 differ, -1 the first file failed or changed, -2 the second
     // did, -3 abandoned. Files found equal learn their whole digest on the way.
     int CompareBytes(FileRef refA, FileRef refB);
@@ -245,7 +250,10 @@ private:
     HashState m_hashB;
     std::uint64_t m_opens = 0;
     std::uint64_t m_bytesRead = 0;
-    std::size_t m_heldBytes = 0; // small classes' bytes in memory
+    std::size_t m_heldBytes = 0; // small classes' bytes kept for good
+    // Founders' bytes kept for a while, oldest first, and their total.
+    std::deque<std::int32_t> m_recentFounders;
+    std::size_t m_recentBytes = 0;
 };
 
 } // namespace kin

@@ -28,9 +28,8 @@ CPrefixReadPool::CPrefixReadPool(std::vector<SJob> jobs, int threads, bool oneDi
       m_window(std::max<std::size_t>(256, static_cast<std::size_t>(std::max(threads, 1)) * 64)),
       m_oneDiskReader(oneDiskReader)
 {
+    // Slots get their buffers from the workers, as they fill them.
     m_slots.resize(m_window);
-    for (SSlot& slot : m_slots)
-        slot.buffer = std::make_unique<char[]>(kPrefixSize);
     for (int i = 0; i < threads; ++i)
         m_threads.emplace_back([this] { Work(); });
     if (m_oneDiskReader)
@@ -122,8 +121,6 @@ bool CPrefixReadPool::RoomForWork() const
 void CPrefixReadPool::Work()
 {
     std::array<std::unique_ptr<char[]>, kClaim> own;
-    for (auto& buffer : own)
-        buffer = std::make_unique<char[]>(kPrefixSize);
     std::array<SResult, kClaim> results;
     std::array<bool, kClaim> read{};
     std::string path;
@@ -147,6 +144,9 @@ void CPrefixReadPool::Work()
         m_claimed = last;
         lock.unlock();
         for (std::size_t position = first; position < last; ++position) {
+            std::unique_ptr<char[]>& buffer = own[position - first];
+            if (!buffer)
+                buffer = std::make_unique_for_overwrite<char[]>(kPrefixSize);
             const SJob& job = m_jobs[position];
             // Only the listings' fixed tables are read here: they are not
             // changed while the walk runs.
@@ -206,7 +206,7 @@ void CPrefixReadPool::ReadFromDisk()
         int fd;
     };
     std::vector<SPlace> places;
-    const auto scratch = std::make_unique<char[]>(kPrefixSize);
+    const auto scratch = std::make_unique_for_overwrite<char[]>(kPrefixSize);
     std::string path;
     std::unique_lock lock(m_mutex);
     for (;;) {
