@@ -407,9 +407,9 @@ void TestEngine::smallFilesAreReadOnce_data()
     QTest::newRow("one block") << 16384;
 }
 
-// Files no larger than the first block: each one is opened once, and the
-// representative of a class once more when a second member turns up. Half
-// of the files differ from the others in their last byte only.
+// Files no larger than the first block: each one is opened once; a class
+// compares its later members with its founder's bytes, kept from that read.
+// Half of the files differ from the others in their last byte only.
 void TestEngine::smallFilesAreReadOnce()
 {
     QFETCH(int, size);
@@ -430,7 +430,7 @@ void TestEngine::smallFilesAreReadOnce()
     int total = 0;
     for (const auto& [path, count] : opener.opens)
         total += count;
-    QCOMPARE(total, 12 + 2);
+    QCOMPARE(total, 12);
 }
 
 // A file nobody can open is still the same file as itself, and equal to
