@@ -1,6 +1,7 @@
 // The content cache's targets and sources, read-ahead and first-block digests.
 #include "ContentCache.h"
 
+#include "BlockCompare.h"
 #include "FileReader.h"
 #include "PrefixReadPool.h"
 #include "SameFileTable.h"
@@ -23,11 +24,13 @@ void CContentCache::SetTargets(const CTargetIndex& index, const CSameFileTable& 
                                int readThreads, bool oneDiskReader)
 {
     static_assert(CPrefixReadPool::kPrefixSize == kPrefixSize);
+    static_assert(CBlockCompare::kBlockSize == kBlockSize);
     m_index = &index;
     m_same = &same;
     m_pool.reset();
     m_readThreads = readThreads;
     m_oneDiskReader = oneDiskReader;
+    m_blocks.reset();
     m_states.assign(index.Count(), SState{});
     m_classIds.assign(index.Count(), kNoClass);
 }
@@ -116,6 +119,17 @@ const std::string& CContentCache::PathOf(FileRef ref)
     m_path.clear();
     m_index->AppendFullPath(ref, m_path);
     return m_path;
+}
+
+CBlockCompare* CContentCache::SharedReader(std::uint64_t size)
+{
+    // Off a disk that seeks, and for files large enough to pay for waking
+    // the helpers, which start with the first such file.
+    if (m_readThreads <= 1 || m_oneDiskReader || size < kTailFrom)
+        return nullptr;
+    if (!m_blocks)
+        m_blocks = std::make_unique<CBlockCompare>(m_readThreads - 1);
+    return m_blocks.get();
 }
 
 char* CContentCache::BlockA()
@@ -221,7 +235,8 @@ std::size_t CContentCache::MemoryUsed() const
            m_classIds.capacity() * sizeof(std::int32_t) + m_classes.capacity() * sizeof(SClass) +
            (m_jobOfTarget.capacity() + m_jobOfSource.capacity()) * sizeof(std::uint32_t) +
            (m_pool ? m_pool->MemoryUsed() : 0) + m_groupFirst.capacity() * sizeof(std::int32_t) +
-           m_heldBytes + m_recentBytes + m_recentFounders.size() * sizeof(std::int32_t);
+           (m_blocks ? m_blocks->MemoryUsed() : 0) + m_heldBytes + m_recentBytes +
+           m_recentFounders.size() * sizeof(std::int32_t);
 }
 
 } // namespace kin

@@ -16,6 +16,7 @@
 
 namespace kin {
 
+class CBlockCompare;
 class CFileReader;
 class CSameFileTable;
 class CTargetIndex;
@@ -205,10 +206,15 @@ private:
     // 1 equal, 0 differ, -1 the first file failed or changed, -2 the second
     // did, -3 abandoned. Files found equal learn their whole digest on the way.
     int CompareBytes(FileRef refA, FileRef refB);
+    // The same for a large pair, its blocks shared out among threads.
+    int CompareShared(FileRef refA, CFileReader& readerA, FileRef refB, CFileReader& readerB);
     // After a difference in blocks `held` bytes long (still in the buffers,
     // not yet hashed), reads both files to the end for their digests.
     void FinishDigests(CFileReader& readerA, SState& a, CFileReader& readerB, SState& b,
                        std::size_t held);
+    // The reader of a file of this size by several threads; null when it is
+    // read by the walk's thread alone.
+    CBlockCompare* SharedReader(std::uint64_t size);
     char* BlockA();
     char* BlockB();
 
@@ -235,6 +241,8 @@ private:
     int m_readThreads = 1;
     bool m_oneDiskReader = false;
     std::unique_ptr<CPrefixReadPool> m_pool;
+    // Large files are read by several threads at once (see SharedReader).
+    std::unique_ptr<CBlockCompare> m_blocks;
     // Positions in the pool's plan, by canonical target id and by source
     // listing id; kNone once taken or when not planned.
     std::vector<std::uint32_t> m_jobOfTarget;

@@ -1,3 +1,4 @@
+#include "BlockCompare.h"
 #include "DeepChain.h"
 #include "FileReader.h"
 #include "FolderEntries.h"
@@ -258,6 +259,8 @@ private Q_SLOTS:
     void listingThreadsChangeNothingSeen();
     void walkerSkipsLinksAndPseudoFileSystems();
     void readAheadHandsOverWhatItRead_data();
+    void sharedReadingAgreesWithOneReader_data();
+    void sharedReadingAgreesWithOneReader();
     void readAheadHandsOverWhatItRead();
 
 private:
@@ -837,6 +840,83 @@ void TestEngine::readAheadHandsOverWhatItRead()
     cancelled.Cancel();
     bool abandoned = false;
     QVERIFY(!cancelled.Take(0, {}, abandoned));
+}
+
+void TestEngine::sharedReadingAgreesWithOneReader_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("changedAt"); // -1: the copy is equal
+    QTest::addColumn<qint64>("copySize");
+    QTest::addColumn<int>("helpers");
+    constexpr qint64 kBlock = CBlockCompare::kBlockSize;
+    QTest::newRow("equal, blocks and a part")
+        << 5 * kBlock + 77 << qint64(-1) << 5 * kBlock + 77 << 3;
+    QTest::newRow("equal, whole blocks") << 4 * kBlock << qint64(-1) << 4 * kBlock << 1;
+    QTest::newRow("equal, caller alone") << 3 * kBlock + 1 << qint64(-1) << 3 * kBlock + 1 << 0;
+    QTest::newRow("differ in the last byte")
+        << 5 * kBlock + 77 << 5 * kBlock + 76 << 5 * kBlock + 77 << 3;
+    QTest::newRow("differ in the first byte") << 4 * kBlock << qint64(0) << 4 * kBlock << 3;
+    QTest::newRow("copy shorter than said") << 4 * kBlock << qint64(-1) << 3 * kBlock + 5 << 3;
+}
+
+// The digest of a file read by several threads is the one a single reader
+// going block after block builds: classes mix files read either way.
+void TestEngine::sharedReadingAgreesWithOneReader()
+{
+    QFETCH(qint64, size);
+    QFETCH(qint64, changedAt);
+    QFETCH(qint64, copySize);
+    QFETCH(int, helpers);
+    CTestTree tree;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    for (std::size_t at = 0; at < bytes.size(); ++at)
+        bytes[at] = static_cast<char>((at * 2654435761u) >> 13);
+    std::string copy = bytes.substr(0, static_cast<std::size_t>(copySize));
+    if (changedAt >= 0)
+        copy[static_cast<std::size_t>(changedAt)] ^= 1;
+    tree.File("a", bytes);
+    tree.File("b", copy);
+    const int fdA = ::open(tree.Path("a").c_str(), O_RDONLY | O_CLOEXEC);
+    const int fdB = ::open(tree.Path("b").c_str(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fdA >= 0 && fdB >= 0);
+
+    XXH3_state_t* const one = XXH3_createState();
+    XXH3_128bits_reset(one);
+    for (std::size_t at = 0; at < bytes.size(); at += CBlockCompare::kBlockSize)
+        CBlockCompare::AddBlock(one, bytes.data() + at,
+                                std::min(CBlockCompare::kBlockSize, bytes.size() - at));
+    const XXH128_hash_t expected = XXH3_128bits_digest(one);
+    XXH3_freeState(one);
+
+    CBlockCompare shared(helpers);
+    for (int round = 0; round < 3; ++round) {
+        CBlockCompare::SFile a;
+        CBlockCompare::SFile b;
+        a.fd = fdA;
+        b.fd = fdB;
+        bool equal = true;
+        QVERIFY(shared.Run(
+            a, &b, static_cast<std::uint64_t>(size), [] { return true; }, equal));
+        QCOMPARE(equal, changedAt < 0 && copySize == size);
+        QCOMPARE(b.short_, copySize < size);
+        if (equal) {
+            QVERIFY(XXH128_isEqual(CBlockCompare::Whole(a.blocks), expected));
+            QVERIFY(XXH128_isEqual(CBlockCompare::Whole(b.blocks), expected));
+        }
+        CBlockCompare::SFile alone;
+        alone.fd = fdA;
+        QVERIFY(shared.Run(alone, nullptr, static_cast<std::uint64_t>(size), {}, equal));
+        QVERIFY(equal);
+        QVERIFY(XXH128_isEqual(CBlockCompare::Whole(alone.blocks), expected));
+    }
+    // Abandoned by the caller's tick: the run says so and ends.
+    CBlockCompare::SFile a;
+    a.fd = fdA;
+    bool equal = true;
+    QVERIFY(!shared.Run(
+        a, nullptr, static_cast<std::uint64_t>(size), [] { return false; }, equal));
+    ::close(fdA);
+    ::close(fdB);
 }
 
 #include "tst_engine.moc"
