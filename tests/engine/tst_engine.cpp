@@ -909,11 +909,13 @@ void TestEngine::sharedReadingAgreesWithOneReader()
         QVERIFY(equal);
         QVERIFY(XXH128_isEqual(CBlockCompare::Whole(alone.blocks), expected));
     }
-    // Abandoned by the caller's tick: the run says so and ends.
+    // Abandoned by the caller's tick after its first block (alone, so that
+    // no helper has taken the rest already): the run says so and ends.
+    CBlockCompare alone(0);
     CBlockCompare::SFile a;
     a.fd = fdA;
     bool equal = true;
-    QVERIFY(!shared.Run(
+    QVERIFY(!alone.Run(
         a, nullptr, static_cast<std::uint64_t>(size), [] { return false; }, equal));
     ::close(fdA);
     ::close(fdB);
