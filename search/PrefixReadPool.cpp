@@ -238,6 +238,10 @@ void CPrefixReadPool::ReadFromDisk()
         }
         std::stable_sort(places.begin(), places.end(),
                          [](const SPlace& a, const SPlace& b) { return a.offset < b.offset; });
+        // Asked for all at once in that order, so that the disk can take
+        // them in one sweep; then waited for, one by one.
+        for (const SPlace& place : places)
+            ::posix_fadvise(place.fd, 0, kPrefixSize, POSIX_FADV_WILLNEED);
         for (const SPlace& place : places) {
             (void)!::pread(place.fd, scratch.get(), kPrefixSize, 0);
             ::close(place.fd);
