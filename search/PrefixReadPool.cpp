@@ -25,7 +25,7 @@ namespace kin {
 
 CPrefixReadPool::CPrefixReadPool(std::vector<SJob> jobs, int threads, bool oneDiskReader)
     : m_jobs(std::move(jobs)),
-      m_window(std::max<std::size_t>(256, static_cast<std::size_t>(std::max(threads, 1)) * 64)),
+      m_window(std::max<std::size_t>(1024, static_cast<std::size_t>(std::max(threads, 1)) * 128)),
       m_oneDiskReader(oneDiskReader)
 {
     // Slots get their buffers from the workers, as they fill them.
@@ -81,7 +81,7 @@ CPrefixReadPool::Take(std::uint32_t position, const std::function<bool()>& wait,
         m_claimed = position + 1;
         m_taken = position + 1;
         if (m_idle != 0 && RoomForWork())
-            m_work.notify_all();
+            m_work.notify_one();
         return nullptr;
     }
     SSlot& slot = m_slots[position % m_window];
@@ -102,8 +102,9 @@ CPrefixReadPool::Take(std::uint32_t position, const std::function<bool()>& wait,
     }
     slot.ready = false;
     m_taken = position + 1;
+    // One worker is woken; it wakes the next while there is room.
     if (m_idle != 0 && RoomForWork())
-        m_work.notify_all();
+        m_work.notify_one();
     return slot.outcome == EOutcome::Read ? &slot.result : nullptr;
 }
 
@@ -142,6 +143,8 @@ void CPrefixReadPool::Work()
         const std::size_t first = m_claimed;
         const std::size_t last = std::min({m_jobs.size(), first + kClaim, m_taken + m_window - 1});
         m_claimed = last;
+        if (m_idle != 0 && RoomForWork())
+            m_work.notify_one();
         lock.unlock();
         for (std::size_t position = first; position < last; ++position) {
             std::unique_ptr<char[]>& buffer = own[position - first];
