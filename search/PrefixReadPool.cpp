@@ -23,8 +23,9 @@
 
 namespace kin {
 
-CPrefixReadPool::CPrefixReadPool(std::vector<SJob> jobs, int threads, bool oneDiskReader)
-    : m_jobs(std::move(jobs)),
+CPrefixReadPool::CPrefixReadPool(const CTargetIndex& first, const CTargetIndex* second,
+                                 std::vector<SJob> jobs, int threads, bool oneDiskReader)
+    : m_first(first), m_second(second), m_jobs(std::move(jobs)),
       m_window(std::max<std::size_t>(1024, static_cast<std::size_t>(std::max(threads, 1)) * 128)),
       m_oneDiskReader(oneDiskReader)
 {
@@ -154,7 +155,7 @@ void CPrefixReadPool::Work()
             // Only the listings' fixed tables are read here: they are not
             // changed while the walk runs.
             path.clear();
-            job.list->AppendFullPath(job.id, path);
+            ListOf(job).AppendFullPath(job.id, path);
             read[position - first] =
                 ReadFor(position, path, own[position - first].get(), results[position - first]);
         }
@@ -230,7 +231,7 @@ void CPrefixReadPool::ReadFromDisk()
         for (std::size_t position = first; position < last; ++position) {
             const SJob& job = m_jobs[position];
             path.clear();
-            job.list->AppendFullPath(job.id, path);
+            ListOf(job).AppendFullPath(job.id, path);
             const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
             if (fd < 0)
                 continue;
@@ -256,15 +257,16 @@ void CPrefixReadPool::ReadFromDisk()
 }
 
 CPrefixReadPool::ERead CPrefixReadPool::ReadOne(const std::string& path, const SJob& job,
-                                                char* buffer, SResult& result, bool cachedOnly)
+                                                char* buffer, SResult& result,
+                                                bool cachedOnly) const
 {
     result = SResult{};
     CFileReader reader;
     if (!reader.Open(path))
         return ERead::LeftToWalk;
     result.facts = reader.Facts();
-    if (result.facts.device != job.list->Device(job.id) ||
-        result.facts.inode != job.list->Inode(job.id))
+    const CTargetIndex& list = ListOf(job);
+    if (result.facts.device != list.Device(job.id) || result.facts.inode != list.Inode(job.id))
         return ERead::LeftToWalk;
     const std::size_t want =
         result.facts.size < kPrefixSize ? static_cast<std::size_t>(result.facts.size) : kPrefixSize;

@@ -35,10 +35,11 @@ class CPrefixReadPool
 public:
     static constexpr std::size_t kPrefixSize = 16 * 1024;
 
+    // A file of one of the two listings the pool reads from.
     struct SJob
     {
-        const CTargetIndex* list; // where the file is listed
         std::uint32_t id;
+        bool second; // of the second listing
     };
     struct SResult
     {
@@ -53,7 +54,8 @@ public:
     // page cache holds; when they miss, a single reader brings the files of
     // the stretch of the plan from there into the cache, in the order of
     // their place on the disk.
-    CPrefixReadPool(std::vector<SJob> jobs, int threads, bool oneDiskReader = false);
+    CPrefixReadPool(const CTargetIndex& first, const CTargetIndex* second, std::vector<SJob> jobs,
+                    int threads, bool oneDiskReader = false);
     ~CPrefixReadPool();
     CPrefixReadPool(const CPrefixReadPool&) = delete;
     CPrefixReadPool& operator=(const CPrefixReadPool&) = delete;
@@ -98,11 +100,14 @@ private:
         NotCached,
     };
     // One reading into `buffer`, from the page cache alone when `cachedOnly`.
-    static ERead ReadOne(const std::string& path, const SJob& job, char* buffer, SResult& result,
-                         bool cachedOnly);
+    ERead ReadOne(const std::string& path, const SJob& job, char* buffer, SResult& result,
+                  bool cachedOnly) const;
+    const CTargetIndex& ListOf(const SJob& job) const { return job.second ? *m_second : m_first; }
     // A worker's reading: on a miss in the cache, it waits for the disk reader.
     bool ReadFor(std::size_t position, const std::string& path, char* buffer, SResult& result);
 
+    const CTargetIndex& m_first;
+    const CTargetIndex* const m_second;
     const std::vector<SJob> m_jobs;
     const std::size_t m_window;
     const bool m_oneDiskReader;
