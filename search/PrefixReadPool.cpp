@@ -29,7 +29,6 @@ CPrefixReadPool::CPrefixReadPool(const CTargetIndex& first, const CTargetIndex* 
       m_window(std::max<std::size_t>(1024, static_cast<std::size_t>(std::max(threads, 1)) * 128)),
       m_oneDiskReader(oneDiskReader)
 {
-    // Slots get their buffers from the workers, as they fill them.
     m_slots.resize(m_window);
     for (int i = 0; i < threads; ++i)
         m_threads.emplace_back([this] { Work(); });
@@ -168,8 +167,15 @@ void CPrefixReadPool::Work()
             SSlot& slot = m_slots[position % m_window];
             slot.result = result;
             if (result.bytes) {
-                std::swap(slot.buffer, own[position - first]);
-                slot.result.bytes = slot.buffer.get();
+                // Copied out at its own length: a window of small files
+                // holds no more than their bytes.
+                static const char kEmpty = 0;
+                slot.buffer.reset();
+                if (result.length != 0) {
+                    slot.buffer = std::make_unique_for_overwrite<char[]>(result.length);
+                    std::memcpy(slot.buffer.get(), result.bytes, result.length);
+                }
+                slot.result.bytes = result.length != 0 ? slot.buffer.get() : &kEmpty;
             }
             slot.outcome = read[position - first] ? EOutcome::Read : EOutcome::LeftToWalk;
             slot.position = static_cast<std::uint32_t>(position);

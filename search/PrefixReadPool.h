@@ -25,7 +25,8 @@ class CTargetIndex;
 // open and read only: they never touch the host, the match store or the
 // content cache, and each keeps to its own buffer until it hands a result
 // over. Only a window of positions beyond the walk's is read ahead, so memory
-// is bounded by (window + 4 x workers) first blocks whatever the run's length.
+// is bounded by (window + 4 x workers) first blocks whatever the run's length;
+// a small file's bytes wait in the window at their own length.
 //
 // Only a clean read is handed over. A file a worker cannot open or read, or
 // finds changed or elsewhere, is left to the walk, which reads it again
