@@ -241,6 +241,14 @@ void CPrefixReadPool::ReadFromDisk()
             const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
             if (fd < 0)
                 continue;
+            // Only the listed file is read, never what its name leads to now.
+            SFileFacts facts;
+            const CTargetIndex& list = ListOf(job);
+            if (!StatFd(fd, facts) || facts.kind != EEntryKind::File ||
+                facts.device != list.Device(job.id) || facts.inode != list.Inode(job.id)) {
+                ::close(fd);
+                continue;
+            }
             std::uint64_t offset = ~0ull;
             if (!PhysicalOffset(fd, offset))
                 offset = ~0ull;
