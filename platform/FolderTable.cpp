@@ -189,10 +189,7 @@ void CFolderTable::Release(std::uint32_t slot) const
 {
     Unlink(slot);
     SSlot& s = m_slots[slot];
-    if (m_closer)
-        m_closer(s.fd);
-    else
-        ::close(s.fd);
+    ::close(s.fd);
     const std::uint32_t folder = s.folder;
     m_slotOf[folder] = kNone;
     s.fd = -1;

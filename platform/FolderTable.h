@@ -3,7 +3,6 @@
 #include "FileFacts.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,10 +60,6 @@ public:
     std::size_t Capacity() const { return m_capacity; }
     std::size_t OpenCount() const { return m_open; }
     void SetCapacity(std::size_t capacity);
-    // While set, a descriptor given up is handed to `closer` (which must
-    // close it) instead of closed here: closing a folder costs a system
-    // call a walk's thread can leave to a helper.
-    void SetCloser(std::function<void(int)> closer) { m_closer = std::move(closer); }
 
     void Clear();
     std::size_t MemoryUsed() const;
@@ -120,7 +115,6 @@ private:
     mutable std::uint32_t m_newest[2] = {kNone, kNone};
     mutable std::uint32_t m_oldest[2] = {kNone, kNone};
     mutable std::size_t m_open = 0;
-    std::function<void(int)> m_closer;
 };
 
 // Where a listed file can be opened again: the folder it was found in and the

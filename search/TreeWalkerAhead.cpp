@@ -71,11 +71,6 @@ struct STask
 // Beyond this many subfolders ahead of where it is, a folder asks for no
 // more, so deeper folders, needed sooner, find room.
 constexpr std::size_t kAheadPerFolder = 32;
-// Descriptors the walk gave up are closed by helpers a batch at a time, when
-// they have no folder to list; beyond the most left waiting, the walk closes
-// its own.
-constexpr std::size_t kCloseBatch = 16;
-constexpr std::size_t kMostCloses = 64;
 
 class CListingPool
 {
@@ -97,8 +92,6 @@ public:
         m_work.notify_all();
         for (std::thread& thread : m_threads)
             thread.join();
-        for (const int fd : m_closes)
-            ::close(fd);
     }
 
     CListingPool(const CListingPool&) = delete;
@@ -121,22 +114,6 @@ public:
         // every batch costs more than the listing.
         const std::size_t wake = std::min(batch.size(), m_threads.size());
         for (std::size_t i = 0; i < wake; ++i)
-            m_work.notify_one();
-    }
-
-    // Closes `fd` on a helper, or here when too many wait already.
-    void Close(int fd)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (m_closes.size() >= kMostCloses) {
-            lock.unlock();
-            ::close(fd);
-            return;
-        }
-        m_closes.push_back(fd);
-        const bool wake = m_closes.size() == kCloseBatch;
-        lock.unlock();
-        if (wake)
             m_work.notify_one();
     }
 
@@ -246,20 +223,9 @@ private:
                     std::this_thread::yield();
                 lock.lock();
             }
-            m_work.wait(lock, [this] {
-                return m_stop || !m_queue.empty() || m_closes.size() >= kCloseBatch;
-            });
+            m_work.wait(lock, [this] { return m_stop || !m_queue.empty(); });
             if (m_stop)
                 return;
-            if (m_queue.empty()) {
-                std::vector<int> closes;
-                closes.swap(m_closes);
-                lock.unlock();
-                for (const int fd : closes)
-                    ::close(fd);
-                lock.lock();
-                continue;
-            }
             std::shared_ptr<STask> task = std::move(m_queue.back());
             m_queue.pop_back();
             m_queued.store(m_queue.size(), std::memory_order_relaxed);
@@ -277,7 +243,6 @@ private:
     std::condition_variable m_work;
     std::condition_variable m_done;
     std::deque<std::shared_ptr<STask>> m_queue;
-    std::vector<int> m_closes;
     std::vector<std::thread> m_threads;
     std::atomic<std::size_t> m_queued{0};
     const std::size_t m_budget;
@@ -324,13 +289,6 @@ bool CTreeWalker::WalkAhead(const std::string& folderPath, CFolderTable& folders
 
     const std::size_t budget = AheadBudget();
     CListingPool pool(m_threads, budget, m_filter, m_factsWanted);
-    // Given back before the pool ends, which closes what is left.
-    struct SCloser
-    {
-        CFolderTable& folders;
-        ~SCloser() { folders.SetCloser({}); }
-    } closer{folders};
-    folders.SetCloser([&pool](int fd) { pool.Close(fd); });
     std::atomic<std::size_t>& alive = pool.alive;
     std::vector<std::unique_ptr<SAheadFrame>> stack;
     std::unordered_set<SDeviceInode, SDeviceInodeHash> onPath;

@@ -18,7 +18,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -553,23 +552,6 @@ void TestPlatform::folderTableKeepsAncestorsOpen()
     error = 0;
     QCOMPARE(table.Descriptor(leaves[0], error), -1);
     QCOMPARE(error, ENOENT);
-
-    // With a closer, what is given up is handed over still open, once each.
-    QVERIFY(::rename(tree.Path("moved").c_str(), tree.Path("set").c_str()) == 0);
-    std::vector<int> handed;
-    table.SetCloser([&](int fd) { handed.push_back(fd); });
-    for (const std::uint32_t leaf : leaves)
-        QVERIFY(table.Descriptor(leaf, error) >= 0);
-    table.CloseAll();
-    table.SetCloser({});
-    QCOMPARE(table.OpenCount(), std::size_t(0));
-    QCOMPARE(handed.size(), std::size_t(2 + leaves.size()));
-    std::sort(handed.begin(), handed.end());
-    QVERIFY(std::adjacent_find(handed.begin(), handed.end()) == handed.end());
-    for (const int fd : handed) {
-        QVERIFY(::fcntl(fd, F_GETFD) != -1);
-        ::close(fd);
-    }
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)
