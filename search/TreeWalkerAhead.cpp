@@ -59,6 +59,7 @@ struct STask
     std::string path;
     std::string relative; // the folder's own path below the set item, when filtered by paths
     std::string order;    // where the walk meets it, see OrderOf
+    std::uint64_t sequence = 0; // when it was asked for
     std::unique_ptr<CFolderEntries> entries = std::make_unique<CFolderEntries>();
     bool listed = false;
     // Subfolders the helper asked for ahead, by entry, and how far it looked.
@@ -70,9 +71,15 @@ struct STask
 };
 
 // A key that sorts folders in the order the walk enters them: the entry
-// indices on the way from the set item, each big-endian.
+// indices on the way from the set item, each big-endian. Past a depth it
+// stops growing, so a deep chain's keys (one in every frame) cost no more
+// than that; folders below it are taken the latest asked for first.
+constexpr std::size_t kOrderLevels = 64;
+
 std::string OrderOf(const std::string& parent, std::size_t index)
 {
+    if (parent.size() >= 4 * kOrderLevels)
+        return parent;
     std::string order;
     order.reserve(parent.size() + 4);
     order = parent;
@@ -86,7 +93,9 @@ struct SEarlier
 {
     bool operator()(const std::shared_ptr<STask>& a, const std::shared_ptr<STask>& b) const
     {
-        return a->order < b->order;
+        if (a->order != b->order)
+            return a->order < b->order;
+        return a->sequence > b->sequence;
     }
 };
 
@@ -129,6 +138,7 @@ public:
                 return;
             for (const auto& task : batch) {
                 task->state = ETaskState::Queued;
+                task->sequence = m_sequence++;
                 m_queue.insert(task);
             }
             m_queued.store(m_queue.size(), std::memory_order_relaxed);
@@ -268,6 +278,7 @@ private:
     std::set<std::shared_ptr<STask>, SEarlier> m_queue;
     std::vector<std::thread> m_threads;
     std::atomic<std::size_t> m_queued{0};
+    std::uint64_t m_sequence = 0;
     const std::size_t m_budget;
     const CWalkFilter* m_filter;
     const bool m_factsWanted;
