@@ -12,9 +12,10 @@ int searchrun::ListingThreads(int setting)
         return 0;
     if (setting > 1)
         return setting;
-    // Reading many small folders stops gaining at a few threads, where the
-    // kernel's locks on the inode and dentry caches take over (measured by
-    // bench/listing), so the machine's choice stays small.
+    // Listing many small folders stops gaining at about four threads and
+    // loses beyond eight (bench/listing), for the counting passes and the
+    // source walk alike: more helpers spend more time waking and yielding to
+    // one another than listing. So the machine's choice stays small.
     const unsigned cores = std::thread::hardware_concurrency();
     return static_cast<int>(std::clamp(cores, 1u, 4u));
 }
