@@ -896,10 +896,10 @@ void TestEngine::readAheadHandsOverWhatItRead()
         SFileFacts facts;
         QVERIFY(StatPath(path, false, facts));
         index.AddItemFile(path, facts);
-        jobs.push_back({&index, static_cast<std::uint32_t>(i)});
+        jobs.push_back({static_cast<std::uint32_t>(i), false});
         bodies.push_back(std::move(body));
     }
-    CPrefixReadPool pool(jobs, 4, oneDiskReader);
+    CPrefixReadPool pool(index, nullptr, jobs, 4, oneDiskReader);
     int handedOver = 0;
     for (std::size_t position = 0; position < jobs.size();
          position += static_cast<std::size_t>(stride)) {
@@ -929,7 +929,7 @@ void TestEngine::readAheadHandsOverWhatItRead()
     qInfo("%d of %zu first blocks handed over", handedOver,
           (jobs.size() + static_cast<std::size_t>(stride) - 1) / static_cast<std::size_t>(stride));
     // Cancelled with workers still reading: they stop without a result taken.
-    CPrefixReadPool cancelled(jobs, 4, oneDiskReader);
+    CPrefixReadPool cancelled(index, nullptr, jobs, 4, oneDiskReader);
     cancelled.Cancel();
     bool abandoned = false;
     QVERIFY(!cancelled.Take(0, {}, abandoned));
