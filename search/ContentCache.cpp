@@ -8,7 +8,6 @@
 #include "TargetIndex.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <utility>
 
 namespace kin {
@@ -46,7 +45,7 @@ void CContentCache::SetSources(const CTargetIndex& sources, const std::function<
     std::vector<CPrefixReadPool::SJob> jobs;
     std::vector<std::uint32_t> jobOfTarget(m_index->Count(), kNone);
     std::vector<std::uint32_t> jobOfSource(sources.Count(), kNone);
-    std::unordered_set<std::uint64_t> planned;
+    std::vector<bool> planned(m_index->Count(), false); // by the chain's place
     CFileRecord record;
     const auto plan = [&](std::uint32_t& job, bool source, std::uint32_t id) {
         if (job != kNone)
@@ -62,7 +61,8 @@ void CContentCache::SetSources(const CTargetIndex& sources, const std::function<
         const std::span<const std::uint32_t> chain = m_index->Chain(key);
         if (chain.empty())
             continue;
-        if (planned.insert(key).second) {
+        if (!planned[m_index->PlaceOf(chain)]) {
+            planned[m_index->PlaceOf(chain)] = true;
             for (const std::uint32_t id : chain) {
                 const std::uint32_t ref = m_same->Canonical(id);
                 plan(jobOfTarget[ref], false, ref);

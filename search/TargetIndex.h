@@ -61,6 +61,12 @@ public:
     // memory in order.
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
     std::span<const std::uint32_t> Chain(std::uint64_t key) const;
+    // Where a non-empty chain lies among all the chains' ids: below Count(),
+    // and a different place for every chain.
+    std::uint32_t PlaceOf(std::span<const std::uint32_t> chain) const
+    {
+        return static_cast<std::uint32_t>(chain.data() - m_chains.data());
+    }
     // Asks for the memory a later Load(id) reads, in three steps that each
     // need the previous one's line in cache: the entry, then the name and
     // the folder's start, then the folder's path. Given ids far enough
