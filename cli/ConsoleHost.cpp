@@ -194,6 +194,22 @@ void CConsoleHost::ShowRecord(ESide side, std::uint64_t index)
     }
 }
 
+void CConsoleHost::ShowTargetRecords(std::uint64_t first, std::uint64_t count)
+{
+    if (m_settings.unmatched)
+        return;
+    const CMatchStore& store = m_run.Store();
+    const ITargetCatalog* catalog = store.Catalog();
+    const std::span<const std::uint32_t> ids = store.TargetIds(first, count);
+    const bool separated =
+        m_settings.format == EPairFormat::Tab || m_settings.format == EPairFormat::Null;
+    if (!catalog || !separated || ids.size() != count) {
+        ISearchHost::ShowTargetRecords(first, count);
+        return;
+    }
+    m_writer.WriteSeparatedRun(*catalog, ids);
+}
+
 void CConsoleHost::ReportUnreadable(const std::string& path, int error)
 {
     if (m_settings.quiet)

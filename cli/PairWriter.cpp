@@ -67,6 +67,8 @@ void CPairWriter::SetSource(std::string_view source)
     case EPairFormat::Tab:
     case EPairFormat::Null:
         m_source.head.assign(source);
+        m_lead.assign(source);
+        m_lead.push_back(m_format == EPairFormat::Null ? '\0' : '\t');
         break;
     case EPairFormat::Json:
         FormatJsonSource(source, m_source);
@@ -74,6 +76,22 @@ void CPairWriter::SetSource(std::string_view source)
     case EPairFormat::Csv:
         FormatCsvSource(source, m_source);
         break;
+    }
+}
+
+void CPairWriter::WriteSeparatedRun(const ITargetCatalog& catalog,
+                                    std::span<const std::uint32_t> ids)
+{
+    const bool nul = m_format == EPairFormat::Null;
+    const std::string_view end = nul ? std::string_view("\0", 1) : std::string_view("\n");
+    // Slices keep the buffer near its flushing size.
+    constexpr std::size_t kSlice = 256;
+    while (!ids.empty() && !m_broken) {
+        const std::span<const std::uint32_t> slice = ids.first(std::min(kSlice, ids.size()));
+        catalog.AppendPathLines(slice, m_lead, end, m_buffer);
+        ids = ids.subspan(slice.size());
+        if (m_buffer.size() >= kFlushBytes)
+            Flush();
     }
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "PairFormat.h"
+#include "TargetCatalog.h"
 
 #include <chrono>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -48,6 +50,8 @@ public:
         if (m_buffer.size() >= kFlushBytes)
             Flush();
     }
+    // Pairs of the current source with each of `ids` in the tab or NUL form.
+    void WriteSeparatedRun(const ITargetCatalog& catalog, std::span<const std::uint32_t> ids);
     // One file, not a pair (a source file with no similar target file).
     void WriteFile(std::string_view path, std::uint64_t size, std::int64_t modified);
     // Writes what is buffered if it has waited long enough.
@@ -69,6 +73,7 @@ private:
     EPairFormat m_format;
     std::string m_buffer;
     SSourceRecordPart m_source; // the raw path in the tab and NUL forms
+    std::string m_lead;         // there, the path and its separator
     bool m_broken = false;
     int m_writeError = 0;
     std::chrono::steady_clock::time_point m_lastFlush;

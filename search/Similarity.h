@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileRecord.h"
+#include "Names.h"
 #include "SearchTypes.h"
 
 #include <cstddef>
@@ -52,5 +53,41 @@ private:
 // Non-zero when similar.
 int IsSimilar(const COptionSet& options, const CFileRecord& source, const CFileRecord& target,
               IContentComparer& contents);
+
+// The same tests with a comparer of a type known here, so the loop over a
+// long run of candidates calls no function for a pair.
+template <typename Comparer>
+int IsSimilarWith(const COptionSet& options, const CFileRecord& source, const CFileRecord& target,
+                  Comparer& contents)
+{
+    // Names are found only when a test reads them: most option sets never do,
+    // and this runs once for every candidate pair.
+    if (options.name || options.extension) {
+        const std::string_view sourceName = source.Name();
+        const std::string_view targetName = target.Name();
+        if (options.name &&
+            !EqualIgnoringCase(NameWithoutExtension(targetName), NameWithoutExtension(sourceName)))
+            return 0;
+        if (options.extension &&
+            !EqualIgnoringCase(ExtensionOf(targetName), ExtensionOf(sourceName)))
+            return 0;
+    }
+    // A file met twice is itself whatever changed in between: its facts are
+    // compared only with other files'.
+    const bool itself = source.SameFileAs(target);
+    if (options.size && source.size != target.size && !itself)
+        return 0;
+    if (options.created) {
+        // An unknown birth time equals nothing, except the same file's own.
+        const bool bothKnown = source.createdKnown && target.createdKnown;
+        if (bothKnown ? source.created != target.created && !itself : !itself)
+            return 0;
+    }
+    if (options.modified && source.modified != target.modified && !itself)
+        return 0;
+    if (options.content && contents.CompareContents(source, target) != 1)
+        return 0;
+    return 1;
+}
 
 } // namespace kin

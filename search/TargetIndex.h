@@ -38,9 +38,25 @@ public:
     void Load(std::uint32_t id, CFileRecord& record) const override;
     // The same without building the path: Name() and every fact work, and
     // the file can be opened; fullPath is left empty.
-    void LoadFacts(std::uint32_t id, CFileRecord& record) const;
+    void LoadFacts(std::uint32_t id, CFileRecord& record) const
+    {
+        const SEntry& entry = Entry(id);
+        record.created = entry.created;
+        record.createdKnown = entry.createdKnown;
+        record.modified = entry.modified;
+        record.modifiedNanos = entry.modifiedNanos;
+        record.folder = 0;
+        record.size = entry.size;
+        record.device = entry.device;
+        record.inode = entry.inode;
+        record.location = {&m_folders, entry.folder};
+        record.listedName = std::string_view(m_names).substr(entry.nameStart, entry.nameLength);
+        record.fullPath.clear();
+    }
     std::string FullPath(std::uint32_t id) const override;
     void AppendFullPath(std::uint32_t id, std::string& out) const override;
+    void AppendPathLines(std::span<const std::uint32_t> ids, std::string_view before,
+                         std::string_view after, std::string& out) const override;
     std::string_view Name(std::uint32_t id) const;
     // Where the file is opened to read it.
     SFileLocation Location(std::uint32_t id) const { return {&m_folders, Entry(id).folder}; }
