@@ -188,9 +188,10 @@ void CSearchRun::CImpl::VisitInStretches(std::span<const std::uint32_t> ids)
     // A stretch takes a few microseconds, so the host is still pumped far
     // more often than every 15 ms.
     constexpr std::size_t kStretch = 1024;
-    constexpr std::size_t kAhead = 8;
+    constexpr std::size_t kAhead = 16;
     const bool names = m_options.name || m_options.extension;
     searchrun::CKnownComparer known(m_content);
+    const SNameParts sourceName(names ? m_source.Name() : std::string_view());
     const std::size_t n = ids.size();
     std::size_t i = 0;
     while (i < n) {
@@ -200,17 +201,16 @@ void CSearchRun::CImpl::VisitInStretches(std::span<const std::uint32_t> ids)
         bool deferred = false;
         m_matched.clear();
         for (; i < end; ++i) {
-            if (i + kAhead < n) {
-                if (names)
-                    m_index->PrefetchName(ids[i + kAhead]);
-                else
-                    m_index->PrefetchEntry(ids[i + kAhead]);
-            }
+            // The entry first; a name is asked for once its entry is near.
+            if (i + 2 * kAhead < n)
+                m_index->PrefetchEntry(ids[i + 2 * kAhead]);
+            if (names && i + kAhead < n)
+                m_index->PrefetchName(ids[i + kAhead]);
             const std::uint32_t id = ids[i];
             m_index->LoadFacts(id, m_target);
             if (!(m_filter.skipSameFile && m_source.SameFileAs(m_target))) {
                 known.Aim(id);
-                const int similar = IsSimilarWith(m_options, m_source, m_target, known);
+                const int similar = IsSimilarWith(m_options, m_source, sourceName, m_target, known);
                 if (known.Deferred()) {
                     known.ClearDeferred();
                     deferred = true;

@@ -68,7 +68,9 @@ int CDirectContentComparer::CompareContents(const CFileRecord& source, const CFi
 int IsSimilar(const COptionSet& options, const CFileRecord& source, const CFileRecord& target,
               IContentComparer& contents)
 {
-    return IsSimilarWith(options, source, target, contents);
+    const bool names = options.name || options.extension;
+    return IsSimilarWith(options, source, SNameParts(names ? source.Name() : std::string_view()),
+                         target, contents);
 }
 
 } // namespace kin
