@@ -4,10 +4,12 @@
 #include "Names.h"
 #include "Similarity.h"
 
+#include <sys/mman.h>
 #include <xxhash.h>
 
 #include <bit>
 #include <cstring>
+#include <new>
 
 namespace kin {
 
@@ -42,8 +44,16 @@ void CTargetIndex::AddItemFile(std::string_view path, const SFileFacts& facts)
 void CTargetIndex::Append(std::uint32_t folder, std::string_view name, const SFileFacts& facts,
                           bool itemFile)
 {
-    if ((m_count & (kBlockSize - 1)) == 0)
-        m_blocks.push_back(std::make_unique<SEntry[]>(kBlockSize));
+    if ((m_count & (kBlockSize - 1)) == 0) {
+        constexpr std::size_t kBytes = kBlockSize * sizeof(SEntry);
+        void* block = std::aligned_alloc(kBytes, kBytes);
+        if (!block)
+            throw std::bad_alloc();
+        // The candidates of a chain lie all over the index: on huge pages
+        // most of them are reached without a page walk.
+        ::madvise(block, kBytes, MADV_HUGEPAGE);
+        m_blocks.emplace_back(static_cast<SEntry*>(block));
+    }
     SEntry& entry = m_blocks.back()[m_count & (kBlockSize - 1)];
     entry.size = facts.size;
     entry.modified = facts.modified;

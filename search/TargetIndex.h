@@ -6,6 +6,7 @@
 #include "TargetCatalog.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <span>
@@ -114,9 +115,9 @@ private:
         std::uint32_t length;
     };
 
-    // Entries live in fixed blocks: growing never copies them, and the last
-    // block is the only one partly unused.
-    static constexpr std::uint32_t kBlockShift = 12;
+    // Entries live in fixed blocks of one huge page each: growing never
+    // copies them, and the last block is the only one partly unused.
+    static constexpr std::uint32_t kBlockShift = 15;
     static constexpr std::uint32_t kBlockSize = 1u << kBlockShift;
     const SEntry& Entry(std::uint32_t id) const
     {
@@ -128,7 +129,11 @@ private:
                       std::int64_t created, std::uint64_t device, std::uint64_t inode,
                       std::int64_t modified) const;
 
-    std::vector<std::unique_ptr<SEntry[]>> m_blocks;
+    struct SFreeBlock
+    {
+        void operator()(SEntry* block) const { std::free(block); }
+    };
+    std::vector<std::unique_ptr<SEntry[], SFreeBlock>> m_blocks;
     std::uint32_t m_count = 0;
     std::string m_names;
     CFolderTable m_folders;
