@@ -201,13 +201,18 @@ void CConsoleHost::ShowTargetRecords(std::uint64_t first, std::uint64_t count)
     const CMatchStore& store = m_run.Store();
     const ITargetCatalog* catalog = store.Catalog();
     const std::span<const std::uint32_t> ids = store.TargetIds(first, count);
-    const bool separated =
-        m_settings.format == EPairFormat::Tab || m_settings.format == EPairFormat::Null;
-    if (!catalog || !separated || ids.size() != count) {
+    if (!catalog || ids.size() != count) {
         ISearchHost::ShowTargetRecords(first, count);
         return;
     }
-    m_writer.WriteSeparatedRun(*catalog, ids);
+    if (m_settings.format == EPairFormat::Tab || m_settings.format == EPairFormat::Null) {
+        m_writer.WriteSeparatedRun(*catalog, ids);
+        return;
+    }
+    for (const std::uint32_t id : ids) {
+        catalog->Load(id, m_target);
+        m_writer.Write(m_target.fullPath, m_target.size, m_target.modified);
+    }
 }
 
 void CConsoleHost::ReportUnreadable(const std::string& path, int error)
