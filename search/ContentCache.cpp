@@ -1,6 +1,7 @@
 // The content cache's targets and sources, read-ahead and first-block digests.
 #include "ContentCache.h"
 
+#include "BlockCompare.h"
 #include "FileReader.h"
 #include "PrefixReadPool.h"
 #include "SameFileTable.h"
@@ -20,13 +21,16 @@ CContentCache::CContentCache(IFileOpener& opener, std::function<bool()> tick, Re
 CContentCache::~CContentCache() = default;
 
 void CContentCache::SetTargets(const CTargetIndex& index, const CSameFileTable& same,
-                               int readThreads)
+                               int readThreads, bool oneDiskReader)
 {
     static_assert(CPrefixReadPool::kPrefixSize == kPrefixSize);
+    static_assert(CBlockCompare::kBlockSize == kBlockSize);
     m_index = &index;
     m_same = &same;
     m_pool.reset();
     m_readThreads = readThreads;
+    m_oneDiskReader = oneDiskReader;
+    m_blocks.reset();
     m_states.assign(index.Count(), SState{});
     m_classIds.assign(index.Count(), kNoClass);
 }
@@ -70,14 +74,18 @@ void CContentCache::SetSources(const CTargetIndex& sources, const std::function<
         else
             plan(jobOfSource[k], sources, k);
     }
-    // Starting the workers costs more than a few files take to read.
-    if (jobs.size() < 64)
+    // Starting a worker costs more than a few files take to read.
+    constexpr std::size_t kFilesPerWorker = 32;
+    if (jobs.size() < 8)
         return;
+    const int threads = static_cast<int>(
+        std::min<std::size_t>(static_cast<std::size_t>(m_readThreads),
+                              (jobs.size() + kFilesPerWorker - 1) / kFilesPerWorker));
     m_jobOfTarget = std::move(jobOfTarget);
     m_jobOfSource = std::move(jobOfSource);
     m_sources = &sources;
     m_sourceCursor = 0;
-    m_pool = std::make_unique<CPrefixReadPool>(std::move(jobs), m_readThreads);
+    m_pool = std::make_unique<CPrefixReadPool>(std::move(jobs), threads, m_oneDiskReader);
 }
 
 void CContentCache::BeginSource(const CFileRecord& source)
@@ -111,6 +119,17 @@ const std::string& CContentCache::PathOf(FileRef ref)
     m_path.clear();
     m_index->AppendFullPath(ref, m_path);
     return m_path;
+}
+
+CBlockCompare* CContentCache::SharedReader(std::uint64_t size)
+{
+    // Off a disk that seeks, and for files large enough to pay for waking
+    // the helpers, which start with the first such file.
+    if (m_readThreads <= 1 || m_oneDiskReader || size < kTailFrom)
+        return nullptr;
+    if (!m_blocks)
+        m_blocks = std::make_unique<CBlockCompare>(m_readThreads - 1);
+    return m_blocks.get();
 }
 
 char* CContentCache::BlockA()
@@ -216,7 +235,8 @@ std::size_t CContentCache::MemoryUsed() const
            m_classIds.capacity() * sizeof(std::int32_t) + m_classes.capacity() * sizeof(SClass) +
            (m_jobOfTarget.capacity() + m_jobOfSource.capacity()) * sizeof(std::uint32_t) +
            (m_pool ? m_pool->MemoryUsed() : 0) + m_groupFirst.capacity() * sizeof(std::int32_t) +
-           m_heldBytes;
+           (m_blocks ? m_blocks->MemoryUsed() : 0) + m_heldBytes + m_recentBytes +
+           m_recentFounders.size() * sizeof(std::int32_t);
 }
 
 } // namespace kin

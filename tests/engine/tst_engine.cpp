@@ -1,10 +1,13 @@
+#include "BlockCompare.h"
 #include "DeepChain.h"
 #include "FileReader.h"
 #include "FolderEntries.h"
 #include "MountTable.h"
 #include "NullHost.h"
+#include "PrefixReadPool.h"
 #include "SearchRun.h"
 #include "Similarity.h"
+#include "TargetIndex.h"
 #include "TestTree.h"
 #include "TreeWalker.h"
 
@@ -267,6 +270,10 @@ private Q_SLOTS:
     void listingThreadsChangeNothingSeen_data();
     void listingThreadsChangeNothingSeen();
     void walkerSkipsLinksAndPseudoFileSystems();
+    void readAheadHandsOverWhatItRead_data();
+    void sharedReadingAgreesWithOneReader_data();
+    void sharedReadingAgreesWithOneReader();
+    void readAheadHandsOverWhatItRead();
     void stretchesArePumpedAndStopped_data();
     void stretchesArePumpedAndStopped();
 
@@ -424,9 +431,9 @@ void TestEngine::smallFilesAreReadOnce_data()
     QTest::newRow("one block") << 16384;
 }
 
-// Files no larger than the first block: each one is opened once, and the
-// representative of a class once more when a second member turns up. Half
-// of the files differ from the others in their last byte only.
+// Files no larger than the first block: each one is opened once; a class
+// compares its later members with its founder's bytes, kept from that read.
+// Half of the files differ from the others in their last byte only.
 void TestEngine::smallFilesAreReadOnce()
 {
     QFETCH(int, size);
@@ -447,7 +454,7 @@ void TestEngine::smallFilesAreReadOnce()
     int total = 0;
     for (const auto& [path, count] : opener.opens)
         total += count;
-    QCOMPARE(total, 12 + 2);
+    QCOMPARE(total, 12);
 }
 
 // A file nobody can open is still the same file as itself, and equal to
@@ -873,4 +880,159 @@ void TestEngine::stretchesArePumpedAndStopped()
 }
 
 QTEST_GUILESS_MAIN(TestEngine)
+void TestEngine::readAheadHandsOverWhatItRead_data()
+{
+    QTest::addColumn<bool>("oneDiskReader");
+    QTest::addColumn<int>("stride");
+    QTest::newRow("workers") << false << 1;
+    QTest::newRow("workers, positions passed over") << false << 3;
+    QTest::newRow("one disk reader, not cached") << true << 1;
+    QTest::newRow("one disk reader, positions passed over") << true << 5;
+}
+
+void TestEngine::readAheadHandsOverWhatItRead()
+{
+    QFETCH(bool, oneDiskReader);
+    QFETCH(int, stride);
+    CTestTree tree;
+    CTargetIndex index;
+    std::vector<std::string> bodies;
+    std::vector<CPrefixReadPool::SJob> jobs;
+    for (int i = 0; i < 600; ++i) {
+        // Sizes about the first block's, below, at and above it.
+        const std::size_t size = (static_cast<std::size_t>(i) * 7919) % 40000;
+        std::string body(size, '\0');
+        for (std::size_t at = 0; at < size; ++at)
+            body[at] = static_cast<char>((at * 31 + static_cast<std::size_t>(i)) & 0xFF);
+        const std::string name = "d" + std::to_string(i % 7) + "/f" + std::to_string(i);
+        tree.Folder("d" + std::to_string(i % 7));
+        tree.File(name, body);
+        const std::string path = tree.Path(name);
+        if (oneDiskReader) {
+            // Out of the page cache, so that the workers miss and wait for the disk reader.
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(fd >= 0);
+            ::fdatasync(fd);
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            ::close(fd);
+        }
+        SFileFacts facts;
+        QVERIFY(StatPath(path, false, facts));
+        index.AddItemFile(path, facts);
+        jobs.push_back({&index, static_cast<std::uint32_t>(i)});
+        bodies.push_back(std::move(body));
+    }
+    CPrefixReadPool pool(jobs, 4, oneDiskReader);
+    int handedOver = 0;
+    for (std::size_t position = 0; position < jobs.size();
+         position += static_cast<std::size_t>(stride)) {
+        bool abandoned = true;
+        const CPrefixReadPool::SResult* read = pool.Take(
+            static_cast<std::uint32_t>(position), [] { return true; }, abandoned);
+        QVERIFY(!abandoned);
+        if (!read)
+            continue; // the walk's to read
+        ++handedOver;
+        const std::string& body = bodies[position];
+        const std::size_t head = std::min(body.size(), CPrefixReadPool::kPrefixSize);
+        QCOMPARE(read->facts.size, body.size());
+        QVERIFY(XXH128_isEqual(read->prefix, XXH3_128bits(body.data(), head)));
+        if (body.size() <= CPrefixReadPool::kPrefixSize) {
+            QVERIFY(read->bytes);
+            QCOMPARE(std::string(read->bytes, read->length), body);
+        } else {
+            QVERIFY(!read->bytes);
+        }
+        // A position passed over is not handed over later.
+        if (position > 0 && stride > 1) {
+            QVERIFY(!pool.Take(static_cast<std::uint32_t>(position - 1), {}, abandoned));
+            QVERIFY(!abandoned);
+        }
+    }
+    qInfo("%d of %zu first blocks handed over", handedOver,
+          (jobs.size() + static_cast<std::size_t>(stride) - 1) / static_cast<std::size_t>(stride));
+    // Cancelled with workers still reading: they stop without a result taken.
+    CPrefixReadPool cancelled(jobs, 4, oneDiskReader);
+    cancelled.Cancel();
+    bool abandoned = false;
+    QVERIFY(!cancelled.Take(0, {}, abandoned));
+}
+
+void TestEngine::sharedReadingAgreesWithOneReader_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("changedAt"); // -1: the copy is equal
+    QTest::addColumn<qint64>("copySize");
+    QTest::addColumn<int>("helpers");
+    constexpr qint64 kBlock = CBlockCompare::kBlockSize;
+    QTest::newRow("equal, blocks and a part")
+        << 5 * kBlock + 77 << qint64(-1) << 5 * kBlock + 77 << 3;
+    QTest::newRow("equal, whole blocks") << 4 * kBlock << qint64(-1) << 4 * kBlock << 1;
+    QTest::newRow("equal, caller alone") << 3 * kBlock + 1 << qint64(-1) << 3 * kBlock + 1 << 0;
+    QTest::newRow("differ in the last byte")
+        << 5 * kBlock + 77 << 5 * kBlock + 76 << 5 * kBlock + 77 << 3;
+    QTest::newRow("differ in the first byte") << 4 * kBlock << qint64(0) << 4 * kBlock << 3;
+    QTest::newRow("copy shorter than said") << 4 * kBlock << qint64(-1) << 3 * kBlock + 5 << 3;
+}
+
+// The digest of a file read by several threads is the one a single reader
+// going block after block builds: classes mix files read either way.
+void TestEngine::sharedReadingAgreesWithOneReader()
+{
+    QFETCH(qint64, size);
+    QFETCH(qint64, changedAt);
+    QFETCH(qint64, copySize);
+    QFETCH(int, helpers);
+    CTestTree tree;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    for (std::size_t at = 0; at < bytes.size(); ++at)
+        bytes[at] = static_cast<char>((at * 2654435761u) >> 13);
+    std::string copy = bytes.substr(0, static_cast<std::size_t>(copySize));
+    if (changedAt >= 0)
+        copy[static_cast<std::size_t>(changedAt)] ^= 1;
+    tree.File("a", bytes);
+    tree.File("b", copy);
+    const int fdA = ::open(tree.Path("a").c_str(), O_RDONLY | O_CLOEXEC);
+    const int fdB = ::open(tree.Path("b").c_str(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fdA >= 0 && fdB >= 0);
+
+    XXH3_state_t* const one = XXH3_createState();
+    XXH3_128bits_reset(one);
+    for (std::size_t at = 0; at < bytes.size(); at += CBlockCompare::kBlockSize)
+        CBlockCompare::AddBlock(one, bytes.data() + at,
+                                std::min(CBlockCompare::kBlockSize, bytes.size() - at));
+    const XXH128_hash_t expected = XXH3_128bits_digest(one);
+    XXH3_freeState(one);
+
+    CBlockCompare shared(helpers);
+    for (int round = 0; round < 3; ++round) {
+        CBlockCompare::SFile a;
+        CBlockCompare::SFile b;
+        a.fd = fdA;
+        b.fd = fdB;
+        bool equal = true;
+        QVERIFY(shared.Run(
+            a, &b, static_cast<std::uint64_t>(size), [] { return true; }, equal));
+        QCOMPARE(equal, changedAt < 0 && copySize == size);
+        QCOMPARE(b.short_, copySize < size);
+        if (equal) {
+            QVERIFY(XXH128_isEqual(CBlockCompare::Whole(a.blocks), expected));
+            QVERIFY(XXH128_isEqual(CBlockCompare::Whole(b.blocks), expected));
+        }
+        CBlockCompare::SFile alone;
+        alone.fd = fdA;
+        QVERIFY(shared.Run(alone, nullptr, static_cast<std::uint64_t>(size), {}, equal));
+        QVERIFY(equal);
+        QVERIFY(XXH128_isEqual(CBlockCompare::Whole(alone.blocks), expected));
+    }
+    // Abandoned by the caller's tick: the run says so and ends.
+    CBlockCompare::SFile a;
+    a.fd = fdA;
+    bool equal = true;
+    QVERIFY(!shared.Run(
+        a, nullptr, static_cast<std::uint64_t>(size), [] { return false; }, equal));
+    ::close(fdA);
+    ::close(fdB);
+}
+
 #include "tst_engine.moc"
