@@ -97,8 +97,8 @@ const CPairWriter::SCachedRun* CPairWriter::CachedRun(const ITargetCatalog& cata
     // A signature tells runs apart well enough: a false match only caches a
     // run in vain.
     const std::uint64_t signature = (std::uint64_t(ids.size()) << 40) ^
-                                    (std::uint64_t(ids.front()) << 20) ^
-                                    ids[ids.size() / 2] ^ (std::uint64_t(ids.back()) << 8);
+                                    (std::uint64_t(ids.front()) << 20) ^ ids[ids.size() / 2] ^
+                                    (std::uint64_t(ids.back()) << 8);
     if (std::find(m_seen.begin(), m_seen.end(), signature) == m_seen.end()) {
         if (m_seen.size() < kRuns)
             m_seen.push_back(signature);

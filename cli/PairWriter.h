@@ -77,11 +77,10 @@ private:
     {
         const ITargetCatalog* catalog = nullptr;
         std::vector<std::uint32_t> ids;
-        std::string lines;              // each target's path and its end
+        std::string lines;               // each target's path and its end
         std::vector<std::uint32_t> ends; // where each line ends in `lines`
     };
-    const SCachedRun* CachedRun(const ITargetCatalog& catalog,
-                                std::span<const std::uint32_t> ids);
+    const SCachedRun* CachedRun(const ITargetCatalog& catalog, std::span<const std::uint32_t> ids);
 
     int m_fd;
     EPairFormat m_format;

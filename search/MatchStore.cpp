@@ -146,8 +146,9 @@ void CMatchStore::RecordMatch(const CFileRecord& source, std::uint32_t targetId,
     host.ShowRecord(ESide::Target, position);
 }
 
-void CMatchStore::RecordMatchRun(const CFileRecord& source, std::span<const std::uint32_t> targetIds,
-                                 int& newSource, ISearchHost& host)
+void CMatchStore::RecordMatchRun(const CFileRecord& source,
+                                 std::span<const std::uint32_t> targetIds, int& newSource,
+                                 ISearchHost& host)
 {
     if (targetIds.empty())
         return;

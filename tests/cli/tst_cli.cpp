@@ -673,7 +673,7 @@ void TestCli::repeatedRunsOfPairs()
     tree.File("item", "");
     for (int i = 0; i < 8; ++i)
         tree.File("s/" + std::to_string(i), i % 3 ? "" : "1");
-    const QList<QByteArray> items = {"--source", P(tree, "s"),  "--target", P(tree, "t"),
+    const QList<QByteArray> items = {"--source", P(tree, "s"),    "--target", P(tree, "t"),
                                      "--target", P(tree, "item"), "--target", P(tree, "t/d3")};
 
     const SResult json = Run(QList<QByteArray>{option, "--json", "--quiet"} + items);

@@ -789,8 +789,7 @@ void TestEngine::listingThreadsChangeNothingSeen()
 class CStoppingHost final : public CNullHost
 {
 public:
-    CStoppingHost(CSearchRun& run, std::vector<std::string> source,
-                  std::vector<std::string> target)
+    CStoppingHost(CSearchRun& run, std::vector<std::string> source, std::vector<std::string> target)
         : CNullHost(std::move(source), std::move(target)), m_run(run)
     {
     }

@@ -432,12 +432,15 @@ void TestStore::runsRecordAsPairsDo_data()
     const QString between = QStringLiteral("a:x a:y a:z b:z c:x c:y c:z d:y e:x e:y f:x e:z");
     for (const bool keep : {true, false}) {
         for (const int length : {1, 2, 3, 100}) {
-            const QString suffix = QStringLiteral(" runs of %1%2").arg(length).arg(
-                keep ? QString() : QStringLiteral(" streamed"));
-            QTest::newRow(qPrintable(QStringLiteral("repeated lists") + suffix)) << repeated << length << keep << 0;
+            const QString suffix = QStringLiteral(" runs of %1%2")
+                                       .arg(length)
+                                       .arg(keep ? QString() : QStringLiteral(" streamed"));
+            QTest::newRow(qPrintable(QStringLiteral("repeated lists") + suffix))
+                << repeated << length << keep << 0;
             QTest::newRow(qPrintable(QStringLiteral("lists between lists") + suffix))
                 << between << length << keep << 0;
-            QTest::newRow(qPrintable(QStringLiteral("pair limit") + suffix)) << repeated << length << keep << 7;
+            QTest::newRow(qPrintable(QStringLiteral("pair limit") + suffix))
+                << repeated << length << keep << 7;
         }
     }
 }
