@@ -48,11 +48,11 @@ void CContentCache::SetSources(const CTargetIndex& sources, const std::function<
     std::vector<std::uint32_t> jobOfSource(sources.Count(), kNone);
     std::unordered_set<std::uint64_t> planned;
     CFileRecord record;
-    const auto plan = [&](std::uint32_t& job, const CTargetIndex& list, std::uint32_t id) {
+    const auto plan = [&](std::uint32_t& job, bool source, std::uint32_t id) {
         if (job != kNone)
             return;
         job = static_cast<std::uint32_t>(jobs.size());
-        jobs.push_back({&list, id});
+        jobs.push_back({id, source});
     };
     for (std::uint32_t k = 0; k < sources.Count(); ++k) {
         if (k % 4096 == 0 && tick && !tick())
@@ -65,14 +65,14 @@ void CContentCache::SetSources(const CTargetIndex& sources, const std::function<
         if (planned.insert(key).second) {
             for (const std::uint32_t id : chain) {
                 const std::uint32_t ref = m_same->Canonical(id);
-                plan(jobOfTarget[ref], *m_index, ref);
+                plan(jobOfTarget[ref], false, ref);
             }
         }
         const std::uint32_t self = m_same->First(record.device, record.inode);
         if (self != kNone)
-            plan(jobOfTarget[self], *m_index, self);
+            plan(jobOfTarget[self], false, self);
         else
-            plan(jobOfSource[k], sources, k);
+            plan(jobOfSource[k], true, k);
     }
     // Starting a worker costs more than a few files take to read.
     constexpr std::size_t kFilesPerWorker = 32;
@@ -85,7 +85,8 @@ void CContentCache::SetSources(const CTargetIndex& sources, const std::function<
     m_jobOfSource = std::move(jobOfSource);
     m_sources = &sources;
     m_sourceCursor = 0;
-    m_pool = std::make_unique<CPrefixReadPool>(std::move(jobs), threads, m_oneDiskReader);
+    m_pool = std::make_unique<CPrefixReadPool>(*m_index, &sources, std::move(jobs), threads,
+                                               m_oneDiskReader);
 }
 
 void CContentCache::BeginSource(const CFileRecord& source)

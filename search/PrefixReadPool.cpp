@@ -23,12 +23,12 @@
 
 namespace kin {
 
-CPrefixReadPool::CPrefixReadPool(std::vector<SJob> jobs, int threads, bool oneDiskReader)
-    : m_jobs(std::move(jobs)),
-      m_window(std::max<std::size_t>(256, static_cast<std::size_t>(std::max(threads, 1)) * 64)),
+CPrefixReadPool::CPrefixReadPool(const CTargetIndex& first, const CTargetIndex* second,
+                                 std::vector<SJob> jobs, int threads, bool oneDiskReader)
+    : m_first(first), m_second(second), m_jobs(std::move(jobs)),
+      m_window(std::max<std::size_t>(1024, static_cast<std::size_t>(std::max(threads, 1)) * 128)),
       m_oneDiskReader(oneDiskReader)
 {
-    // Slots get their buffers from the workers, as they fill them.
     m_slots.resize(m_window);
     for (int i = 0; i < threads; ++i)
         m_threads.emplace_back([this] { Work(); });
@@ -81,7 +81,7 @@ CPrefixReadPool::Take(std::uint32_t position, const std::function<bool()>& wait,
         m_claimed = position + 1;
         m_taken = position + 1;
         if (m_idle != 0 && RoomForWork())
-            m_work.notify_all();
+            m_work.notify_one();
         return nullptr;
     }
     SSlot& slot = m_slots[position % m_window];
@@ -102,8 +102,9 @@ CPrefixReadPool::Take(std::uint32_t position, const std::function<bool()>& wait,
     }
     slot.ready = false;
     m_taken = position + 1;
+    // One worker is woken; it wakes the next while there is room.
     if (m_idle != 0 && RoomForWork())
-        m_work.notify_all();
+        m_work.notify_one();
     return slot.outcome == EOutcome::Read ? &slot.result : nullptr;
 }
 
@@ -142,6 +143,8 @@ void CPrefixReadPool::Work()
         const std::size_t first = m_claimed;
         const std::size_t last = std::min({m_jobs.size(), first + kClaim, m_taken + m_window - 1});
         m_claimed = last;
+        if (m_idle != 0 && RoomForWork())
+            m_work.notify_one();
         lock.unlock();
         for (std::size_t position = first; position < last; ++position) {
             std::unique_ptr<char[]>& buffer = own[position - first];
@@ -151,7 +154,7 @@ void CPrefixReadPool::Work()
             // Only the listings' fixed tables are read here: they are not
             // changed while the walk runs.
             path.clear();
-            job.list->AppendFullPath(job.id, path);
+            ListOf(job).AppendFullPath(job.id, path);
             read[position - first] =
                 ReadFor(position, path, own[position - first].get(), results[position - first]);
         }
@@ -164,8 +167,15 @@ void CPrefixReadPool::Work()
             SSlot& slot = m_slots[position % m_window];
             slot.result = result;
             if (result.bytes) {
-                std::swap(slot.buffer, own[position - first]);
-                slot.result.bytes = slot.buffer.get();
+                // Copied out at its own length: a window of small files
+                // holds no more than their bytes.
+                static const char kEmpty = 0;
+                slot.buffer.reset();
+                if (result.length != 0) {
+                    slot.buffer = std::make_unique_for_overwrite<char[]>(result.length);
+                    std::memcpy(slot.buffer.get(), result.bytes, result.length);
+                }
+                slot.result.bytes = result.length != 0 ? slot.buffer.get() : &kEmpty;
             }
             slot.outcome = read[position - first] ? EOutcome::Read : EOutcome::LeftToWalk;
             slot.position = static_cast<std::uint32_t>(position);
@@ -227,10 +237,18 @@ void CPrefixReadPool::ReadFromDisk()
         for (std::size_t position = first; position < last; ++position) {
             const SJob& job = m_jobs[position];
             path.clear();
-            job.list->AppendFullPath(job.id, path);
+            ListOf(job).AppendFullPath(job.id, path);
             const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
             if (fd < 0)
                 continue;
+            // Only the listed file is read, never what its name leads to now.
+            SFileFacts facts;
+            const CTargetIndex& list = ListOf(job);
+            if (!StatFd(fd, facts) || facts.kind != EEntryKind::File ||
+                facts.device != list.Device(job.id) || facts.inode != list.Inode(job.id)) {
+                ::close(fd);
+                continue;
+            }
             std::uint64_t offset = ~0ull;
             if (!PhysicalOffset(fd, offset))
                 offset = ~0ull;
@@ -238,6 +256,10 @@ void CPrefixReadPool::ReadFromDisk()
         }
         std::stable_sort(places.begin(), places.end(),
                          [](const SPlace& a, const SPlace& b) { return a.offset < b.offset; });
+        // Asked for all at once in that order, so that the disk can take
+        // them in one sweep; then waited for, one by one.
+        for (const SPlace& place : places)
+            ::posix_fadvise(place.fd, 0, kPrefixSize, POSIX_FADV_WILLNEED);
         for (const SPlace& place : places) {
             (void)!::pread(place.fd, scratch.get(), kPrefixSize, 0);
             ::close(place.fd);
@@ -249,15 +271,16 @@ void CPrefixReadPool::ReadFromDisk()
 }
 
 CPrefixReadPool::ERead CPrefixReadPool::ReadOne(const std::string& path, const SJob& job,
-                                                char* buffer, SResult& result, bool cachedOnly)
+                                                char* buffer, SResult& result,
+                                                bool cachedOnly) const
 {
     result = SResult{};
     CFileReader reader;
     if (!reader.Open(path))
         return ERead::LeftToWalk;
     result.facts = reader.Facts();
-    if (result.facts.device != job.list->Device(job.id) ||
-        result.facts.inode != job.list->Inode(job.id))
+    const CTargetIndex& list = ListOf(job);
+    if (result.facts.device != list.Device(job.id) || result.facts.inode != list.Inode(job.id))
         return ERead::LeftToWalk;
     const std::size_t want =
         result.facts.size < kPrefixSize ? static_cast<std::size_t>(result.facts.size) : kPrefixSize;

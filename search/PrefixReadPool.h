@@ -25,7 +25,8 @@ class CTargetIndex;
 // open and read only: they never touch the host, the match store or the
 // content cache, and each keeps to its own buffer until it hands a result
 // over. Only a window of positions beyond the walk's is read ahead, so memory
-// is bounded by (window + 4 x workers) first blocks whatever the run's length.
+// is bounded by (window + 4 x workers) first blocks whatever the run's length;
+// a small file's bytes wait in the window at their own length.
 //
 // Only a clean read is handed over. A file a worker cannot open or read, or
 // finds changed or elsewhere, is left to the walk, which reads it again
@@ -35,10 +36,11 @@ class CPrefixReadPool
 public:
     static constexpr std::size_t kPrefixSize = 16 * 1024;
 
+    // A file of one of the two listings the pool reads from.
     struct SJob
     {
-        const CTargetIndex* list; // where the file is listed
         std::uint32_t id;
+        bool second; // of the second listing
     };
     struct SResult
     {
@@ -53,7 +55,8 @@ public:
     // page cache holds; when they miss, a single reader brings the files of
     // the stretch of the plan from there into the cache, in the order of
     // their place on the disk.
-    CPrefixReadPool(std::vector<SJob> jobs, int threads, bool oneDiskReader = false);
+    CPrefixReadPool(const CTargetIndex& first, const CTargetIndex* second, std::vector<SJob> jobs,
+                    int threads, bool oneDiskReader = false);
     ~CPrefixReadPool();
     CPrefixReadPool(const CPrefixReadPool&) = delete;
     CPrefixReadPool& operator=(const CPrefixReadPool&) = delete;
@@ -98,11 +101,14 @@ private:
         NotCached,
     };
     // One reading into `buffer`, from the page cache alone when `cachedOnly`.
-    static ERead ReadOne(const std::string& path, const SJob& job, char* buffer, SResult& result,
-                         bool cachedOnly);
+    ERead ReadOne(const std::string& path, const SJob& job, char* buffer, SResult& result,
+                  bool cachedOnly) const;
+    const CTargetIndex& ListOf(const SJob& job) const { return job.second ? *m_second : m_first; }
     // A worker's reading: on a miss in the cache, it waits for the disk reader.
     bool ReadFor(std::size_t position, const std::string& path, char* buffer, SResult& result);
 
+    const CTargetIndex& m_first;
+    const CTargetIndex* const m_second;
     const std::vector<SJob> m_jobs;
     const std::size_t m_window;
     const bool m_oneDiskReader;

@@ -125,6 +125,9 @@ void CSearchRun::CImpl::Run()
     if (m_options.content && !m_run.m_opener && m_run.m_threadCount != 1)
         m_sourceList = std::make_unique<CTargetIndex>();
     CountSet(sourceItems, m_sourceTotal, false);
+    // Only its paths are wanted from here on: no descriptors held for it.
+    if (m_sourceList)
+        m_sourceList->Folders().CloseAll();
     if (Interrupted()) {
         EarlyEnd();
         return;

@@ -918,10 +918,10 @@ void TestEngine::readAheadHandsOverWhatItRead()
         SFileFacts facts;
         QVERIFY(StatPath(path, false, facts));
         index.AddItemFile(path, facts);
-        jobs.push_back({&index, static_cast<std::uint32_t>(i)});
+        jobs.push_back({static_cast<std::uint32_t>(i), false});
         bodies.push_back(std::move(body));
     }
-    CPrefixReadPool pool(jobs, 4, oneDiskReader);
+    CPrefixReadPool pool(index, nullptr, jobs, 4, oneDiskReader);
     int handedOver = 0;
     for (std::size_t position = 0; position < jobs.size();
          position += static_cast<std::size_t>(stride)) {
@@ -951,7 +951,7 @@ void TestEngine::readAheadHandsOverWhatItRead()
     qInfo("%d of %zu first blocks handed over", handedOver,
           (jobs.size() + static_cast<std::size_t>(stride) - 1) / static_cast<std::size_t>(stride));
     // Cancelled with workers still reading: they stop without a result taken.
-    CPrefixReadPool cancelled(jobs, 4, oneDiskReader);
+    CPrefixReadPool cancelled(index, nullptr, jobs, 4, oneDiskReader);
     cancelled.Cancel();
     bool abandoned = false;
     QVERIFY(!cancelled.Take(0, {}, abandoned));
@@ -1024,11 +1024,13 @@ void TestEngine::sharedReadingAgreesWithOneReader()
         QVERIFY(equal);
         QVERIFY(XXH128_isEqual(CBlockCompare::Whole(alone.blocks), expected));
     }
-    // Abandoned by the caller's tick: the run says so and ends.
+    // Abandoned by the caller's tick after its first block (alone, so that
+    // no helper has taken the rest already): the run says so and ends.
+    CBlockCompare alone(0);
     CBlockCompare::SFile a;
     a.fd = fdA;
     bool equal = true;
-    QVERIFY(!shared.Run(
+    QVERIFY(!alone.Run(
         a, nullptr, static_cast<std::uint64_t>(size), [] { return false; }, equal));
     ::close(fdA);
     ::close(fdB);
