@@ -122,6 +122,7 @@ bool CPrefixReadPool::RoomForWork() const
 void CPrefixReadPool::Work()
 {
     std::array<std::unique_ptr<char[]>, kClaim> own;
+    std::array<std::unique_ptr<char[]>, kClaim> exact;
     std::array<SResult, kClaim> results;
     std::array<bool, kClaim> read{};
     std::string path;
@@ -155,28 +156,29 @@ void CPrefixReadPool::Work()
             // changed while the walk runs.
             path.clear();
             ListOf(job).AppendFullPath(job.id, path);
-            read[position - first] =
-                ReadFor(position, path, own[position - first].get(), results[position - first]);
+            SResult& result = results[position - first];
+            read[position - first] = ReadFor(position, path, buffer.get(), result);
+            // Copied out at its own length, before the lock is taken: a
+            // window of small files holds no more than their bytes.
+            static const char kEmpty = 0;
+            exact[position - first].reset();
+            if (result.bytes && result.length != 0) {
+                exact[position - first] = std::make_unique_for_overwrite<char[]>(result.length);
+                std::memcpy(exact[position - first].get(), result.bytes, result.length);
+                result.bytes = exact[position - first].get();
+            } else if (result.bytes) {
+                result.bytes = &kEmpty;
+            }
         }
         lock.lock();
         for (std::size_t position = first; position < last; ++position) {
             // Thrown away when the walk passed over it.
             if (position < m_taken)
                 continue;
-            const SResult& result = results[position - first];
             SSlot& slot = m_slots[position % m_window];
-            slot.result = result;
-            if (result.bytes) {
-                // Copied out at its own length: a window of small files
-                // holds no more than their bytes.
-                static const char kEmpty = 0;
-                slot.buffer.reset();
-                if (result.length != 0) {
-                    slot.buffer = std::make_unique_for_overwrite<char[]>(result.length);
-                    std::memcpy(slot.buffer.get(), result.bytes, result.length);
-                }
-                slot.result.bytes = result.length != 0 ? slot.buffer.get() : &kEmpty;
-            }
+            slot.result = results[position - first];
+            // The slot's previous bytes go back with the worker, freed outside the lock.
+            std::swap(slot.buffer, exact[position - first]);
             slot.outcome = read[position - first] ? EOutcome::Read : EOutcome::LeftToWalk;
             slot.position = static_cast<std::uint32_t>(position);
             slot.ready = true;

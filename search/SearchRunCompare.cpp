@@ -24,6 +24,10 @@ void CSearchRun::CImpl::WalkSourceFolder(const std::string& path)
 {
     if (Interrupted())
         return;
+    // Folders are listed ahead, their files' facts with them, while this
+    // thread compares: it still meets every file in the walk's order.
+    m_walker.SetListingThreads(searchrun::ListingThreads(m_run.ThreadCount()),
+                               [this] { return Tick(); });
     m_walker.Walk(path, m_sourceFolders, nullptr,
                   [&](const CFolderEntries& folder, std::size_t i, std::uint32_t) {
                       SFileFacts facts;
@@ -39,6 +43,7 @@ void CSearchRun::CImpl::WalkSourceFolder(const std::string& path)
                       Pump();
                       return !Interrupted();
                   });
+    m_walker.SetListingThreads(0, {});
 }
 
 void CSearchRun::CImpl::ProcessSource()

@@ -30,6 +30,10 @@ namespace searchrun {
 
 using Clock = std::chrono::steady_clock;
 
+// Helper threads listing folders ahead of a walk for the thread setting of
+// a run (0 = the machine's choice); 0 for the exact single-threaded engine.
+int ListingThreads(int setting);
+
 struct SDigestHash
 {
     std::size_t operator()(const XXH128_hash_t& digest) const { return digest.low64; }

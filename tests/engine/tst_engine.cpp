@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -266,6 +267,8 @@ private Q_SLOTS:
     void filesPastThePathLimitAreCompared();
     void folderSwappedDuringTheWalkIsNotFollowed_data();
     void folderSwappedDuringTheWalkIsNotFollowed();
+    void sourceChangedWhileListedAhead_data();
+    void sourceChangedWhileListedAhead();
     void pseudoFileAsSetItemIsRefused();
     void listingThreadsChangeNothingSeen_data();
     void listingThreadsChangeNothingSeen();
@@ -634,19 +637,24 @@ void TestEngine::folderSwappedDuringTheWalkIsNotFollowed_data()
 {
     QTest::addColumn<bool>("link");
     QTest::addColumn<int>("error");
-    QTest::newRow("a link to a folder outside") << true << ENOTDIR;
-    QTest::newRow("another folder") << false << ESTALE;
+    QTest::addColumn<int>("threads");
+    QTest::newRow("a link to a folder outside") << true << ENOTDIR << 0;
+    QTest::newRow("another folder") << false << ESTALE << 0;
+    QTest::newRow("a link, listed ahead") << true << 0 << 4;
+    QTest::newRow("another folder, listed ahead") << false << 0 << 4;
 }
 
 // While the walk is at the bottom of a deep chain, an upper folder of it is
 // swapped for a link to a look-alike chain outside the set (or for that
 // chain itself). Folders given up for deeper ones are reopened from their
 // parents and checked: nothing of the look-alike is listed, and the folder
-// that can no longer be reached is reported.
+// that can no longer be reached is reported. Listed ahead, the chain was
+// read before the swap, from its own folders: nothing outside is met either.
 void TestEngine::folderSwappedDuringTheWalkIsNotFollowed()
 {
     QFETCH(bool, link);
     QFETCH(int, error);
+    QFETCH(int, threads);
     constexpr int kLevels = 200;
     constexpr std::size_t kOutside = 1000;
     CTestTree tree;
@@ -659,6 +667,7 @@ void TestEngine::folderSwappedDuringTheWalkIsNotFollowed()
     CPseudoDevices pseudo;
     std::vector<int> errors;
     CTreeWalker walker(pseudo, [&](const std::string&, int e) { errors.push_back(e); });
+    walker.SetListingThreads(threads, [] { return true; });
     CFolderTable folders;
     folders.SetCapacity(4);
     std::uint32_t entered = 0;
@@ -689,7 +698,91 @@ void TestEngine::folderSwappedDuringTheWalkIsNotFollowed()
     QCOMPARE(outside, 0);
     QVERIFY(listed > kLevels / 2);
     QCOMPARE(mostOpen, std::size_t(4));
-    QVERIFY(std::find(errors.begin(), errors.end(), error) != errors.end());
+    if (error != 0)
+        QVERIFY(std::find(errors.begin(), errors.end(), error) != errors.end());
+}
+
+void TestEngine::sourceChangedWhileListedAhead_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<int>("threads");
+    static const char* const kChanges[] = {"removed", "renamed", "replaced by a link outside"};
+    for (const int threads : {1, 4}) {
+        for (int change = 0; change < 3; ++change)
+            QTest::newRow((std::string(kChanges[change]) + ", threads " + std::to_string(threads))
+                              .c_str())
+                << change << threads;
+    }
+}
+
+// At the first source file, half the source's folders (and, in the other
+// half, a subfolder each) are removed, renamed or swapped for a link to a
+// look-alike outside the set, whether already listed ahead or not. The run
+// ends; nothing of the look-alike is met (its files' sizes pair with the
+// target, the source's never do) and no renamed folder is entered by its
+// new name.
+void TestEngine::sourceChangedWhileListedAhead()
+{
+    QFETCH(int, change);
+    QFETCH(int, threads);
+    constexpr int kFolders = 60;
+    CTestTree tree;
+    for (const char* side : {"set", "outside"}) {
+        const std::string bytes(std::string_view(side) == "set" ? 10 : 1000, 'x');
+        for (int i = 0; i < kFolders; ++i) {
+            for (int j = 0; j < 4; ++j) {
+                const std::string folder = std::string(side) + "/f" + std::to_string(i) + "/s" +
+                                           std::to_string(j) + "/";
+                tree.File(folder + "a.txt", bytes);
+                tree.File(folder + "b.txt", bytes + "y");
+            }
+        }
+    }
+    const auto alter = [&](const std::string& relative) {
+        const std::string path = tree.Path("set/" + relative);
+        if (change == 0) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+            return;
+        }
+        const std::string moved = tree.Path("set/moved-" + std::to_string(std::hash<std::string>()(relative)));
+        QVERIFY(::rename(path.c_str(), moved.c_str()) == 0);
+        if (change == 2)
+            QVERIFY(::symlink(tree.Path("outside/" + relative).c_str(), path.c_str()) == 0);
+    };
+
+    class CChangingHost final : public CNullHost
+    {
+    public:
+        using CNullHost::CNullHost;
+        void ShowCurrentFile(ESide side, const std::string& path) override
+        {
+            if (side != ESide::Source)
+                return;
+            if (shown++ == 0)
+                onFirst();
+            if (path.find("/moved-") != std::string::npos)
+                movedMet = true;
+        }
+        void ShowSummary(const std::string&) override { ended = true; }
+        std::function<void()> onFirst;
+        int shown = 0;
+        bool movedMet = false;
+        bool ended = false;
+    };
+    CSearchRun run;
+    run.Options().size = 1;
+    run.SetThreadCount(threads);
+    CChangingHost host({tree.Path("set")}, {tree.Path("outside")});
+    host.onFirst = [&] {
+        for (int i = 0; i < kFolders; ++i)
+            alter(i % 2 == 0 ? "f" + std::to_string(i) : "f" + std::to_string(i) + "/s2");
+    };
+    run.RunSearch(host);
+    QVERIFY(host.ended);
+    QVERIFY(host.shown > 0);
+    QVERIFY(!host.movedMet);
+    QCOMPARE(PairsOf(run), PairList());
 }
 
 // A file of a pseudo file system claims size 0 and has content: given as a
