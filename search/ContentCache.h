@@ -2,6 +2,7 @@
 
 #include "FileRecord.h"
 #include "PrefixReadPool.h"
+#include "SameFileTable.h"
 #include "Similarity.h"
 
 #include <xxhash.h>
@@ -18,7 +19,6 @@ namespace kin {
 
 class CBlockCompare;
 class CFileReader;
-class CSameFileTable;
 class CTargetIndex;
 class IFileOpener;
 
@@ -75,6 +75,25 @@ public:
     // The Content test of the current source against target `id` (loaded
     // into `target`): 1 when equal.
     int CompareWithTarget(const CFileRecord& target, std::uint32_t id);
+    // Its answer when no file needs to be looked at (the same file, sizes
+    // that differ, both files classed already), else -1.
+    int KnownAnswer(const CFileRecord& target, std::uint32_t id) const
+    {
+        const CFileRecord& source = *m_sourceRecord;
+        if (source.SameFileAs(target))
+            return 1;
+        if (source.size != target.size)
+            return 0;
+        if (source.inode == 0 || target.inode == 0)
+            return -1;
+        // The common case of a source meeting many targets of one content,
+        // empty files above all.
+        const std::int32_t known = m_classIds[m_same->Canonical(id)];
+        const std::int32_t sourceClass = ClassId(m_sourceRef);
+        if (known >= 0 && sourceClass >= 0)
+            return sourceClass == known ? 1 : 0;
+        return -1;
+    }
 
     static constexpr std::size_t kPrefixSize = 16 * 1024;
     static constexpr std::size_t kBlockSize = 1024 * 1024;

@@ -13,11 +13,10 @@ namespace kin {
 
 int CContentCache::CompareWithTarget(const CFileRecord& target, std::uint32_t id)
 {
+    const int known = KnownAnswer(target, id);
+    if (known >= 0)
+        return known;
     const CFileRecord& source = *m_sourceRecord;
-    if (source.SameFileAs(target))
-        return 1;
-    if (source.size != target.size)
-        return 0;
     if (source.inode == 0 || target.inode == 0) {
         if (!m_direct)
             m_direct = std::make_unique<CDirectContentComparer>(m_opener, m_tick);
@@ -25,11 +24,6 @@ int CContentCache::CompareWithTarget(const CFileRecord& target, std::uint32_t id
     }
     const FileRef sourceRef = m_sourceRef;
     const FileRef targetRef = m_same->Canonical(id);
-    // Both classed already: the answer is at hand (the common case of a
-    // source meeting many targets of one content, empty files above all).
-    const std::int32_t known = m_classIds[targetRef];
-    if (known >= 0 && ClassId(sourceRef) >= 0)
-        return ClassId(sourceRef) == known ? 1 : 0;
     // A file that changes between reads is read afresh; one that keeps
     // changing is given up on after a few rounds.
     for (int round = 0; round < 3; ++round) {

@@ -101,16 +101,28 @@ PairList PairsOf(const CSearchRun& run)
     return pairs;
 }
 
+// A host pumped only between stretches of candidates, as kin-search is.
+class CStretchHost final : public CNullHost
+{
+public:
+    using CNullHost::CNullHost;
+    bool PumpsEveryFile() const override { return false; }
+};
+
 PairList RunEngine(const COptionSet& options, const std::vector<std::string>& source,
                    const std::vector<std::string>& target, IFileOpener* opener = nullptr,
-                   int threads = 0)
+                   int threads = 0, bool stretches = false)
 {
     CSearchRun run;
     run.Options() = options;
     run.SetFileOpener(opener);
     run.SetThreadCount(threads);
     CNullHost host(source, target);
-    run.RunSearch(host);
+    CStretchHost stretchHost(source, target);
+    if (stretches)
+        run.RunSearch(stretchHost);
+    else
+        run.RunSearch(host);
     return PairsOf(run);
 }
 
@@ -265,6 +277,8 @@ private Q_SLOTS:
     void sharedReadingAgreesWithOneReader_data();
     void sharedReadingAgreesWithOneReader();
     void readAheadHandsOverWhatItRead();
+    void stretchesArePumpedAndStopped_data();
+    void stretchesArePumpedAndStopped();
 
 private:
     CTestTree m_tree;
@@ -286,17 +300,23 @@ void TestEngine::sameAsPlainWalk_data()
 {
     QTest::addColumn<int>("mask");
     QTest::addColumn<int>("threads");
+    QTest::addColumn<bool>("stretches");
     static const char kLetters[] = "NESCMX";
-    // The single-threaded engine, and first blocks read ahead by workers.
-    for (const int threads : {1, 4}) {
-        for (int mask = 1; mask < 64; ++mask) {
-            std::string name;
-            for (int bit = 0; bit < 6; ++bit) {
-                if (mask & (1 << bit))
-                    name.push_back(kLetters[bit]);
+    // The single-threaded engine, and first blocks read ahead by workers; a
+    // host pumped after every file, and one pumped between stretches.
+    for (const bool stretches : {false, true}) {
+        for (const int threads : {1, 4}) {
+            for (int mask = 1; mask < 64; ++mask) {
+                std::string name;
+                for (int bit = 0; bit < 6; ++bit) {
+                    if (mask & (1 << bit))
+                        name.push_back(kLetters[bit]);
+                }
+                name += " threads " + std::to_string(threads);
+                if (stretches)
+                    name += " stretches";
+                QTest::newRow(name.c_str()) << mask << threads << stretches;
             }
-            name += " threads " + std::to_string(threads);
-            QTest::newRow(name.c_str()) << mask << threads;
         }
     }
 }
@@ -307,6 +327,7 @@ void TestEngine::sameAsPlainWalk()
 {
     QFETCH(int, mask);
     QFETCH(int, threads);
+    QFETCH(bool, stretches);
     COptionSet options;
     options.name = (mask & 1) != 0;
     options.extension = (mask & 2) != 0;
@@ -316,7 +337,7 @@ void TestEngine::sameAsPlainWalk()
     options.content = (mask & 32) != 0;
 
     const PairList expected = CReferenceWalk(options).Run(m_source, m_target);
-    const PairList found = RunEngine(options, m_source, m_target, nullptr, threads);
+    const PairList found = RunEngine(options, m_source, m_target, nullptr, threads, stretches);
     QVERIFY(!expected.empty());
     QCOMPARE(found.size(), expected.size());
     for (std::size_t i = 0; i < found.size(); ++i) {
@@ -853,6 +874,100 @@ void TestEngine::listingThreadsChangeNothingSeen()
                 QStringLiteral("call %1: %2, with one thread %3")
                     .arg(i)
                     .arg(QString::fromStdString(logs[1][i]), QString::fromStdString(logs[0][i]))));
+    }
+}
+
+// A host pumped between stretches that may ask for a stop at a pump and
+// counts what it is told.
+class CStoppingHost final : public CNullHost
+{
+public:
+    CStoppingHost(CSearchRun& run, std::vector<std::string> source, std::vector<std::string> target)
+        : CNullHost(std::move(source), std::move(target)), m_run(run)
+    {
+    }
+    bool PumpsEveryFile() const override { return false; }
+    void PumpMessages() override
+    {
+        ++pumps;
+        if (stop && shown > 0)
+            m_run.RequestStop();
+    }
+    bool AskInterrupt() override
+    {
+        ++asked;
+        return true;
+    }
+    void ShowTargetRecords(std::uint64_t first, std::uint64_t count) override
+    {
+        if (first != shown)
+            ++outOfOrder;
+        shown = first + count;
+        ++runs;
+    }
+    void ShowRecord(ESide side, std::uint64_t index) override
+    {
+        if (side == ESide::Target)
+            ShowTargetRecords(index, 1);
+    }
+    bool stop = false;
+    int pumps = 0;
+    int asked = 0;
+    int runs = 0;
+    int outOfOrder = 0;
+    std::uint64_t shown = 0;
+
+private:
+    CSearchRun& m_run;
+};
+
+void TestEngine::stretchesArePumpedAndStopped_data()
+{
+    QTest::addColumn<bool>("content");
+    QTest::newRow("size") << false;
+    QTest::newRow("content") << true;
+}
+
+// Thousands of equal candidates per source: pumps come every stretch, the
+// matches are shown in runs in order, and a stop asked at a pump ends the
+// run there.
+void TestEngine::stretchesArePumpedAndStopped()
+{
+    QFETCH(bool, content);
+    CTestTree tree;
+    constexpr int kTargets = 5000;
+    for (int i = 0; i < kTargets; ++i)
+        tree.File("t/f" + std::to_string(i / 100) + "/" + std::to_string(i), "");
+    for (int i = 0; i < 3; ++i)
+        tree.File("s/" + std::to_string(i), "");
+    COptionSet options;
+    options.size = !content;
+    options.content = content;
+
+    for (const bool stop : {false, true}) {
+        CSearchRun run;
+        run.Options() = options;
+        run.SetThreadCount(1);
+        CStoppingHost host(run, {tree.Path("s")}, {tree.Path("t")});
+        host.stop = stop;
+        run.RunSearch(host);
+        QCOMPARE(host.outOfOrder, 0);
+        QCOMPARE(host.shown, run.Store().TargetCount());
+        if (!stop) {
+            QCOMPARE(run.Store().TargetCount(), std::uint64_t(3 * kTargets));
+            QCOMPARE(host.asked, 0);
+            // A few candidates at a time at most between two pumps.
+            QVERIFY2(host.pumps >= 3 * kTargets / 1024, QByteArray::number(host.pumps));
+            // Under Content the first source meets each target alone, as
+            // its file is classed; then they come in stretches.
+            const int perSource = kTargets / 1024 + 1;
+            QVERIFY2(host.runs <= (content ? kTargets : 0) + 3 * perSource,
+                     QByteArray::number(host.runs));
+        } else {
+            QCOMPARE(host.asked, 1);
+            QVERIFY(run.Store().TargetCount() > 0);
+            QVERIFY(run.Store().TargetCount() < std::uint64_t(kTargets));
+        }
     }
 }
 
