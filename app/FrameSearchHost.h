@@ -40,6 +40,9 @@ public:
     void ShowProgress() override;
     void SetProgressPos(int position) override;
     void HideProgress() override;
+    // The window pumps on a clock of its own and shows the current file
+    // when it pumps: long runs of candidates between pumps do.
+    bool PumpsEveryFile() const override { return false; }
     void PumpMessages() override;
     void ShowRecord(kin::ESide side, std::uint64_t index) override;
     void ShowUnmatchedSource(const kin::CFileRecord& source) override;

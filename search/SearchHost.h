@@ -54,9 +54,10 @@ public:
             ShowRecord(ESide::Target, first + i);
     }
     // False for a host that needs no PumpMessages after every target file,
-    // only often enough to serve Stop (it shows no current file either): the
-    // run then compares long runs of candidates between pumps and tells it
-    // of their matches with ShowTargetRecords.
+    // only often enough to serve Stop: the run then compares long runs of
+    // candidates between pumps and tells it of their matches with
+    // ShowTargetRecords. A host that shows the current file hears of the
+    // last target of each run, before the pump that follows it.
     virtual bool PumpsEveryFile() const { return true; }
 
     // A source file that was compared with the whole target set and found

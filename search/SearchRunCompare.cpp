@@ -226,6 +226,11 @@ void CSearchRun::CImpl::VisitInStretches(std::span<const std::uint32_t> ids)
         if (!m_matched.empty())
             m_run.m_store.RecordMatchRun(m_source, m_matched, m_newSource, m_host);
         if (i > begin) {
+            if (m_showTarget) {
+                m_currentTarget.clear();
+                m_index->AppendFullPath(ids[i - 1], m_currentTarget);
+                m_host.ShowCurrentFile(ESide::Target, m_currentTarget);
+            }
             // Set items that are files are compared without dispatching, as
             // in a visit of one.
             if (folderFile)

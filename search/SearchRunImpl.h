@@ -170,7 +170,8 @@ private:
     // moved on (a class representative).
     CFolderTable& m_sourceFolders;
     const bool m_showTarget = m_host.ShowsCurrentFile();
-    const bool m_stretches = !m_showTarget && !m_host.PumpsEveryFile();
+    const bool m_stretches = !m_host.PumpsEveryFile();
+    std::string m_currentTarget; // the last target of a stretch, shown before its pump
 };
 
 } // namespace kin

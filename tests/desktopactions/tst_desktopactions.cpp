@@ -738,9 +738,10 @@ void TestDesktopActions::exportFollowsTheListsNotTheStore()
 
 void TestDesktopActions::duringRunNothingIsTaken()
 {
+    // Enough pairs for the run to last past its first pumps however fast it is.
     CTestTree tree;
-    MakeFlatFiles(tree, "src", 600);
-    MakeFlatFiles(tree, "tgt", 600);
+    MakeFlatFiles(tree, "src", 2000);
+    MakeFlatFiles(tree, "tgt", 2000);
     tree.Folder("tgt/sub");
     CWindowDriver w(tree);
     w.CheckBoth();
@@ -781,7 +782,7 @@ void TestDesktopActions::duringRunNothingIsTaken()
     QCOMPARE(w.frame->Tree(kin::ESide::Target).GetCheckedCount(), 1);
     QVERIFY(!answerer.Seen().isEmpty());
     QCOMPARE(answerer.Seen()[0].icon, QMessageBox::Question);
-    QVERIFY(w.frame->Run().Store().TargetCount() < 600u * 600u);
+    QVERIFY(w.frame->Run().Store().TargetCount() < 2000u * 2000u);
     QVERIFY(w.frame->Run().IsIdle());
     QVERIFY(w.frame->Action(ID_FILE_EXPORT)->isEnabled());
     // The interrupted run did not compare every source file.
@@ -899,9 +900,10 @@ void TestDesktopActions::runStopsAtLimit_data()
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<int>("pairs");
     QTest::addColumn<QString>("why");
-    // Memory is looked at every 65,536 pairs; a computer of next to no
-    // memory stops the run at the first look.
-    QTest::newRow("memory") << QByteArray("KIN_MEMORY_BYTES") << QByteArray("2") << 65536
+    // Memory is looked at every 65,536 pairs, once the run of a source's
+    // pairs that reaches the count is taken; a computer of next to no memory
+    // stops the run at the first look, here after 219 sources of 300 pairs.
+    QTest::newRow("memory") << QByteArray("KIN_MEMORY_BYTES") << QByteArray("2") << 219 * 300
                             << QStringLiteral("holding more would exhaust this computer's memory");
     QTest::newRow("rows") << QByteArray("KIN_RESULT_ROW_LIMIT") << QByteArray("1000") << 1000
                           << QStringLiteral("the list of similar files in the target holds at "
