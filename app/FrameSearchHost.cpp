@@ -329,6 +329,15 @@ void CFrameSearchHost::ShowRecord(kin::ESide side, std::uint64_t index)
         CheckMemory();
 }
 
+void CFrameSearchHost::ShowTargetRecords(std::uint64_t first, std::uint64_t count)
+{
+    // A run is noted at once: the list only keeps the highest record noted,
+    // and memory is looked at when the run reaches the next check.
+    if (count == 0)
+        return;
+    ShowRecord(kin::ESide::Target, first + count - 1);
+}
+
 void CFrameSearchHost::ShowUnmatchedSource(const kin::CFileRecord& source)
 {
     if (m_stop != EStop::None)

@@ -43,6 +43,7 @@ public:
     // The window pumps on a clock of its own and shows the current file
     // when it pumps: long runs of candidates between pumps do.
     bool PumpsEveryFile() const override { return false; }
+    void ShowTargetRecords(std::uint64_t first, std::uint64_t count) override;
     void PumpMessages() override;
     void ShowRecord(kin::ESide side, std::uint64_t index) override;
     void ShowUnmatchedSource(const kin::CFileRecord& source) override;
