@@ -57,8 +57,8 @@ struct STask
     std::shared_ptr<SSharedFd> parent;
     std::string name;
     std::string path;
-    std::string relative; // the folder's own path below the set item, when filtered by paths
-    std::string order;    // where the walk meets it, see OrderOf
+    std::string relative;       // the folder's own path below the set item, when filtered by paths
+    std::string order;          // where the walk meets it, see OrderOf
     std::uint64_t sequence = 0; // when it was asked for
     std::unique_ptr<CFolderEntries> entries = std::make_unique<CFolderEntries>();
     bool listed = false;

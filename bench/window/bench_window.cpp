@@ -95,8 +95,7 @@ SFigures RunInWindow(const std::string& source, const std::string& target,
     return figures;
 }
 
-double RunKinSearch(const std::string& source, const std::string& target,
-                    const std::string& option)
+double RunKinSearch(const std::string& source, const std::string& target, const std::string& option)
 {
     const QString program =
         qEnvironmentVariable("KIN_BUILD_DIR") + QStringLiteral("/cli/kin-search");

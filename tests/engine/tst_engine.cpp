@@ -709,8 +709,8 @@ void TestEngine::sourceChangedWhileListedAhead_data()
     static const char* const kChanges[] = {"removed", "renamed", "replaced by a link outside"};
     for (const int threads : {1, 4}) {
         for (int change = 0; change < 3; ++change)
-            QTest::newRow((std::string(kChanges[change]) + ", threads " + std::to_string(threads))
-                              .c_str())
+            QTest::newRow(
+                (std::string(kChanges[change]) + ", threads " + std::to_string(threads)).c_str())
                 << change << threads;
     }
 }
@@ -731,8 +731,8 @@ void TestEngine::sourceChangedWhileListedAhead()
         const std::string bytes(std::string_view(side) == "set" ? 10 : 1000, 'x');
         for (int i = 0; i < kFolders; ++i) {
             for (int j = 0; j < 4; ++j) {
-                const std::string folder = std::string(side) + "/f" + std::to_string(i) + "/s" +
-                                           std::to_string(j) + "/";
+                const std::string folder =
+                    std::string(side) + "/f" + std::to_string(i) + "/s" + std::to_string(j) + "/";
                 tree.File(folder + "a.txt", bytes);
                 tree.File(folder + "b.txt", bytes + "y");
             }
@@ -745,7 +745,8 @@ void TestEngine::sourceChangedWhileListedAhead()
             std::filesystem::remove_all(path, ignored);
             return;
         }
-        const std::string moved = tree.Path("set/moved-" + std::to_string(std::hash<std::string>()(relative)));
+        const std::string moved =
+            tree.Path("set/moved-" + std::to_string(std::hash<std::string>()(relative)));
         QVERIFY(::rename(path.c_str(), moved.c_str()) == 0);
         if (change == 2)
             QVERIFY(::symlink(tree.Path("outside/" + relative).c_str(), path.c_str()) == 0);
