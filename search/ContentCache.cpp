@@ -7,6 +7,7 @@
 #include "TargetIndex.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 namespace kin {
@@ -25,10 +26,58 @@ void CContentCache::SetTargets(const CTargetIndex& index, const CSameFileTable& 
     m_index = &index;
     m_same = &same;
     m_pool.reset();
-    if (readThreads > 1)
-        m_pool = std::make_unique<CPrefixReadPool>(index, readThreads);
+    m_readThreads = readThreads;
     m_states.assign(index.Count(), SState{});
     m_classIds.assign(index.Count(), kNoClass);
+}
+
+void CContentCache::SetSources(const CTargetIndex& sources, const std::function<bool()>& tick)
+{
+    m_pool.reset();
+    m_sources = nullptr;
+    if (m_readThreads <= 1 || !m_index)
+        return;
+    // The walk's order: each source in turn, and before it, the first time
+    // its key is met, the targets of that key's chain.
+    std::vector<CPrefixReadPool::SJob> jobs;
+    std::vector<std::uint32_t> jobOfTarget(m_index->Count(), kNone);
+    std::vector<std::uint32_t> jobOfSource(sources.Count(), kNone);
+    std::unordered_set<std::uint64_t> planned;
+    CFileRecord record;
+    const auto plan = [&](std::uint32_t& job, const CTargetIndex& list, std::uint32_t id) {
+        if (job != kNone)
+            return;
+        job = static_cast<std::uint32_t>(jobs.size());
+        jobs.push_back({&list, id});
+    };
+    for (std::uint32_t k = 0; k < sources.Count(); ++k) {
+        if (k % 4096 == 0 && tick && !tick())
+            return;
+        sources.LoadFacts(k, record);
+        const std::uint64_t key = m_index->KeyOf(record);
+        const std::span<const std::uint32_t> chain = m_index->Chain(key);
+        if (chain.empty())
+            continue;
+        if (planned.insert(key).second) {
+            for (const std::uint32_t id : chain) {
+                const std::uint32_t ref = m_same->Canonical(id);
+                plan(jobOfTarget[ref], *m_index, ref);
+            }
+        }
+        const std::uint32_t self = m_same->First(record.device, record.inode);
+        if (self != kNone)
+            plan(jobOfTarget[self], *m_index, self);
+        else
+            plan(jobOfSource[k], sources, k);
+    }
+    // Starting the workers costs more than a few files take to read.
+    if (jobs.size() < 64)
+        return;
+    m_jobOfTarget = std::move(jobOfTarget);
+    m_jobOfSource = std::move(jobOfSource);
+    m_sources = &sources;
+    m_sourceCursor = 0;
+    m_pool = std::make_unique<CPrefixReadPool>(std::move(jobs), m_readThreads);
 }
 
 void CContentCache::BeginSource(const CFileRecord& source)
@@ -39,6 +88,20 @@ void CContentCache::BeginSource(const CFileRecord& source)
     m_source = SState{};
     m_sourceClass = kNoClass;
     m_sourceFrom = 0;
+    m_sourceJob = kNone;
+    if (!m_sources)
+        return;
+    // The walk meets the sources the count listed, in its order, unless the
+    // tree changed in between: a file not met near the cursor was not listed.
+    constexpr std::uint32_t kLookAhead = 16;
+    const std::uint32_t end = std::min(m_sources->Count(), m_sourceCursor + kLookAhead);
+    for (std::uint32_t k = m_sourceCursor; k < end; ++k) {
+        if (m_sources->Device(k) == source.device && m_sources->Inode(k) == source.inode) {
+            m_sourceCursor = k + 1;
+            m_sourceJob = std::exchange(m_jobOfSource[k], kNone);
+            return;
+        }
+    }
 }
 
 const std::string& CContentCache::PathOf(FileRef ref)
@@ -64,59 +127,20 @@ char* CContentCache::BlockB()
     return m_blockB.get();
 }
 
-void CContentCache::ReadAhead(std::span<const std::uint32_t> ids)
+bool CContentCache::AdoptPrefix(FileRef ref, const CPrefixReadPool::SResult& read)
 {
-    if (!m_pool)
-        return;
-    m_ahead.clear();
-    for (const std::uint32_t id : ids) {
-        const FileRef ref = m_same->Canonical(id);
-        // A file under several ids is read once, at its first.
-        if (State(ref).state == EState::Unknown &&
-            (ref == id || std::find(m_ahead.begin(), m_ahead.end(), ref) == m_ahead.end()))
-            m_ahead.push_back(ref);
-    }
-    // Waking the workers costs more than a few files take to read.
-    if (m_ahead.size() < 8) {
-        m_pool->Cancel();
-        return;
-    }
-    m_pool->Start(m_ahead);
-}
-
-void CContentCache::EndReadAhead()
-{
-    if (m_pool)
-        m_pool->Cancel();
-}
-
-bool CContentCache::AdoptPrefix(FileRef ref)
-{
-    const CPrefixReadPool::SResult* read = m_pool->Take(m_tick);
-    // Abandoned while waiting: nothing is known of the file yet.
-    if (!read)
-        return false;
     ++m_opens;
-    using ERead = CPrefixReadPool::EOutcome;
-    if (read->outcome == ERead::OpenFailed || read->outcome == ERead::ReadFailed) {
-        if (m_report && read->error != 0)
-            m_report(PathOf(ref), read->error);
-    }
-    if (read->outcome != ERead::Read) {
-        MarkFailed(ref);
-        return false;
-    }
     SState& state = State(ref);
-    state.size = read->facts.size;
-    state.modified = read->facts.modified;
-    state.modifiedNanos = read->facts.modifiedNanos;
-    m_bytesRead += read->length;
-    state.prefix = read->prefix;
+    state.size = read.facts.size;
+    state.modified = read.facts.modified;
+    state.modifiedNanos = read.facts.modifiedNanos;
+    m_bytesRead += read.length;
+    state.prefix = read.prefix;
     if (state.size > kPrefixSize) {
         state.state = EState::Prefix;
         return true;
     }
-    Digested(ref, read->bytes, read->length);
+    Digested(ref, read.bytes, read.length);
     return true;
 }
 
@@ -127,15 +151,19 @@ bool CContentCache::PrefixDigest(FileRef ref)
         return false;
     if (state.state != EState::Unknown)
         return true;
-    if (m_pool && ref != kSource) {
-        // Results of files read since by other means are passed over.
-        std::uint32_t next = m_pool->Next();
-        while (next != CPrefixReadPool::kNone && State(next).state != EState::Unknown) {
-            m_pool->Drop();
-            next = m_pool->Next();
+    if (m_pool) {
+        // Each planned read is taken once; a file read again is the walk's.
+        std::uint32_t& job = ref == kSource ? m_sourceJob : m_jobOfTarget[ref];
+        if (job != kNone) {
+            bool abandoned = false;
+            const CPrefixReadPool::SResult* read =
+                m_pool->Take(std::exchange(job, kNone), m_tick, abandoned);
+            // Abandoned while waiting: nothing is known of the file yet.
+            if (abandoned)
+                return false;
+            if (read)
+                return AdoptPrefix(ref, *read);
         }
-        if (next == ref)
-            return AdoptPrefix(ref);
     }
     CFileReader reader;
     if (Open(ref, reader) != EOutcome::Done)
@@ -186,7 +214,9 @@ std::size_t CContentCache::MemoryUsed() const
 {
     return sizeof(*this) + m_states.capacity() * sizeof(SState) +
            m_classIds.capacity() * sizeof(std::int32_t) + m_classes.capacity() * sizeof(SClass) +
-           m_groupFirst.capacity() * sizeof(std::int32_t) + m_heldBytes;
+           (m_jobOfTarget.capacity() + m_jobOfSource.capacity()) * sizeof(std::uint32_t) +
+           (m_pool ? m_pool->MemoryUsed() : 0) + m_groupFirst.capacity() * sizeof(std::int32_t) +
+           m_heldBytes;
 }
 
 } // namespace kin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileRecord.h"
+#include "PrefixReadPool.h"
 #include "Similarity.h"
 
 #include <xxhash.h>
@@ -15,7 +16,6 @@
 namespace kin {
 
 class CFileReader;
-class CPrefixReadPool;
 class CSameFileTable;
 class CTargetIndex;
 class IFileOpener;
@@ -48,15 +48,17 @@ public:
     CContentCache(const CContentCache&) = delete;
     CContentCache& operator=(const CContentCache&) = delete;
 
-    // The listed target set, kept by reference for the cache's life.
-    // With `readThreads` above 1, first blocks of targets are read ahead on
-    // that many worker threads (files are then opened by the system, not
-    // through the opener).
+    // The listed target set, kept by reference for the cache's life. With
+    // `readThreads` above 1, SetSources may read first blocks ahead on that
+    // many worker threads (files are then opened by path, not through the
+    // opener).
     void SetTargets(const CTargetIndex& index, const CSameFileTable& same, int readThreads = 1);
-    // The first blocks of these targets will be asked for in this order:
-    // workers may read them meanwhile. Any earlier read-ahead ends.
-    void ReadAhead(std::span<const std::uint32_t> ids);
-    void EndReadAhead();
+    // The source files in the order the walk is expected to meet them, kept
+    // by reference for the cache's life: the first blocks the walk will ask
+    // for are read ahead in that order, sources and targets alike, for the
+    // files that may be compared at all (a source and a target sharing a
+    // key). `tick` is called now and then; false gives up the read-ahead.
+    void SetSources(const CTargetIndex& sources, const std::function<bool()>& tick);
     // The source file compared from now on; its record must stay as it is
     // until the next call.
     void BeginSource(const CFileRecord& source);
@@ -180,7 +182,7 @@ private:
 
     bool PrefixDigest(FileRef ref);
     // What a worker read of the file, taken in as PrefixDigest would have read it.
-    bool AdoptPrefix(FileRef ref);
+    bool AdoptPrefix(FileRef ref, const CPrefixReadPool::SResult& read);
     // A small file's state once its bytes are read, and its class from them.
     void Digested(FileRef ref, const char* bytes, std::size_t length);
     EOutcome WholeDigest(FileRef ref);
@@ -223,8 +225,15 @@ private:
     // Classes below this id were compared with the source, which is in none.
     std::int32_t m_sourceFrom = 0;
     std::unique_ptr<CDirectContentComparer> m_direct;
+    int m_readThreads = 1;
     std::unique_ptr<CPrefixReadPool> m_pool;
-    std::vector<std::uint32_t> m_ahead;
+    // Positions in the pool's plan, by canonical target id and by source
+    // listing id; kNone once taken or when not planned.
+    std::vector<std::uint32_t> m_jobOfTarget;
+    std::vector<std::uint32_t> m_jobOfSource;
+    const CTargetIndex* m_sources = nullptr;
+    std::uint32_t m_sourceCursor = 0; // the next listed source the walk should meet
+    std::uint32_t m_sourceJob = kNone;
 
     std::string m_path;
     std::unique_ptr<char[]> m_blockA;

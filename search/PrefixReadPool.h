@@ -4,12 +4,12 @@
 
 #include <xxhash.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,29 +18,30 @@ namespace kin {
 
 class CTargetIndex;
 
-// Reads the first blocks of a run of target files on worker threads, ahead
-// of the walk, which takes the results one by one in the run's order. The
-// workers open and read only: they never touch the host, the match store or
-// the content cache, and each keeps to its own buffer until it hands a
-// result over. At most a window of results waits to be taken, so memory is
-// bounded by (window + workers) first blocks whatever the run's length.
+// Reads the first blocks of the files a run will compare on worker threads,
+// ahead of the walk, in the order the walk is expected to ask for them. The
+// walk takes the results by position; a position it passes over is dropped
+// and a file no worker has started is left to the walk itself. The workers
+// open and read only: they never touch the host, the match store or the
+// content cache, and each keeps to its own buffer until it hands a result
+// over. Only a window of positions beyond the walk's is read ahead, so memory
+// is bounded by (window + 4 x workers) first blocks whatever the run's length.
+//
+// Only a clean read is handed over. A file a worker cannot open or read, or
+// finds changed or elsewhere, is left to the walk, which reads it again
+// through its folder and reports what it finds there, as it would have alone.
 class CPrefixReadPool
 {
 public:
     static constexpr std::size_t kPrefixSize = 16 * 1024;
 
-    enum class EOutcome : std::uint8_t
+    struct SJob
     {
-        Read,       // facts, digest (and, for a file no larger, its bytes)
-        OpenFailed, // `error` says why
-        Elsewhere,  // the name leads to another file by now
-        ReadFailed, // `error` says why
-        Changed,    // shorter than its facts said, or changed while read whole
+        const CTargetIndex* list; // where the file is listed
+        std::uint32_t id;
     };
     struct SResult
     {
-        EOutcome outcome = EOutcome::OpenFailed;
-        int error = 0;
         SFileFacts facts;
         XXH128_hash_t prefix{};
         // The bytes read, when they are the whole file.
@@ -48,54 +49,54 @@ public:
         std::size_t length = 0;
     };
 
-    CPrefixReadPool(const CTargetIndex& index, int threads);
+    CPrefixReadPool(std::vector<SJob> jobs, int threads);
     ~CPrefixReadPool();
     CPrefixReadPool(const CPrefixReadPool&) = delete;
     CPrefixReadPool& operator=(const CPrefixReadPool&) = delete;
 
-    // Starts on these ids (the previous run's results are dropped).
-    void Start(std::span<const std::uint32_t> ids);
-    // The id whose result Take gives next; kNone when the run is over.
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-    std::uint32_t Next() const;
-    // The next result, waiting for it; `wait` is called at least every few
-    // milliseconds meanwhile and returns false to give up (null then). The
-    // result holds until the next Take, Drop, Start or Cancel.
-    const SResult* Take(const std::function<bool()>& wait);
-    // Passes over the next id without its result.
-    void Drop();
-    // Ends the run; results still being read are thrown away.
+    // The result of the job at `position`, waiting while a worker reads it;
+    // `wait` is called at least every few milliseconds meanwhile and returns
+    // false to give up (`abandoned` is then set). Null when the walk is to
+    // read the file itself. Earlier positions not yet taken are dropped. The
+    // result holds until the next Take or Cancel.
+    const SResult* Take(std::uint32_t position, const std::function<bool()>& wait, bool& abandoned);
+    // Ends the read-ahead; results still being read are thrown away.
     void Cancel();
 
-    // One reading, as a worker does it (used for a single file as well).
-    static void ReadOne(const std::string& path, std::uint64_t device, std::uint64_t inode,
-                        char* buffer, SResult& result);
+    std::size_t MemoryUsed() const;
 
 private:
+    enum class EOutcome : std::uint8_t
+    {
+        Read,
+        LeftToWalk,
+    };
     struct SSlot
     {
-        std::uint64_t job = ~0ull; // the position in the run it holds
+        std::uint32_t position = kNone; // the job it holds
         bool ready = false;
+        EOutcome outcome = EOutcome::LeftToWalk;
         SResult result;
         std::unique_ptr<char[]> buffer;
     };
+    // Positions a worker claims at once, for fewer hand-overs.
+    static constexpr std::size_t kClaim = 4;
+    bool RoomForWork() const;
     void Work();
-    void Release();
+    // One reading into `buffer`; false when it is left to the walk.
+    static bool ReadOne(const std::string& path, const SJob& job, char* buffer, SResult& result);
 
-    const CTargetIndex& m_index;
+    const std::vector<SJob> m_jobs;
     const std::size_t m_window;
     mutable std::mutex m_mutex;
     std::condition_variable m_work;  // for workers: a job may be claimed
     std::condition_variable m_ready; // for the walk: a result arrived
-    std::vector<std::uint32_t> m_ids;
-    std::uint64_t m_generation = 0;
-    std::size_t m_claimed = 0; // next position a worker takes
-    std::size_t m_taken = 0;   // next position the walk takes
-    bool m_holding = false;    // the slot of m_taken - 1 is still read by the walk
+    std::size_t m_claimed = 0;       // next position a worker takes
+    std::size_t m_taken = 0;         // positions below this are taken or dropped
     bool m_quit = false;
     bool m_waiting = false; // the walk waits for a result
     int m_idle = 0;         // workers waiting for a job
-    std::string m_path;     // the walk's, for a file it reads itself
     std::vector<SSlot> m_slots;
     std::vector<std::thread> m_threads;
 };

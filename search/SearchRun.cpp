@@ -120,6 +120,10 @@ void CSearchRun::CImpl::Run()
     m_sourceTotal = 0;
     m_host.ShowStatus(0, "Counting of files in the source...");
     const std::vector<std::string> sourceItems = m_host.SetItems(ESide::Source);
+    // Content read ahead of the walk needs the sources in the walk's order;
+    // an opener given by a test reads alone.
+    if (m_options.content && !m_run.m_opener && m_run.m_threadCount != 1)
+        m_sourceList = std::make_unique<CTargetIndex>();
     CountSet(sourceItems, m_sourceTotal, false);
     if (Interrupted()) {
         EarlyEnd();
@@ -150,6 +154,8 @@ void CSearchRun::CImpl::Run()
                                     ? 1
                                     : ChooseReadThreads(m_run.m_threadCount, m_index->Device(0));
             m_content.SetTargets(*m_index, m_same, threads);
+            if (m_sourceList)
+                m_content.SetSources(*m_sourceList, [this] { return Tick(); });
         }
     }
     if (Interrupted()) {

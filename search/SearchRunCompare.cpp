@@ -88,15 +88,12 @@ const CSearchRun::CImpl::SPartition* CSearchRun::CImpl::PartitionOf(std::uint64_
         return &found->second;
     SPartition partition;
     const std::span<const std::uint32_t> chain = m_index->Chain(key);
-    m_content.ReadAhead(chain);
     for (const std::uint32_t id : chain) {
         XXH128_hash_t digest;
         if (m_content.TargetPrefix(id, digest))
             partition.byPrefix[digest].push_back(id);
-        if (!Tick()) {
-            m_content.EndReadAhead();
+        if (!Tick())
             return nullptr;
-        }
     }
     return &m_partitions.emplace(key, std::move(partition)).first->second;
 }

@@ -108,6 +108,9 @@ private:
     CSystemFileOpener m_systemOpener;
     // Before the content cache: its workers read the index until they are joined.
     std::shared_ptr<CTargetIndex> m_index = std::make_shared<CTargetIndex>();
+    // The source files as the count met them, when the content cache reads
+    // ahead of the walk; before the cache for the same reason.
+    std::unique_ptr<CTargetIndex> m_sourceList;
     CContentCache m_content;
     searchrun::CTargetComparer m_comparer;
     CSameFileTable m_same;

@@ -38,19 +38,25 @@ bool CSearchRun::CImpl::AcceptItem(const std::string& item, const SFileFacts& fa
 void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uint32_t& total,
                                  bool index)
 {
+    // The source count lists the files for reading ahead only when asked to;
+    // what it counts is the same either way.
+    CTargetIndex* const list = index ? m_index.get() : m_sourceList.get();
+    const bool factsCount = index || m_filter.ChecksSize();
     const CTreeWalker::FileFn file = [&](const CFolderEntries& folder, std::size_t i,
                                          std::uint32_t) {
-        if (index || m_filter.ChecksSize()) {
+        if (factsCount || list) {
             SFileFacts facts;
             if (!folder.StatEntry(i, facts)) {
                 if (index)
                     Report(folder.ChildPath(i), errno, EUnreadKind::File);
-                return true;
+                if (factsCount)
+                    return true;
+            } else if (facts.kind != EEntryKind::File || !m_filter.AdmitsSize(facts.size)) {
+                if (factsCount)
+                    return true;
+            } else if (list) {
+                list->AddFile(folder.TableId(), folder.Name(i), facts);
             }
-            if (facts.kind != EEntryKind::File || !m_filter.AdmitsSize(facts.size))
-                return true;
-            if (index)
-                m_index->AddFile(folder.TableId(), folder.Name(i), facts);
         }
         ++total;
         Pump();
@@ -59,7 +65,7 @@ void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uin
     // The counting passes may list folders ahead on helper threads; the
     // source walk, interleaved with reading files, lists as it goes.
     m_walker.SetListingThreads(ListingThreads(m_run.ThreadCount()), [this] { return Tick(); });
-    m_walker.SetFileFactsWanted(index || m_filter.ChecksSize());
+    m_walker.SetFileFactsWanted(factsCount || list);
     for (const std::string& item : items) {
         if (Interrupted())
             break;
@@ -68,15 +74,15 @@ void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uin
         if (known && !AcceptItem(item, facts))
             continue;
         if (!known || facts.kind == EEntryKind::Folder) {
-            if (index) {
-                m_walker.Walk(item, m_index->Folders(), nullptr, file);
+            if (list) {
+                m_walker.Walk(item, list->Folders(), nullptr, file);
             } else {
                 CFolderTable folders;
                 m_walker.Walk(item, folders, nullptr, file);
             }
         } else if (facts.kind == EEntryKind::File && m_filter.AdmitsSize(facts.size)) {
-            if (index)
-                m_index->AddItemFile(item, facts);
+            if (list)
+                list->AddItemFile(item, facts);
             ++total;
             Pump();
         }

@@ -511,6 +511,75 @@ class FaultsTest(KinCase):
                     with open(s, "rb") as fs, open(t, "rb") as ft:
                         self.assertEqual(fs.read() == ft.read(), True, (s, t))
 
+    def test_small_files_changing_while_read_ahead(self):
+        """Many small files, read whole ahead of the walk by worker threads, while
+        their twins change, vanish, turn into FIFOs and come back."""
+        base = os.path.join(self.parent, "small")
+        src, tgt = base + "/src", base + "/tgt"
+        n, groups = 480, 6
+        originals = []
+        for d in (src, tgt):
+            os.makedirs(d)
+        for i in range(n):
+            data = hashlib.sha256(b"%d" % i).digest() * (4 + i % 300)
+            originals.append(data)
+            for path, body in (("%s/A%d" % (src, i), data), ("%s/C%d" % (tgt, i), data),
+                               ("%s/B%d" % (tgt, i), data[:-1] + bytes([data[-1] ^ 1])),
+                               ("%s/gone%d" % (src, i), data[1:]), ("%s/half%d" % (tgt, i), data[1:])):
+                with open(path, "wb") as f:
+                    f.write(body)
+
+        def mutate(stop, first):
+            step = 0
+            while not stop.is_set():
+                for i in range(first, n, groups):
+                    a, b, gone = originals[i], "%s/B%d" % (tgt, i), "%s/gone%d" % (src, i)
+                    s = (step + i) % 4
+                    if s == 0:      # a prefix of A, then longer than A, never A itself
+                        os.truncate(b, len(a) // 2)
+                        with open(b, "ab") as f:
+                            f.write(a[len(a) // 2:-1] + bytes([a[-1] ^ 1]) + b"more")
+                    elif s == 1:    # A's size again, never A's bytes
+                        with open(b + ".new", "wb") as f:
+                            f.write(a[:-1] + bytes([a[-1] ^ 1]))
+                        os.rename(b + ".new", b)
+                    elif s == 2:    # another kind of file at the listed name
+                        os.unlink(b)
+                        os.mkfifo(b)
+                        time.sleep(0.0005)
+                        os.unlink(b)
+                        with open(b, "wb") as f:
+                            f.write(a[:-1] + bytes([a[-1] ^ 1]))
+                    else:
+                        os.link(gone, gone + ".keep")
+                        os.unlink(gone)
+                        time.sleep(0.0005)
+                        os.rename(gone + ".keep", gone)
+                step += 1
+
+        for attempt in range(3):
+            with self.subTest(attempt=attempt):
+                stop = threading.Event()
+                threads = [threading.Thread(target=mutate, args=(stop, g)) for g in range(groups)]
+                for t in threads:
+                    t.start()
+                try:
+                    r = run_kin({"content"}, [src], [tgt], extra=("--print0", "--threads", "4"))
+                finally:
+                    stop.set()
+                    for t in threads:
+                        t.join()
+                self.assertIn(r.returncode, (0, 1), r.stderr[-2000:])
+                names = [(os.path.basename(s), os.path.basename(t)) for s, t in parse_print0(r.stdout)]
+                self.assertFalse([p for p in names if p[1].startswith(b"B")], "false pairs")
+                self.assertFalse([p for p in names if p[0].startswith(b"A") and p[1] != b"C" + p[0][1:]],
+                                 "false pairs")
+                for i in range(n):
+                    self.assertIn((b"A%d" % i, b"C%d" % i), names)
+                for s, t in names:
+                    if s.startswith(b"gone"):
+                        self.assertEqual(t, b"half" + s[len(b"gone"):].removesuffix(b".keep"))
+
     def test_signals_end_a_run_cleanly(self):
         for sig in (signal.SIGINT, signal.SIGTERM):
             with self.subTest(signal=sig.name):
