@@ -17,6 +17,8 @@
 #   KIN_BENCH_LIMIT   seconds: a peer whose median run took longer is left
 #                     out of the larger corpora of that shape (default 60)
 #   KIN_BENCH_COLD=0  leaves the cold-cache figures out
+#   KIN_BENCH_WARM=0  leaves the warm-cache figures out
+#   KIN_BENCH_THREADS=0  leaves the --threads tables out
 # The mixed corpora keep the 20,000-file corpus's 12.8 KiB a file (its maker's
 # ceiling of 256 MiB) up to 4 GiB, where a corpus and the one before it still
 # fit the page cache beside the other work of the machine: 2,560 MiB at
@@ -84,8 +86,9 @@ measure() { # files cases...
     fi
 }
 
-# A peer left out at a size stays out at the larger ones of that shape.
-declare -A slow=()
+# A peer whose run at a size took too long stays out at the larger sizes of
+# that shape, and cold from that size on.
+declare -A slow=() slow_at=()
 peers=(jdupes fdupes rdfind)
 stamp=$(mktemp "${TMPDIR:-/tmp}/kin-growth.XXXXXX")
 trap 'rm -f "$stamp"' EXIT
@@ -106,7 +109,9 @@ growth_table() {
                          "read=$plain -j $cores $d/source $d/target")
             local p notes=()
             for p in "${peers[@]}"; do
-                if [ -n "${slow[$shape.$p]:-}" ]; then
+                local from=${slow_at[$shape.$p]:-}
+                if [ -n "$from" ] && { [ "$files" -gt "$from" ] ||
+                    { [ -n "${KIN_COLD:-}" ] && [ "$files" -ge "$from" ]; }; }; then
                     notes+=("$p left out at $files files: ${slow[$shape.$p]}")
                     continue
                 fi
@@ -124,8 +129,10 @@ growth_table() {
             [ -n "$changed" ] && notes+=("WARNING: $changed changed during the runs")
             for p in "${peers[@]}"; do
                 local t; t=$(field "$p" 2 "$out")
-                if [ -n "$t" ] && awk "BEGIN {exit !($t > $limit)}"; then
+                if [ -n "$t" ] && [ -z "${slow_at[$shape.$p]:-}" ] &&
+                    awk "BEGIN {exit !($t > $limit)}"; then
                     slow[$shape.$p]="its median at $files files was $t s, over the limit of $limit s"
+                    slow_at[$shape.$p]=$files
                 fi
             done
             local o
@@ -201,27 +208,35 @@ memory_table() {
     done
 }
 
-echo "== Growth, warm cache, $cores cores, $(git -C "$top" rev-parse --short HEAD 2>/dev/null || echo '?'):" \
-    "medians of alternating runs ($rounds rounds below 1,000,000 files, $big_rounds from there), seconds"
-echo "   (find: find SOURCE TARGET -printf '%s %T@ %p\\n'; read: kin-bench-plainread -j $cores; kin/X: kin-search's time over X's)"
-growth_table
-echo
-echo "== kin-search --threads 1, 2, 4 and $cores, warm cache: medians of alternating runs, seconds"
-threads_table
-largest=$(tr ' ' '\n' <<<"$sizes" | sort -n | tail -1)
-echo
-echo "== Peak resident memory of --content at $largest files (GNU time), warm cache"
-memory_table "$largest"
+if [ "${KIN_BENCH_WARM:-1}" = 1 ]; then
+    echo "== Growth, warm cache, $cores cores, $(git -C "$top" rev-parse --short HEAD 2>/dev/null || echo '?'):" \
+        "medians of alternating runs ($rounds rounds below 1,000,000 files, $big_rounds from there), seconds"
+    echo "   (find: find SOURCE TARGET -printf '%s %T@ %p\\n'; read: kin-bench-plainread -j $cores; kin/X: kin-search's time over X's)"
+    growth_table
+    if [ "${KIN_BENCH_THREADS:-1}" = 1 ]; then
+        echo
+        echo "== kin-search --threads 1, 2, 4 and $cores, warm cache: medians of alternating runs, seconds"
+        threads_table
+    fi
+    largest=$(tr ' ' '\n' <<<"$sizes" | sort -n | tail -1)
+    echo
+    echo "== Peak resident memory of --content at $largest files (GNU time), warm cache"
+    memory_table "$largest"
+else
+    echo "== $cores cores, $(git -C "$top" rev-parse --short HEAD 2>/dev/null || echo '?'); warm-cache figures left out"
+fi
 
 if [ "${KIN_BENCH_COLD:-1}" = 1 ] && [ -w /proc/sys/vm/drop_caches ] &&
     (sync && echo 1 >/proc/sys/vm/drop_caches) 2>/dev/null; then
-    # A peer left out warm stays out cold.
+    # A peer too slow warm at a size stays out cold from that size on.
     echo
     echo "== Growth, cold cache (the page cache dropped before every run; no warm-up round)"
     KIN_COLD=1 growth_table
-    echo
-    echo "== kin-search --threads 1, 2, 4 and $cores, cold cache"
-    KIN_COLD=1 threads_table
+    if [ "${KIN_BENCH_THREADS:-1}" = 1 ]; then
+        echo
+        echo "== kin-search --threads 1, 2, 4 and $cores, cold cache"
+        KIN_COLD=1 threads_table
+    fi
 else
     echo
     echo "(no cold-cache figures: left out, or /proc/sys/vm/drop_caches cannot be written here)"
