@@ -194,6 +194,27 @@ void CConsoleHost::ShowRecord(ESide side, std::uint64_t index)
     }
 }
 
+void CConsoleHost::ShowTargetRecords(std::uint64_t first, std::uint64_t count)
+{
+    if (m_settings.unmatched)
+        return;
+    const CMatchStore& store = m_run.Store();
+    const ITargetCatalog* catalog = store.Catalog();
+    const std::span<const std::uint32_t> ids = store.TargetIds(first, count);
+    if (!catalog || ids.size() != count) {
+        ISearchHost::ShowTargetRecords(first, count);
+        return;
+    }
+    if (m_settings.format == EPairFormat::Tab || m_settings.format == EPairFormat::Null) {
+        m_writer.WriteSeparatedRun(*catalog, ids);
+        return;
+    }
+    for (const std::uint32_t id : ids) {
+        catalog->Load(id, m_target);
+        m_writer.Write(m_target.fullPath, m_target.size, m_target.modified);
+    }
+}
+
 void CConsoleHost::ReportUnreadable(const std::string& path, int error)
 {
     if (m_settings.quiet)

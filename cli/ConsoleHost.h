@@ -66,6 +66,8 @@ public:
     void HideProgress() override;
     void PumpMessages() override;
     void ShowRecord(ESide side, std::uint64_t index) override;
+    void ShowTargetRecords(std::uint64_t first, std::uint64_t count) override;
+    bool PumpsEveryFile() const override { return false; }
     void ShowUnmatchedSource(const CFileRecord& source) override;
     void ReportUnreadable(const std::string& path, int error) override;
 

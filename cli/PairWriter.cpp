@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace kin {
@@ -67,6 +68,8 @@ void CPairWriter::SetSource(std::string_view source)
     case EPairFormat::Tab:
     case EPairFormat::Null:
         m_source.head.assign(source);
+        m_lead.assign(source);
+        m_lead.push_back(m_format == EPairFormat::Null ? '\0' : '\t');
         break;
     case EPairFormat::Json:
         FormatJsonSource(source, m_source);
@@ -74,6 +77,78 @@ void CPairWriter::SetSource(std::string_view source)
     case EPairFormat::Csv:
         FormatCsvSource(source, m_source);
         break;
+    }
+}
+
+const CPairWriter::SCachedRun* CPairWriter::CachedRun(const ITargetCatalog& catalog,
+                                                      std::span<const std::uint32_t> ids)
+{
+    // Short runs cost little to build; long ones would hold much memory.
+    constexpr std::size_t kFewest = 32;
+    constexpr std::size_t kMost = 4096;
+    constexpr std::size_t kRuns = 16;
+    if (ids.size() < kFewest || ids.size() > kMost)
+        return nullptr;
+    for (const SCachedRun& run : m_runs) {
+        if (run.catalog == &catalog && run.ids.size() == ids.size() &&
+            std::equal(ids.begin(), ids.end(), run.ids.begin()))
+            return &run;
+    }
+    // A signature tells runs apart well enough: a false match only caches a
+    // run in vain.
+    const std::uint64_t signature = (std::uint64_t(ids.size()) << 40) ^
+                                    (std::uint64_t(ids.front()) << 20) ^ ids[ids.size() / 2] ^
+                                    (std::uint64_t(ids.back()) << 8);
+    if (std::find(m_seen.begin(), m_seen.end(), signature) == m_seen.end()) {
+        if (m_seen.size() < kRuns)
+            m_seen.push_back(signature);
+        else
+            m_seen[m_nextSeen++ % kRuns] = signature;
+        return nullptr;
+    }
+    if (m_runs.size() < kRuns)
+        m_runs.emplace_back();
+    else
+        std::swap(m_runs[m_nextRun++ % kRuns], m_runs.back());
+    SCachedRun& run = m_runs.back();
+    run.catalog = &catalog;
+    run.ids.assign(ids.begin(), ids.end());
+    run.lines.clear();
+    run.ends.clear();
+    const bool nul = m_format == EPairFormat::Null;
+    for (const std::uint32_t id : ids) {
+        catalog.AppendFullPath(id, run.lines);
+        run.lines.push_back(nul ? '\0' : '\n');
+        run.ends.push_back(static_cast<std::uint32_t>(run.lines.size()));
+    }
+    return &run;
+}
+
+void CPairWriter::WriteSeparatedRun(const ITargetCatalog& catalog,
+                                    std::span<const std::uint32_t> ids)
+{
+    if (const SCachedRun* run = CachedRun(catalog, ids)) {
+        std::uint32_t start = 0;
+        for (std::size_t i = 0; i < ids.size() && !m_broken; ++i) {
+            const std::uint32_t end = run->ends[i];
+            m_buffer.append(m_lead);
+            m_buffer.append(run->lines, start, end - start);
+            start = end;
+            if (m_buffer.size() >= kFlushBytes)
+                Flush();
+        }
+        return;
+    }
+    const bool nul = m_format == EPairFormat::Null;
+    const std::string_view end = nul ? std::string_view("\0", 1) : std::string_view("\n");
+    // Slices keep the buffer near its flushing size.
+    constexpr std::size_t kSlice = 256;
+    while (!ids.empty() && !m_broken) {
+        const std::span<const std::uint32_t> slice = ids.first(std::min(kSlice, ids.size()));
+        catalog.AppendPathLines(slice, m_lead, end, m_buffer);
+        ids = ids.subspan(slice.size());
+        if (m_buffer.size() >= kFlushBytes)
+            Flush();
     }
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "PairFormat.h"
+#include "TargetCatalog.h"
 
 #include <chrono>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kin {
 
@@ -48,6 +51,8 @@ public:
         if (m_buffer.size() >= kFlushBytes)
             Flush();
     }
+    // Pairs of the current source with each of `ids` in the tab or NUL form.
+    void WriteSeparatedRun(const ITargetCatalog& catalog, std::span<const std::uint32_t> ids);
     // One file, not a pair (a source file with no similar target file).
     void WriteFile(std::string_view path, std::uint64_t size, std::int64_t modified);
     // Writes what is buffered if it has waited long enough.
@@ -65,10 +70,28 @@ private:
     // Writes go out in blocks of about this size (and at least every 100 ms).
     static constexpr std::size_t kFlushBytes = 256 * 1024;
 
+    // The target lines of a run of pairs met before: under Content every
+    // empty source, under Size every file of a common size, meets the same
+    // long runs of targets again, so their paths are built once.
+    struct SCachedRun
+    {
+        const ITargetCatalog* catalog = nullptr;
+        std::vector<std::uint32_t> ids;
+        std::string lines;               // each target's path and its end
+        std::vector<std::uint32_t> ends; // where each line ends in `lines`
+    };
+    const SCachedRun* CachedRun(const ITargetCatalog& catalog, std::span<const std::uint32_t> ids);
+
     int m_fd;
     EPairFormat m_format;
+    std::vector<SCachedRun> m_runs;
+    std::size_t m_nextRun = 0;
+    // Signatures of runs seen once: only a run seen again is cached.
+    std::vector<std::uint64_t> m_seen;
+    std::size_t m_nextSeen = 0;
     std::string m_buffer;
     SSourceRecordPart m_source; // the raw path in the tab and NUL forms
+    std::string m_lead;         // there, the path and its separator
     bool m_broken = false;
     int m_writeError = 0;
     std::chrono::steady_clock::time_point m_lastFlush;

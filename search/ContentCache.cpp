@@ -1,13 +1,13 @@
 // The content cache's targets and sources, read-ahead and first-block digests.
 #include "ContentCache.h"
 
+#include "BlockCompare.h"
 #include "FileReader.h"
 #include "PrefixReadPool.h"
 #include "SameFileTable.h"
 #include "TargetIndex.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <utility>
 
 namespace kin {
@@ -20,13 +20,16 @@ CContentCache::CContentCache(IFileOpener& opener, std::function<bool()> tick, Re
 CContentCache::~CContentCache() = default;
 
 void CContentCache::SetTargets(const CTargetIndex& index, const CSameFileTable& same,
-                               int readThreads)
+                               int readThreads, bool oneDiskReader)
 {
     static_assert(CPrefixReadPool::kPrefixSize == kPrefixSize);
+    static_assert(CBlockCompare::kBlockSize == kBlockSize);
     m_index = &index;
     m_same = &same;
     m_pool.reset();
     m_readThreads = readThreads;
+    m_oneDiskReader = oneDiskReader;
+    m_blocks.reset();
     m_states.assign(index.Count(), SState{});
     m_classIds.assign(index.Count(), kNoClass);
 }
@@ -42,13 +45,13 @@ void CContentCache::SetSources(const CTargetIndex& sources, const std::function<
     std::vector<CPrefixReadPool::SJob> jobs;
     std::vector<std::uint32_t> jobOfTarget(m_index->Count(), kNone);
     std::vector<std::uint32_t> jobOfSource(sources.Count(), kNone);
-    std::unordered_set<std::uint64_t> planned;
+    std::vector<bool> planned(m_index->Count(), false); // by the chain's place
     CFileRecord record;
-    const auto plan = [&](std::uint32_t& job, const CTargetIndex& list, std::uint32_t id) {
+    const auto plan = [&](std::uint32_t& job, bool source, std::uint32_t id) {
         if (job != kNone)
             return;
         job = static_cast<std::uint32_t>(jobs.size());
-        jobs.push_back({&list, id});
+        jobs.push_back({id, source});
     };
     for (std::uint32_t k = 0; k < sources.Count(); ++k) {
         if (k % 4096 == 0 && tick && !tick())
@@ -58,26 +61,32 @@ void CContentCache::SetSources(const CTargetIndex& sources, const std::function<
         const std::span<const std::uint32_t> chain = m_index->Chain(key);
         if (chain.empty())
             continue;
-        if (planned.insert(key).second) {
+        if (!planned[m_index->PlaceOf(chain)]) {
+            planned[m_index->PlaceOf(chain)] = true;
             for (const std::uint32_t id : chain) {
                 const std::uint32_t ref = m_same->Canonical(id);
-                plan(jobOfTarget[ref], *m_index, ref);
+                plan(jobOfTarget[ref], false, ref);
             }
         }
         const std::uint32_t self = m_same->First(record.device, record.inode);
         if (self != kNone)
-            plan(jobOfTarget[self], *m_index, self);
+            plan(jobOfTarget[self], false, self);
         else
-            plan(jobOfSource[k], sources, k);
+            plan(jobOfSource[k], true, k);
     }
-    // Starting the workers costs more than a few files take to read.
-    if (jobs.size() < 64)
+    // Starting a worker costs more than a few files take to read.
+    constexpr std::size_t kFilesPerWorker = 32;
+    if (jobs.size() < 8)
         return;
+    const int threads = static_cast<int>(
+        std::min<std::size_t>(static_cast<std::size_t>(m_readThreads),
+                              (jobs.size() + kFilesPerWorker - 1) / kFilesPerWorker));
     m_jobOfTarget = std::move(jobOfTarget);
     m_jobOfSource = std::move(jobOfSource);
     m_sources = &sources;
     m_sourceCursor = 0;
-    m_pool = std::make_unique<CPrefixReadPool>(std::move(jobs), m_readThreads);
+    m_pool = std::make_unique<CPrefixReadPool>(*m_index, &sources, std::move(jobs), threads,
+                                               m_oneDiskReader);
 }
 
 void CContentCache::BeginSource(const CFileRecord& source)
@@ -111,6 +120,17 @@ const std::string& CContentCache::PathOf(FileRef ref)
     m_path.clear();
     m_index->AppendFullPath(ref, m_path);
     return m_path;
+}
+
+CBlockCompare* CContentCache::SharedReader(std::uint64_t size)
+{
+    // Off a disk that seeks, and for files large enough to pay for waking
+    // the helpers, which start with the first such file.
+    if (m_readThreads <= 1 || m_oneDiskReader || size < kTailFrom)
+        return nullptr;
+    if (!m_blocks)
+        m_blocks = std::make_unique<CBlockCompare>(m_readThreads - 1);
+    return m_blocks.get();
 }
 
 char* CContentCache::BlockA()
@@ -216,7 +236,8 @@ std::size_t CContentCache::MemoryUsed() const
            m_classIds.capacity() * sizeof(std::int32_t) + m_classes.capacity() * sizeof(SClass) +
            (m_jobOfTarget.capacity() + m_jobOfSource.capacity()) * sizeof(std::uint32_t) +
            (m_pool ? m_pool->MemoryUsed() : 0) + m_groupFirst.capacity() * sizeof(std::int32_t) +
-           m_heldBytes;
+           (m_blocks ? m_blocks->MemoryUsed() : 0) + m_heldBytes + m_recentBytes +
+           m_recentFounders.size() * sizeof(std::int32_t);
 }
 
 } // namespace kin

@@ -2,11 +2,13 @@
 
 #include "FileRecord.h"
 #include "PrefixReadPool.h"
+#include "SameFileTable.h"
 #include "Similarity.h"
 
 #include <xxhash.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <span>
@@ -15,8 +17,8 @@
 
 namespace kin {
 
+class CBlockCompare;
 class CFileReader;
-class CSameFileTable;
 class CTargetIndex;
 class IFileOpener;
 
@@ -52,7 +54,9 @@ public:
     // `readThreads` above 1, SetSources may read first blocks ahead on that
     // many worker threads (files are then opened by path, not through the
     // opener).
-    void SetTargets(const CTargetIndex& index, const CSameFileTable& same, int readThreads = 1);
+    // `oneDiskReader` is the pool's: the targets lie on a disk that seeks.
+    void SetTargets(const CTargetIndex& index, const CSameFileTable& same, int readThreads = 1,
+                    bool oneDiskReader = false);
     // The source files in the order the walk is expected to meet them, kept
     // by reference for the cache's life: the first blocks the walk will ask
     // for are read ahead in that order, sources and targets alike, for the
@@ -71,6 +75,25 @@ public:
     // The Content test of the current source against target `id` (loaded
     // into `target`): 1 when equal.
     int CompareWithTarget(const CFileRecord& target, std::uint32_t id);
+    // Its answer when no file needs to be looked at (the same file, sizes
+    // that differ, both files classed already), else -1.
+    int KnownAnswer(const CFileRecord& target, std::uint32_t id) const
+    {
+        const CFileRecord& source = *m_sourceRecord;
+        if (source.SameFileAs(target))
+            return 1;
+        if (source.size != target.size)
+            return 0;
+        if (source.inode == 0 || target.inode == 0)
+            return -1;
+        // The common case of a source meeting many targets of one content,
+        // empty files above all.
+        const std::int32_t known = m_classIds[m_same->Canonical(id)];
+        const std::int32_t sourceClass = ClassId(m_sourceRef);
+        if (known >= 0 && sourceClass >= 0)
+            return sourceClass == known ? 1 : 0;
+        return -1;
+    }
 
     static constexpr std::size_t kPrefixSize = 16 * 1024;
     static constexpr std::size_t kBlockSize = 1024 * 1024;
@@ -148,9 +171,11 @@ private:
         // also knows the last.
         std::int32_t nextInGroup = kNoClass;
         std::int32_t lastInGroup = kNoClass;
-        // The class's bytes, for a small file once a second file of its size
-        // and digest turns up; empty until then.
+        // The class's bytes, for a small file: kept from its founder's read
+        // for a while (a second file of its size and digest mostly turns up
+        // soon after), and for good once one does.
         std::unique_ptr<char[]> bytes;
+        bool bytesKept = false;
     };
 
     SState& State(FileRef ref) { return ref == kSource ? m_source : m_states[ref]; }
@@ -195,13 +220,20 @@ private:
     // from the bytes at hand without opening it again.
     void ClassOfSmall(FileRef ref, const char* bytes);
     bool LoadClassBytes(std::int32_t classId, std::size_t size);
+    // A class's bytes, held for a while, kept for good once a second file matched them.
+    void KeepBytes(std::int32_t classId, std::size_t size);
     // 1 equal, 0 differ, -1 the first file failed or changed, -2 the second
     // did, -3 abandoned. Files found equal learn their whole digest on the way.
     int CompareBytes(FileRef refA, FileRef refB);
+    // The same for a large pair, its blocks shared out among threads.
+    int CompareShared(FileRef refA, CFileReader& readerA, FileRef refB, CFileReader& readerB);
     // After a difference in blocks `held` bytes long (still in the buffers,
     // not yet hashed), reads both files to the end for their digests.
     void FinishDigests(CFileReader& readerA, SState& a, CFileReader& readerB, SState& b,
                        std::size_t held);
+    // The reader of a file of this size by several threads; null when it is
+    // read by the walk's thread alone.
+    CBlockCompare* SharedReader(std::uint64_t size);
     char* BlockA();
     char* BlockB();
 
@@ -226,7 +258,10 @@ private:
     std::int32_t m_sourceFrom = 0;
     std::unique_ptr<CDirectContentComparer> m_direct;
     int m_readThreads = 1;
+    bool m_oneDiskReader = false;
     std::unique_ptr<CPrefixReadPool> m_pool;
+    // Large files are read by several threads at once (see SharedReader).
+    std::unique_ptr<CBlockCompare> m_blocks;
     // Positions in the pool's plan, by canonical target id and by source
     // listing id; kNone once taken or when not planned.
     std::vector<std::uint32_t> m_jobOfTarget;
@@ -242,7 +277,10 @@ private:
     HashState m_hashB;
     std::uint64_t m_opens = 0;
     std::uint64_t m_bytesRead = 0;
-    std::size_t m_heldBytes = 0; // small classes' bytes in memory
+    std::size_t m_heldBytes = 0; // small classes' bytes kept for good
+    // Founders' bytes kept for a while, oldest first, and their total.
+    std::deque<std::int32_t> m_recentFounders;
+    std::size_t m_recentBytes = 0;
 };
 
 } // namespace kin

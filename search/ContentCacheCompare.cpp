@@ -1,21 +1,22 @@
 // The content cache's test of a pair and its byte-for-byte confirmations.
 #include "ContentCache.h"
 
+#include "BlockCompare.h"
 #include "FileReader.h"
 #include "SameFileTable.h"
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 namespace kin {
 
 int CContentCache::CompareWithTarget(const CFileRecord& target, std::uint32_t id)
 {
+    const int known = KnownAnswer(target, id);
+    if (known >= 0)
+        return known;
     const CFileRecord& source = *m_sourceRecord;
-    if (source.SameFileAs(target))
-        return 1;
-    if (source.size != target.size)
-        return 0;
     if (source.inode == 0 || target.inode == 0) {
         if (!m_direct)
             m_direct = std::make_unique<CDirectContentComparer>(m_opener, m_tick);
@@ -23,11 +24,6 @@ int CContentCache::CompareWithTarget(const CFileRecord& target, std::uint32_t id
     }
     const FileRef sourceRef = m_sourceRef;
     const FileRef targetRef = m_same->Canonical(id);
-    // Both classed already: the answer is at hand (the common case of a
-    // source meeting many targets of one content, empty files above all).
-    const std::int32_t known = m_classIds[targetRef];
-    if (known >= 0 && ClassId(sourceRef) >= 0)
-        return ClassId(sourceRef) == known ? 1 : 0;
     // A file that changes between reads is read afresh; one that keeps
     // changing is given up on after a few rounds.
     for (int round = 0; round < 3; ++round) {
@@ -74,6 +70,8 @@ int CContentCache::CompareBytes(FileRef refA, FileRef refB)
         return -2;
     SState& a = State(refA);
     SState& b = State(refB);
+    if (SharedReader(a.size))
+        return CompareShared(refA, readerA, refB, readerB);
     char* const blockA = BlockA();
     char* const blockB = BlockB();
     if (!m_hash)
@@ -108,7 +106,7 @@ int CContentCache::CompareBytes(FileRef refA, FileRef refB)
                 FinishDigests(readerA, a, readerB, b, static_cast<std::size_t>(n));
             return 0;
         }
-        XXH3_128bits_update(hash, blockA, static_cast<std::size_t>(n));
+        CBlockCompare::AddBlock(hash, blockA, static_cast<std::size_t>(n));
         total += static_cast<std::uint64_t>(n);
         if (m_tick && !m_tick())
             return -3;
@@ -133,6 +131,48 @@ int CContentCache::CompareBytes(FileRef refA, FileRef refB)
     return 1;
 }
 
+int CContentCache::CompareShared(FileRef refA, CFileReader& readerA, FileRef refB,
+                                 CFileReader& readerB)
+{
+    SState& a = State(refA);
+    SState& b = State(refB);
+    CBlockCompare::SFile fileA;
+    CBlockCompare::SFile fileB;
+    fileA.fd = readerA.Fd();
+    fileB.fd = readerB.Fd();
+    bool equal = false;
+    if (!m_blocks->Run(fileA, &fileB, a.size, m_tick, equal))
+        return -3;
+    for (const auto& [ref, file, failed] :
+         {std::tuple{refA, &fileA, -1}, std::tuple{refB, &fileB, -2}}) {
+        if (file->error != 0 && m_report)
+            m_report(PathOf(ref), file->error);
+        if (file->error != 0 || file->short_) {
+            MarkFailed(ref);
+            return failed;
+        }
+    }
+    m_bytesRead += m_blocks->BytesRead();
+    if (!equal)
+        return 0;
+    if (!StillAsRead(readerA, a)) {
+        MarkFailed(refA);
+        return -1;
+    }
+    if (!StillAsRead(readerB, b)) {
+        MarkFailed(refB);
+        return -2;
+    }
+    const XXH128_hash_t whole = CBlockCompare::Whole(fileA.blocks);
+    for (SState* state : {&a, &b}) {
+        if (state->state == EState::Prefix) {
+            state->whole = whole;
+            state->state = EState::Whole;
+        }
+    }
+    return 1;
+}
+
 void CContentCache::FinishDigests(CFileReader& readerA, SState& a, CFileReader& readerB, SState& b,
                                   std::size_t held)
 {
@@ -147,8 +187,8 @@ void CContentCache::FinishDigests(CFileReader& readerA, SState& a, CFileReader& 
     std::size_t n = held;
     std::size_t m = held;
     do {
-        XXH3_128bits_update(hashA, m_blockA.get(), n);
-        XXH3_128bits_update(hashB, m_blockB.get(), m);
+        CBlockCompare::AddBlock(hashA, m_blockA.get(), n);
+        CBlockCompare::AddBlock(hashB, m_blockB.get(), m);
         total += n;
         if (m_tick && !m_tick())
             return;

@@ -1,6 +1,7 @@
 // Opening a file for the content cache, the "as read" check, and its tail and whole digests.
 #include "ContentCache.h"
 
+#include "BlockCompare.h"
 #include "FileReader.h"
 #include "TargetIndex.h"
 
@@ -84,6 +85,23 @@ CContentCache::EOutcome CContentCache::WholeDigest(FileRef ref)
     const EOutcome opened = Open(ref, reader);
     if (opened != EOutcome::Done)
         return opened;
+    if (SharedReader(state.size)) {
+        CBlockCompare::SFile file;
+        file.fd = reader.Fd();
+        bool equal = false;
+        if (!m_blocks->Run(file, nullptr, state.size, m_tick, equal))
+            return EOutcome::Abandoned;
+        if (file.error != 0 && m_report)
+            m_report(PathOf(ref), file.error);
+        m_bytesRead += m_blocks->BytesRead();
+        if (!equal || !StillAsRead(reader, state)) {
+            MarkFailed(ref);
+            return EOutcome::Failed;
+        }
+        state.whole = CBlockCompare::Whole(file.blocks);
+        state.state = EState::Whole;
+        return EOutcome::Done;
+    }
     if (!m_hash)
         m_hash.reset(XXH3_createState());
     XXH3_state_t* const hash = m_hash.get();
@@ -99,7 +117,7 @@ CContentCache::EOutcome CContentCache::WholeDigest(FileRef ref)
         }
         if (got == 0)
             break;
-        XXH3_128bits_update(hash, block, static_cast<std::size_t>(got));
+        CBlockCompare::AddBlock(hash, block, static_cast<std::size_t>(got));
         total += static_cast<std::uint64_t>(got);
         m_bytesRead += static_cast<std::uint64_t>(got);
         if (m_tick && !m_tick())

@@ -36,7 +36,9 @@ bool CContentCache::LoadClassBytes(std::int32_t classId, std::size_t size)
             continue;
         }
         m_bytesRead += size;
-        m_classes[static_cast<std::size_t>(classId)].bytes = std::move(bytes);
+        SClass& loaded = m_classes[static_cast<std::size_t>(classId)];
+        loaded.bytes = std::move(bytes);
+        loaded.bytesKept = true;
         m_heldBytes += size;
         return true;
     }
@@ -59,6 +61,7 @@ void CContentCache::ClassOfSmall(FileRef ref, const char* bytes)
                 continue;
         }
         if (std::memcmp(held.bytes.get(), bytes, size) == 0) {
+            KeepBytes(id, size);
             Join(ref, id);
             return;
         }
@@ -67,7 +70,33 @@ void CContentCache::ClassOfSmall(FileRef ref, const char* bytes)
         m_sourceFrom = static_cast<std::int32_t>(m_classes.size());
         return;
     }
-    Found(ref, key);
+    const std::int32_t founded = Found(ref, key);
+    // Kept for a while, so that the next file of this content is compared
+    // from memory rather than by reading the founder again.
+    constexpr std::size_t kRecentLimit = 8u << 20;
+    auto copy = std::make_unique<char[]>(size);
+    std::memcpy(copy.get(), bytes, size);
+    m_classes[static_cast<std::size_t>(founded)].bytes = std::move(copy);
+    m_recentFounders.push_back(founded);
+    m_recentBytes += size;
+    while (m_recentBytes > kRecentLimit) {
+        SClass& old = m_classes[static_cast<std::size_t>(m_recentFounders.front())];
+        m_recentFounders.pop_front();
+        if (old.bytesKept)
+            continue;
+        m_recentBytes -= static_cast<std::size_t>(old.key.size);
+        old.bytes.reset();
+    }
+}
+
+void CContentCache::KeepBytes(std::int32_t classId, std::size_t size)
+{
+    SClass& kept = m_classes[static_cast<std::size_t>(classId)];
+    if (kept.bytesKept)
+        return;
+    kept.bytesKept = true;
+    m_recentBytes -= size;
+    m_heldBytes += size;
 }
 
 } // namespace kin

@@ -27,6 +27,7 @@ void CMatchStore::ClearMatches()
     std::vector<SSourceMatch>().swap(m_sources);
     std::vector<std::uint32_t>().swap(m_ids);
     m_sourceBase = 0;
+    m_heldFirst = 0;
     m_targetCount = 0;
     m_pathBytes = 0;
     m_catalog.reset();
@@ -101,6 +102,7 @@ void CMatchStore::AppendId(std::uint32_t id)
     SSourceMatch& current = m_sources.back();
     if (!m_keepPairs) {
         m_ids.assign(1, id);
+        m_heldFirst = m_targetCount;
     } else {
         // A list that starts like an earlier one shares that one's ids, and
         // gets its own at its first difference.
@@ -142,6 +144,57 @@ void CMatchStore::RecordMatch(const CFileRecord& source, std::uint32_t targetId,
     const std::uint64_t position = TargetCount();
     AppendId(targetId);
     host.ShowRecord(ESide::Target, position);
+}
+
+void CMatchStore::RecordMatchRun(const CFileRecord& source,
+                                 std::span<const std::uint32_t> targetIds, int& newSource,
+                                 ISearchHost& host)
+{
+    if (targetIds.empty())
+        return;
+    std::size_t count = targetIds.size();
+    if (m_targetCount >= m_pairLimit) {
+        m_full = true;
+        newSource = 0;
+        return;
+    }
+    if (m_pairLimit - m_targetCount < count) {
+        count = static_cast<std::size_t>(m_pairLimit - m_targetCount);
+        m_full = true;
+    }
+    if (newSource || m_currentSourceIndex < 0) {
+        StartSource(source, host);
+        newSource = 0;
+    }
+    const std::uint64_t first = TargetCount();
+    const std::uint32_t* ids = targetIds.data();
+    if (!m_keepPairs) {
+        m_ids.assign(ids, ids + count);
+        m_heldFirst = first;
+        m_sources.back().targetCount += count;
+        m_targetCount += count;
+    } else {
+        SSourceMatch& current = m_sources.back();
+        std::size_t i = 0;
+        while (i < count) {
+            // A shared list goes on for as long as the ids agree with it.
+            if (m_sharing && current.targetCount > 0) {
+                const std::size_t room = static_cast<std::size_t>(
+                    std::min<std::uint64_t>(count - i, m_sharedCount - current.targetCount));
+                const std::uint32_t* shared = m_ids.data() + current.firstId + current.targetCount;
+                std::size_t same = 0;
+                while (same < room && shared[same] == ids[i + same])
+                    ++same;
+                current.targetCount += same;
+                m_targetCount += same;
+                i += same;
+                if (i == count)
+                    break;
+            }
+            AppendId(ids[i++]);
+        }
+    }
+    host.ShowTargetRecords(first, count);
 }
 
 void CMatchStore::RecordMatches(const CFileRecord& source, const std::uint32_t* ids,
@@ -212,10 +265,33 @@ const CMatchStore::SSourceMatch* CMatchStore::OwnerOf(std::uint64_t position) co
 
 std::uint32_t CMatchStore::TargetId(std::uint64_t position) const
 {
-    if (!m_keepPairs)
+    if (!m_keepPairs) {
+        if (position >= m_heldFirst && position - m_heldFirst < m_ids.size())
+            return m_ids[static_cast<std::size_t>(position - m_heldFirst)];
         return m_ids.empty() ? 0 : m_ids.back();
+    }
     const SSourceMatch* owner = OwnerOf(position);
     return owner ? m_ids[owner->firstId + (position - owner->firstTarget)] : 0;
+}
+
+std::span<const std::uint32_t> CMatchStore::TargetIds(std::uint64_t first,
+                                                      std::uint64_t count) const
+{
+    if (count == 0)
+        return {};
+    if (!m_keepPairs) {
+        if (first < m_heldFirst || first - m_heldFirst > m_ids.size() ||
+            m_ids.size() - (first - m_heldFirst) < count)
+            return {};
+        return std::span<const std::uint32_t>(m_ids).subspan(
+            static_cast<std::size_t>(first - m_heldFirst), static_cast<std::size_t>(count));
+    }
+    const SSourceMatch* owner = OwnerOf(first);
+    if (!owner || owner->targetCount - (first - owner->firstTarget) < count)
+        return {};
+    return std::span<const std::uint32_t>(m_ids).subspan(
+        static_cast<std::size_t>(owner->firstId + (first - owner->firstTarget)),
+        static_cast<std::size_t>(count));
 }
 
 CFileRecord CMatchStore::TargetRecord(std::uint64_t position) const

@@ -42,12 +42,20 @@ public:
     void RecordMatch(const CFileRecord& source, std::uint32_t targetId, int& newSource,
                      ISearchHost& host);
 
+    // The same for a run of similar pairs of one source, in order: each is
+    // recorded as RecordMatch would record it, but the host hears of the new
+    // target records in one ShowTargetRecords call (after ShowRecord of a
+    // new source record), so the run is held readable until the next record.
+    void RecordMatchRun(const CFileRecord& source, std::span<const std::uint32_t> targetIds,
+                        int& newSource, ISearchHost& host);
+
     // Streaming, for an output that must not be held in memory: with keep
     // false, records are numbered, counted and shown exactly as with keep
     // true, but only the latest source record and the latest target match are
     // kept: SourceRecord(SourceCount() - 1) and TargetRecord(TargetCount() - 1)
-    // stay readable, earlier positions are gone (RelationList still gives the
-    // latest source's range, of which only the last position is held). Set it
+    // stay readable (and the whole latest run of RecordMatchRun), earlier
+    // positions are gone (RelationList still gives the latest source's range,
+    // of which only the last positions are held). Set it
     // before the first RecordMatch of a run; ClearMatches keeps it.
     void SetKeepPairs(bool keep) { m_keepPairs = keep; }
     bool KeepsPairs() const { return m_keepPairs; }
@@ -70,6 +78,11 @@ public:
     std::string TargetPath(std::uint64_t position) const;
     void AppendTargetPath(std::uint64_t position, std::string& out) const;
     std::uint32_t TargetId(std::uint64_t position) const;
+    // The target ids at positions [first, first + count), which lie in one
+    // source's list (and are held, when streaming); empty otherwise.
+    std::span<const std::uint32_t> TargetIds(std::uint64_t first, std::uint64_t count) const;
+    // What the ids refer to; null before a catalog is set.
+    const ITargetCatalog* Catalog() const { return m_catalog.get(); }
     std::int64_t RelatedSourceIndex(std::uint64_t position) const;
 
     // The relation list of a source record: positions [first, first + count)
@@ -121,7 +134,8 @@ private:
     void Unshare();
 
     // Streaming drops the records before m_sourceBase, which stays 0 while
-    // pairs are kept, and m_ids holds the latest id only.
+    // pairs are kept, and m_ids holds the latest ids only, those of the
+    // positions from m_heldFirst on.
     std::vector<SSourceMatch> m_sources;
     std::vector<std::uint32_t> m_ids;
     // The latest source's list is (still) a beginning of the list at its
@@ -143,6 +157,7 @@ private:
     bool m_full = false;
     mutable std::size_t m_lastOwner = 0; // where the last OwnerOf ended
     std::uint64_t m_sourceBase = 0;
+    std::uint64_t m_heldFirst = 0;
     std::size_t m_pathBytes = 0; // heap bytes of the source records' paths
     std::shared_ptr<const ITargetCatalog> m_catalog;
     std::int64_t m_currentSourceIndex = -1;

@@ -3,10 +3,17 @@
 #include "FileReader.h"
 #include "TargetIndex.h"
 
+#include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/sysmacros.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -16,15 +23,17 @@
 
 namespace kin {
 
-CPrefixReadPool::CPrefixReadPool(std::vector<SJob> jobs, int threads)
-    : m_jobs(std::move(jobs)),
-      m_window(std::max<std::size_t>(256, static_cast<std::size_t>(std::max(threads, 1)) * 64))
+CPrefixReadPool::CPrefixReadPool(const CTargetIndex& first, const CTargetIndex* second,
+                                 std::vector<SJob> jobs, int threads, bool oneDiskReader)
+    : m_first(first), m_second(second), m_jobs(std::move(jobs)),
+      m_window(std::max<std::size_t>(1024, static_cast<std::size_t>(std::max(threads, 1)) * 128)),
+      m_oneDiskReader(oneDiskReader)
 {
     m_slots.resize(m_window);
-    for (SSlot& slot : m_slots)
-        slot.buffer = std::make_unique<char[]>(kPrefixSize);
     for (int i = 0; i < threads; ++i)
         m_threads.emplace_back([this] { Work(); });
+    if (m_oneDiskReader)
+        m_threads.emplace_back([this] { ReadFromDisk(); });
 }
 
 CPrefixReadPool::~CPrefixReadPool()
@@ -34,6 +43,8 @@ CPrefixReadPool::~CPrefixReadPool()
         m_quit = true;
     }
     m_work.notify_all();
+    m_diskWork.notify_all();
+    m_diskDone.notify_all();
     for (std::thread& thread : m_threads)
         thread.join();
 }
@@ -44,8 +55,10 @@ void CPrefixReadPool::Cancel()
         const std::lock_guard lock(m_mutex);
         m_taken = m_jobs.size();
         m_claimed = m_jobs.size();
+        m_onDisk = m_jobs.size();
     }
     m_work.notify_all();
+    m_diskDone.notify_all();
 }
 
 std::size_t CPrefixReadPool::MemoryUsed() const
@@ -68,7 +81,7 @@ CPrefixReadPool::Take(std::uint32_t position, const std::function<bool()>& wait,
         m_claimed = position + 1;
         m_taken = position + 1;
         if (m_idle != 0 && RoomForWork())
-            m_work.notify_all();
+            m_work.notify_one();
         return nullptr;
     }
     SSlot& slot = m_slots[position % m_window];
@@ -89,28 +102,27 @@ CPrefixReadPool::Take(std::uint32_t position, const std::function<bool()>& wait,
     }
     slot.ready = false;
     m_taken = position + 1;
+    // One worker is woken; it wakes the next while there is room.
     if (m_idle != 0 && RoomForWork())
-        m_work.notify_all();
+        m_work.notify_one();
     return slot.outcome == EOutcome::Read ? &slot.result : nullptr;
 }
 
 bool CPrefixReadPool::RoomForWork() const
 {
-    if (m_claimed >= m_jobs.size())
+    if (m_claimed >= m_jobs.size() || m_claimed + 1 >= m_taken + m_window)
         return false;
     // One slot stays with the result the walk holds. Workers wake for a
     // batch of free slots, not for each one: a wake per file costs more than
     // the file takes to read.
     const std::size_t free = m_taken + m_window - 1 - m_claimed;
-    return free >= std::min(m_window / 4, m_jobs.size() - m_claimed) && free > 0 &&
-           m_claimed + 1 < m_taken + m_window;
+    return free >= std::min(m_window / 4, m_jobs.size() - m_claimed);
 }
 
 void CPrefixReadPool::Work()
 {
     std::array<std::unique_ptr<char[]>, kClaim> own;
-    for (auto& buffer : own)
-        buffer = std::make_unique<char[]>(kPrefixSize);
+    std::array<std::unique_ptr<char[]>, kClaim> exact;
     std::array<SResult, kClaim> results;
     std::array<bool, kClaim> read{};
     std::string path;
@@ -132,28 +144,41 @@ void CPrefixReadPool::Work()
         const std::size_t first = m_claimed;
         const std::size_t last = std::min({m_jobs.size(), first + kClaim, m_taken + m_window - 1});
         m_claimed = last;
+        if (m_idle != 0 && RoomForWork())
+            m_work.notify_one();
         lock.unlock();
         for (std::size_t position = first; position < last; ++position) {
+            std::unique_ptr<char[]>& buffer = own[position - first];
+            if (!buffer)
+                buffer = std::make_unique_for_overwrite<char[]>(kPrefixSize);
             const SJob& job = m_jobs[position];
             // Only the listings' fixed tables are read here: they are not
             // changed while the walk runs.
             path.clear();
-            job.list->AppendFullPath(job.id, path);
-            read[position - first] =
-                ReadOne(path, job, own[position - first].get(), results[position - first]);
+            ListOf(job).AppendFullPath(job.id, path);
+            SResult& result = results[position - first];
+            read[position - first] = ReadFor(position, path, buffer.get(), result);
+            // Copied out at its own length, before the lock is taken: a
+            // window of small files holds no more than their bytes.
+            static const char kEmpty = 0;
+            exact[position - first].reset();
+            if (result.bytes && result.length != 0) {
+                exact[position - first] = std::make_unique_for_overwrite<char[]>(result.length);
+                std::memcpy(exact[position - first].get(), result.bytes, result.length);
+                result.bytes = exact[position - first].get();
+            } else if (result.bytes) {
+                result.bytes = &kEmpty;
+            }
         }
         lock.lock();
         for (std::size_t position = first; position < last; ++position) {
             // Thrown away when the walk passed over it.
             if (position < m_taken)
                 continue;
-            const SResult& result = results[position - first];
             SSlot& slot = m_slots[position % m_window];
-            slot.result = result;
-            if (result.bytes) {
-                std::swap(slot.buffer, own[position - first]);
-                slot.result.bytes = slot.buffer.get();
-            }
+            slot.result = results[position - first];
+            // The slot's previous bytes go back with the worker, freed outside the lock.
+            std::swap(slot.buffer, exact[position - first]);
             slot.outcome = read[position - first] ? EOutcome::Read : EOutcome::LeftToWalk;
             slot.position = static_cast<std::uint32_t>(position);
             slot.ready = true;
@@ -163,22 +188,115 @@ void CPrefixReadPool::Work()
     }
 }
 
-bool CPrefixReadPool::ReadOne(const std::string& path, const SJob& job, char* buffer,
+bool CPrefixReadPool::ReadFor(std::size_t position, const std::string& path, char* buffer,
                               SResult& result)
+{
+    const SJob& job = m_jobs[position];
+    const ERead read = ReadOne(path, job, buffer, result, m_oneDiskReader);
+    if (read != ERead::NotCached)
+        return read == ERead::Read;
+    {
+        std::unique_lock lock(m_mutex);
+        if (position >= m_onDisk) {
+            m_missFirst = std::min(m_missFirst, position);
+            m_missLast = m_missLast == kNoMiss ? position : std::max(m_missLast, position);
+            m_diskWork.notify_one();
+            m_diskDone.wait(lock, [&] { return m_quit || position < m_onDisk; });
+        }
+        // Passed over meanwhile: nobody wants it now.
+        if (m_quit || position < m_taken)
+            return false;
+    }
+    return ReadOne(path, job, buffer, result, false) == ERead::Read;
+}
+
+void CPrefixReadPool::ReadFromDisk()
+{
+    struct SPlace
+    {
+        std::uint64_t offset;
+        int fd;
+    };
+    std::vector<SPlace> places;
+    const auto scratch = std::make_unique_for_overwrite<char[]>(kPrefixSize);
+    std::string path;
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        // Stretch after stretch up to the last position a worker waits for.
+        m_diskWork.wait(
+            lock, [&] { return m_quit || (m_missLast != kNoMiss && m_missLast >= m_onDisk); });
+        if (m_quit)
+            return;
+        std::size_t first = std::max(m_onDisk, m_taken);
+        if (m_missFirst != kNoMiss)
+            first = std::max(first, m_missFirst);
+        const std::size_t last = std::min(m_jobs.size(), first + kStretch);
+        m_missFirst = kNoMiss;
+        lock.unlock();
+        // The stretch is read in the order of its place on the disk; a file
+        // whose place is unknown goes last, in the plan's order.
+        places.clear();
+        for (std::size_t position = first; position < last; ++position) {
+            const SJob& job = m_jobs[position];
+            path.clear();
+            ListOf(job).AppendFullPath(job.id, path);
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+            if (fd < 0)
+                continue;
+            // Only the listed file is read, never what its name leads to now.
+            SFileFacts facts;
+            const CTargetIndex& list = ListOf(job);
+            if (!StatFd(fd, facts) || facts.kind != EEntryKind::File ||
+                facts.device != list.Device(job.id) || facts.inode != list.Inode(job.id)) {
+                ::close(fd);
+                continue;
+            }
+            std::uint64_t offset = ~0ull;
+            if (!PhysicalOffset(fd, offset))
+                offset = ~0ull;
+            places.push_back({offset, fd});
+        }
+        std::stable_sort(places.begin(), places.end(),
+                         [](const SPlace& a, const SPlace& b) { return a.offset < b.offset; });
+        // Asked for all at once in that order, so that the disk can take
+        // them in one sweep; then waited for, one by one.
+        for (const SPlace& place : places)
+            ::posix_fadvise(place.fd, 0, kPrefixSize, POSIX_FADV_WILLNEED);
+        for (const SPlace& place : places) {
+            (void)!::pread(place.fd, scratch.get(), kPrefixSize, 0);
+            ::close(place.fd);
+        }
+        lock.lock();
+        m_onDisk = std::max(m_onDisk, last);
+        m_diskDone.notify_all();
+    }
+}
+
+CPrefixReadPool::ERead CPrefixReadPool::ReadOne(const std::string& path, const SJob& job,
+                                                char* buffer, SResult& result,
+                                                bool cachedOnly) const
 {
     result = SResult{};
     CFileReader reader;
     if (!reader.Open(path))
-        return false;
+        return ERead::LeftToWalk;
     result.facts = reader.Facts();
-    if (result.facts.device != job.list->Device(job.id) ||
-        result.facts.inode != job.list->Inode(job.id))
-        return false;
+    const CTargetIndex& list = ListOf(job);
+    if (result.facts.device != list.Device(job.id) || result.facts.inode != list.Inode(job.id))
+        return ERead::LeftToWalk;
     const std::size_t want =
         result.facts.size < kPrefixSize ? static_cast<std::size_t>(result.facts.size) : kPrefixSize;
-    const ssize_t got = reader.Read(buffer, want);
+    ssize_t got;
+    if (cachedOnly && want != 0) {
+        iovec into{buffer, want};
+        got = ::preadv2(reader.Fd(), &into, 1, 0, RWF_NOWAIT);
+        if (got < 0 ? errno == EAGAIN : static_cast<std::size_t>(got) != want)
+            return ERead::NotCached;
+    } else {
+        got = reader.Read(buffer, want);
+    }
     if (got < 0 || static_cast<std::size_t>(got) != want)
-        return false;
+        return ERead::LeftToWalk;
     result.prefix = XXH3_128bits(buffer, want);
     result.length = want;
     if (result.facts.size <= kPrefixSize) {
@@ -187,13 +305,13 @@ bool CPrefixReadPool::ReadOne(const std::string& path, const SJob& job, char* bu
         if (!StatFd(reader.Fd(), after) || after.size != result.facts.size ||
             after.modified != result.facts.modified ||
             after.modifiedNanos != result.facts.modifiedNanos)
-            return false;
+            return ERead::LeftToWalk;
         result.bytes = buffer;
     }
-    return true;
+    return ERead::Read;
 }
 
-int ChooseReadThreads(int requested, std::uint64_t device)
+int ChooseReadThreads(int requested)
 {
     if (requested > 0)
         return requested;
@@ -201,18 +319,40 @@ int ChooseReadThreads(int requested, std::uint64_t device)
     // first blocks read ahead gain up to 8 workers on small files and stop
     // gaining beyond, where the kernel's locks on path lookup take over.
     const unsigned cores = std::thread::hardware_concurrency();
-    const int kChosen = static_cast<int>(std::clamp(cores, 1u, 8u));
+    return static_cast<int>(std::clamp(cores, 1u, 8u));
+}
+
+bool IsRotational(std::uint64_t device)
+{
     // A partition's queue is its disk's, one folder up.
     const std::string block =
         "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
     for (const char* queue : {"/queue/rotational", "/../queue/rotational"}) {
         std::ifstream in(block + queue);
         int rotational = 0;
-        // On a spinning disk parallel reads only seek: one reader.
         if (in >> rotational)
-            return rotational ? 1 : kChosen;
+            return rotational != 0;
     }
-    return kChosen;
+    return false;
+}
+
+bool PhysicalOffset(int fd, std::uint64_t& offset)
+{
+    // The request and room for one extent after it, as the call lays them out.
+    alignas(fiemap) unsigned char room[sizeof(fiemap) + sizeof(fiemap_extent)] = {};
+    auto* const map = reinterpret_cast<fiemap*>(room);
+    map->fm_start = 0;
+    map->fm_length = 1;
+    map->fm_extent_count = 1;
+    if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0 || map->fm_mapped_extents == 0)
+        return false;
+    const fiemap_extent& extent = map->fm_extents[0];
+    // Data still in memory, or packed with metadata, has no place of its own.
+    if (extent.fe_flags & (FIEMAP_EXTENT_UNKNOWN | FIEMAP_EXTENT_DELALLOC |
+                           FIEMAP_EXTENT_DATA_INLINE | FIEMAP_EXTENT_NOT_ALIGNED))
+        return false;
+    offset = extent.fe_physical;
+    return true;
 }
 
 } // namespace kin

@@ -25,7 +25,8 @@ class CTargetIndex;
 // open and read only: they never touch the host, the match store or the
 // content cache, and each keeps to its own buffer until it hands a result
 // over. Only a window of positions beyond the walk's is read ahead, so memory
-// is bounded by (window + 4 x workers) first blocks whatever the run's length.
+// is bounded by (window + 4 x workers) first blocks whatever the run's length;
+// a small file's bytes wait in the window at their own length.
 //
 // Only a clean read is handed over. A file a worker cannot open or read, or
 // finds changed or elsewhere, is left to the walk, which reads it again
@@ -35,10 +36,11 @@ class CPrefixReadPool
 public:
     static constexpr std::size_t kPrefixSize = 16 * 1024;
 
+    // A file of one of the two listings the pool reads from.
     struct SJob
     {
-        const CTargetIndex* list; // where the file is listed
         std::uint32_t id;
+        bool second; // of the second listing
     };
     struct SResult
     {
@@ -49,7 +51,12 @@ public:
         std::size_t length = 0;
     };
 
-    CPrefixReadPool(std::vector<SJob> jobs, int threads);
+    // On a disk that seeks (`oneDiskReader`), the workers take only what the
+    // page cache holds; when they miss, a single reader brings the files of
+    // the stretch of the plan from there into the cache, in the order of
+    // their place on the disk.
+    CPrefixReadPool(const CTargetIndex& first, const CTargetIndex* second, std::vector<SJob> jobs,
+                    int threads, bool oneDiskReader = false);
     ~CPrefixReadPool();
     CPrefixReadPool(const CPrefixReadPool&) = delete;
     CPrefixReadPool& operator=(const CPrefixReadPool&) = delete;
@@ -82,13 +89,37 @@ private:
     };
     // Positions a worker claims at once, for fewer hand-overs.
     static constexpr std::size_t kClaim = 4;
+    // Positions the disk reader orders at once.
+    static constexpr std::size_t kStretch = 64;
     bool RoomForWork() const;
     void Work();
-    // One reading into `buffer`; false when it is left to the walk.
-    static bool ReadOne(const std::string& path, const SJob& job, char* buffer, SResult& result);
+    void ReadFromDisk();
+    enum class ERead : std::uint8_t
+    {
+        Read,
+        LeftToWalk,
+        NotCached,
+    };
+    // One reading into `buffer`, from the page cache alone when `cachedOnly`.
+    ERead ReadOne(const std::string& path, const SJob& job, char* buffer, SResult& result,
+                  bool cachedOnly) const;
+    const CTargetIndex& ListOf(const SJob& job) const { return job.second ? *m_second : m_first; }
+    // A worker's reading: on a miss in the cache, it waits for the disk reader.
+    bool ReadFor(std::size_t position, const std::string& path, char* buffer, SResult& result);
 
+    const CTargetIndex& m_first;
+    const CTargetIndex* const m_second;
     const std::vector<SJob> m_jobs;
     const std::size_t m_window;
+    const bool m_oneDiskReader;
+    static constexpr std::size_t kNoMiss = ~std::size_t{0};
+    std::size_t m_onDisk = 0; // positions below this were brought in by the disk reader
+    // The positions the workers missed beyond that and wait for: the first
+    // not yet seen by the disk reader, and the last.
+    std::size_t m_missFirst = kNoMiss;
+    std::size_t m_missLast = kNoMiss;
+    std::condition_variable m_diskWork; // for the disk reader: a miss
+    std::condition_variable m_diskDone; // for workers: a stretch was brought in
     mutable std::mutex m_mutex;
     std::condition_variable m_work;  // for workers: a job may be claimed
     std::condition_variable m_ready; // for the walk: a result arrived
@@ -102,7 +133,13 @@ private:
 };
 
 // Threads for reading: `requested` when positive; otherwise chosen for the
-// machine (one on a rotational disk, where parallel reads only seek).
-int ChooseReadThreads(int requested, std::uint64_t device);
+// machine.
+int ChooseReadThreads(int requested);
+// Whether the device holding a file system seeks (a rotational disk), where
+// parallel reads from the disk only make it seek.
+bool IsRotational(std::uint64_t device);
+// Where a file's first byte lies on its disk; false when the file system
+// cannot tell (or the file has no data there yet).
+bool PhysicalOffset(int fd, std::uint64_t& offset);
 
 } // namespace kin

@@ -46,6 +46,18 @@ public:
     virtual void PumpMessages() = 0;
     // A new record at `index` of the store's source or target matches.
     virtual void ShowRecord(ESide side, std::uint64_t index) = 0;
+    // New target records at [first, first + count) of the store, in order,
+    // all of one source. The default shows each with ShowRecord.
+    virtual void ShowTargetRecords(std::uint64_t first, std::uint64_t count)
+    {
+        for (std::uint64_t i = 0; i < count; ++i)
+            ShowRecord(ESide::Target, first + i);
+    }
+    // False for a host that needs no PumpMessages after every target file,
+    // only often enough to serve Stop (it shows no current file either): the
+    // run then compares long runs of candidates between pumps and tells it
+    // of their matches with ShowTargetRecords.
+    virtual bool PumpsEveryFile() const { return true; }
 
     // A source file that was compared with the whole target set and found
     // similar to none of it, in walk order. Called after its comparisons.

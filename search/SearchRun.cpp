@@ -125,6 +125,9 @@ void CSearchRun::CImpl::Run()
     if (m_options.content && !m_run.m_opener && m_run.m_threadCount != 1)
         m_sourceList = std::make_unique<CTargetIndex>();
     CountSet(sourceItems, m_sourceTotal, false);
+    // Only its paths are wanted from here on: no descriptors held for it.
+    if (m_sourceList)
+        m_sourceList->Folders().CloseAll();
     if (Interrupted()) {
         EarlyEnd();
         return;
@@ -152,8 +155,14 @@ void CSearchRun::CImpl::Run()
             // Workers open files themselves: an opener given by a test reads alone.
             const int threads = m_run.m_opener || m_index->Count() == 0
                                     ? 1
-                                    : ChooseReadThreads(m_run.m_threadCount, m_index->Device(0));
-            m_content.SetTargets(*m_index, m_same, threads);
+                                    : ChooseReadThreads(m_run.m_threadCount);
+            // On a disk that seeks, the machine's choice reads from the disk
+            // with one reader; the workers take what the page cache holds.
+            const bool oneDiskReader =
+                m_run.m_threadCount == 0 &&
+                (IsRotational(m_index->Device(0)) || (m_sourceList && m_sourceList->Count() != 0 &&
+                                                      IsRotational(m_sourceList->Device(0))));
+            m_content.SetTargets(*m_index, m_same, threads, oneDiskReader);
             if (m_sourceList)
                 m_content.SetSources(*m_sourceList, [this] { return Tick(); });
         }

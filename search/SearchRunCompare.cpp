@@ -24,6 +24,10 @@ void CSearchRun::CImpl::WalkSourceFolder(const std::string& path)
 {
     if (Interrupted())
         return;
+    // Folders are listed ahead, their files' facts with them, while this
+    // thread compares: it still meets every file in the walk's order.
+    m_walker.SetListingThreads(searchrun::ListingThreads(m_run.ThreadCount()),
+                               [this] { return Tick(); });
     m_walker.Walk(path, m_sourceFolders, nullptr,
                   [&](const CFolderEntries& folder, std::size_t i, std::uint32_t) {
                       SFileFacts facts;
@@ -39,6 +43,7 @@ void CSearchRun::CImpl::WalkSourceFolder(const std::string& path)
                       Pump();
                       return !Interrupted();
                   });
+    m_walker.SetListingThreads(0, {});
 }
 
 void CSearchRun::CImpl::ProcessSource()
@@ -63,10 +68,11 @@ void CSearchRun::CImpl::ProcessSource()
 
 bool CSearchRun::CImpl::VisitTarget(std::uint32_t id)
 {
-    // Only what the host shows or the contents test reports needs the path;
-    // the other tests read facts and the name straight from the index.
+    // Only what the host shows, or the contents of a file without an
+    // identity (compared by reading both straight through), needs the path;
+    // the tests read facts and the name from the index.
     m_index->LoadFacts(id, m_target);
-    if (m_targetPathNeeded)
+    if (m_showTarget || (m_options.content && (m_source.inode == 0 || m_target.inode == 0)))
         m_index->AppendFullPath(id, m_target.fullPath);
     if (m_showTarget)
         m_host.ShowCurrentFile(ESide::Target, m_target.fullPath);
@@ -159,6 +165,10 @@ void CSearchRun::CImpl::VisitWithSelf(std::span<const std::uint32_t> ids)
 
 void CSearchRun::CImpl::VisitTargets(std::span<const std::uint32_t> ids)
 {
+    if (m_stretches) {
+        VisitInStretches(ids);
+        return;
+    }
     // The records of a chain lie anywhere in the index; asking for them a
     // few visits ahead hides most of the wait for memory.
     constexpr std::size_t kAhead = 4;
@@ -171,6 +181,62 @@ void CSearchRun::CImpl::VisitTargets(std::span<const std::uint32_t> ids)
         if (i + kAhead < n)
             m_index->PrefetchFolder(ids[i + kAhead]);
         if (!VisitTarget(ids[i]))
+            return;
+    }
+}
+
+void CSearchRun::CImpl::VisitInStretches(std::span<const std::uint32_t> ids)
+{
+    // A stretch takes a few microseconds, so the host is still pumped far
+    // more often than every 15 ms.
+    constexpr std::size_t kStretch = 1024;
+    constexpr std::size_t kAhead = 16;
+    const bool names = m_options.name || m_options.extension;
+    searchrun::CKnownComparer known(m_content);
+    const SNameParts sourceName(names ? m_source.Name() : std::string_view());
+    const std::size_t n = ids.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const std::size_t end = std::min(n, i + kStretch);
+        const std::size_t begin = i;
+        bool folderFile = false;
+        bool deferred = false;
+        m_matched.clear();
+        for (; i < end; ++i) {
+            // The entry first; a name is asked for once its entry is near.
+            if (i + 2 * kAhead < n)
+                m_index->PrefetchEntry(ids[i + 2 * kAhead]);
+            if (names && i + kAhead < n)
+                m_index->PrefetchName(ids[i + kAhead]);
+            const std::uint32_t id = ids[i];
+            m_index->LoadFacts(id, m_target);
+            if (!(m_filter.skipSameFile && m_source.SameFileAs(m_target))) {
+                known.Aim(id);
+                const int similar = IsSimilarWith(m_options, m_source, sourceName, m_target, known);
+                if (known.Deferred()) {
+                    known.ClearDeferred();
+                    deferred = true;
+                    break;
+                }
+                if (similar)
+                    m_matched.push_back(id);
+            }
+            folderFile = folderFile || !m_index->IsItemFile(id);
+        }
+        if (!m_matched.empty())
+            m_run.m_store.RecordMatchRun(m_source, m_matched, m_newSource, m_host);
+        if (i > begin) {
+            // Set items that are files are compared without dispatching, as
+            // in a visit of one.
+            if (folderFile)
+                Pump();
+            else
+                Tick();
+            if (Interrupted())
+                return;
+        }
+        // A pair that needs its files read is visited alone, in its place.
+        if (deferred && !VisitTarget(ids[i++]))
             return;
     }
 }

@@ -30,6 +30,10 @@ namespace searchrun {
 
 using Clock = std::chrono::steady_clock;
 
+// Helper threads listing folders ahead of a walk for the thread setting of
+// a run (0 = the machine's choice); 0 for the exact single-threaded engine.
+int ListingThreads(int setting);
+
 struct SDigestHash
 {
     std::size_t operator()(const XXH128_hash_t& digest) const { return digest.low64; }
@@ -56,6 +60,30 @@ public:
 private:
     CContentCache& m_cache;
     std::uint32_t m_id = 0;
+};
+
+// The Content test where its answer is at hand without reading; a pair that
+// needs more is only noted, for the full test.
+class CKnownComparer final
+{
+public:
+    explicit CKnownComparer(const CContentCache& cache) : m_cache(cache) {}
+    void Aim(std::uint32_t id) { m_id = id; }
+    bool Deferred() const { return m_deferred; }
+    void ClearDeferred() { m_deferred = false; }
+    int CompareContents(const CFileRecord&, const CFileRecord& target)
+    {
+        const int known = m_cache.KnownAnswer(target, m_id);
+        if (known >= 0)
+            return known;
+        m_deferred = true;
+        return 0;
+    }
+
+private:
+    const CContentCache& m_cache;
+    std::uint32_t m_id = 0;
+    bool m_deferred = false;
 };
 
 } // namespace searchrun
@@ -87,6 +115,10 @@ private:
     void CompareWithTargets();
     bool VisitTarget(std::uint32_t id);
     void VisitTargets(std::span<const std::uint32_t> ids);
+    // The same for a host that is not pumped after every file: candidates
+    // whose answer is at hand are compared in stretches, their matches
+    // recorded and shown together and the host pumped once after each.
+    void VisitInStretches(std::span<const std::uint32_t> ids);
     // The candidates and, merged in id order, the target entries of the
     // source file itself that they lack (its facts may have changed since
     // the target set was listed).
@@ -115,6 +147,7 @@ private:
     searchrun::CTargetComparer m_comparer;
     CSameFileTable m_same;
     std::vector<std::uint32_t> m_merged;
+    std::vector<std::uint32_t> m_matched; // of the stretch at hand
     Clock::time_point m_lastPump;
     Clock::time_point m_lastTick;
     std::uint64_t m_pumps = 0;
@@ -137,7 +170,7 @@ private:
     // moved on (a class representative).
     CFolderTable& m_sourceFolders;
     const bool m_showTarget = m_host.ShowsCurrentFile();
-    const bool m_targetPathNeeded = m_showTarget || m_options.content != 0;
+    const bool m_stretches = !m_showTarget && !m_host.PumpsEveryFile();
 };
 
 } // namespace kin

@@ -6,23 +6,19 @@
 
 namespace kin {
 
-namespace {
-
-// Helper threads for listing folders ahead. Reading many small folders
-// stops gaining at a few threads, where the kernel's locks on the inode and
-// dentry caches take over (measured by bench/listing), so the machine's
-// choice stays small.
-int ListingThreads(int setting)
+int searchrun::ListingThreads(int setting)
 {
     if (setting == 1)
         return 0;
     if (setting > 1)
         return setting;
+    // Listing many small folders stops gaining at about four threads and
+    // loses beyond eight (bench/listing), for the counting passes and the
+    // source walk alike: more helpers spend more time waking and yielding to
+    // one another than listing. So the machine's choice stays small.
     const unsigned cores = std::thread::hardware_concurrency();
     return static_cast<int>(std::clamp(cores, 1u, 4u));
 }
-
-} // namespace
 
 bool CSearchRun::CImpl::AcceptItem(const std::string& item, const SFileFacts& facts)
 {
@@ -62,9 +58,8 @@ void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uin
         Pump();
         return !Interrupted();
     };
-    // The counting passes may list folders ahead on helper threads; the
-    // source walk, interleaved with reading files, lists as it goes.
-    m_walker.SetListingThreads(ListingThreads(m_run.ThreadCount()), [this] { return Tick(); });
+    m_walker.SetListingThreads(searchrun::ListingThreads(m_run.ThreadCount()),
+                               [this] { return Tick(); });
     m_walker.SetFileFactsWanted(factsCount || list);
     for (const std::string& item : items) {
         if (Interrupted())

@@ -68,34 +68,9 @@ int CDirectContentComparer::CompareContents(const CFileRecord& source, const CFi
 int IsSimilar(const COptionSet& options, const CFileRecord& source, const CFileRecord& target,
               IContentComparer& contents)
 {
-    // Names are found only when a test reads them: most option sets never do,
-    // and this runs once for every candidate pair.
-    if (options.name || options.extension) {
-        const std::string_view sourceName = source.Name();
-        const std::string_view targetName = target.Name();
-        if (options.name &&
-            !EqualIgnoringCase(NameWithoutExtension(targetName), NameWithoutExtension(sourceName)))
-            return 0;
-        if (options.extension &&
-            !EqualIgnoringCase(ExtensionOf(targetName), ExtensionOf(sourceName)))
-            return 0;
-    }
-    // A file met twice is itself whatever changed in between: its facts are
-    // compared only with other files'.
-    const bool itself = source.SameFileAs(target);
-    if (options.size && source.size != target.size && !itself)
-        return 0;
-    if (options.created) {
-        // An unknown birth time equals nothing, except the same file's own.
-        const bool bothKnown = source.createdKnown && target.createdKnown;
-        if (bothKnown ? source.created != target.created && !itself : !itself)
-            return 0;
-    }
-    if (options.modified && source.modified != target.modified && !itself)
-        return 0;
-    if (options.content && contents.CompareContents(source, target) != 1)
-        return 0;
-    return 1;
+    const bool names = options.name || options.extension;
+    return IsSimilarWith(options, source, SNameParts(names ? source.Name() : std::string_view()),
+                         target, contents);
 }
 
 } // namespace kin

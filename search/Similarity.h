@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileRecord.h"
+#include "Names.h"
 #include "SearchTypes.h"
 
 #include <cstddef>
@@ -52,5 +53,57 @@ private:
 // Non-zero when similar.
 int IsSimilar(const COptionSet& options, const CFileRecord& source, const CFileRecord& target,
               IContentComparer& contents);
+
+// A name split at its last "." as the Name and Extension tests read it.
+struct SNameParts
+{
+    explicit SNameParts(std::string_view name)
+    {
+        const auto dot = name.rfind('.');
+        stem = dot == std::string_view::npos ? name : name.substr(0, dot);
+        extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+    }
+    std::string_view stem;
+    std::string_view extension;
+};
+
+// Names in a chain are most often the very same bytes.
+inline bool SameIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a == b || EqualIgnoringCase(a, b);
+}
+
+// The same tests with the source's name split once and a comparer of a type
+// known here, so a long run of candidates calls no function for a pair.
+template <typename Comparer>
+int IsSimilarWith(const COptionSet& options, const CFileRecord& source,
+                  const SNameParts& sourceName, const CFileRecord& target, Comparer& contents)
+{
+    // Names are found only when a test reads them: most option sets never do,
+    // and this runs once for every candidate pair.
+    if (options.name || options.extension) {
+        const SNameParts targetName(target.Name());
+        if (options.name && !SameIgnoringCase(targetName.stem, sourceName.stem))
+            return 0;
+        if (options.extension && !SameIgnoringCase(targetName.extension, sourceName.extension))
+            return 0;
+    }
+    // A file met twice is itself whatever changed in between: its facts are
+    // compared only with other files'.
+    const bool itself = source.SameFileAs(target);
+    if (options.size && source.size != target.size && !itself)
+        return 0;
+    if (options.created) {
+        // An unknown birth time equals nothing, except the same file's own.
+        const bool bothKnown = source.createdKnown && target.createdKnown;
+        if (bothKnown ? source.created != target.created && !itself : !itself)
+            return 0;
+    }
+    if (options.modified && source.modified != target.modified && !itself)
+        return 0;
+    if (options.content && contents.CompareContents(source, target) != 1)
+        return 0;
+    return 1;
+}
 
 } // namespace kin

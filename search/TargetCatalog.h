@@ -3,7 +3,9 @@
 #include "FileRecord.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace kin {
 
@@ -22,6 +24,17 @@ public:
     virtual void AppendFullPath(std::uint32_t id, std::string& out) const
     {
         out.append(FullPath(id));
+    }
+    // For each of `ids` in turn: `before`, the file's path and `after`,
+    // appended to `out`.
+    virtual void AppendPathLines(std::span<const std::uint32_t> ids, std::string_view before,
+                                 std::string_view after, std::string& out) const
+    {
+        for (const std::uint32_t id : ids) {
+            out.append(before);
+            AppendFullPath(id, out);
+            out.append(after);
+        }
     }
 };
 

@@ -4,10 +4,12 @@
 #include "Names.h"
 #include "Similarity.h"
 
+#include <sys/mman.h>
 #include <xxhash.h>
 
 #include <bit>
 #include <cstring>
+#include <new>
 
 namespace kin {
 
@@ -42,8 +44,16 @@ void CTargetIndex::AddItemFile(std::string_view path, const SFileFacts& facts)
 void CTargetIndex::Append(std::uint32_t folder, std::string_view name, const SFileFacts& facts,
                           bool itemFile)
 {
-    if ((m_count & (kBlockSize - 1)) == 0)
-        m_blocks.push_back(std::make_unique<SEntry[]>(kBlockSize));
+    if ((m_count & (kBlockSize - 1)) == 0) {
+        constexpr std::size_t kBytes = kBlockSize * sizeof(SEntry);
+        void* block = std::aligned_alloc(kBytes, kBytes);
+        if (!block)
+            throw std::bad_alloc();
+        // The candidates of a chain lie all over the index: on huge pages
+        // most of them are reached without a page walk.
+        ::madvise(block, kBytes, MADV_HUGEPAGE);
+        m_blocks.emplace_back(static_cast<SEntry*>(block));
+    }
     SEntry& entry = m_blocks.back()[m_count & (kBlockSize - 1)];
     entry.size = facts.size;
     entry.modified = facts.modified;
@@ -81,27 +91,26 @@ void CTargetIndex::AppendFullPath(std::uint32_t id, std::string& out) const
     m_folders.AppendChildPath(Entry(id).folder, Name(id), out);
 }
 
+void CTargetIndex::AppendPathLines(std::span<const std::uint32_t> ids, std::string_view before,
+                                   std::string_view after, std::string& out) const
+{
+    for (const std::uint32_t id : ids) {
+        const SEntry& entry = Entry(id);
+        out.append(before);
+        const std::string_view folder = m_folders.Path(entry.folder);
+        out.append(folder);
+        if (!folder.empty() && folder.back() != '/')
+            out.push_back('/');
+        out.append(m_names.data() + entry.nameStart, entry.nameLength);
+        out.append(after);
+    }
+}
+
 std::string CTargetIndex::FullPath(std::uint32_t id) const
 {
     std::string path;
     AppendFullPath(id, path);
     return path;
-}
-
-void CTargetIndex::LoadFacts(std::uint32_t id, CFileRecord& record) const
-{
-    const SEntry& entry = Entry(id);
-    record.created = entry.created;
-    record.createdKnown = entry.createdKnown;
-    record.modified = entry.modified;
-    record.modifiedNanos = entry.modifiedNanos;
-    record.folder = 0;
-    record.size = entry.size;
-    record.device = entry.device;
-    record.inode = entry.inode;
-    record.location = {&m_folders, entry.folder};
-    record.listedName = std::string_view(m_names).substr(entry.nameStart, entry.nameLength);
-    record.fullPath.clear();
 }
 
 void CTargetIndex::Load(std::uint32_t id, CFileRecord& record) const

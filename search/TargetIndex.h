@@ -6,6 +6,7 @@
 #include "TargetCatalog.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <span>
@@ -38,9 +39,25 @@ public:
     void Load(std::uint32_t id, CFileRecord& record) const override;
     // The same without building the path: Name() and every fact work, and
     // the file can be opened; fullPath is left empty.
-    void LoadFacts(std::uint32_t id, CFileRecord& record) const;
+    void LoadFacts(std::uint32_t id, CFileRecord& record) const
+    {
+        const SEntry& entry = Entry(id);
+        record.created = entry.created;
+        record.createdKnown = entry.createdKnown;
+        record.modified = entry.modified;
+        record.modifiedNanos = entry.modifiedNanos;
+        record.folder = 0;
+        record.size = entry.size;
+        record.device = entry.device;
+        record.inode = entry.inode;
+        record.location = {&m_folders, entry.folder};
+        record.listedName = std::string_view(m_names).substr(entry.nameStart, entry.nameLength);
+        record.fullPath.clear();
+    }
     std::string FullPath(std::uint32_t id) const override;
     void AppendFullPath(std::uint32_t id, std::string& out) const override;
+    void AppendPathLines(std::span<const std::uint32_t> ids, std::string_view before,
+                         std::string_view after, std::string& out) const override;
     std::string_view Name(std::uint32_t id) const;
     // Where the file is opened to read it.
     SFileLocation Location(std::uint32_t id) const { return {&m_folders, Entry(id).folder}; }
@@ -61,6 +78,12 @@ public:
     // memory in order.
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
     std::span<const std::uint32_t> Chain(std::uint64_t key) const;
+    // Where a non-empty chain lies among all the chains' ids: below Count(),
+    // and a different place for every chain.
+    std::uint32_t PlaceOf(std::span<const std::uint32_t> chain) const
+    {
+        return static_cast<std::uint32_t>(chain.data() - m_chains.data());
+    }
     // Asks for the memory a later Load(id) reads, in three steps that each
     // need the previous one's line in cache: the entry, then the name and
     // the folder's start, then the folder's path. Given ids far enough
@@ -98,9 +121,9 @@ private:
         std::uint32_t length;
     };
 
-    // Entries live in fixed blocks: growing never copies them, and the last
-    // block is the only one partly unused.
-    static constexpr std::uint32_t kBlockShift = 12;
+    // Entries live in fixed blocks of one huge page each: growing never
+    // copies them, and the last block is the only one partly unused.
+    static constexpr std::uint32_t kBlockShift = 15;
     static constexpr std::uint32_t kBlockSize = 1u << kBlockShift;
     const SEntry& Entry(std::uint32_t id) const
     {
@@ -112,7 +135,11 @@ private:
                       std::int64_t created, std::uint64_t device, std::uint64_t inode,
                       std::int64_t modified) const;
 
-    std::vector<std::unique_ptr<SEntry[]>> m_blocks;
+    struct SFreeBlock
+    {
+        void operator()(SEntry* block) const { std::free(block); }
+    };
+    std::vector<std::unique_ptr<SEntry[], SFreeBlock>> m_blocks;
     std::uint32_t m_count = 0;
     std::string m_names;
     CFolderTable m_folders;

@@ -12,9 +12,9 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -58,6 +58,8 @@ struct STask
     std::string name;
     std::string path;
     std::string relative; // the folder's own path below the set item, when filtered by paths
+    std::string order;    // where the walk meets it, see OrderOf
+    std::uint64_t sequence = 0; // when it was asked for
     std::unique_ptr<CFolderEntries> entries = std::make_unique<CFolderEntries>();
     bool listed = false;
     // Subfolders the helper asked for ahead, by entry, and how far it looked.
@@ -66,6 +68,35 @@ struct STask
     std::size_t ahead = 0;
     // Changed under the pool's mutex; Done is also read without it.
     std::atomic<ETaskState> state = ETaskState::Idle;
+};
+
+// A key that sorts folders in the order the walk enters them: the entry
+// indices on the way from the set item, each big-endian. Past a depth it
+// stops growing, so a deep chain's keys (one in every frame) cost no more
+// than that; folders below it are taken the latest asked for first.
+constexpr std::size_t kOrderLevels = 64;
+
+std::string OrderOf(const std::string& parent, std::size_t index)
+{
+    if (parent.size() >= 4 * kOrderLevels)
+        return parent;
+    std::string order;
+    order.reserve(parent.size() + 4);
+    order = parent;
+    const auto i = static_cast<std::uint32_t>(index);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        order.push_back(static_cast<char>((i >> shift) & 0xFF));
+    return order;
+}
+
+struct SEarlier
+{
+    bool operator()(const std::shared_ptr<STask>& a, const std::shared_ptr<STask>& b) const
+    {
+        if (a->order != b->order)
+            return a->order < b->order;
+        return a->sequence > b->sequence;
+    }
 };
 
 // Beyond this many subfolders ahead of where it is, a folder asks for no
@@ -97,16 +128,18 @@ public:
     CListingPool(const CListingPool&) = delete;
     CListingPool& operator=(const CListingPool&) = delete;
 
-    // The earliest of the batch is taken first.
+    // Helpers take the folder the walk will enter first, wherever it was
+    // asked for.
     void Submit(const std::vector<std::shared_ptr<STask>>& batch)
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_stop)
                 return;
-            for (auto it = batch.rbegin(); it != batch.rend(); ++it) {
-                (*it)->state = ETaskState::Queued;
-                m_queue.push_back(*it);
+            for (const auto& task : batch) {
+                task->state = ETaskState::Queued;
+                task->sequence = m_sequence++;
+                m_queue.insert(task);
             }
             m_queued.store(m_queue.size(), std::memory_order_relaxed);
         }
@@ -133,9 +166,8 @@ public:
             return true;
         std::unique_lock<std::mutex> lock(m_mutex);
         if (task->state == ETaskState::Queued || task->state == ETaskState::Idle) {
-            const auto at = std::find(m_queue.begin(), m_queue.end(), task);
-            if (at != m_queue.end())
-                m_queue.erase(at);
+            if (task->state == ETaskState::Queued)
+                m_queue.erase(task);
             m_queued.store(m_queue.size(), std::memory_order_relaxed);
             task->state = ETaskState::Running;
             lock.unlock();
@@ -195,6 +227,7 @@ private:
             child->parent = self;
             child->name = std::string(entries.Name(j));
             child->path = entries.ChildPath(j);
+            child->order = OrderOf(task.order, j);
             if (m_filter && m_filter->NeedsRelativePath())
                 child->relative =
                     task.relative.empty() ? child->name : JoinPath(task.relative, child->name);
@@ -226,8 +259,8 @@ private:
             m_work.wait(lock, [this] { return m_stop || !m_queue.empty(); });
             if (m_stop)
                 return;
-            std::shared_ptr<STask> task = std::move(m_queue.back());
-            m_queue.pop_back();
+            std::shared_ptr<STask> task = *m_queue.begin();
+            m_queue.erase(m_queue.begin());
             m_queued.store(m_queue.size(), std::memory_order_relaxed);
             task->state = ETaskState::Running;
             lock.unlock();
@@ -242,9 +275,10 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_work;
     std::condition_variable m_done;
-    std::deque<std::shared_ptr<STask>> m_queue;
+    std::set<std::shared_ptr<STask>, SEarlier> m_queue;
     std::vector<std::thread> m_threads;
     std::atomic<std::size_t> m_queued{0};
+    std::uint64_t m_sequence = 0;
     const std::size_t m_budget;
     const CWalkFilter* m_filter;
     const bool m_factsWanted;
@@ -261,6 +295,7 @@ struct SAheadFrame
     std::vector<std::shared_ptr<STask>> tasks; // by entry, for folders asked for ahead
     std::size_t considered = 0;                // entries looked at for asking ahead
     std::size_t ahead = 0;                     // tasks asked for and not yet taken
+    std::string order;                         // see OrderOf
 };
 
 // Folders asked for ahead and not yet taken, over the whole walk: each may
@@ -326,6 +361,7 @@ bool CTreeWalker::WalkAhead(const std::string& folderPath, CFolderTable& folders
             task->name = std::string(entries.Name(j));
             task->path = entries.ChildPath(j);
             task->relative = relativeOf(frame, task->name);
+            task->order = OrderOf(frame.order, j);
             if (frame.tasks.empty())
                 frame.tasks.resize(entries.Count());
             frame.tasks[j] = task;
@@ -400,6 +436,7 @@ bool CTreeWalker::WalkAhead(const std::string& folderPath, CFolderTable& folders
             task->name = std::string(entries.Name(index));
             task->path = entries.ChildPath(index);
             task->relative = relativeOf(frame, task->name);
+            task->order = OrderOf(frame.order, index);
             frame.considered = std::max(frame.considered, index + 1);
         }
         askAhead(frame);
@@ -433,6 +470,7 @@ bool CTreeWalker::WalkAhead(const std::string& folderPath, CFolderTable& folders
         pushed->ahead = task->ahead;
         pushed->tag = enter ? enter(*pushed->entries) : 0;
         pushed->relative = std::move(task->relative);
+        pushed->order = std::move(task->order);
         stack.push_back(std::move(pushed));
         askAhead(*stack.back());
     }

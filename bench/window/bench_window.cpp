@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -31,10 +32,23 @@ struct SFigures
     std::size_t storeBytes = 0;
 };
 
-SFigures RunInWindow(const CTestTree& tree, bool sizeOption)
+// The option of similarity a run uses: "size", "name" or "content".
+void ChooseOption(kin::COptionSet& options, const std::string& option)
 {
-    std::vector<kin::SVolume> volumes = {{"src", tree.Path("src"), kin::EVolumeType::Fixed},
-                                         {"tgt", tree.Path("tgt"), kin::EVolumeType::Fixed}};
+    options = kin::COptionSet{};
+    if (option == "size")
+        options.size = 1;
+    else if (option == "content")
+        options.content = 1;
+    else
+        options.name = 1;
+}
+
+SFigures RunInWindow(const std::string& source, const std::string& target,
+                     const std::string& option)
+{
+    std::vector<kin::SVolume> volumes = {{"src", source, kin::EVolumeType::Fixed},
+                                         {"tgt", target, kin::EVolumeType::Fixed}};
     CMainFrame frame(&volumes);
     frame.show();
     // Let the first layout and paint happen before the clock starts.
@@ -47,10 +61,7 @@ SFigures RunInWindow(const CTestTree& tree, bool sizeOption)
         treeCtrl.SetCheck(treeCtrl.RootItem(volumes[side == kin::ESide::Source ? 0 : 1].mountPath),
                           true);
     }
-    if (sizeOption)
-        frame.Run().Options().size = 1;
-    else
-        frame.Run().Options().name = 1;
+    ChooseOption(frame.Run().Options(), option);
     frame.UpdateCommandStates();
 
     SFigures figures;
@@ -84,7 +95,8 @@ SFigures RunInWindow(const CTestTree& tree, bool sizeOption)
     return figures;
 }
 
-double RunKinSearch(const CTestTree& tree, bool sizeOption)
+double RunKinSearch(const std::string& source, const std::string& target,
+                    const std::string& option)
 {
     const QString program =
         qEnvironmentVariable("KIN_BUILD_DIR") + QStringLiteral("/cli/kin-search");
@@ -92,10 +104,9 @@ double RunKinSearch(const CTestTree& tree, bool sizeOption)
     process.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer clock;
     clock.start();
-    process.start(program, {sizeOption ? QStringLiteral("--size") : QStringLiteral("--name"),
-                            QStringLiteral("--quiet"), QStringLiteral("--source"),
-                            QString::fromStdString(tree.Path("src")), QStringLiteral("--target"),
-                            QString::fromStdString(tree.Path("tgt"))});
+    process.start(program, {QString::fromStdString("--" + option), QStringLiteral("--quiet"),
+                            QStringLiteral("--source"), QString::fromStdString(source),
+                            QStringLiteral("--target"), QString::fromStdString(target)});
     if (!process.waitForFinished(600000))
         return -1;
     return clock.nsecsElapsed() / 1e6;
@@ -111,9 +122,10 @@ void Case(const char* title, int sources, int targets, bool sizeOption)
     for (int i = 0; i < targets; ++i)
         tree.File("tgt/t" + std::to_string(i));
 
-    RunKinSearch(tree, sizeOption); // warm the caches for both
-    const double cli = RunKinSearch(tree, sizeOption);
-    const SFigures window = RunInWindow(tree, sizeOption);
+    const std::string option = sizeOption ? "size" : "name";
+    RunKinSearch(tree.Path("src"), tree.Path("tgt"), option); // warm the caches for both
+    const double cli = RunKinSearch(tree.Path("src"), tree.Path("tgt"), option);
+    const SFigures window = RunInWindow(tree.Path("src"), tree.Path("tgt"), option);
     std::printf("%s: %d x %d files, %llu pairs\n", title, sources, targets,
                 static_cast<unsigned long long>(window.pairs));
     std::printf("  window run        %9.1f ms\n", window.windowMs);
@@ -133,10 +145,44 @@ void Case(const char* title, int sources, int targets, bool sizeOption)
 
 } // namespace
 
+// The window against kin-search on trees given: alternating runs, medians.
+void Corpus(const std::string& source, const std::string& target, const std::string& option,
+            int rounds)
+{
+    RunKinSearch(source, target, option); // warm the caches for both
+    std::vector<double> cli;
+    std::vector<double> window;
+    qint64 longestGap = 0;
+    std::uint64_t pairs = 0;
+    for (int round = 0; round < rounds; ++round) {
+        cli.push_back(RunKinSearch(source, target, option));
+        const SFigures figures = RunInWindow(source, target, option);
+        window.push_back(figures.windowMs);
+        longestGap = std::max(longestGap, figures.longestGapMs);
+        pairs = figures.pairs;
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    std::printf("%-40s --%-8s %10llu pairs  window %9.1f ms  kin-search %9.1f ms  ratio %5.2f  "
+                "longest gap %4lld ms\n",
+                source.c_str(), option.c_str(), static_cast<unsigned long long>(pairs),
+                median(window), median(cli), median(window) / median(cli),
+                static_cast<long long>(longestGap));
+}
+
 int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // bench_window --corpus SOURCE TARGET OPTION ROUNDS: one line of figures.
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() == 6 && arguments[1] == QStringLiteral("--corpus")) {
+        Corpus(arguments[2].toStdString(), arguments[3].toStdString(), arguments[4].toStdString(),
+               std::max(1, arguments[5].toInt()));
+        return 0;
+    }
     Case("Size, every pair similar", 1000, 1000, true);
     Case("Name, no pair", 50000, 50000, false);
     return 0;

@@ -101,6 +101,8 @@ private Q_SLOTS:
     void filesPastThePathLimit();
     void writeErrors_data();
     void writeErrors();
+    void repeatedRunsOfPairs_data();
+    void repeatedRunsOfPairs();
 
 private:
     CTestTree m_tree;
@@ -647,6 +649,55 @@ void TestCli::writeErrors()
     const SResult result = Run(args, redirect);
     QCOMPARE(result.err, err);
     QCOMPARE(result.status, 2);
+}
+
+void TestCli::repeatedRunsOfPairs_data()
+{
+    QTest::addColumn<QByteArray>("option");
+    QTest::addColumn<QByteArray>("form");
+    for (const QByteArray option : {"--size", "--content"}) {
+        QTest::newRow(option + " tab") << option << QByteArray();
+        QTest::newRow(option + " print0") << option << QByteArray("--print0");
+    }
+}
+
+// Sources that meet the same long runs of targets again, written as the
+// per-pair JSON form names them.
+void TestCli::repeatedRunsOfPairs()
+{
+    QFETCH(QByteArray, option);
+    QFETCH(QByteArray, form);
+    CTestTree tree;
+    for (int i = 0; i < 2600; ++i)
+        tree.File("t/d" + std::to_string(i % 7) + "/f" + std::to_string(i), i % 4 ? "" : "1");
+    tree.File("item", "");
+    for (int i = 0; i < 8; ++i)
+        tree.File("s/" + std::to_string(i), i % 3 ? "" : "1");
+    const QList<QByteArray> items = {"--source", P(tree, "s"),    "--target", P(tree, "t"),
+                                     "--target", P(tree, "item"), "--target", P(tree, "t/d3")};
+
+    const SResult json = Run(QList<QByteArray>{option, "--json", "--quiet"} + items);
+    QCOMPARE(json.status, 0);
+    QByteArray expected;
+    int pairs = 0;
+    const char end = form.isEmpty() ? '\n' : '\0';
+    const char separator = form.isEmpty() ? '\t' : '\0';
+    for (const QByteArray& line : json.out.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QJsonObject pair = QJsonDocument::fromJson(line).object();
+        expected += pair.value(QStringLiteral("source")).toString().toUtf8() + separator +
+                    pair.value(QStringLiteral("target")).toString().toUtf8() + end;
+        ++pairs;
+    }
+    QVERIFY2(pairs > 5 * 1951 + 3 * 650, QByteArray::number(pairs));
+
+    QList<QByteArray> args = {option, "--quiet"};
+    if (!form.isEmpty())
+        args << form;
+    const SResult result = Run(args + items);
+    QCOMPARE(result.status, 0);
+    QVERIFY(result.out == expected);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

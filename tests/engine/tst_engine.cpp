@@ -1,10 +1,13 @@
+#include "BlockCompare.h"
 #include "DeepChain.h"
 #include "FileReader.h"
 #include "FolderEntries.h"
 #include "MountTable.h"
 #include "NullHost.h"
+#include "PrefixReadPool.h"
 #include "SearchRun.h"
 #include "Similarity.h"
+#include "TargetIndex.h"
 #include "TestTree.h"
 #include "TreeWalker.h"
 
@@ -16,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -97,16 +101,28 @@ PairList PairsOf(const CSearchRun& run)
     return pairs;
 }
 
+// A host pumped only between stretches of candidates, as kin-search is.
+class CStretchHost final : public CNullHost
+{
+public:
+    using CNullHost::CNullHost;
+    bool PumpsEveryFile() const override { return false; }
+};
+
 PairList RunEngine(const COptionSet& options, const std::vector<std::string>& source,
                    const std::vector<std::string>& target, IFileOpener* opener = nullptr,
-                   int threads = 0)
+                   int threads = 0, bool stretches = false)
 {
     CSearchRun run;
     run.Options() = options;
     run.SetFileOpener(opener);
     run.SetThreadCount(threads);
     CNullHost host(source, target);
-    run.RunSearch(host);
+    CStretchHost stretchHost(source, target);
+    if (stretches)
+        run.RunSearch(stretchHost);
+    else
+        run.RunSearch(host);
     return PairsOf(run);
 }
 
@@ -251,10 +267,18 @@ private Q_SLOTS:
     void filesPastThePathLimitAreCompared();
     void folderSwappedDuringTheWalkIsNotFollowed_data();
     void folderSwappedDuringTheWalkIsNotFollowed();
+    void sourceChangedWhileListedAhead_data();
+    void sourceChangedWhileListedAhead();
     void pseudoFileAsSetItemIsRefused();
     void listingThreadsChangeNothingSeen_data();
     void listingThreadsChangeNothingSeen();
     void walkerSkipsLinksAndPseudoFileSystems();
+    void readAheadHandsOverWhatItRead_data();
+    void sharedReadingAgreesWithOneReader_data();
+    void sharedReadingAgreesWithOneReader();
+    void readAheadHandsOverWhatItRead();
+    void stretchesArePumpedAndStopped_data();
+    void stretchesArePumpedAndStopped();
 
 private:
     CTestTree m_tree;
@@ -276,17 +300,23 @@ void TestEngine::sameAsPlainWalk_data()
 {
     QTest::addColumn<int>("mask");
     QTest::addColumn<int>("threads");
+    QTest::addColumn<bool>("stretches");
     static const char kLetters[] = "NESCMX";
-    // The single-threaded engine, and first blocks read ahead by workers.
-    for (const int threads : {1, 4}) {
-        for (int mask = 1; mask < 64; ++mask) {
-            std::string name;
-            for (int bit = 0; bit < 6; ++bit) {
-                if (mask & (1 << bit))
-                    name.push_back(kLetters[bit]);
+    // The single-threaded engine, and first blocks read ahead by workers; a
+    // host pumped after every file, and one pumped between stretches.
+    for (const bool stretches : {false, true}) {
+        for (const int threads : {1, 4}) {
+            for (int mask = 1; mask < 64; ++mask) {
+                std::string name;
+                for (int bit = 0; bit < 6; ++bit) {
+                    if (mask & (1 << bit))
+                        name.push_back(kLetters[bit]);
+                }
+                name += " threads " + std::to_string(threads);
+                if (stretches)
+                    name += " stretches";
+                QTest::newRow(name.c_str()) << mask << threads << stretches;
             }
-            name += " threads " + std::to_string(threads);
-            QTest::newRow(name.c_str()) << mask << threads;
         }
     }
 }
@@ -297,6 +327,7 @@ void TestEngine::sameAsPlainWalk()
 {
     QFETCH(int, mask);
     QFETCH(int, threads);
+    QFETCH(bool, stretches);
     COptionSet options;
     options.name = (mask & 1) != 0;
     options.extension = (mask & 2) != 0;
@@ -306,7 +337,7 @@ void TestEngine::sameAsPlainWalk()
     options.content = (mask & 32) != 0;
 
     const PairList expected = CReferenceWalk(options).Run(m_source, m_target);
-    const PairList found = RunEngine(options, m_source, m_target, nullptr, threads);
+    const PairList found = RunEngine(options, m_source, m_target, nullptr, threads, stretches);
     QVERIFY(!expected.empty());
     QCOMPARE(found.size(), expected.size());
     for (std::size_t i = 0; i < found.size(); ++i) {
@@ -403,9 +434,9 @@ void TestEngine::smallFilesAreReadOnce_data()
     QTest::newRow("one block") << 16384;
 }
 
-// Files no larger than the first block: each one is opened once, and the
-// representative of a class once more when a second member turns up. Half
-// of the files differ from the others in their last byte only.
+// Files no larger than the first block: each one is opened once; a class
+// compares its later members with its founder's bytes, kept from that read.
+// Half of the files differ from the others in their last byte only.
 void TestEngine::smallFilesAreReadOnce()
 {
     QFETCH(int, size);
@@ -426,7 +457,7 @@ void TestEngine::smallFilesAreReadOnce()
     int total = 0;
     for (const auto& [path, count] : opener.opens)
         total += count;
-    QCOMPARE(total, 12 + 2);
+    QCOMPARE(total, 12);
 }
 
 // A file nobody can open is still the same file as itself, and equal to
@@ -606,19 +637,24 @@ void TestEngine::folderSwappedDuringTheWalkIsNotFollowed_data()
 {
     QTest::addColumn<bool>("link");
     QTest::addColumn<int>("error");
-    QTest::newRow("a link to a folder outside") << true << ENOTDIR;
-    QTest::newRow("another folder") << false << ESTALE;
+    QTest::addColumn<int>("threads");
+    QTest::newRow("a link to a folder outside") << true << ENOTDIR << 0;
+    QTest::newRow("another folder") << false << ESTALE << 0;
+    QTest::newRow("a link, listed ahead") << true << 0 << 4;
+    QTest::newRow("another folder, listed ahead") << false << 0 << 4;
 }
 
 // While the walk is at the bottom of a deep chain, an upper folder of it is
 // swapped for a link to a look-alike chain outside the set (or for that
 // chain itself). Folders given up for deeper ones are reopened from their
 // parents and checked: nothing of the look-alike is listed, and the folder
-// that can no longer be reached is reported.
+// that can no longer be reached is reported. Listed ahead, the chain was
+// read before the swap, from its own folders: nothing outside is met either.
 void TestEngine::folderSwappedDuringTheWalkIsNotFollowed()
 {
     QFETCH(bool, link);
     QFETCH(int, error);
+    QFETCH(int, threads);
     constexpr int kLevels = 200;
     constexpr std::size_t kOutside = 1000;
     CTestTree tree;
@@ -631,6 +667,7 @@ void TestEngine::folderSwappedDuringTheWalkIsNotFollowed()
     CPseudoDevices pseudo;
     std::vector<int> errors;
     CTreeWalker walker(pseudo, [&](const std::string&, int e) { errors.push_back(e); });
+    walker.SetListingThreads(threads, [] { return true; });
     CFolderTable folders;
     folders.SetCapacity(4);
     std::uint32_t entered = 0;
@@ -661,7 +698,91 @@ void TestEngine::folderSwappedDuringTheWalkIsNotFollowed()
     QCOMPARE(outside, 0);
     QVERIFY(listed > kLevels / 2);
     QCOMPARE(mostOpen, std::size_t(4));
-    QVERIFY(std::find(errors.begin(), errors.end(), error) != errors.end());
+    if (error != 0)
+        QVERIFY(std::find(errors.begin(), errors.end(), error) != errors.end());
+}
+
+void TestEngine::sourceChangedWhileListedAhead_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<int>("threads");
+    static const char* const kChanges[] = {"removed", "renamed", "replaced by a link outside"};
+    for (const int threads : {1, 4}) {
+        for (int change = 0; change < 3; ++change)
+            QTest::newRow((std::string(kChanges[change]) + ", threads " + std::to_string(threads))
+                              .c_str())
+                << change << threads;
+    }
+}
+
+// At the first source file, half the source's folders (and, in the other
+// half, a subfolder each) are removed, renamed or swapped for a link to a
+// look-alike outside the set, whether already listed ahead or not. The run
+// ends; nothing of the look-alike is met (its files' sizes pair with the
+// target, the source's never do) and no renamed folder is entered by its
+// new name.
+void TestEngine::sourceChangedWhileListedAhead()
+{
+    QFETCH(int, change);
+    QFETCH(int, threads);
+    constexpr int kFolders = 60;
+    CTestTree tree;
+    for (const char* side : {"set", "outside"}) {
+        const std::string bytes(std::string_view(side) == "set" ? 10 : 1000, 'x');
+        for (int i = 0; i < kFolders; ++i) {
+            for (int j = 0; j < 4; ++j) {
+                const std::string folder = std::string(side) + "/f" + std::to_string(i) + "/s" +
+                                           std::to_string(j) + "/";
+                tree.File(folder + "a.txt", bytes);
+                tree.File(folder + "b.txt", bytes + "y");
+            }
+        }
+    }
+    const auto alter = [&](const std::string& relative) {
+        const std::string path = tree.Path("set/" + relative);
+        if (change == 0) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+            return;
+        }
+        const std::string moved = tree.Path("set/moved-" + std::to_string(std::hash<std::string>()(relative)));
+        QVERIFY(::rename(path.c_str(), moved.c_str()) == 0);
+        if (change == 2)
+            QVERIFY(::symlink(tree.Path("outside/" + relative).c_str(), path.c_str()) == 0);
+    };
+
+    class CChangingHost final : public CNullHost
+    {
+    public:
+        using CNullHost::CNullHost;
+        void ShowCurrentFile(ESide side, const std::string& path) override
+        {
+            if (side != ESide::Source)
+                return;
+            if (shown++ == 0)
+                onFirst();
+            if (path.find("/moved-") != std::string::npos)
+                movedMet = true;
+        }
+        void ShowSummary(const std::string&) override { ended = true; }
+        std::function<void()> onFirst;
+        int shown = 0;
+        bool movedMet = false;
+        bool ended = false;
+    };
+    CSearchRun run;
+    run.Options().size = 1;
+    run.SetThreadCount(threads);
+    CChangingHost host({tree.Path("set")}, {tree.Path("outside")});
+    host.onFirst = [&] {
+        for (int i = 0; i < kFolders; ++i)
+            alter(i % 2 == 0 ? "f" + std::to_string(i) : "f" + std::to_string(i) + "/s2");
+    };
+    run.RunSearch(host);
+    QVERIFY(host.ended);
+    QVERIFY(host.shown > 0);
+    QVERIFY(!host.movedMet);
+    QCOMPARE(PairsOf(run), PairList());
 }
 
 // A file of a pseudo file system claims size 0 and has content: given as a
@@ -756,5 +877,256 @@ void TestEngine::listingThreadsChangeNothingSeen()
     }
 }
 
+// A host pumped between stretches that may ask for a stop at a pump and
+// counts what it is told.
+class CStoppingHost final : public CNullHost
+{
+public:
+    CStoppingHost(CSearchRun& run, std::vector<std::string> source, std::vector<std::string> target)
+        : CNullHost(std::move(source), std::move(target)), m_run(run)
+    {
+    }
+    bool PumpsEveryFile() const override { return false; }
+    void PumpMessages() override
+    {
+        ++pumps;
+        if (stop && shown > 0)
+            m_run.RequestStop();
+    }
+    bool AskInterrupt() override
+    {
+        ++asked;
+        return true;
+    }
+    void ShowTargetRecords(std::uint64_t first, std::uint64_t count) override
+    {
+        if (first != shown)
+            ++outOfOrder;
+        shown = first + count;
+        ++runs;
+    }
+    void ShowRecord(ESide side, std::uint64_t index) override
+    {
+        if (side == ESide::Target)
+            ShowTargetRecords(index, 1);
+    }
+    bool stop = false;
+    int pumps = 0;
+    int asked = 0;
+    int runs = 0;
+    int outOfOrder = 0;
+    std::uint64_t shown = 0;
+
+private:
+    CSearchRun& m_run;
+};
+
+void TestEngine::stretchesArePumpedAndStopped_data()
+{
+    QTest::addColumn<bool>("content");
+    QTest::newRow("size") << false;
+    QTest::newRow("content") << true;
+}
+
+// Thousands of equal candidates per source: pumps come every stretch, the
+// matches are shown in runs in order, and a stop asked at a pump ends the
+// run there.
+void TestEngine::stretchesArePumpedAndStopped()
+{
+    QFETCH(bool, content);
+    CTestTree tree;
+    constexpr int kTargets = 5000;
+    for (int i = 0; i < kTargets; ++i)
+        tree.File("t/f" + std::to_string(i / 100) + "/" + std::to_string(i), "");
+    for (int i = 0; i < 3; ++i)
+        tree.File("s/" + std::to_string(i), "");
+    COptionSet options;
+    options.size = !content;
+    options.content = content;
+
+    for (const bool stop : {false, true}) {
+        CSearchRun run;
+        run.Options() = options;
+        run.SetThreadCount(1);
+        CStoppingHost host(run, {tree.Path("s")}, {tree.Path("t")});
+        host.stop = stop;
+        run.RunSearch(host);
+        QCOMPARE(host.outOfOrder, 0);
+        QCOMPARE(host.shown, run.Store().TargetCount());
+        if (!stop) {
+            QCOMPARE(run.Store().TargetCount(), std::uint64_t(3 * kTargets));
+            QCOMPARE(host.asked, 0);
+            // A few candidates at a time at most between two pumps.
+            QVERIFY2(host.pumps >= 3 * kTargets / 1024, QByteArray::number(host.pumps));
+            // Under Content the first source meets each target alone, as
+            // its file is classed; then they come in stretches.
+            const int perSource = kTargets / 1024 + 1;
+            QVERIFY2(host.runs <= (content ? kTargets : 0) + 3 * perSource,
+                     QByteArray::number(host.runs));
+        } else {
+            QCOMPARE(host.asked, 1);
+            QVERIFY(run.Store().TargetCount() > 0);
+            QVERIFY(run.Store().TargetCount() < std::uint64_t(kTargets));
+        }
+    }
+}
+
 QTEST_GUILESS_MAIN(TestEngine)
+void TestEngine::readAheadHandsOverWhatItRead_data()
+{
+    QTest::addColumn<bool>("oneDiskReader");
+    QTest::addColumn<int>("stride");
+    QTest::newRow("workers") << false << 1;
+    QTest::newRow("workers, positions passed over") << false << 3;
+    QTest::newRow("one disk reader, not cached") << true << 1;
+    QTest::newRow("one disk reader, positions passed over") << true << 5;
+}
+
+void TestEngine::readAheadHandsOverWhatItRead()
+{
+    QFETCH(bool, oneDiskReader);
+    QFETCH(int, stride);
+    CTestTree tree;
+    CTargetIndex index;
+    std::vector<std::string> bodies;
+    std::vector<CPrefixReadPool::SJob> jobs;
+    for (int i = 0; i < 600; ++i) {
+        // Sizes about the first block's, below, at and above it.
+        const std::size_t size = (static_cast<std::size_t>(i) * 7919) % 40000;
+        std::string body(size, '\0');
+        for (std::size_t at = 0; at < size; ++at)
+            body[at] = static_cast<char>((at * 31 + static_cast<std::size_t>(i)) & 0xFF);
+        const std::string name = "d" + std::to_string(i % 7) + "/f" + std::to_string(i);
+        tree.Folder("d" + std::to_string(i % 7));
+        tree.File(name, body);
+        const std::string path = tree.Path(name);
+        if (oneDiskReader) {
+            // Out of the page cache, so that the workers miss and wait for the disk reader.
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(fd >= 0);
+            ::fdatasync(fd);
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            ::close(fd);
+        }
+        SFileFacts facts;
+        QVERIFY(StatPath(path, false, facts));
+        index.AddItemFile(path, facts);
+        jobs.push_back({static_cast<std::uint32_t>(i), false});
+        bodies.push_back(std::move(body));
+    }
+    CPrefixReadPool pool(index, nullptr, jobs, 4, oneDiskReader);
+    int handedOver = 0;
+    for (std::size_t position = 0; position < jobs.size();
+         position += static_cast<std::size_t>(stride)) {
+        bool abandoned = true;
+        const CPrefixReadPool::SResult* read = pool.Take(
+            static_cast<std::uint32_t>(position), [] { return true; }, abandoned);
+        QVERIFY(!abandoned);
+        if (!read)
+            continue; // the walk's to read
+        ++handedOver;
+        const std::string& body = bodies[position];
+        const std::size_t head = std::min(body.size(), CPrefixReadPool::kPrefixSize);
+        QCOMPARE(read->facts.size, body.size());
+        QVERIFY(XXH128_isEqual(read->prefix, XXH3_128bits(body.data(), head)));
+        if (body.size() <= CPrefixReadPool::kPrefixSize) {
+            QVERIFY(read->bytes);
+            QCOMPARE(std::string(read->bytes, read->length), body);
+        } else {
+            QVERIFY(!read->bytes);
+        }
+        // A position passed over is not handed over later.
+        if (position > 0 && stride > 1) {
+            QVERIFY(!pool.Take(static_cast<std::uint32_t>(position - 1), {}, abandoned));
+            QVERIFY(!abandoned);
+        }
+    }
+    qInfo("%d of %zu first blocks handed over", handedOver,
+          (jobs.size() + static_cast<std::size_t>(stride) - 1) / static_cast<std::size_t>(stride));
+    // Cancelled with workers still reading: they stop without a result taken.
+    CPrefixReadPool cancelled(index, nullptr, jobs, 4, oneDiskReader);
+    cancelled.Cancel();
+    bool abandoned = false;
+    QVERIFY(!cancelled.Take(0, {}, abandoned));
+}
+
+void TestEngine::sharedReadingAgreesWithOneReader_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("changedAt"); // -1: the copy is equal
+    QTest::addColumn<qint64>("copySize");
+    QTest::addColumn<int>("helpers");
+    constexpr qint64 kBlock = CBlockCompare::kBlockSize;
+    QTest::newRow("equal, blocks and a part")
+        << 5 * kBlock + 77 << qint64(-1) << 5 * kBlock + 77 << 3;
+    QTest::newRow("equal, whole blocks") << 4 * kBlock << qint64(-1) << 4 * kBlock << 1;
+    QTest::newRow("equal, caller alone") << 3 * kBlock + 1 << qint64(-1) << 3 * kBlock + 1 << 0;
+    QTest::newRow("differ in the last byte")
+        << 5 * kBlock + 77 << 5 * kBlock + 76 << 5 * kBlock + 77 << 3;
+    QTest::newRow("differ in the first byte") << 4 * kBlock << qint64(0) << 4 * kBlock << 3;
+    QTest::newRow("copy shorter than said") << 4 * kBlock << qint64(-1) << 3 * kBlock + 5 << 3;
+}
+
+// The digest of a file read by several threads is the one a single reader
+// going block after block builds: classes mix files read either way.
+void TestEngine::sharedReadingAgreesWithOneReader()
+{
+    QFETCH(qint64, size);
+    QFETCH(qint64, changedAt);
+    QFETCH(qint64, copySize);
+    QFETCH(int, helpers);
+    CTestTree tree;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    for (std::size_t at = 0; at < bytes.size(); ++at)
+        bytes[at] = static_cast<char>((at * 2654435761u) >> 13);
+    std::string copy = bytes.substr(0, static_cast<std::size_t>(copySize));
+    if (changedAt >= 0)
+        copy[static_cast<std::size_t>(changedAt)] ^= 1;
+    tree.File("a", bytes);
+    tree.File("b", copy);
+    const int fdA = ::open(tree.Path("a").c_str(), O_RDONLY | O_CLOEXEC);
+    const int fdB = ::open(tree.Path("b").c_str(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fdA >= 0 && fdB >= 0);
+
+    XXH3_state_t* const one = XXH3_createState();
+    XXH3_128bits_reset(one);
+    for (std::size_t at = 0; at < bytes.size(); at += CBlockCompare::kBlockSize)
+        CBlockCompare::AddBlock(one, bytes.data() + at,
+                                std::min(CBlockCompare::kBlockSize, bytes.size() - at));
+    const XXH128_hash_t expected = XXH3_128bits_digest(one);
+    XXH3_freeState(one);
+
+    CBlockCompare shared(helpers);
+    for (int round = 0; round < 3; ++round) {
+        CBlockCompare::SFile a;
+        CBlockCompare::SFile b;
+        a.fd = fdA;
+        b.fd = fdB;
+        bool equal = true;
+        QVERIFY(shared.Run(
+            a, &b, static_cast<std::uint64_t>(size), [] { return true; }, equal));
+        QCOMPARE(equal, changedAt < 0 && copySize == size);
+        QCOMPARE(b.short_, copySize < size);
+        if (equal) {
+            QVERIFY(XXH128_isEqual(CBlockCompare::Whole(a.blocks), expected));
+            QVERIFY(XXH128_isEqual(CBlockCompare::Whole(b.blocks), expected));
+        }
+        CBlockCompare::SFile alone;
+        alone.fd = fdA;
+        QVERIFY(shared.Run(alone, nullptr, static_cast<std::uint64_t>(size), {}, equal));
+        QVERIFY(equal);
+        QVERIFY(XXH128_isEqual(CBlockCompare::Whole(alone.blocks), expected));
+    }
+    // Abandoned by the caller's tick after its first block (alone, so that
+    // no helper has taken the rest already): the run says so and ends.
+    CBlockCompare alone(0);
+    CBlockCompare::SFile a;
+    a.fd = fdA;
+    bool equal = true;
+    QVERIFY(!alone.Run(
+        a, nullptr, static_cast<std::uint64_t>(size), [] { return false; }, equal));
+    ::close(fdA);
+    ::close(fdB);
+}
+
 #include "tst_engine.moc"

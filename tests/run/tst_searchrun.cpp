@@ -811,7 +811,8 @@ void TestSearchRun::filesChangingWhileWorkersReadThem()
         for (int round = 0; !stop; ++round) {
             for (int i = 1; i < kFiles && !stop; i += 2) {
                 const std::string path = files.Path("t/" + std::to_string(i));
-                const char mark = static_cast<char>('a' + round % 20);
+                // Never 's': an odd target must never equal its source.
+                const char mark = static_cast<char>('a' + round % 18);
                 switch ((round + i) % 4) {
                 case 0:
                     Overwrite(path, content(i, mark));

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <string>
@@ -93,6 +94,44 @@ void Play(CMatchStore& store, const CVectorCatalog& catalog, const QString& pair
     }
 }
 
+// The same pairs given in runs of at most `runLength` pairs of one source.
+void PlayRuns(CMatchStore& store, const CVectorCatalog& catalog, const QString& pairs,
+              int runLength, kin::ISearchHost& host)
+{
+    QString current;
+    int newSource = 0;
+    std::vector<std::uint32_t> run;
+    const auto flush = [&] {
+        if (run.empty())
+            return;
+        const CFileRecord record = Rec("/s/" + current.toStdString(), 10);
+        const std::uint64_t first = store.TargetCount();
+        store.RecordMatchRun(record, run, newSource, host);
+        QCOMPARE(newSource, 0);
+        // Streaming or not, the whole run stays readable until the next.
+        if (!store.IsFull()) {
+            const auto held = store.TargetIds(first, run.size());
+            QVERIFY(std::equal(held.begin(), held.end(), run.begin(), run.end()));
+        }
+        run.clear();
+    };
+    for (const QString& pair : pairs.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString source = pair.section(QLatin1Char(':'), 0, 0);
+        const std::string target = "/t/" + pair.section(QLatin1Char(':'), 1, 1).toStdString();
+        if (source != current || int(run.size()) == runLength)
+            flush();
+        if (source != current) {
+            current = source;
+            newSource = 1;
+        }
+        std::uint32_t id = 0;
+        while (catalog.files[id].fullPath != target)
+            ++id;
+        run.push_back(id);
+    }
+    flush();
+}
+
 } // namespace
 
 class TestStore : public QObject
@@ -109,6 +148,8 @@ private Q_SLOTS:
     void clearMatches();
     void billionsOfSharedPairs();
     void pairLimit();
+    void runsRecordAsPairsDo_data();
+    void runsRecordAsPairsDo();
 };
 
 void TestStore::recordsAndRelations_data()
@@ -378,6 +419,67 @@ void TestStore::pairLimit()
     store.ClearMatches();
     QVERIFY(!store.IsFull());
     QCOMPARE(store.PairLimit(), std::uint64_t(4));
+}
+
+void TestStore::runsRecordAsPairsDo_data()
+{
+    QTest::addColumn<QString>("pairs");
+    QTest::addColumn<int>("runLength");
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<int>("limit");
+    const QString repeated =
+        QStringLiteral("a:x a:y a:z b:x b:y c:x c:y c:z d:x d:y d:z d:x e:y f:y f:x");
+    const QString between = QStringLiteral("a:x a:y a:z b:z c:x c:y c:z d:y e:x e:y f:x e:z");
+    for (const bool keep : {true, false}) {
+        for (const int length : {1, 2, 3, 100}) {
+            const QString suffix = QStringLiteral(" runs of %1%2")
+                                       .arg(length)
+                                       .arg(keep ? QString() : QStringLiteral(" streamed"));
+            QTest::newRow(qPrintable(QStringLiteral("repeated lists") + suffix))
+                << repeated << length << keep << 0;
+            QTest::newRow(qPrintable(QStringLiteral("lists between lists") + suffix))
+                << between << length << keep << 0;
+            QTest::newRow(qPrintable(QStringLiteral("pair limit") + suffix))
+                << repeated << length << keep << 7;
+        }
+    }
+}
+
+// Runs of pairs leave the store as the pairs one by one do, and a host that
+// takes no runs hears of each record in the same order.
+void TestStore::runsRecordAsPairsDo()
+{
+    QFETCH(QString, pairs);
+    QFETCH(int, runLength);
+    QFETCH(bool, keep);
+    QFETCH(int, limit);
+    const auto catalog = Targets(QStringLiteral("x y z"));
+    CMatchStore one;
+    CMatchStore runs;
+    for (CMatchStore* store : {&one, &runs}) {
+        store->SetKeepPairs(keep);
+        store->SetTargetCatalog(catalog);
+        if (limit > 0)
+            store->SetPairLimit(std::uint64_t(limit));
+    }
+    CRecordingHost oneHost(&one);
+    Play(one, *catalog, pairs, oneHost);
+    CRecordingHost runsHost(&runs);
+    PlayRuns(runs, *catalog, pairs, runLength, runsHost);
+
+    QCOMPARE(runsHost.log, oneHost.log);
+    QCOMPARE(runs.IsFull(), one.IsFull());
+    QCOMPARE(runs.SourceCount(), one.SourceCount());
+    QCOMPARE(runs.TargetCount(), one.TargetCount());
+    for (std::int64_t i = 0; i < std::int64_t(one.SourceCount()); ++i) {
+        QCOMPARE(runs.RelationList(i).first, one.RelationList(i).first);
+        QCOMPARE(runs.RelationList(i).count, one.RelationList(i).count);
+    }
+    if (keep) {
+        for (std::uint64_t p = 0; p < one.TargetCount(); ++p)
+            QCOMPARE(runs.TargetPath(p), one.TargetPath(p));
+        QVERIFY(runs.MemoryUsed() <= one.MemoryUsed());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStore)

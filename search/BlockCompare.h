@@ -1,0 +1,92 @@
+#pragma once
+
+#include <xxhash.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kin {
+
+// Reads large files block by block on several threads at once: the caller
+// and a few helpers each take the next block of the file (or pair of files)
+// until none is left. Each block is digested on its own, so the digest of a
+// whole file is the same however its blocks were shared out. The helpers
+// only read and compare the descriptors they are given; the caller keeps
+// its pump running between its own blocks.
+class CBlockCompare
+{
+public:
+    static constexpr std::size_t kBlockSize = 1024 * 1024;
+
+    // `helpers` threads beside the caller.
+    explicit CBlockCompare(int helpers);
+    ~CBlockCompare();
+    CBlockCompare(const CBlockCompare&) = delete;
+    CBlockCompare& operator=(const CBlockCompare&) = delete;
+
+    struct SFile
+    {
+        int fd = -1;
+        int error = 0;       // a read failed with this
+        bool short_ = false; // fewer bytes than `size`
+        std::vector<XXH128_hash_t> blocks;
+    };
+    // Reads the first `size` bytes of `a` (and of `b`, when given) and
+    // digests every block; `equal` says whether the two agree byte for byte.
+    // The first difference or failure ends the reading, and the blocks'
+    // digests are then not all known. `tick` is called between the caller's
+    // blocks; false from it abandons the reading, and Run returns false.
+    bool Run(SFile& a, SFile* b, std::uint64_t size, const std::function<bool()>& tick,
+             bool& equal);
+
+    // Bytes the last Run read, of both files.
+    std::uint64_t BytesRead() const { return m_read; }
+
+    // The digest of a whole file from its blocks' digests.
+    static XXH128_hash_t Whole(const std::vector<XXH128_hash_t>& blocks);
+    // One block's part in that digest: how a reader going block after block
+    // in one thread builds the same digest.
+    static void AddBlock(XXH3_state_t* whole, const char* block, std::size_t length);
+
+    std::size_t MemoryUsed() const;
+
+private:
+    struct SBuffers
+    {
+        std::unique_ptr<char[]> a;
+        std::unique_ptr<char[]> b;
+    };
+    // Takes blocks until none is left or the run is abandoned.
+    void Share(SBuffers& buffers, const std::function<bool()>* tick);
+    void Help();
+
+    std::mutex m_mutex;
+    std::condition_variable m_start;
+    std::condition_variable m_done;
+    std::uint64_t m_generation = 0;
+    int m_busy = 0;        // helpers still in the current run
+    bool m_wanted = false; // the current run shares its blocks with the helpers
+    bool m_quit = false;
+
+    // The current run.
+    SFile* m_a = nullptr;
+    SFile* m_b = nullptr;
+    std::uint64_t m_size = 0;
+    std::size_t m_blockCount = 0;
+    std::atomic<std::size_t> m_next{0};
+    std::atomic<bool> m_abandoned{false};
+    std::atomic<bool> m_differ{false};
+    std::atomic<bool> m_failed{false};
+    std::atomic<std::uint64_t> m_read{0};
+
+    SBuffers m_own;
+    std::vector<std::thread> m_threads;
+};
+
+} // namespace kin
