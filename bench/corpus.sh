@@ -1,11 +1,17 @@
-# Sourced by the benchmark scripts: corpus_of SHAPE FILES prints the folder of
-# a corpus made once by the shared corpus maker ($corpus) under $work, with
-# the seed every script uses, so their figures speak of the same trees.
-corpus_of() { # shape files -> dir
-    local dir="$work/$1-$2"
+# Sourced by the benchmark scripts: corpus_of SHAPE FILES [MAX_BYTES] prints
+# the folder of a corpus made once by the shared corpus maker ($corpus) under
+# $work, with the seed every script uses, so their figures speak of the same
+# trees. MAX_BYTES (e.g. 4G) lifts the maker's ceiling of 256 MiB; it is part
+# of the folder's name, so a corpus of other sizes never passes for the default.
+corpus_of() { # shape files [max-bytes] -> dir
+    local dir="$work/$1-$2" limit=()
+    if [ -n "${3:-}" ]; then
+        dir="$dir-$3"
+        limit=(--max-bytes "$3")
+    fi
     if [ ! -f "$dir/.done" ]; then
         rm -rf "$dir"
-        python3 "$corpus" "$dir" --shape "$1" --files "$2" --seed 7 >/dev/null
+        python3 "$corpus" "$dir" --shape "$1" --files "$2" --seed 7 "${limit[@]}" >/dev/null
         touch "$dir/.done"
     fi
     echo "$dir"

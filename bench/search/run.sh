@@ -4,13 +4,16 @@
 # file is read. Figures only: nothing here passes or fails.
 #   bench/search/run.sh [BUILD_DIR]      (default: build)
 # KIN_BASELINE=/path/to/an/earlier/kin-search adds its figures beside ours
-# (before and after, measured in the same run).
+# (before and after, measured in the same run). KIN_BENCH_PART=content stops
+# after the Content tables; KIN_BENCH_PART=growth runs growth.sh alone (the
+# growth from 20,000 to 1,000,000 files; its settings are described there).
 # Needs python3 and ../shared/bench/make_corpus.py beside the repository;
 # installs jdupes, fdupes and rdfind when missing (root or sudo).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 build=${1:-$top/build}
+[ "${KIN_BENCH_PART:-all}" = growth ] && exec "$here/growth.sh" "$build"
 cmake -S "$top" -B "$build" -G Ninja -DKIN_BENCH=ON >/dev/null
 cmake --build "$build" --target kin-search kin-bench-pumpgap kin-bench-plainread >/dev/null
 build=$(cd "$build" && pwd)
