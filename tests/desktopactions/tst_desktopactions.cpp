@@ -757,7 +757,9 @@ void TestDesktopActions::duringRunNothingIsTaken()
     QTimer during;
     during.setInterval(0);
     connect(&during, &QTimer::timeout, w.frame.get(), [&] {
-        if (checked || w.frame->Run().IsIdle() || QApplication::activeModalWidget())
+        // Once the walk has found pairs, so that the stopped run has some.
+        if (checked || w.frame->Run().IsIdle() || QApplication::activeModalWidget() ||
+            w.frame->Run().Store().TargetCount() == 0)
             return;
         checked = true;
         exportEnabled = w.frame->Action(ID_FILE_EXPORT)->isEnabled() ||
