@@ -72,6 +72,16 @@ CPrefixReadPool::Take(std::uint32_t position, const std::function<bool()>& wait,
 {
     abandoned = false;
     std::unique_lock lock(m_mutex);
+    // The result the walk held until now is done with.
+    if (m_holding != ~std::size_t{0}) {
+        SSlot& held = m_slots[m_holding % m_window];
+        if (held.position == m_holding && !held.ready) {
+            m_heldBytes -= held.held;
+            held.held = 0;
+            held.buffer.reset();
+        }
+        m_holding = ~std::size_t{0};
+    }
     if (position < m_taken || position >= m_jobs.size())
         return nullptr;
     // Positions passed over are dropped: their files are the walk's now.
@@ -102,6 +112,7 @@ CPrefixReadPool::Take(std::uint32_t position, const std::function<bool()>& wait,
     }
     slot.ready = false;
     m_taken = position + 1;
+    m_holding = position;
     // One worker is woken; it wakes the next while there is room.
     if (m_idle != 0 && RoomForWork())
         m_work.notify_one();
@@ -110,7 +121,8 @@ CPrefixReadPool::Take(std::uint32_t position, const std::function<bool()>& wait,
 
 bool CPrefixReadPool::RoomForWork() const
 {
-    if (m_claimed >= m_jobs.size() || m_claimed + 1 >= m_taken + m_window)
+    if (m_claimed >= m_jobs.size() || m_claimed + 1 >= m_taken + m_window ||
+        m_heldBytes >= kHeldBudget)
         return false;
     // One slot stays with the result the walk holds. Workers wake for a
     // batch of free slots, not for each one: a wake per file costs more than
@@ -130,8 +142,10 @@ void CPrefixReadPool::Work()
     bool working = false;
     for (;;) {
         // Once working, a worker goes on while any slot is free.
-        const bool room = working ? m_claimed < m_jobs.size() && m_claimed + 1 < m_taken + m_window
-                                  : RoomForWork();
+        const bool room = working
+                              ? m_claimed < m_jobs.size() && m_claimed + 1 < m_taken + m_window &&
+                                    m_heldBytes < kHeldBudget
+                              : RoomForWork();
         if (!m_quit && !room) {
             working = false;
             ++m_idle;
@@ -178,7 +192,10 @@ void CPrefixReadPool::Work()
             SSlot& slot = m_slots[position % m_window];
             slot.result = results[position - first];
             // The slot's previous bytes go back with the worker, freed outside the lock.
+            m_heldBytes -= slot.held;
             std::swap(slot.buffer, exact[position - first]);
+            slot.held = slot.buffer ? slot.result.length : 0;
+            m_heldBytes += slot.held;
             slot.outcome = read[position - first] ? EOutcome::Read : EOutcome::LeftToWalk;
             slot.position = static_cast<std::uint32_t>(position);
             slot.ready = true;

@@ -24,9 +24,9 @@ class CTargetIndex;
 // and a file no worker has started is left to the walk itself. The workers
 // open and read only: they never touch the host, the match store or the
 // content cache, and each keeps to its own buffer until it hands a result
-// over. Only a window of positions beyond the walk's is read ahead, so memory
-// is bounded by (window + 4 x workers) first blocks whatever the run's length;
-// a small file's bytes wait in the window at their own length.
+// over. Only a window of positions beyond the walk's is read ahead, and the
+// small files' bytes waiting in it are bounded (4 MiB), so memory is bounded
+// whatever the run's length.
 //
 // Only a clean read is handed over. A file a worker cannot open or read, or
 // finds changed or elsewhere, is left to the walk, which reads it again
@@ -86,6 +86,7 @@ private:
         EOutcome outcome = EOutcome::LeftToWalk;
         SResult result;
         std::unique_ptr<char[]> buffer;
+        std::size_t held = 0; // bytes of a small file in `buffer`
     };
     // Positions a worker claims at once, for fewer hand-overs.
     static constexpr std::size_t kClaim = 4;
@@ -125,6 +126,11 @@ private:
     std::condition_variable m_ready; // for the walk: a result arrived
     std::size_t m_claimed = 0;       // next position a worker takes
     std::size_t m_taken = 0;         // positions below this are taken or dropped
+    // Small files' bytes waiting in the window, and the bound on them; the
+    // position whose result the walk holds.
+    static constexpr std::size_t kHeldBudget = 4u << 20;
+    std::size_t m_heldBytes = 0;
+    std::size_t m_holding = ~std::size_t{0};
     bool m_quit = false;
     bool m_waiting = false; // the walk waits for a result
     int m_idle = 0;         // workers waiting for a job
