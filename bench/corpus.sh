@@ -16,3 +16,15 @@ corpus_of() { # shape files [max-bytes] -> dir
     fi
     echo "$dir"
 }
+
+# Installs the peers the benchmarks run beside kin-search, when missing
+# (root or sudo).
+need_peers() {
+    local missing=() tool
+    for tool in jdupes fdupes rdfind; do command -v "$tool" >/dev/null || missing+=("$tool"); done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
+}

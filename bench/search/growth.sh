@@ -49,16 +49,9 @@ die() { echo "growth.sh: $*" >&2; exit 1; }
 [ -f "$corpus" ] || die "no corpus maker at $corpus (expected ../shared/bench/make_corpus.py next to the repository)"
 [ -x /usr/bin/time ] || die "GNU time (/usr/bin/time) is needed for the memory figures"
 
-missing=()
-for tool in jdupes fdupes rdfind; do command -v "$tool" >/dev/null || missing+=("$tool"); done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo=(); [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
-fi
-
 mkdir -p "$work"
 . "$top/bench/corpus.sh"
+need_peers
 
 max_bytes_of() { # shape files -> the corpus maker's --max-bytes, or nothing
     case $1 in
