@@ -94,7 +94,7 @@ CContentCache::EOutcome CContentCache::WholeDigest(FileRef ref)
         if (file.error != 0 && m_report)
             m_report(PathOf(ref), file.error);
         m_bytesRead += m_blocks->BytesRead();
-        if (!equal || !StillAsRead(reader, state)) {
+        if (file.error != 0 || file.short_ || !StillAsRead(reader, state)) {
             MarkFailed(ref);
             return EOutcome::Failed;
         }

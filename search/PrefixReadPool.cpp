@@ -63,8 +63,11 @@ void CPrefixReadPool::Cancel()
 
 std::size_t CPrefixReadPool::MemoryUsed() const
 {
-    return sizeof(*this) + m_jobs.capacity() * sizeof(SJob) +
-           (m_slots.size() + m_threads.size() * kClaim) * (sizeof(SSlot) + kPrefixSize);
+    // The slots, the small files' bytes waiting in them, and each worker's
+    // own first blocks.
+    const std::lock_guard lock(m_mutex);
+    return sizeof(*this) + m_jobs.capacity() * sizeof(SJob) + m_slots.size() * sizeof(SSlot) +
+           m_heldBytes + m_threads.size() * kClaim * kPrefixSize;
 }
 
 const CPrefixReadPool::SResult*
@@ -116,17 +119,22 @@ CPrefixReadPool::Take(std::uint32_t position, const std::function<bool()>& wait,
     // One worker is woken; it wakes the next while there is room.
     if (m_idle != 0 && RoomForWork())
         m_work.notify_one();
-    return slot.outcome == EOutcome::Read ? &slot.result : nullptr;
+    return slot.handedOver ? &slot.result : nullptr;
+}
+
+bool CPrefixReadPool::SlotFree() const
+{
+    // One slot stays with the result the walk holds.
+    return m_claimed < m_jobs.size() && m_claimed + 1 < m_taken + m_window &&
+           m_heldBytes < kHeldBudget;
 }
 
 bool CPrefixReadPool::RoomForWork() const
 {
-    if (m_claimed >= m_jobs.size() || m_claimed + 1 >= m_taken + m_window ||
-        m_heldBytes >= kHeldBudget)
+    if (!SlotFree())
         return false;
-    // One slot stays with the result the walk holds. Workers wake for a
-    // batch of free slots, not for each one: a wake per file costs more than
-    // the file takes to read.
+    // Workers wake for a batch of free slots, not for each one: a wake per
+    // file costs more than the file takes to read.
     const std::size_t free = m_taken + m_window - 1 - m_claimed;
     return free >= std::min(m_window / 4, m_jobs.size() - m_claimed);
 }
@@ -142,10 +150,7 @@ void CPrefixReadPool::Work()
     bool working = false;
     for (;;) {
         // Once working, a worker goes on while any slot is free.
-        const bool room = working
-                              ? m_claimed < m_jobs.size() && m_claimed + 1 < m_taken + m_window &&
-                                    m_heldBytes < kHeldBudget
-                              : RoomForWork();
+        const bool room = working ? SlotFree() : RoomForWork();
         if (!m_quit && !room) {
             working = false;
             ++m_idle;
@@ -196,7 +201,7 @@ void CPrefixReadPool::Work()
             std::swap(slot.buffer, exact[position - first]);
             slot.held = slot.buffer ? slot.result.length : 0;
             m_heldBytes += slot.held;
-            slot.outcome = read[position - first] ? EOutcome::Read : EOutcome::LeftToWalk;
+            slot.handedOver = read[position - first];
             slot.position = static_cast<std::uint32_t>(position);
             slot.ready = true;
         }

@@ -74,16 +74,11 @@ public:
     std::size_t MemoryUsed() const;
 
 private:
-    enum class EOutcome : std::uint8_t
-    {
-        Read,
-        LeftToWalk,
-    };
     struct SSlot
     {
         std::uint32_t position = kNone; // the job it holds
         bool ready = false;
-        EOutcome outcome = EOutcome::LeftToWalk;
+        bool handedOver = false; // a clean read; otherwise the file is the walk's
         SResult result;
         std::unique_ptr<char[]> buffer;
         std::size_t held = 0; // bytes of a small file in `buffer`
@@ -92,6 +87,8 @@ private:
     static constexpr std::size_t kClaim = 4;
     // Positions the disk reader orders at once.
     static constexpr std::size_t kStretch = 64;
+    // A slot a worker may fill now; room enough to wake a worker for.
+    bool SlotFree() const;
     bool RoomForWork() const;
     void Work();
     void ReadFromDisk();

@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using kin::CFileRecord;
@@ -68,23 +69,34 @@ std::shared_ptr<CVectorCatalog> Targets(const QString& names)
     return catalog;
 }
 
-// Plays pairs written "a:x a:y b:x": source a matched target x, then y, and
-// so on. A change of source starts its comparison, as a run does.
+// Pairs written "a:x a:y b:x" (source a matched target x, then y, and so
+// on), as source names and target ids.
+std::vector<std::pair<QString, std::uint32_t>> ParsePairs(const CVectorCatalog& catalog,
+                                                          const QString& pairs)
+{
+    std::vector<std::pair<QString, std::uint32_t>> parsed;
+    for (const QString& pair : pairs.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const std::string target = "/t/" + pair.section(QLatin1Char(':'), 1, 1).toStdString();
+        std::uint32_t id = 0;
+        while (catalog.files[id].fullPath != target)
+            ++id;
+        parsed.emplace_back(pair.section(QLatin1Char(':'), 0, 0), id);
+    }
+    return parsed;
+}
+
+// Plays such pairs one by one. A change of source starts its comparison, as
+// a run does.
 void Play(CMatchStore& store, const CVectorCatalog& catalog, const QString& pairs,
           kin::ISearchHost& host)
 {
     QString current;
     int newSource = 0;
-    for (const QString& pair : pairs.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QString source = pair.section(QLatin1Char(':'), 0, 0);
-        const std::string target = "/t/" + pair.section(QLatin1Char(':'), 1, 1).toStdString();
+    for (const auto& [source, id] : ParsePairs(catalog, pairs)) {
         if (source != current) {
             current = source;
             newSource = 1;
         }
-        std::uint32_t id = 0;
-        while (catalog.files[id].fullPath != target)
-            ++id;
         CFileRecord record = Rec("/s/" + source.toStdString(), 10);
         // Fields the scratch record may carry that a source record never keeps.
         record.relatedSourceIndex = 77;
@@ -115,18 +127,13 @@ void PlayRuns(CMatchStore& store, const CVectorCatalog& catalog, const QString& 
         }
         run.clear();
     };
-    for (const QString& pair : pairs.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QString source = pair.section(QLatin1Char(':'), 0, 0);
-        const std::string target = "/t/" + pair.section(QLatin1Char(':'), 1, 1).toStdString();
+    for (const auto& [source, id] : ParsePairs(catalog, pairs)) {
         if (source != current || int(run.size()) == runLength)
             flush();
         if (source != current) {
             current = source;
             newSource = 1;
         }
-        std::uint32_t id = 0;
-        while (catalog.files[id].fullPath != target)
-            ++id;
         run.push_back(id);
     }
     flush();
