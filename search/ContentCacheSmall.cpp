@@ -27,7 +27,7 @@ bool CContentCache::LoadClassBytes(std::int32_t classId, std::size_t size)
         CFileReader reader;
         if (Open(rep, reader) != EOutcome::Done)
             continue; // it has left the class: the next member stands in
-        auto bytes = std::make_unique<char[]>(size);
+        auto bytes = std::make_unique_for_overwrite<char[]>(size);
         const ssize_t got = reader.Read(bytes.get(), size);
         if (got < 0)
             ReportFailure(reader, rep);
@@ -74,7 +74,7 @@ void CContentCache::ClassOfSmall(FileRef ref, const char* bytes)
     // Kept for a while, so that the next file of this content is compared
     // from memory rather than by reading the founder again.
     constexpr std::size_t kRecentLimit = 8u << 20;
-    auto copy = std::make_unique<char[]>(size);
+    auto copy = std::make_unique_for_overwrite<char[]>(size);
     std::memcpy(copy.get(), bytes, size);
     m_classes[static_cast<std::size_t>(founded)].bytes = std::move(copy);
     m_recentFounders.push_back(founded);
