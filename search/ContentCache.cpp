@@ -124,12 +124,13 @@ const std::string& CContentCache::PathOf(FileRef ref)
 
 CBlockCompare* CContentCache::SharedReader(std::uint64_t size)
 {
-    // Off a disk that seeks, and for files large enough to pay for waking
-    // the helpers, which start with the first such file.
-    if (m_readThreads <= 1 || m_oneDiskReader || size < kTailFrom)
+    // For files large enough to pay for waking the helpers, which start with
+    // the first such file. On a disk that seeks, they take only what the
+    // page cache holds and the walk's thread stays the disk's one reader.
+    if (m_readThreads <= 1 || size < kTailFrom)
         return nullptr;
     if (!m_blocks)
-        m_blocks = std::make_unique<CBlockCompare>(m_readThreads - 1);
+        m_blocks = std::make_unique<CBlockCompare>(m_readThreads - 1, m_oneDiskReader);
     return m_blocks.get();
 }
 
