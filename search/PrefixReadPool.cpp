@@ -321,6 +321,8 @@ CPrefixReadPool::ERead CPrefixReadPool::ReadOne(const std::string& path, const S
         return ERead::LeftToWalk;
     result.prefix = XXH3_128bits(buffer, want);
     result.length = want;
+    if (result.facts.size >= kTailFrom)
+        ReadTail(reader, buffer, result);
     if (result.facts.size <= kPrefixSize) {
         // Read whole: what was read must be the file as it was opened.
         SFileFacts after;
@@ -331,6 +333,43 @@ CPrefixReadPool::ERead CPrefixReadPool::ReadOne(const std::string& path, const S
         result.bytes = buffer;
     }
     return ERead::Read;
+}
+
+void CPrefixReadPool::ReadTail(const CFileReader& reader, char* buffer, SResult& result) const
+{
+    XXH3_state_t* const hash = XXH3_createState();
+    if (!hash)
+        return;
+    XXH3_64bits_reset(hash);
+    const std::uint64_t from = result.facts.size - kTailSize;
+    bool whole = true;
+    for (std::uint64_t at = from; whole && at < result.facts.size;) {
+        const auto want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kPrefixSize, result.facts.size - at));
+        ssize_t got;
+        if (m_oneDiskReader) {
+            // The disk keeps its one reader: a tail not in the cache is the walk's.
+            iovec into{buffer, want};
+            got = ::preadv2(reader.Fd(), &into, 1, static_cast<off_t>(at), RWF_NOWAIT);
+        } else {
+            got = ::pread(reader.Fd(), buffer, want, static_cast<off_t>(at));
+        }
+        if (got <= 0) {
+            whole = got < 0 && errno == EINTR;
+            continue;
+        }
+        XXH3_64bits_update(hash, buffer, static_cast<std::size_t>(got));
+        at += static_cast<std::uint64_t>(got);
+    }
+    // Known only of the file as it was opened, as the walk's own reading.
+    SFileFacts after;
+    if (whole && StatFd(reader.Fd(), after) && after.size == result.facts.size &&
+        after.modified == result.facts.modified &&
+        after.modifiedNanos == result.facts.modifiedNanos) {
+        result.tail = XXH3_64bits_digest(hash);
+        result.tailKnown = true;
+    }
+    XXH3_freeState(hash);
 }
 
 int ChooseReadThreads(int requested)

@@ -994,8 +994,11 @@ void TestEngine::readAheadHandsOverWhatItRead()
     std::vector<std::string> bodies;
     std::vector<CPrefixReadPool::SJob> jobs;
     for (int i = 0; i < 600; ++i) {
-        // Sizes about the first block's, below, at and above it.
-        const std::size_t size = (static_cast<std::size_t>(i) * 7919) % 40000;
+        // Sizes about the first block's, below, at and above it; a few
+        // large enough for their tails to be read too.
+        const std::size_t size =
+            i % 200 == 100 ? CPrefixReadPool::kTailFrom + static_cast<std::size_t>(i)
+                           : (static_cast<std::size_t>(i) * 7919) % 40000;
         std::string body(size, '\0');
         for (std::size_t at = 0; at < size; ++at)
             body[at] = static_cast<char>((at * 31 + static_cast<std::size_t>(i)) & 0xFF);
@@ -1038,6 +1041,14 @@ void TestEngine::readAheadHandsOverWhatItRead()
         } else {
             QVERIFY(!read->bytes);
         }
+        const bool large = body.size() >= CPrefixReadPool::kTailFrom;
+        // On a disk that seeks, only a tail the page cache holds is read.
+        if (large && !oneDiskReader)
+            QVERIFY(read->tailKnown);
+        QVERIFY(large || !read->tailKnown);
+        if (read->tailKnown)
+            QCOMPARE(read->tail, XXH3_64bits(body.data() + body.size() - CPrefixReadPool::kTailSize,
+                                             CPrefixReadPool::kTailSize));
         // A position passed over is not handed over later.
         if (position > 0 && stride > 1) {
             QVERIFY(!pool.Take(static_cast<std::uint32_t>(position - 1), {}, abandoned));
