@@ -142,14 +142,14 @@ CBlockCompare* CContentCache::SharedReader(std::uint64_t size)
 char* CContentCache::BlockA()
 {
     if (!m_blockA)
-        m_blockA = std::make_unique<char[]>(kBlockSize);
+        m_blockA = std::make_unique_for_overwrite<char[]>(kBlockSize);
     return m_blockA.get();
 }
 
 char* CContentCache::BlockB()
 {
     if (!m_blockB)
-        m_blockB = std::make_unique<char[]>(kBlockSize);
+        m_blockB = std::make_unique_for_overwrite<char[]>(kBlockSize);
     return m_blockB.get();
 }
 
