@@ -238,6 +238,7 @@ void CPrefixReadPool::ReadFromDisk()
     {
         std::uint64_t offset;
         int fd;
+        std::uint64_t size;
     };
     std::vector<SPlace> places;
     const auto scratch = std::make_unique_for_overwrite<char[]>(kPrefixSize);
@@ -276,14 +277,19 @@ void CPrefixReadPool::ReadFromDisk()
             std::uint64_t offset = ~0ull;
             if (!PhysicalOffset(fd, offset))
                 offset = ~0ull;
-            places.push_back({offset, fd});
+            places.push_back({offset, fd, facts.size});
         }
         std::stable_sort(places.begin(), places.end(),
                          [](const SPlace& a, const SPlace& b) { return a.offset < b.offset; });
         // Asked for all at once in that order, so that the disk can take
         // them in one sweep; then waited for, one by one.
-        for (const SPlace& place : places)
+        // A large file's tail too, which the workers then find in the cache.
+        for (const SPlace& place : places) {
             ::posix_fadvise(place.fd, 0, kPrefixSize, POSIX_FADV_WILLNEED);
+            if (place.size >= kTailFrom)
+                ::posix_fadvise(place.fd, static_cast<off_t>(place.size - kTailSize),
+                                static_cast<off_t>(kTailSize), POSIX_FADV_WILLNEED);
+        }
         for (const SPlace& place : places) {
             (void)!::pread(place.fd, scratch.get(), kPrefixSize, 0);
             ::close(place.fd);
