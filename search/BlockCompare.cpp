@@ -99,6 +99,8 @@ CBlockCompare::SCache CBlockCompare::SystemCache()
 CBlockCompare::CBlockCompare(int helpers, bool cachedOnly)
     : m_cachedOnly(cachedOnly), m_cache(SystemCache())
 {
+    // Each helper hands back at most one block a run.
+    m_handedBack.reserve(static_cast<std::size_t>(std::max(helpers, 0)));
     for (int i = 0; i < helpers; ++i)
         m_threads.emplace_back([this] { Help(); });
 }

@@ -282,8 +282,9 @@ void CPrefixReadPool::ReadFromDisk()
         std::stable_sort(places.begin(), places.end(),
                          [](const SPlace& a, const SPlace& b) { return a.offset < b.offset; });
         // Asked for all at once in that order, so that the disk can take
-        // them in one sweep; then waited for, one by one.
-        // A large file's tail too, which the workers then find in the cache.
+        // them in one sweep; then waited for, one by one. A large file's
+        // tail is asked for with its first block: the workers then find it
+        // in the cache.
         for (const SPlace& place : places) {
             ::posix_fadvise(place.fd, 0, kPrefixSize, POSIX_FADV_WILLNEED);
             if (place.size >= kTailFrom)
