@@ -219,9 +219,16 @@ private:
     // A small file is read whole with its prefix, so its class is settled
     // from the bytes at hand without opening it again.
     void ClassOfSmall(FileRef ref, const char* bytes);
-    bool LoadClassBytes(std::int32_t classId, std::size_t size);
-    // A class's bytes, held for a while, kept for good once a second file matched them.
+    // The bytes of a small class, from memory or read from a member; null
+    // when no member can be read.
+    const char* ClassBytes(std::int32_t classId, std::size_t size);
+    // A class's bytes, held for a while, kept for good once a second file
+    // matched them, while the bytes kept stay within their bound.
     void KeepBytes(std::int32_t classId, std::size_t size);
+    // Small classes' bytes kept for good, and founders' bytes kept for a
+    // while, at most: beyond these, a member is read again to compare with.
+    static constexpr std::size_t kHeldLimit = 16u << 20;
+    static constexpr std::size_t kRecentLimit = 4u << 20;
     // 1 equal, 0 differ, -1 the first file failed or changed, -2 the second
     // did, -3 abandoned. Files found equal learn their whole digest on the way.
     int CompareBytes(FileRef refA, FileRef refB);
