@@ -12,8 +12,7 @@ namespace kin {
 void CContentCache::Digested(FileRef ref, const char* bytes, std::size_t length)
 {
     SState& state = State(ref);
-    state.whole = state.prefix;
-    state.state = EState::Whole;
+    state.Set(EState::Whole);
     if (length != 0)
         ClassOfSmall(ref, bytes);
 }
