@@ -100,7 +100,8 @@ void CContentCache::BeginSource(const CFileRecord& source)
     const std::uint32_t id = m_same ? m_same->First(source.device, source.inode) : kNone;
     m_sourceRef = id == kNone ? kSource : id;
     m_source = SState{};
-    m_large.erase(kSource);
+    if (!m_large.empty())
+        m_large.erase(kSource);
     m_sourceClass = kNoClass;
     m_sourceFrom = 0;
     m_sourceJob = kNone;
