@@ -171,8 +171,9 @@ bool CContentCache::AdoptPrefix(FileRef ref, const CPrefixReadPool::SResult& rea
     state.prefix = read.prefix;
     if (read.tailKnown) {
         m_bytesRead += kTailSize;
-        state.tail = read.tail;
-        state.tailKnown = true;
+        SLarge& large = Large(ref);
+        large.tail = read.tail;
+        large.tailKnown = true;
     }
     if (state.size > kPrefixSize) {
         state.Set(EState::Prefix);
