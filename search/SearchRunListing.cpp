@@ -12,12 +12,22 @@ int searchrun::ListingThreads(int setting)
         return 0;
     if (setting > 1)
         return setting;
-    // Listing many small folders stops gaining at about four threads and
-    // loses beyond eight (bench/listing), for the counting passes and the
-    // source walk alike: more helpers spend more time waking and yielding to
-    // one another than listing. So the machine's choice stays small.
+    // Listing both trees of 200,000 small files (bench/listing) is fastest
+    // with one helper fewer than the cores up to six helpers; beyond that the
+    // kernel's locks on the folders take back what more threads gain, and
+    // with fifteen threads the listing is slower than with four. The same
+    // holds for the counting passes and the source walk.
     const unsigned cores = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(cores, 1u, 4u));
+    return static_cast<int>(std::clamp(cores, 2u, 7u)) - 1;
+}
+
+int searchrun::KeyThreads(int setting)
+{
+    if (setting >= 1)
+        return setting;
+    // Pure computing over the index in memory: it gains with every core,
+    // and a few are enough for it to be a small part of the run.
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
 }
 
 bool CSearchRun::CImpl::AcceptItem(const std::string& item, const SFileFacts& facts)
