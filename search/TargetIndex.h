@@ -70,8 +70,7 @@ public:
     // returns false to give up (the index is then left without keys). With
     // `threads` above 1 the keys of a large index are worked out by that many
     // threads, the caller's among them; the chains are the same.
-    bool BuildKeys(const COptionSet& options, const std::function<bool()>& tick,
-                   int threads = 1);
+    bool BuildKeys(const COptionSet& options, const std::function<bool()>& tick, int threads = 1);
 
     // The key a file with these facts would have under the options given to
     // BuildKeys; files similar to it share it.

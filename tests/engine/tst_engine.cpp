@@ -996,8 +996,8 @@ void TestEngine::keysOnSeveralThreadsChainAsOne()
     options.created = (mask & 8) != 0;
     options.modified = (mask & 16) != 0;
     constexpr std::uint32_t kFiles = 100000;
-    static const char* const kNames[] = {"a.txt", "A.TXT", "b.dat", "\xc3\x84rger.txt",
-                                         "\xc3\xa4RGER.TXT", "\xff.bin", "c"};
+    static const char* const kNames[] = {
+        "a.txt", "A.TXT", "b.dat", "\xc3\x84rger.txt", "\xc3\xa4RGER.TXT", "\xff.bin", "c"};
     CTargetIndex indices[3];
     for (CTargetIndex& index : indices) {
         const std::uint32_t folder = index.Folders().AddRoot("/set", {1, 1});
@@ -1013,10 +1013,13 @@ void TestEngine::keysOnSeveralThreadsChainAsOne()
             index.AddFile(folder, kNames[i % 7], facts);
         }
     }
-    QVERIFY(indices[0].BuildKeys(options, [] { return true; }, 1));
-    QVERIFY(indices[1].BuildKeys(options, [] { return true; }, 4));
+    QVERIFY(indices[0].BuildKeys(
+        options, [] { return true; }, 1));
+    QVERIFY(indices[1].BuildKeys(
+        options, [] { return true; }, 4));
     int ticks = 0;
-    QVERIFY(!indices[2].BuildKeys(options, [&] { return ++ticks < 3; }, 4));
+    QVERIFY(!indices[2].BuildKeys(
+        options, [&] { return ++ticks < 3; }, 4));
     std::size_t chained = 0;
     CFileRecord record;
     for (std::uint32_t id = 0; id < kFiles; id += 97) {
@@ -1037,7 +1040,8 @@ void TestEngine::smallTreeIsListedWithoutHelpers()
 {
     const auto threadCount = [] {
         std::size_t count = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        for ([[maybe_unused]] const auto& entry :
+             std::filesystem::directory_iterator("/proc/self/task"))
             ++count;
         return count;
     };
@@ -1053,11 +1057,12 @@ void TestEngine::smallTreeIsListedWithoutHelpers()
     for (const char* set : {"small", "large"}) {
         std::size_t most = 0;
         int files = 0;
-        walker.Walk(tree.Path(set), nullptr, [&](const CFolderEntries&, std::size_t, std::uint32_t) {
-            most = std::max(most, threadCount());
-            ++files;
-            return true;
-        });
+        walker.Walk(tree.Path(set), nullptr,
+                    [&](const CFolderEntries&, std::size_t, std::uint32_t) {
+                        most = std::max(most, threadCount());
+                        ++files;
+                        return true;
+                    });
         const bool large = std::string_view(set) == "large";
         QCOMPARE(files, large ? 100 : 3);
         if (large)
