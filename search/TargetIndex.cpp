@@ -27,6 +27,24 @@ void AppendValue(std::string& buffer, std::uint64_t value)
 
 } // namespace
 
+template <typename T> T* CTargetIndex::SHugePages<T>::allocate(std::size_t n)
+{
+    constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < kHugePage) {
+        void* small = std::malloc(bytes);
+        if (!small)
+            throw std::bad_alloc();
+        return static_cast<T*>(small);
+    }
+    const std::size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    void* block = std::aligned_alloc(kHugePage, rounded);
+    if (!block)
+        throw std::bad_alloc();
+    ::madvise(block, rounded, MADV_HUGEPAGE);
+    return static_cast<T*>(block);
+}
+
 CTargetIndex::CTargetIndex() = default;
 CTargetIndex::~CTargetIndex() = default;
 
@@ -216,13 +234,13 @@ bool CTargetIndex::BuildKeys(const COptionSet& options, const std::function<bool
                              int threads)
 {
     m_options = options;
-    std::vector<SSlot>().swap(m_slots);
+    SlotVector().swap(m_slots);
     std::vector<std::uint32_t>().swap(m_chains);
     std::vector<std::uint64_t> keys;
     if (!KeysOfAll(keys, tick, threads))
         return false;
     const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(16, std::size_t(m_count) * 2));
-    std::vector<SSlot> slots(capacity, SSlot{0, kNone, 0});
+    SlotVector slots(capacity, SSlot{0, kNone, 0});
     // Each file's slot, then the slots' lengths turned into starts, then the
     // ids dealt out in ascending order: every chain ends up in one piece.
     std::vector<std::uint32_t> slotOf(m_count);

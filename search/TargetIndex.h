@@ -140,6 +140,19 @@ private:
                       std::int64_t created, std::uint64_t device, std::uint64_t inode,
                       std::int64_t modified) const;
 
+    // Memory for the chains' slots: a source's lookup lands anywhere in
+    // them, so a large table lies on huge pages, like the entries.
+    template <typename T> struct SHugePages
+    {
+        using value_type = T;
+        SHugePages() = default;
+        template <typename U> SHugePages(const SHugePages<U>&) {}
+        T* allocate(std::size_t n);
+        void deallocate(T* p, std::size_t) { std::free(p); }
+        template <typename U> bool operator==(const SHugePages<U>&) const { return true; }
+    };
+    using SlotVector = std::vector<SSlot, SHugePages<SSlot>>;
+
     struct SFreeBlock
     {
         void operator()(SEntry* block) const { std::free(block); }
@@ -150,7 +163,7 @@ private:
     CFolderTable m_folders;
 
     COptionSet m_options;
-    std::vector<SSlot> m_slots;
+    SlotVector m_slots;
     std::vector<std::uint32_t> m_chains; // every chain's ids, chain after chain
 };
 
