@@ -25,6 +25,19 @@ void AppendValue(std::string& buffer, std::uint64_t value)
     buffer.append(bytes, sizeof bytes);
 }
 
+// The folded name appended; ASCII, the usual case, without a copy.
+void AppendFolded(std::string& buffer, std::string_view name)
+{
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            buffer.append(FoldCase(name));
+            return;
+        }
+    }
+    for (const char c : name)
+        buffer.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c);
+}
+
 } // namespace
 
 template <typename T> T* CTargetIndex::SHugePages<T>::allocate(std::size_t n)
@@ -144,13 +157,16 @@ std::uint64_t CTargetIndex::Key(std::string_view name, std::uint64_t size, bool 
                                 std::int64_t created, std::uint64_t device, std::uint64_t inode,
                                 std::int64_t modified) const
 {
-    std::string buffer;
+    // Called for every file listed and every source: one buffer a thread,
+    // not one allocation a call.
+    thread_local std::string buffer;
+    buffer.clear();
     if (m_options.name) {
-        buffer.append(FoldCase(NameWithoutExtension(name)));
+        AppendFolded(buffer, NameWithoutExtension(name));
         buffer.push_back('\0');
     }
     if (m_options.extension) {
-        buffer.append(FoldCase(ExtensionOf(name)));
+        AppendFolded(buffer, ExtensionOf(name));
         buffer.push_back('\0');
     }
     if (m_options.size || m_options.content)
