@@ -166,27 +166,12 @@ public:
     bool Await(const std::shared_ptr<STask>& task, const std::function<bool()>& wait)
     {
         // A folder takes a helper some microseconds: sleeping on the condition
-        // for each one would cost more than the listing. While a helper lists
-        // the folder wanted, this thread lists the next one queued rather
-        // than idle: the listing, not the walk, sets the pace.
-        using SteadyClock = std::chrono::steady_clock;
-        constexpr auto kSpin = std::chrono::microseconds(200);
-        SteadyClock::time_point spinUntil = SteadyClock::now() + kSpin;
-        SteadyClock::time_point waited = SteadyClock::now();
-        while (task->state.load(std::memory_order_acquire) == ETaskState::Running) {
-            if (m_queued.load(std::memory_order_relaxed) != 0 && RunNext()) {
-                const SteadyClock::time_point now = SteadyClock::now();
-                if (wait && now - waited >= std::chrono::milliseconds(5)) {
-                    waited = now;
-                    if (!wait())
-                        return false;
-                }
-                spinUntil = now + kSpin;
-                continue;
-            }
-            if (SteadyClock::now() >= spinUntil)
-                break;
-            std::this_thread::yield();
+        // for each one would cost more than the listing.
+        if (task->state.load(std::memory_order_acquire) == ETaskState::Running) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+            while (task->state.load(std::memory_order_acquire) == ETaskState::Running &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
         }
         if (task->state.load(std::memory_order_acquire) == ETaskState::Done)
             return true;
@@ -221,22 +206,6 @@ public:
     std::atomic<std::size_t> alive{0};
 
 private:
-    // Runs the first task queued here; false when none is.
-    bool RunNext()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (m_queue.empty())
-            return false;
-        std::shared_ptr<STask> task = *m_queue.begin();
-        m_queue.erase(m_queue.begin());
-        m_queued.store(m_queue.size(), std::memory_order_relaxed);
-        task->state = ETaskState::Running;
-        lock.unlock();
-        Run(*task);
-        task->state.store(ETaskState::Done, std::memory_order_release);
-        return true;
-    }
-
     void Run(STask& task)
     {
         CFolderEntries& entries = *task.entries;
