@@ -13,11 +13,10 @@ int searchrun::ListingThreads(int setting)
     if (setting > 1)
         return setting;
     // Listing both trees of 200,000 small files (bench/listing) gains up to
-    // one helper fewer than the cores, and the walk's own thread lists too
-    // while it waits; beyond five listing threads the kernel's locks on the
-    // folders, and on a busy machine the other work, take back what more
-    // threads gain (fifteen list slower than four). The same holds for the
-    // counting passes and the source walk.
+    // one helper fewer than the cores; beyond four helpers the kernel's locks
+    // on the folders, and on a busy machine the other work, take back what
+    // more threads gain (fifteen list slower than four). The same holds for
+    // the counting passes and the source walk.
     const unsigned cores = std::thread::hardware_concurrency();
     return static_cast<int>(std::clamp(cores, 2u, 5u)) - 1;
 }
