@@ -149,7 +149,8 @@ void CSearchRun::CImpl::Run()
     const std::vector<std::string> targetItems = m_host.SetItems(ESide::Target);
     CountSet(targetItems, m_targetTotal, true);
     if (!Interrupted() && m_targetTotal != 0 &&
-        m_index->BuildKeys(m_options, [this] { return Tick(); })) {
+        m_index->BuildKeys(
+            m_options, [this] { return Tick(); }, searchrun::KeyThreads(m_run.m_threadCount))) {
         m_same.Build(*m_index);
         if (m_options.content) {
             // Workers open files themselves: an opener given by a test reads alone.

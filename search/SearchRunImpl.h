@@ -33,6 +33,8 @@ using Clock = std::chrono::steady_clock;
 // Helper threads listing folders ahead of a walk for the thread setting of
 // a run (0 = the machine's choice); 0 for the exact single-threaded engine.
 int ListingThreads(int setting);
+// Threads working out the target index's keys, the caller's among them.
+int KeyThreads(int setting);
 
 struct SDigestHash
 {

@@ -12,12 +12,23 @@ int searchrun::ListingThreads(int setting)
         return 0;
     if (setting > 1)
         return setting;
-    // Listing many small folders stops gaining at about four threads and
-    // loses beyond eight (bench/listing), for the counting passes and the
-    // source walk alike: more helpers spend more time waking and yielding to
-    // one another than listing. So the machine's choice stays small.
+    // Listing both trees of 200,000 small files (bench/listing) gains up to
+    // one helper fewer than the cores; beyond four helpers the kernel's locks
+    // on the folders, and on a busy machine the other work, take back what
+    // more threads gain (fifteen list slower than four). The same holds for
+    // the counting passes and the source walk.
     const unsigned cores = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(cores, 1u, 4u));
+    return static_cast<int>(std::clamp(cores, 2u, 5u)) - 1;
+}
+
+int searchrun::KeyThreads(int setting)
+{
+    if (setting >= 1)
+        return setting;
+    // Pure computing over the index in memory: four threads make it a small
+    // part of the run (0.12 s alone at 500,000 files under Name), and more
+    // only compete with the rest of a busy machine.
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
 }
 
 bool CSearchRun::CImpl::AcceptItem(const std::string& item, const SFileFacts& facts)

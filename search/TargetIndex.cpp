@@ -7,9 +7,12 @@
 #include <sys/mman.h>
 #include <xxhash.h>
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <new>
+#include <thread>
 
 namespace kin {
 
@@ -22,7 +25,38 @@ void AppendValue(std::string& buffer, std::uint64_t value)
     buffer.append(bytes, sizeof bytes);
 }
 
+// The folded name appended; ASCII, the usual case, without a copy.
+void AppendFolded(std::string& buffer, std::string_view name)
+{
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            buffer.append(FoldCase(name));
+            return;
+        }
+    }
+    for (const char c : name)
+        buffer.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c);
+}
+
 } // namespace
+
+template <typename T> T* CTargetIndex::SHugePages<T>::allocate(std::size_t n)
+{
+    constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < kHugePage) {
+        void* small = std::malloc(bytes);
+        if (!small)
+            throw std::bad_alloc();
+        return static_cast<T*>(small);
+    }
+    const std::size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    void* block = std::aligned_alloc(kHugePage, rounded);
+    if (!block)
+        throw std::bad_alloc();
+    ::madvise(block, rounded, MADV_HUGEPAGE);
+    return static_cast<T*>(block);
+}
 
 CTargetIndex::CTargetIndex() = default;
 CTargetIndex::~CTargetIndex() = default;
@@ -127,13 +161,16 @@ std::uint64_t CTargetIndex::Key(std::string_view name, std::uint64_t size, bool 
                                 std::int64_t created, std::uint64_t device, std::uint64_t inode,
                                 std::int64_t modified) const
 {
-    std::string buffer;
+    // Called for every file listed and every source: one buffer a thread,
+    // not one allocation a call.
+    thread_local std::string buffer;
+    buffer.clear();
     if (m_options.name) {
-        buffer.append(FoldCase(NameWithoutExtension(name)));
+        AppendFolded(buffer, NameWithoutExtension(name));
         buffer.push_back('\0');
     }
     if (m_options.extension) {
-        buffer.append(FoldCase(ExtensionOf(name)));
+        AppendFolded(buffer, ExtensionOf(name));
         buffer.push_back('\0');
     }
     if (m_options.size || m_options.content)
@@ -160,23 +197,76 @@ std::uint64_t CTargetIndex::KeyOf(const CFileRecord& record) const
                record.inode, record.modified);
 }
 
-bool CTargetIndex::BuildKeys(const COptionSet& options, const std::function<bool()>& tick)
+bool CTargetIndex::KeysOfAll(std::vector<std::uint64_t>& keys, const std::function<bool()>& tick,
+                             int threads) const
+{
+    keys.resize(m_count);
+    const auto keyOf = [this](std::uint32_t id) {
+        const SEntry& entry = Entry(id);
+        return Key(Name(id), entry.size, entry.createdKnown, entry.created, entry.device,
+                   entry.inode, entry.modified);
+    };
+    // Below this many files the threads would cost more than they save.
+    constexpr std::uint32_t kParallelFrom = 1u << 16;
+    if (threads <= 1 || m_count < kParallelFrom) {
+        for (std::uint32_t id = 0; id < m_count; ++id) {
+            if ((id & 1023) == 1023 && tick && !tick())
+                return false;
+            keys[id] = keyOf(id);
+        }
+        return true;
+    }
+    // Stretches are dealt out one at a time; the caller's thread takes its
+    // share between ticks, the only calls that reach the host.
+    constexpr std::uint32_t kStretch = 4096;
+    std::atomic<std::uint32_t> next{0};
+    std::atomic<bool> stop{false};
+    const auto work = [&] {
+        while (!stop.load(std::memory_order_relaxed)) {
+            const std::uint32_t begin = next.fetch_add(kStretch, std::memory_order_relaxed);
+            if (begin >= m_count)
+                return;
+            const std::uint32_t end = std::min(m_count, begin + kStretch);
+            for (std::uint32_t id = begin; id < end; ++id)
+                keys[id] = keyOf(id);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < threads; ++i)
+        helpers.emplace_back(work);
+    bool goOn = true;
+    while (goOn && next.load(std::memory_order_relaxed) < m_count) {
+        const std::uint32_t begin = next.fetch_add(kStretch, std::memory_order_relaxed);
+        if (begin >= m_count)
+            break;
+        const std::uint32_t end = std::min(m_count, begin + kStretch);
+        for (std::uint32_t id = begin; id < end; ++id)
+            keys[id] = keyOf(id);
+        goOn = !tick || tick();
+    }
+    stop = !goOn;
+    for (std::thread& helper : helpers)
+        helper.join();
+    return goOn;
+}
+
+bool CTargetIndex::BuildKeys(const COptionSet& options, const std::function<bool()>& tick,
+                             int threads)
 {
     m_options = options;
-    std::vector<SSlot>().swap(m_slots);
+    SlotVector().swap(m_slots);
     std::vector<std::uint32_t>().swap(m_chains);
+    std::vector<std::uint64_t> keys;
+    if (!KeysOfAll(keys, tick, threads))
+        return false;
     const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(16, std::size_t(m_count) * 2));
-    std::vector<SSlot> slots(capacity, SSlot{0, kNone, 0});
+    SlotVector slots(capacity, SSlot{0, kNone, 0});
     // Each file's slot, then the slots' lengths turned into starts, then the
     // ids dealt out in ascending order: every chain ends up in one piece.
     std::vector<std::uint32_t> slotOf(m_count);
     const std::size_t mask = capacity - 1;
     for (std::uint32_t id = 0; id < m_count; ++id) {
-        if ((id & 1023) == 1023 && tick && !tick())
-            return false;
-        const SEntry& entry = Entry(id);
-        const std::uint64_t key = Key(Name(id), entry.size, entry.createdKnown, entry.created,
-                                      entry.device, entry.inode, entry.modified);
+        const std::uint64_t key = keys[id];
         std::size_t at = static_cast<std::size_t>(key) & mask;
         while (slots[at].start != kNone && slots[at].key != key)
             at = (at + 1) & mask;

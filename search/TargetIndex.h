@@ -67,8 +67,10 @@ public:
     bool IsItemFile(std::uint32_t id) const { return Entry(id).itemFile; }
 
     // Chains every file under its key. `tick` is called now and then and
-    // returns false to give up (the index is then left without keys).
-    bool BuildKeys(const COptionSet& options, const std::function<bool()>& tick);
+    // returns false to give up (the index is then left without keys). With
+    // `threads` above 1 the keys of a large index are worked out by that many
+    // threads, the caller's among them; the chains are the same.
+    bool BuildKeys(const COptionSet& options, const std::function<bool()>& tick, int threads = 1);
 
     // The key a file with these facts would have under the options given to
     // BuildKeys; files similar to it share it.
@@ -131,9 +133,25 @@ private:
     }
     void Append(std::uint32_t folder, std::string_view name, const SFileFacts& facts,
                 bool itemFile);
+    // The keys of every file, in id order; false when `tick` gave up.
+    bool KeysOfAll(std::vector<std::uint64_t>& keys, const std::function<bool()>& tick,
+                   int threads) const;
     std::uint64_t Key(std::string_view name, std::uint64_t size, bool createdKnown,
                       std::int64_t created, std::uint64_t device, std::uint64_t inode,
                       std::int64_t modified) const;
+
+    // Memory for the chains' slots: a source's lookup lands anywhere in
+    // them, so a large table lies on huge pages, like the entries.
+    template <typename T> struct SHugePages
+    {
+        using value_type = T;
+        SHugePages() = default;
+        template <typename U> SHugePages(const SHugePages<U>&) {}
+        T* allocate(std::size_t n);
+        void deallocate(T* p, std::size_t) { std::free(p); }
+        template <typename U> bool operator==(const SHugePages<U>&) const { return true; }
+    };
+    using SlotVector = std::vector<SSlot, SHugePages<SSlot>>;
 
     struct SFreeBlock
     {
@@ -145,7 +163,7 @@ private:
     CFolderTable m_folders;
 
     COptionSet m_options;
-    std::vector<SSlot> m_slots;
+    SlotVector m_slots;
     std::vector<std::uint32_t> m_chains; // every chain's ids, chain after chain
 };
 

@@ -106,11 +106,12 @@ constexpr std::size_t kAheadPerFolder = 32;
 class CListingPool
 {
 public:
+    // No helper is started until the tree turns out to be more than a few
+    // folders: for a small one, starting them costs more than its listing.
     CListingPool(int threads, std::size_t budget, const CWalkFilter* filter, bool factsWanted)
-        : m_budget(budget), m_filter(filter), m_factsWanted(factsWanted)
+        : m_wanted(static_cast<std::size_t>(threads)), m_budget(budget), m_filter(filter),
+          m_factsWanted(factsWanted)
     {
-        for (int i = 0; i < threads; ++i)
-            m_threads.emplace_back([this] { Work(); });
     }
 
     ~CListingPool()
@@ -132,6 +133,7 @@ public:
     // asked for.
     void Submit(const std::vector<std::shared_ptr<STask>>& batch)
     {
+        bool started = false;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_stop)
@@ -142,10 +144,19 @@ public:
                 m_queue.insert(task);
             }
             m_queued.store(m_queue.size(), std::memory_order_relaxed);
+            // Until helpers run, only the walk's thread submits, so only it
+            // starts them; the walk takes what is queued meanwhile itself.
+            if (!m_started && m_sequence >= kStartAfter) {
+                m_started = true;
+                for (std::size_t i = 0; i < m_wanted; ++i)
+                    m_threads.emplace_back([this] { Work(); });
+                return;
+            }
+            started = m_started;
         }
         // Wake only as many helpers as there is work for: waking them all for
         // every batch costs more than the listing.
-        const std::size_t wake = std::min(batch.size(), m_threads.size());
+        const std::size_t wake = started ? std::min(batch.size(), m_wanted) : 0;
         for (std::size_t i = 0; i < wake; ++i)
             m_work.notify_one();
     }
@@ -279,6 +290,10 @@ private:
     std::vector<std::thread> m_threads;
     std::atomic<std::size_t> m_queued{0};
     std::uint64_t m_sequence = 0;
+    // Folders asked for before the helpers are started.
+    static constexpr std::uint64_t kStartAfter = 16;
+    const std::size_t m_wanted;
+    bool m_started = false; // set once, by the walk's thread, under the mutex
     const std::size_t m_budget;
     const CWalkFilter* m_filter;
     const bool m_factsWanted;

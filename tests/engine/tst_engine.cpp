@@ -285,6 +285,9 @@ private Q_SLOTS:
     void readAheadHandsOverWhatItRead();
     void stretchesArePumpedAndStopped_data();
     void stretchesArePumpedAndStopped();
+    void keysOnSeveralThreadsChainAsOne_data();
+    void keysOnSeveralThreadsChainAsOne();
+    void smallTreeIsListedWithoutHelpers();
 
 private:
     CTestTree m_tree;
@@ -1025,6 +1028,103 @@ void TestEngine::stretchesArePumpedAndStopped()
             QVERIFY(run.Store().TargetCount() > 0);
             QVERIFY(run.Store().TargetCount() < std::uint64_t(kTargets));
         }
+    }
+}
+
+void TestEngine::keysOnSeveralThreadsChainAsOne_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::newRow("name and size") << (1 | 4);
+    QTest::newRow("size and modified") << (4 | 16);
+    QTest::newRow("extension and created") << (2 | 8);
+}
+
+// An index large enough to be keyed on several threads chains every file
+// with the same files, in the same order, as one thread does; a tick that
+// asks to stop leaves it without keys.
+void TestEngine::keysOnSeveralThreadsChainAsOne()
+{
+    QFETCH(int, mask);
+    COptionSet options;
+    options.name = (mask & 1) != 0;
+    options.extension = (mask & 2) != 0;
+    options.size = (mask & 4) != 0;
+    options.created = (mask & 8) != 0;
+    options.modified = (mask & 16) != 0;
+    constexpr std::uint32_t kFiles = 100000;
+    static const char* const kNames[] = {
+        "a.txt", "A.TXT", "b.dat", "\xc3\x84rger.txt", "\xc3\xa4RGER.TXT", "\xff.bin", "c"};
+    CTargetIndex indices[3];
+    for (CTargetIndex& index : indices) {
+        const std::uint32_t folder = index.Folders().AddRoot("/set", {1, 1});
+        for (std::uint32_t i = 0; i < kFiles; ++i) {
+            SFileFacts facts;
+            facts.kind = EEntryKind::File;
+            facts.size = i % 13;
+            facts.modified = i % 5;
+            facts.createdKnown = i % 4 != 0;
+            facts.created = i % 3;
+            facts.device = 1;
+            facts.inode = 10 + i;
+            index.AddFile(folder, kNames[i % 7], facts);
+        }
+    }
+    QVERIFY(indices[0].BuildKeys(
+        options, [] { return true; }, 1));
+    QVERIFY(indices[1].BuildKeys(
+        options, [] { return true; }, 4));
+    int ticks = 0;
+    QVERIFY(!indices[2].BuildKeys(
+        options, [&] { return ++ticks < 3; }, 4));
+    std::size_t chained = 0;
+    CFileRecord record;
+    for (std::uint32_t id = 0; id < kFiles; id += 97) {
+        indices[0].LoadFacts(id, record);
+        const auto one = indices[0].Chain(indices[0].KeyOf(record));
+        const auto several = indices[1].Chain(indices[1].KeyOf(record));
+        QVERIFY(std::find(one.begin(), one.end(), id) != one.end());
+        QVERIFY(std::equal(one.begin(), one.end(), several.begin(), several.end()));
+        QVERIFY(indices[2].Chain(indices[2].KeyOf(record)).empty());
+        chained += one.size();
+    }
+    QVERIFY(chained > kFiles / 97);
+}
+
+// The helpers of a walk listed ahead are started only once the tree turns
+// out to be more than a few folders; either way it is walked whole.
+void TestEngine::smallTreeIsListedWithoutHelpers()
+{
+    const auto threadCount = [] {
+        std::size_t count = 0;
+        for ([[maybe_unused]] const auto& entry :
+             std::filesystem::directory_iterator("/proc/self/task"))
+            ++count;
+        return count;
+    };
+    CTestTree tree;
+    for (int i = 0; i < 3; ++i)
+        tree.File("small/d" + std::to_string(i) + "/f.txt", "x");
+    for (int i = 0; i < 100; ++i)
+        tree.File("large/d" + std::to_string(i) + "/f.txt", "x");
+    CPseudoDevices pseudo;
+    CTreeWalker walker(pseudo, {});
+    walker.SetListingThreads(4, [] { return true; });
+    const std::size_t before = threadCount();
+    for (const char* set : {"small", "large"}) {
+        std::size_t most = 0;
+        int files = 0;
+        walker.Walk(tree.Path(set), nullptr,
+                    [&](const CFolderEntries&, std::size_t, std::uint32_t) {
+                        most = std::max(most, threadCount());
+                        ++files;
+                        return true;
+                    });
+        const bool large = std::string_view(set) == "large";
+        QCOMPARE(files, large ? 100 : 3);
+        if (large)
+            QVERIFY(most > before);
+        else
+            QCOMPARE(most, before);
     }
 }
 
