@@ -111,16 +111,16 @@ void AgeAccessTimes(const CTestTree& tree)
     }
 }
 
-// Same-size sparse files whose first megabytes are equal, so Content reads
-// every one to its end: a run of some seconds that holds regular files of
-// the tree open.
+// Same-size sparse files alike in their first and last blocks, so Content
+// reads every one to its end: a run of some seconds that holds regular
+// files of the tree open.
 void MakeLongContentTree(CTestTree& tree)
 {
     tree.Folder("src");
     tree.Folder("tgt");
     for (int i = 0; i < 12; ++i) {
-        tree.SparseFile("src/s" + std::to_string(i), 256u << 20, "s" + std::to_string(i));
-        tree.SparseFile("tgt/t" + std::to_string(i), 256u << 20, "t" + std::to_string(i));
+        tree.SparseFile("src/s" + std::to_string(i), 256u << 20, "end");
+        tree.SparseFile("tgt/t" + std::to_string(i), 256u << 20, "end");
     }
 }
 
