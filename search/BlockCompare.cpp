@@ -79,8 +79,8 @@ bool CacheHolds(int fd, std::uint64_t offset, std::uint64_t length)
     // first block (which the first-block digest may have brought in alone).
     // A miss there starts the read-ahead only of bytes the caller reads next.
     char probe[4096];
-    const std::uint64_t at = std::min<std::uint64_t>(offset + length - 1,
-                                                     offset + CBlockCompare::kBlockSize);
+    const std::uint64_t at =
+        std::min<std::uint64_t>(offset + length - 1, offset + CBlockCompare::kBlockSize);
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(sizeof probe, offset + length - at));
     return ReadFromCache(fd, probe, want, at) == static_cast<ssize_t>(want);
@@ -210,8 +210,8 @@ CBlockCompare::EBlock CBlockCompare::Take(SBuffers& buffers, std::size_t block, 
         if (cached) {
             // Whatever the cache does not give in full, the caller reads
             // again and judges (errors and early ends included).
-            for (const auto& [file, into] : {std::pair{m_a, buffers.a.get()},
-                                            std::pair{m_b, buffers.b.get()}}) {
+            for (const auto& [file, into] :
+                 {std::pair{m_a, buffers.a.get()}, std::pair{m_b, buffers.b.get()}}) {
                 if (!file)
                     continue;
                 std::size_t got = 0;

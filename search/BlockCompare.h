@@ -63,8 +63,7 @@ public:
         std::function<bool(int fd, std::uint64_t offset, std::uint64_t length)> holds;
         // A read of the cache alone: the count (short where the cache stops
         // holding the bytes), or -1 with errno set (EAGAIN: none held).
-        std::function<ssize_t(int fd, char* into, std::size_t length, std::uint64_t offset)>
-            read;
+        std::function<ssize_t(int fd, char* into, std::size_t length, std::uint64_t offset)> read;
     };
     void SetCache(SCache cache) { m_cache = std::move(cache); }
     static SCache SystemCache();

@@ -32,7 +32,8 @@ const char* CContentCache::ClassBytes(std::int32_t classId, std::size_t size)
         CFileReader reader;
         if (Open(rep, reader) != EOutcome::Done)
             continue; // it has left the class: the next member stands in
-        std::unique_ptr<char[]> bytes = keep ? std::make_unique_for_overwrite<char[]>(size) : nullptr;
+        std::unique_ptr<char[]> bytes =
+            keep ? std::make_unique_for_overwrite<char[]>(size) : nullptr;
         char* const into = keep ? bytes.get() : BlockB();
         const ssize_t got = reader.Read(into, size);
         if (got < 0)

@@ -506,9 +506,11 @@ void TestEngine::smallClassesBeyondTheKeptBytes()
             tree.File("s/" + name('b', i), bytes);
         for (const char side : {'a', 'b'}) {
             if (i % 2 == 0)
-                expected.emplace_back(tree.Path("s/" + name('a', i)), tree.Path("t/" + name(side, i)));
+                expected.emplace_back(tree.Path("s/" + name('a', i)),
+                                      tree.Path("t/" + name(side, i)));
             if (i >= kKeptUpTo)
-                expected.emplace_back(tree.Path("s/" + name('b', i)), tree.Path("t/" + name(side, i)));
+                expected.emplace_back(tree.Path("s/" + name('b', i)),
+                                      tree.Path("t/" + name(side, i)));
         }
     }
     COptionSet options;
@@ -1150,9 +1152,9 @@ void TestEngine::readAheadHandsOverWhatItRead()
     for (int i = 0; i < 600; ++i) {
         // Sizes about the first block's, below, at and above it; a few
         // large enough for their tails to be read too.
-        const std::size_t size =
-            i % 200 == 100 ? CPrefixReadPool::kTailFrom + static_cast<std::size_t>(i)
-                           : (static_cast<std::size_t>(i) * 7919) % 40000;
+        const std::size_t size = i % 200 == 100
+                                     ? CPrefixReadPool::kTailFrom + static_cast<std::size_t>(i)
+                                     : (static_cast<std::size_t>(i) * 7919) % 40000;
         std::string body(size, '\0');
         for (std::size_t at = 0; at < size; ++at)
             body[at] = static_cast<char>((at * 31 + static_cast<std::size_t>(i)) & 0xFF);
@@ -1231,7 +1233,8 @@ void TestEngine::sharedReadingAgreesWithOneReader_data()
     constexpr qint64 kBlock = CBlockCompare::kBlockSize;
     QTest::newRow("equal, blocks and a part")
         << 5 * kBlock + 77 << qint64(-1) << 5 * kBlock + 77 << 3 << QByteArray();
-    QTest::newRow("equal, whole blocks") << 4 * kBlock << qint64(-1) << 4 * kBlock << 1 << QByteArray();
+    QTest::newRow("equal, whole blocks")
+        << 4 * kBlock << qint64(-1) << 4 * kBlock << 1 << QByteArray();
     QTest::newRow("equal, caller alone")
         << 3 * kBlock + 1 << qint64(-1) << 3 * kBlock + 1 << 0 << QByteArray();
     QTest::newRow("differ in the last byte")
@@ -1275,8 +1278,7 @@ struct STestCache
                     {
                         const std::lock_guard lock(mutex);
                         ++reads;
-                        if (holding == "part" && block % 2 == 1 &&
-                            offset % kBlock >= kBlock / 2) {
+                        if (holding == "part" && block % 2 == 1 && offset % kBlock >= kBlock / 2) {
                             ++misses;
                             missed.notify_all();
                             errno = EAGAIN;
