@@ -95,6 +95,14 @@ public:
         return -1;
     }
 
+    // The class of equal files the current source is known to be in, else
+    // below 0.
+    std::int32_t SourceClass() const { return ClassId(m_sourceRef); }
+    // Changes whenever a target file joins or leaves a class: while it stays
+    // the same, KnownAnswer gives a source of the same class, size and
+    // identity the same answers.
+    std::uint64_t ClassGeneration() const { return m_classGeneration; }
+
     static constexpr std::size_t kPrefixSize = 16 * 1024;
     static constexpr std::size_t kBlockSize = 1024 * 1024;
     // Files at least this large are compared on their last block before
@@ -254,6 +262,7 @@ private:
     FileRef m_sourceRef = kSource;
     SState m_source;
     std::int32_t m_sourceClass = kNoClass;
+    std::uint64_t m_classGeneration = 0;
     // Classes below this id were compared with the source, which is in none.
     std::int32_t m_sourceFrom = 0;
     std::unique_ptr<CDirectContentComparer> m_direct;

@@ -78,6 +78,7 @@ void CContentCache::Join(FileRef ref, std::int32_t classId)
     ClassId(ref) = classId;
     if (ref == kSource)
         return;
+    ++m_classGeneration;
     SState& state = State(ref);
     // After the representative, so it stays the one confirmed against.
     SClass& joined = m_classes[static_cast<std::size_t>(classId)];
@@ -96,6 +97,8 @@ void CContentCache::Leave(FileRef ref)
     SState& state = State(ref);
     const std::int32_t classId = std::exchange(ClassId(ref), kNoClass);
     const FileRef next = std::exchange(state.nextMember, kNone);
+    if (ref != kSource)
+        ++m_classGeneration;
     if (classId < 0 || ref == kSource)
         return;
     SClass& left = m_classes[static_cast<std::size_t>(classId)];
