@@ -170,14 +170,14 @@ CPairWriter::SLine CPairWriter::LineOf(const ITargetCatalog& catalog, std::uint3
     const std::size_t split = FormatLine(catalog, id, m_scratch);
     const std::size_t length = m_scratch.size();
     if (slot && *slot == kMetOnce && length <= kLongest) {
-        // The arena keeps kChunk bytes of padding after its last entry.
-        const std::size_t at = m_lines.empty() ? 8 : m_lines.size() - kChunk;
+        // The arena keeps kShort bytes of padding after its last entry.
+        const std::size_t at = m_lines.empty() ? 8 : m_lines.size() - kShort;
         const std::size_t entry = 8 + ((length + 7) & ~std::size_t(7));
-        if (at + entry + kChunk <= m_linesLimit) {
-            if (m_lines.capacity() < at + entry + kChunk)
+        if (at + entry + kShort <= m_linesLimit) {
+            if (m_lines.capacity() < at + entry + kShort)
                 m_lines.reserve(std::min(m_linesLimit, std::max<std::size_t>(
                                                            2 * m_lines.capacity(), 1 << 16)));
-            m_lines.resize(at + entry + kChunk);
+            m_lines.resize(at + entry + kShort);
             char* bytes = m_lines.data() + at;
             StoreWord(bytes, static_cast<std::uint32_t>(length));
             StoreWord(bytes + 4, static_cast<std::uint32_t>(split));
@@ -202,42 +202,80 @@ void CPairWriter::WriteSlowly(const SLine& line)
 
 void CPairWriter::WriteTargets(const ITargetCatalog& catalog, std::span<const std::uint32_t> ids)
 {
+    if (m_broken)
+        return;
     UseCatalog(catalog);
     const bool longSource = m_headLength > kLongest || m_tailLength > kLongest;
+    // The common case, a kept short line and a source without a tail, is
+    // copied in a fixed number of chunks: line lengths that vary from pair
+    // to pair then cost no mispredicted branch.
+    const bool plain = !longSource && m_tailLength == 0;
     const std::uint32_t* slots = m_slots.data();
     const std::size_t slotCount = m_slots.size();
+    const char* head = m_head.data();
+    const std::size_t headLength = m_headLength;
+    char* const start = m_out.get();
+    char* const flushAt = start + kFlushBytes;
+    char* out = start + m_used;
     for (const std::uint32_t id : ids) {
+        const std::uint32_t slot = id < slotCount ? slots[id] : 0;
+        if (slot > kMetOnce && plain) [[likely]] {
+            const char* entry = m_lines.data() + slot;
+            const std::size_t length = LoadWord(entry);
+            if (length <= kShort) [[likely]] {
+                out = CopyChunks(out, head, headLength);
+                std::memcpy(out, entry + 8, kChunk);
+                std::memcpy(out + kChunk, entry + 8 + kChunk, kChunk);
+                std::memcpy(out + 2 * kChunk, entry + 8 + 2 * kChunk, kChunk);
+                out += length;
+                if (out >= flushAt) [[unlikely]] {
+                    m_used = static_cast<std::size_t>(out - start);
+                    Flush();
+                    if (m_broken)
+                        return;
+                    out = start;
+                }
+                continue;
+            }
+        }
+        m_used = static_cast<std::size_t>(out - start);
+        WriteOne(catalog, id, longSource);
         if (m_broken)
             return;
-        SLine line;
-        const std::uint32_t slot = id < slotCount ? slots[id] : 0;
-        if (slot > kMetOnce) [[likely]] {
-            const char* entry = m_lines.data() + slot;
-            line = {entry + 8, LoadWord(entry), LoadWord(entry + 4)};
-        } else {
-            line = LineOf(catalog, id);
-        }
-        if (longSource || line.length > kLongest) {
-            WriteSlowly(line);
-            continue;
-        }
-        char* out = m_out.get() + m_used;
-        out = CopyChunks(out, m_head.data(), m_headLength);
-        if (m_tailLength == 0) {
-            out = CopyChunks(out, line.bytes, line.length);
-        } else {
-            out = CopyChunks(out, line.bytes, line.split);
-            out = CopyChunks(out, m_tail.data(), m_tailLength);
-            const std::size_t rest = line.length - line.split;
-            out = CopyChunks(out, line.bytes + line.split, rest);
-        }
-        m_used = static_cast<std::size_t>(out - m_out.get());
-        // The clock is left to FlushIfDue, which the host calls at every
-        // pump: a clock read per pair was a fifth of the cost of a run of
-        // many pairs.
-        if (m_used >= kFlushBytes)
-            Flush();
+        out = start + m_used;
     }
+    m_used = static_cast<std::size_t>(out - start);
+}
+
+void CPairWriter::WriteOne(const ITargetCatalog& catalog, std::uint32_t id, bool longSource)
+{
+    const std::uint32_t slot = id < m_slots.size() ? m_slots[id] : 0;
+    SLine line;
+    if (slot > kMetOnce) {
+        const char* entry = m_lines.data() + slot;
+        line = {entry + 8, LoadWord(entry), LoadWord(entry + 4)};
+    } else {
+        line = LineOf(catalog, id);
+    }
+    if (longSource || line.length > kLongest) {
+        WriteSlowly(line);
+        return;
+    }
+    char* out = m_out.get() + m_used;
+    out = CopyChunks(out, m_head.data(), m_headLength);
+    if (m_tailLength == 0) {
+        out = CopyChunks(out, line.bytes, line.length);
+    } else {
+        out = CopyChunks(out, line.bytes, line.split);
+        out = CopyChunks(out, m_tail.data(), m_tailLength);
+        const std::size_t rest = line.length - line.split;
+        out = CopyChunks(out, line.bytes + line.split, rest);
+    }
+    m_used = static_cast<std::size_t>(out - m_out.get());
+    // The clock is left to FlushIfDue, which the host calls at every pump: a
+    // clock read per pair was a fifth of the cost of a run of many pairs.
+    if (m_used >= kFlushBytes)
+        Flush();
 }
 
 void CPairWriter::Write(std::string_view target, std::uint64_t size, std::int64_t modified)

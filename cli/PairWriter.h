@@ -63,14 +63,18 @@ public:
     // Heap bytes held for the targets' lines.
     std::size_t LinesMemory() const;
 
-    // Writes go out in blocks of about this size (and at least every 100 ms).
-    static constexpr std::size_t kFlushBytes = 1024 * 1024;
+    // Writes go out in blocks of about this size (and at least every 100 ms):
+    // a block and the lines copied into it stay in a core's second-level cache.
+    static constexpr std::size_t kFlushBytes = 512 * 1024;
 
 private:
     // Pieces are copied in whole chunks of this size: every piece is
     // followed by at least this much readable memory, and the output block
     // has room for it past its end.
     static constexpr std::size_t kChunk = 32;
+    // Kept lines up to this long are copied in that many bytes whatever
+    // their length: the arena ends in this much padding.
+    static constexpr std::size_t kShort = 3 * kChunk;
     // Parts longer than this are appended the ordinary way.
     static constexpr std::size_t kLongest = 64 * 1024;
     static constexpr std::size_t kCapacity = kFlushBytes + 4 * (kLongest + kChunk);
@@ -87,6 +91,8 @@ private:
     SLine LineOf(const ITargetCatalog& catalog, std::uint32_t id);
     // The target's line of a record; returns where its end begins.
     std::size_t FormatLine(const ITargetCatalog& catalog, std::uint32_t id, std::string& out);
+    // One pair, whatever its lengths.
+    void WriteOne(const ITargetCatalog& catalog, std::uint32_t id, bool longSource);
     void WriteSlowly(const SLine& line);
     void Put(std::string_view bytes);
     void PutScratch() { Put(m_scratch); }
@@ -104,7 +110,7 @@ private:
 
     // The kept lines of the targets of m_catalog: for each id, 0 when never
     // met, kMetOnce, or where its line lies in m_lines (length, split, bytes;
-    // every entry 8-aligned, the arena ending in kChunk bytes of padding).
+    // every entry 8-aligned, the arena ending in kShort bytes of padding).
     static constexpr std::uint32_t kMetOnce = 1;
     const ITargetCatalog* m_catalog = nullptr;
     std::vector<std::uint32_t> m_slots;

@@ -98,9 +98,10 @@ public:
     // The class of equal files the current source is known to be in, else
     // below 0.
     std::int32_t SourceClass() const { return ClassId(m_sourceRef); }
-    // Changes whenever a target file joins or leaves a class: while it stays
-    // the same, KnownAnswer gives a source of the same class, size and
-    // identity the same answers.
+    // Changes whenever a target file in a class leaves it: while it stays the
+    // same, KnownAnswer gives a source of the same class, size and identity
+    // the same answer for every target that was in a class (files joining
+    // classes do not change it).
     std::uint64_t ClassGeneration() const { return m_classGeneration; }
 
     static constexpr std::size_t kPrefixSize = 16 * 1024;

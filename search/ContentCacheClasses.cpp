@@ -75,10 +75,11 @@ std::int32_t CContentCache::Found(FileRef ref, const SGroupKey& key)
 
 void CContentCache::Join(FileRef ref, std::int32_t classId)
 {
+    if (ref != kSource && ClassId(ref) >= 0)
+        ++m_classGeneration;
     ClassId(ref) = classId;
     if (ref == kSource)
         return;
-    ++m_classGeneration;
     SState& state = State(ref);
     // After the representative, so it stays the one confirmed against.
     SClass& joined = m_classes[static_cast<std::size_t>(classId)];
@@ -97,7 +98,7 @@ void CContentCache::Leave(FileRef ref)
     SState& state = State(ref);
     const std::int32_t classId = std::exchange(ClassId(ref), kNoClass);
     const FileRef next = std::exchange(state.nextMember, kNone);
-    if (ref != kSource)
+    if (ref != kSource && classId >= 0)
         ++m_classGeneration;
     if (classId < 0 || ref == kSource)
         return;

@@ -214,9 +214,21 @@ CSearchRun::CImpl::SStretchMemo* CSearchRun::CImpl::FindMemo(std::span<const std
 CSearchRun::CImpl::SStretchMemo& CSearchRun::CImpl::StartMemo(std::span<const std::uint32_t> ids,
                                                               std::size_t from)
 {
-    if (m_memos.size() < kMemos)
-        m_memos.emplace_back();
-    SStretchMemo& memo = m_memos[m_nextMemo++ % m_memos.size()];
+    // One given up, or else the oldest, makes room. Never moved: a visit
+    // holds the one it records into.
+    m_memos.reserve(kMemos);
+    SStretchMemo* free = nullptr;
+    for (SStretchMemo& memo : m_memos) {
+        if (!memo.complete) {
+            free = &memo;
+            break;
+        }
+    }
+    if (!free && m_memos.size() < kMemos)
+        free = &m_memos.emplace_back();
+    if (!free)
+        free = &m_memos[m_nextMemo++ % m_memos.size()];
+    SStretchMemo& memo = *free;
     memo.complete = false;
     memo.ids = ids.data();
     memo.count = ids.size();
@@ -278,7 +290,10 @@ void CSearchRun::CImpl::VisitInStretches(std::span<const std::uint32_t> ids)
     SStretchMemo* recording = nullptr;
     std::size_t i = 0;
     while (i < n) {
-        if (memos && !recording && n - i >= kMemoFrom) {
+        // Under Content a source not yet in a class meets a candidate that
+        // needs reading first.
+        if (memos && !recording && n - i >= kMemoFrom &&
+            (!m_options.content || m_content.SourceClass() >= 0)) {
             if (const SStretchMemo* memo = FindMemo(ids, i)) {
                 Replay(*memo, ids);
                 return;
