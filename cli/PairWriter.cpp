@@ -224,9 +224,7 @@ void CPairWriter::WriteTargets(const ITargetCatalog& catalog, std::span<const st
             const std::size_t length = LoadWord(entry);
             if (length <= kShort) [[likely]] {
                 out = CopyChunks(out, head, headLength);
-                std::memcpy(out, entry + 8, kChunk);
-                std::memcpy(out + kChunk, entry + 8 + kChunk, kChunk);
-                std::memcpy(out + 2 * kChunk, entry + 8 + 2 * kChunk, kChunk);
+                std::memcpy(out, entry + 8, kShort);
                 out += length;
                 if (out >= flushAt) [[unlikely]] {
                     m_used = static_cast<std::size_t>(out - start);

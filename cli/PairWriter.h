@@ -74,7 +74,7 @@ private:
     static constexpr std::size_t kChunk = 32;
     // Kept lines up to this long are copied in that many bytes whatever
     // their length: the arena ends in this much padding.
-    static constexpr std::size_t kShort = 3 * kChunk;
+    static constexpr std::size_t kShort = 4 * kChunk;
     // Parts longer than this are appended the ordinary way.
     static constexpr std::size_t kLongest = 64 * 1024;
     static constexpr std::size_t kCapacity = kFlushBytes + 4 * (kLongest + kChunk);
