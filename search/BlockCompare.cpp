@@ -1,17 +1,23 @@
 #include "BlockCompare.h"
 
+#include <sys/syscall.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <new>
+#include <utility>
 
 namespace kin {
 
 namespace {
 
-// The bytes of one block at `offset`, retrying short reads; the count read
-// (less only at the end of the file), or -1 with errno set.
-ssize_t ReadBlock(int fd, char* into, std::size_t length, std::uint64_t offset)
+// Bytes at `offset`, retrying short reads; the count read (less only at the
+// end of the file), or -1 with errno set.
+ssize_t ReadFully(int fd, char* into, std::size_t length, std::uint64_t offset)
 {
     std::size_t got = 0;
     while (got < length) {
@@ -28,10 +34,73 @@ ssize_t ReadBlock(int fd, char* into, std::size_t length, std::uint64_t offset)
     return static_cast<ssize_t>(got);
 }
 
+ssize_t ReadFromCache(int fd, char* into, std::size_t length, std::uint64_t offset)
+{
+    iovec piece{into, length};
+    for (;;) {
+        const ssize_t n = ::preadv2(fd, &piece, 1, static_cast<off_t>(offset), RWF_NOWAIT);
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
+// The system's headers may predate the call; its number is the same on
+// every architecture that shares the common table.
+#ifndef __NR_cachestat
+#define __NR_cachestat 451
+#endif
+struct SCacheRange
+{
+    std::uint64_t offset;
+    std::uint64_t length;
+};
+struct SCacheStat
+{
+    std::uint64_t cached;
+    std::uint64_t dirty;
+    std::uint64_t writeback;
+    std::uint64_t evicted;
+    std::uint64_t recentlyEvicted;
+};
+
+bool CacheHolds(int fd, std::uint64_t offset, std::uint64_t length)
+{
+    if (length == 0)
+        return true;
+    static const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    SCacheRange range{offset, length};
+    SCacheStat stat{};
+    if (::syscall(__NR_cachestat, fd, &range, &stat, 0) == 0) {
+        const std::uint64_t first = offset / page;
+        const std::uint64_t end = (offset + length + page - 1) / page;
+        return stat.cached >= end - first;
+    }
+    // Without the call, a read from the cache alone of a piece past the
+    // first block (which the first-block digest may have brought in alone).
+    // A miss there starts the read-ahead only of bytes the caller reads next.
+    char probe[4096];
+    const std::uint64_t at = std::min<std::uint64_t>(offset + length - 1,
+                                                     offset + CBlockCompare::kBlockSize);
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(sizeof probe, offset + length - at));
+    return ReadFromCache(fd, probe, want, at) == static_cast<ssize_t>(want);
+}
+
+// The helpers' wait is short: they never wait for the disk.
+constexpr auto kTickInterval = std::chrono::milliseconds(5);
+
 } // namespace
 
-CBlockCompare::CBlockCompare(int helpers)
+CBlockCompare::SCache CBlockCompare::SystemCache()
 {
+    return SCache{CacheHolds, ReadFromCache};
+}
+
+CBlockCompare::CBlockCompare(int helpers, bool cachedOnly)
+    : m_cachedOnly(cachedOnly), m_cache(SystemCache())
+{
+    // Each helper hands back at most one block a run.
+    m_handedBack.reserve(static_cast<std::size_t>(std::max(helpers, 0)));
     for (int i = 0; i < helpers; ++i)
         m_threads.emplace_back([this] { Help(); });
 }
@@ -60,8 +129,8 @@ void CBlockCompare::AddBlock(XXH3_state_t* whole, const char* block, std::size_t
 
 std::size_t CBlockCompare::MemoryUsed() const
 {
-    // Two blocks for each thread that reads, the caller's included.
-    return sizeof(*this) + (m_threads.size() + 1) * 2 * kBlockSize;
+    // Two pieces for each thread that reads, the caller's included.
+    return sizeof(*this) + (m_threads.size() + 1) * 2 * kPiece;
 }
 
 bool CBlockCompare::Run(SFile& a, SFile* b, std::uint64_t size, const std::function<bool()>& tick,
@@ -87,17 +156,30 @@ bool CBlockCompare::Run(SFile& a, SFile* b, std::uint64_t size, const std::funct
         m_abandoned = false;
         m_differ = false;
         m_failed = false;
-        // Helpers are woken only for a file of more than one block.
-        m_wanted = count > 1 && !m_threads.empty();
-        m_busy = m_wanted ? static_cast<int>(m_threads.size()) : 0;
-        ++m_generation;
+        m_handedBack.clear();
+        m_anyHandedBack = false;
     }
-    if (m_wanted)
+    // Helpers are woken only for a file of more than one block.
+    bool share = count > 1 && !m_threads.empty();
+    // A file the cache does not hold whole is read by the caller alone, from
+    // the start, as the disk's one reader; what the cache lets go of while
+    // the helpers read is handed back to it.
+    if (share && m_cachedOnly)
+        share = m_cache.holds(a.fd, 0, size) && (!b || m_cache.holds(b->fd, 0, size));
+    if (share) {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_wanted = true;
+            m_busy = static_cast<int>(m_threads.size());
+            ++m_generation;
+        }
         m_start.notify_all();
-    Share(m_own, &tick);
+    }
+    Share(m_own, true, &tick);
+    // Stopped early: the helpers finish the piece they hold.
+    AwaitHelpers(&tick, true);
     {
-        std::unique_lock lock(m_mutex);
-        m_done.wait(lock, [this] { return m_busy == 0; });
+        const std::lock_guard lock(m_mutex);
         m_wanted = false;
         m_a = nullptr;
         m_b = nullptr;
@@ -106,54 +188,137 @@ bool CBlockCompare::Run(SFile& a, SFile* b, std::uint64_t size, const std::funct
     return !m_abandoned;
 }
 
-void CBlockCompare::Share(SBuffers& buffers, const std::function<bool()>* tick)
+CBlockCompare::EBlock CBlockCompare::Take(SBuffers& buffers, std::size_t block, bool cached)
 {
     if (!buffers.a) {
-        buffers.a = std::make_unique_for_overwrite<char[]>(kBlockSize);
-        buffers.b = std::make_unique_for_overwrite<char[]>(kBlockSize);
+        buffers.a = std::make_unique_for_overwrite<char[]>(kPiece);
+        buffers.b = std::make_unique_for_overwrite<char[]>(kPiece);
+        buffers.hash.reset(XXH3_createState());
+        if (!buffers.hash)
+            throw std::bad_alloc();
     }
+    const std::uint64_t offset = static_cast<std::uint64_t>(block) * kBlockSize;
+    const auto length =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, m_size - offset));
+    XXH3_128bits_reset(buffers.hash.get());
+    for (std::size_t done = 0; done < length;) {
+        // Settled elsewhere meanwhile: the rest is not read.
+        if (m_abandoned || m_failed || m_differ)
+            return EBlock::Failed;
+        const std::size_t piece = std::min(kPiece, length - done);
+        const std::uint64_t at = offset + done;
+        if (cached) {
+            // Whatever the cache does not give in full, the caller reads
+            // again and judges (errors and early ends included).
+            for (const auto& [file, into] : {std::pair{m_a, buffers.a.get()},
+                                            std::pair{m_b, buffers.b.get()}}) {
+                if (!file)
+                    continue;
+                std::size_t got = 0;
+                while (got < piece) {
+                    const ssize_t n = m_cache.read(file->fd, into + got, piece - got, at + got);
+                    if (n <= 0)
+                        return EBlock::Miss;
+                    got += static_cast<std::size_t>(n);
+                }
+            }
+        } else {
+            const ssize_t gotA = ReadFully(m_a->fd, buffers.a.get(), piece, at);
+            const int errorA = gotA < 0 ? errno : 0;
+            ssize_t gotB = static_cast<ssize_t>(piece);
+            int errorB = 0;
+            if (m_b) {
+                gotB = ReadFully(m_b->fd, buffers.b.get(), piece, at);
+                errorB = gotB < 0 ? errno : 0;
+            }
+            if (gotA != static_cast<ssize_t>(piece) || gotB != static_cast<ssize_t>(piece)) {
+                const std::lock_guard lock(m_mutex);
+                if (gotA < 0)
+                    m_a->error = errorA;
+                else if (gotA != static_cast<ssize_t>(piece))
+                    m_a->short_ = true;
+                if (m_b && gotB < 0)
+                    m_b->error = errorB;
+                else if (m_b && gotB != static_cast<ssize_t>(piece))
+                    m_b->short_ = true;
+                m_failed = true;
+                return EBlock::Failed;
+            }
+        }
+        // Bytes found equal are the bytes of both files: one digest serves both.
+        if (m_b && std::memcmp(buffers.a.get(), buffers.b.get(), piece) != 0) {
+            m_differ = true;
+            return EBlock::Failed;
+        }
+        XXH3_128bits_update(buffers.hash.get(), buffers.a.get(), piece);
+        done += piece;
+    }
+    m_a->blocks[block] = XXH3_128bits_digest(buffers.hash.get());
+    if (m_b)
+        m_b->blocks[block] = m_a->blocks[block];
+    m_read += m_b ? 2 * length : length;
+    return EBlock::Done;
+}
+
+void CBlockCompare::Share(SBuffers& buffers, bool caller, const std::function<bool()>* tick)
+{
+    constexpr std::size_t kNoBlock = ~std::size_t{0};
     for (;;) {
         // A difference settles it: the rest is not read.
         if (m_abandoned || m_failed || m_differ)
             return;
-        const std::size_t block = m_next.fetch_add(1);
-        if (block >= m_blockCount)
-            return;
-        const std::uint64_t offset = static_cast<std::uint64_t>(block) * kBlockSize;
-        const auto length =
-            static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, m_size - offset));
-        const ssize_t gotA = ReadBlock(m_a->fd, buffers.a.get(), length, offset);
-        const int errorA = gotA < 0 ? errno : 0;
-        ssize_t gotB = static_cast<ssize_t>(length);
-        int errorB = 0;
-        if (m_b) {
-            gotB = ReadBlock(m_b->fd, buffers.b.get(), length, offset);
-            errorB = gotB < 0 ? errno : 0;
-        }
-        if (gotA != static_cast<ssize_t>(length) || gotB != static_cast<ssize_t>(length)) {
+        std::size_t block = kNoBlock;
+        if (caller && m_anyHandedBack) {
+            // The lowest first: the disk is read in order.
             const std::lock_guard lock(m_mutex);
-            if (gotA < 0)
-                m_a->error = errorA;
-            else if (gotA != static_cast<ssize_t>(length))
-                m_a->short_ = true;
-            if (m_b && gotB < 0)
-                m_b->error = errorB;
-            else if (m_b && gotB != static_cast<ssize_t>(length))
-                m_b->short_ = true;
-            m_failed = true;
+            const auto lowest = std::min_element(m_handedBack.begin(), m_handedBack.end());
+            if (lowest != m_handedBack.end()) {
+                block = *lowest;
+                m_handedBack.erase(lowest);
+            }
+            m_anyHandedBack = !m_handedBack.empty();
+        }
+        if (block == kNoBlock)
+            block = m_next.fetch_add(1);
+        if (block >= m_blockCount) {
+            // The caller stays while a helper may still hand a block back.
+            if (!caller || !AwaitHelpers(tick, false))
+                return;
+            continue;
+        }
+        const EBlock taken = Take(buffers, block, !caller && m_cachedOnly);
+        if (taken == EBlock::Miss) {
+            // This helper is done: the blocks after it are likely not held either.
+            const std::lock_guard lock(m_mutex);
+            m_handedBack.push_back(block);
+            m_anyHandedBack = true;
+            m_done.notify_all();
             return;
         }
-        m_read += m_b ? 2 * length : length;
-        m_a->blocks[block] = XXH3_128bits(buffers.a.get(), length);
-        if (m_b) {
-            m_b->blocks[block] = XXH3_128bits(buffers.b.get(), length);
-            if (std::memcmp(buffers.a.get(), buffers.b.get(), length) != 0)
-                m_differ = true;
-        }
-        if (tick && *tick && !(*tick)()) {
+        if (taken == EBlock::Failed)
+            return;
+        if (caller && tick && *tick && !(*tick)()) {
             m_abandoned = true;
             return;
         }
+    }
+}
+
+bool CBlockCompare::AwaitHelpers(const std::function<bool()>* tick, bool stopping)
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        if (!stopping && !m_handedBack.empty())
+            return true;
+        if (m_busy == 0)
+            return false;
+        if (m_done.wait_for(lock, kTickInterval) == std::cv_status::no_timeout)
+            continue;
+        // The pump goes on while the helpers read.
+        lock.unlock();
+        if (tick && *tick && !(*tick)())
+            m_abandoned = true;
+        lock.lock();
     }
 }
 
@@ -168,7 +333,7 @@ void CBlockCompare::Help()
             return;
         seen = m_generation;
         lock.unlock();
-        Share(buffers, nullptr);
+        Share(buffers, false, nullptr);
         lock.lock();
         if (--m_busy == 0)
             m_done.notify_all();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/types.h>
 #include <xxhash.h>
 
 #include <atomic>
@@ -18,14 +19,20 @@ namespace kin {
 // until none is left. Each block is digested on its own, so the digest of a
 // whole file is the same however its blocks were shared out. The helpers
 // only read and compare the descriptors they are given; the caller keeps
-// its pump running between its own blocks.
+// its pump running between its own blocks and while it waits for them.
+//
+// On a disk that seeks (`cachedOnly`), the disk keeps one reader: the
+// caller, going through the file in order. The helpers then read only what
+// the page cache holds, and a block it does not hold is handed back to the
+// caller, which reads it in its turn. A file the cache does not hold whole
+// is read by the caller alone.
 class CBlockCompare
 {
 public:
     static constexpr std::size_t kBlockSize = 1024 * 1024;
 
     // `helpers` threads beside the caller.
-    explicit CBlockCompare(int helpers);
+    explicit CBlockCompare(int helpers, bool cachedOnly = false);
     ~CBlockCompare();
     CBlockCompare(const CBlockCompare&) = delete;
     CBlockCompare& operator=(const CBlockCompare&) = delete;
@@ -48,6 +55,20 @@ public:
     // Bytes the last Run read, of both files.
     std::uint64_t BytesRead() const { return m_read; }
 
+    // How the page cache is asked on a disk that seeks. Tests put their own
+    // in place of the system's.
+    struct SCache
+    {
+        // Whether the cache holds every byte of the range; starts no read.
+        std::function<bool(int fd, std::uint64_t offset, std::uint64_t length)> holds;
+        // A read of the cache alone: the count (short where the cache stops
+        // holding the bytes), or -1 with errno set (EAGAIN: none held).
+        std::function<ssize_t(int fd, char* into, std::size_t length, std::uint64_t offset)>
+            read;
+    };
+    void SetCache(SCache cache) { m_cache = std::move(cache); }
+    static SCache SystemCache();
+
     // The digest of a whole file from its blocks' digests.
     static XXH128_hash_t Whole(const std::vector<XXH128_hash_t>& blocks);
     // One block's part in that digest: how a reader going block after block
@@ -57,14 +78,36 @@ public:
     std::size_t MemoryUsed() const;
 
 private:
+    // A block is read in pieces of this size: the bytes are still in the
+    // processor's cache when they are digested and compared, and each
+    // thread's buffers stay small.
+    static constexpr std::size_t kPiece = 128 * 1024;
     struct SBuffers
     {
         std::unique_ptr<char[]> a;
         std::unique_ptr<char[]> b;
+        std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> hash{nullptr, XXH3_freeState};
     };
-    // Takes blocks until none is left or the run is abandoned.
-    void Share(SBuffers& buffers, const std::function<bool()>* tick);
+    enum class EBlock : std::uint8_t
+    {
+        Done,   // read, digested and compared
+        Miss,   // the cache did not hold it: nothing recorded
+        Failed, // a read failed, a file ended early, the two differ, or
+                // the run was settled elsewhere
+    };
+    // Reads block `block` piece by piece, digests and compares it; with
+    // `cached`, from the page cache alone.
+    EBlock Take(SBuffers& buffers, std::size_t block, bool cached);
+    // Takes blocks until none is left or the run is abandoned; the caller
+    // also takes the blocks handed back, until every helper is done.
+    void Share(SBuffers& buffers, bool caller, const std::function<bool()>* tick);
+    // The caller's wait for a block handed back or for the helpers' end,
+    // its pump kept running; false once the helpers are all done.
+    bool AwaitHelpers(const std::function<bool()>* tick, bool stopping);
     void Help();
+
+    const bool m_cachedOnly;
+    SCache m_cache;
 
     std::mutex m_mutex;
     std::condition_variable m_start;
@@ -73,6 +116,8 @@ private:
     int m_busy = 0;        // helpers still in the current run
     bool m_wanted = false; // the current run shares its blocks with the helpers
     bool m_quit = false;
+    std::vector<std::size_t> m_handedBack; // blocks the cache did not hold
+    std::atomic<bool> m_anyHandedBack{false};
 
     // The current run.
     SFile* m_a = nullptr;

@@ -24,6 +24,8 @@ void CContentCache::SetTargets(const CTargetIndex& index, const CSameFileTable& 
 {
     static_assert(CPrefixReadPool::kPrefixSize == kPrefixSize);
     static_assert(CBlockCompare::kBlockSize == kBlockSize);
+    static_assert(CPrefixReadPool::kTailFrom == kTailFrom &&
+                  CPrefixReadPool::kTailSize == kTailSize);
     m_index = &index;
     m_same = &same;
     m_pool.reset();
@@ -47,11 +49,16 @@ void CContentCache::SetSources(const CTargetIndex& sources, const std::function<
     std::vector<std::uint32_t> jobOfSource(sources.Count(), kNone);
     std::vector<bool> planned(m_index->Count(), false); // by the chain's place
     CFileRecord record;
+    // A large file's tail is read with its first block: it weighs as many
+    // small files.
+    constexpr std::size_t kFilesPerWorker = 32;
+    std::size_t weight = 0;
     const auto plan = [&](std::uint32_t& job, bool source, std::uint32_t id) {
         if (job != kNone)
             return;
         job = static_cast<std::uint32_t>(jobs.size());
         jobs.push_back({id, source});
+        weight += record.size >= kTailFrom ? kFilesPerWorker : 1;
     };
     for (std::uint32_t k = 0; k < sources.Count(); ++k) {
         if (k % 4096 == 0 && tick && !tick())
@@ -75,12 +82,10 @@ void CContentCache::SetSources(const CTargetIndex& sources, const std::function<
             plan(jobOfSource[k], true, k);
     }
     // Starting a worker costs more than a few files take to read.
-    constexpr std::size_t kFilesPerWorker = 32;
     if (jobs.size() < 8)
         return;
-    const int threads = static_cast<int>(
-        std::min<std::size_t>(static_cast<std::size_t>(m_readThreads),
-                              (jobs.size() + kFilesPerWorker - 1) / kFilesPerWorker));
+    const int threads = static_cast<int>(std::min<std::size_t>(
+        static_cast<std::size_t>(m_readThreads), (weight + kFilesPerWorker - 1) / kFilesPerWorker));
     m_jobOfTarget = std::move(jobOfTarget);
     m_jobOfSource = std::move(jobOfSource);
     m_sources = &sources;
@@ -124,26 +129,27 @@ const std::string& CContentCache::PathOf(FileRef ref)
 
 CBlockCompare* CContentCache::SharedReader(std::uint64_t size)
 {
-    // Off a disk that seeks, and for files large enough to pay for waking
-    // the helpers, which start with the first such file.
-    if (m_readThreads <= 1 || m_oneDiskReader || size < kTailFrom)
+    // For files large enough to pay for waking the helpers, which start with
+    // the first such file. On a disk that seeks, they take only what the
+    // page cache holds and the walk's thread stays the disk's one reader.
+    if (m_readThreads <= 1 || size < kTailFrom)
         return nullptr;
     if (!m_blocks)
-        m_blocks = std::make_unique<CBlockCompare>(m_readThreads - 1);
+        m_blocks = std::make_unique<CBlockCompare>(m_readThreads - 1, m_oneDiskReader);
     return m_blocks.get();
 }
 
 char* CContentCache::BlockA()
 {
     if (!m_blockA)
-        m_blockA = std::make_unique<char[]>(kBlockSize);
+        m_blockA = std::make_unique_for_overwrite<char[]>(kBlockSize);
     return m_blockA.get();
 }
 
 char* CContentCache::BlockB()
 {
     if (!m_blockB)
-        m_blockB = std::make_unique<char[]>(kBlockSize);
+        m_blockB = std::make_unique_for_overwrite<char[]>(kBlockSize);
     return m_blockB.get();
 }
 
@@ -156,6 +162,11 @@ bool CContentCache::AdoptPrefix(FileRef ref, const CPrefixReadPool::SResult& rea
     state.modifiedNanos = read.facts.modifiedNanos;
     m_bytesRead += read.length;
     state.prefix = read.prefix;
+    if (read.tailKnown) {
+        m_bytesRead += kTailSize;
+        state.tail = read.tail;
+        state.tailKnown = true;
+    }
     if (state.size > kPrefixSize) {
         state.state = EState::Prefix;
         return true;

@@ -238,6 +238,7 @@ void CPrefixReadPool::ReadFromDisk()
     {
         std::uint64_t offset;
         int fd;
+        std::uint64_t size;
     };
     std::vector<SPlace> places;
     const auto scratch = std::make_unique_for_overwrite<char[]>(kPrefixSize);
@@ -276,14 +277,20 @@ void CPrefixReadPool::ReadFromDisk()
             std::uint64_t offset = ~0ull;
             if (!PhysicalOffset(fd, offset))
                 offset = ~0ull;
-            places.push_back({offset, fd});
+            places.push_back({offset, fd, facts.size});
         }
         std::stable_sort(places.begin(), places.end(),
                          [](const SPlace& a, const SPlace& b) { return a.offset < b.offset; });
         // Asked for all at once in that order, so that the disk can take
-        // them in one sweep; then waited for, one by one.
-        for (const SPlace& place : places)
+        // them in one sweep; then waited for, one by one. A large file's
+        // tail is asked for with its first block: the workers then find it
+        // in the cache.
+        for (const SPlace& place : places) {
             ::posix_fadvise(place.fd, 0, kPrefixSize, POSIX_FADV_WILLNEED);
+            if (place.size >= kTailFrom)
+                ::posix_fadvise(place.fd, static_cast<off_t>(place.size - kTailSize),
+                                static_cast<off_t>(kTailSize), POSIX_FADV_WILLNEED);
+        }
         for (const SPlace& place : places) {
             (void)!::pread(place.fd, scratch.get(), kPrefixSize, 0);
             ::close(place.fd);
@@ -321,6 +328,8 @@ CPrefixReadPool::ERead CPrefixReadPool::ReadOne(const std::string& path, const S
         return ERead::LeftToWalk;
     result.prefix = XXH3_128bits(buffer, want);
     result.length = want;
+    if (result.facts.size >= kTailFrom)
+        ReadTail(reader, buffer, result);
     if (result.facts.size <= kPrefixSize) {
         // Read whole: what was read must be the file as it was opened.
         SFileFacts after;
@@ -331,6 +340,43 @@ CPrefixReadPool::ERead CPrefixReadPool::ReadOne(const std::string& path, const S
         result.bytes = buffer;
     }
     return ERead::Read;
+}
+
+void CPrefixReadPool::ReadTail(const CFileReader& reader, char* buffer, SResult& result) const
+{
+    XXH3_state_t* const hash = XXH3_createState();
+    if (!hash)
+        return;
+    XXH3_64bits_reset(hash);
+    const std::uint64_t from = result.facts.size - kTailSize;
+    bool whole = true;
+    for (std::uint64_t at = from; whole && at < result.facts.size;) {
+        const auto want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kPrefixSize, result.facts.size - at));
+        ssize_t got;
+        if (m_oneDiskReader) {
+            // The disk keeps its one reader: a tail not in the cache is the walk's.
+            iovec into{buffer, want};
+            got = ::preadv2(reader.Fd(), &into, 1, static_cast<off_t>(at), RWF_NOWAIT);
+        } else {
+            got = ::pread(reader.Fd(), buffer, want, static_cast<off_t>(at));
+        }
+        if (got <= 0) {
+            whole = got < 0 && errno == EINTR;
+            continue;
+        }
+        XXH3_64bits_update(hash, buffer, static_cast<std::size_t>(got));
+        at += static_cast<std::uint64_t>(got);
+    }
+    // Known only of the file as it was opened, as the walk's own reading.
+    SFileFacts after;
+    if (whole && StatFd(reader.Fd(), after) && after.size == result.facts.size &&
+        after.modified == result.facts.modified &&
+        after.modifiedNanos == result.facts.modifiedNanos) {
+        result.tail = XXH3_64bits_digest(hash);
+        result.tailKnown = true;
+    }
+    XXH3_freeState(hash);
 }
 
 int ChooseReadThreads(int requested)

@@ -16,6 +16,7 @@
 
 namespace kin {
 
+class CFileReader;
 class CTargetIndex;
 
 // Reads the first blocks of the files a run will compare on worker threads,
@@ -49,7 +50,14 @@ public:
         // The bytes read, when they are the whole file.
         const char* bytes = nullptr;
         std::size_t length = 0;
+        // The digest of the last kTailSize bytes of a file of kTailFrom bytes
+        // or more, when they were read too (on a disk that seeks, only when
+        // the page cache held them).
+        bool tailKnown = false;
+        std::uint64_t tail = 0;
     };
+    static constexpr std::uint64_t kTailFrom = 4u << 20;
+    static constexpr std::size_t kTailSize = 1u << 20;
 
     // On a disk that seeks (`oneDiskReader`), the workers take only what the
     // page cache holds; when they miss, a single reader brings the files of
@@ -99,8 +107,12 @@ private:
         NotCached,
     };
     // One reading into `buffer`, from the page cache alone when `cachedOnly`.
+    // The tail of a large file is read too, while the walk is elsewhere:
+    // the walk asks for it the first time the file has a candidate.
     ERead ReadOne(const std::string& path, const SJob& job, char* buffer, SResult& result,
                   bool cachedOnly) const;
+    // The tail's digest, read through `buffer` piece by piece.
+    void ReadTail(const CFileReader& reader, char* buffer, SResult& result) const;
     const CTargetIndex& ListOf(const SJob& job) const { return job.second ? *m_second : m_first; }
     // A worker's reading: on a miss in the cache, it waits for the disk reader.
     bool ReadFor(std::size_t position, const std::string& path, char* buffer, SResult& result);

@@ -50,8 +50,12 @@ void CTargetIndex::Append(std::uint32_t folder, std::string_view name, const SFi
         if (!block)
             throw std::bad_alloc();
         // The candidates of a chain lie all over the index: on huge pages
-        // most of them are reached without a page walk.
-        ::madvise(block, kBytes, MADV_HUGEPAGE);
+        // most of them are reached without a page walk. A small index stays
+        // on small pages, which cost no huge page cleared for a few files.
+        if (!m_blocks.empty())
+            ::madvise(block, kBytes, MADV_HUGEPAGE);
+        if (m_blocks.size() == 1)
+            ::madvise(m_blocks.front().get(), kBytes, MADV_HUGEPAGE);
         m_blocks.emplace_back(static_cast<SEntry*>(block));
     }
     SEntry& entry = m_blocks.back()[m_count & (kBlockSize - 1)];

@@ -20,9 +20,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 
 using namespace kin;
 
@@ -1039,8 +1041,11 @@ void TestEngine::readAheadHandsOverWhatItRead()
     std::vector<std::string> bodies;
     std::vector<CPrefixReadPool::SJob> jobs;
     for (int i = 0; i < 600; ++i) {
-        // Sizes about the first block's, below, at and above it.
-        const std::size_t size = (static_cast<std::size_t>(i) * 7919) % 40000;
+        // Sizes about the first block's, below, at and above it; a few
+        // large enough for their tails to be read too.
+        const std::size_t size =
+            i % 200 == 100 ? CPrefixReadPool::kTailFrom + static_cast<std::size_t>(i)
+                           : (static_cast<std::size_t>(i) * 7919) % 40000;
         std::string body(size, '\0');
         for (std::size_t at = 0; at < size; ++at)
             body[at] = static_cast<char>((at * 31 + static_cast<std::size_t>(i)) & 0xFF);
@@ -1083,6 +1088,14 @@ void TestEngine::readAheadHandsOverWhatItRead()
         } else {
             QVERIFY(!read->bytes);
         }
+        const bool large = body.size() >= CPrefixReadPool::kTailFrom;
+        // On a disk that seeks, only a tail the page cache holds is read.
+        if (large && !oneDiskReader)
+            QVERIFY(read->tailKnown);
+        QVERIFY(large || !read->tailKnown);
+        if (read->tailKnown)
+            QCOMPARE(read->tail, XXH3_64bits(body.data() + body.size() - CPrefixReadPool::kTailSize,
+                                             CPrefixReadPool::kTailSize));
         // A position passed over is not handed over later.
         if (position > 0 && stride > 1) {
             QVERIFY(!pool.Take(static_cast<std::uint32_t>(position - 1), {}, abandoned));
@@ -1104,25 +1117,92 @@ void TestEngine::sharedReadingAgreesWithOneReader_data()
     QTest::addColumn<qint64>("changedAt"); // -1: the copy is equal
     QTest::addColumn<qint64>("copySize");
     QTest::addColumn<int>("helpers");
+    // On a disk that seeks, what the page cache holds: "all", "part" (the
+    // second half of every odd block is not held) or "none"; empty: the
+    // helpers read from the disk themselves.
+    QTest::addColumn<QByteArray>("cache");
     constexpr qint64 kBlock = CBlockCompare::kBlockSize;
     QTest::newRow("equal, blocks and a part")
-        << 5 * kBlock + 77 << qint64(-1) << 5 * kBlock + 77 << 3;
-    QTest::newRow("equal, whole blocks") << 4 * kBlock << qint64(-1) << 4 * kBlock << 1;
-    QTest::newRow("equal, caller alone") << 3 * kBlock + 1 << qint64(-1) << 3 * kBlock + 1 << 0;
+        << 5 * kBlock + 77 << qint64(-1) << 5 * kBlock + 77 << 3 << QByteArray();
+    QTest::newRow("equal, whole blocks") << 4 * kBlock << qint64(-1) << 4 * kBlock << 1 << QByteArray();
+    QTest::newRow("equal, caller alone")
+        << 3 * kBlock + 1 << qint64(-1) << 3 * kBlock + 1 << 0 << QByteArray();
     QTest::newRow("differ in the last byte")
-        << 5 * kBlock + 77 << 5 * kBlock + 76 << 5 * kBlock + 77 << 3;
-    QTest::newRow("differ in the first byte") << 4 * kBlock << qint64(0) << 4 * kBlock << 3;
-    QTest::newRow("copy shorter than said") << 4 * kBlock << qint64(-1) << 3 * kBlock + 5 << 3;
+        << 5 * kBlock + 77 << 5 * kBlock + 76 << 5 * kBlock + 77 << 3 << QByteArray();
+    QTest::newRow("differ in the first byte")
+        << 4 * kBlock << qint64(0) << 4 * kBlock << 3 << QByteArray();
+    QTest::newRow("copy shorter than said")
+        << 4 * kBlock << qint64(-1) << 3 * kBlock + 5 << 3 << QByteArray();
+    QTest::newRow("seeking disk, all cached")
+        << 5 * kBlock + 77 << qint64(-1) << 5 * kBlock + 77 << 3 << QByteArray("all");
+    QTest::newRow("seeking disk, blocks handed back")
+        << 6 * kBlock + 77 << qint64(-1) << 6 * kBlock + 77 << 3 << QByteArray("part");
+    QTest::newRow("seeking disk, differ in a block handed back")
+        << 6 * kBlock + 77 << 3 * kBlock + kBlock * 3 / 4 << 6 * kBlock + 77 << 3
+        << QByteArray("part");
+    QTest::newRow("seeking disk, copy shorter than said")
+        << 6 * kBlock << qint64(-1) << 5 * kBlock + 5 << 3 << QByteArray("part");
+    QTest::newRow("seeking disk, nothing cached")
+        << 5 * kBlock + 77 << qint64(-1) << 5 * kBlock + 77 << 3 << QByteArray("none");
 }
 
+namespace {
+
+// A page cache as a test wants it, for the shared reader of a seeking disk.
+// The first miss is announced, so that the caller can wait for a helper to
+// have handed a block back.
+struct STestCache
+{
+    QByteArray holding;
+    std::mutex mutex;
+    std::condition_variable missed;
+    int misses = 0;
+    int reads = 0;
+
+    CBlockCompare::SCache Cache()
+    {
+        return {[this](int, std::uint64_t, std::uint64_t) { return holding != "none"; },
+                [this](int fd, char* into, std::size_t length, std::uint64_t offset) -> ssize_t {
+                    constexpr std::uint64_t kBlock = CBlockCompare::kBlockSize;
+                    const std::uint64_t block = offset / kBlock;
+                    {
+                        const std::lock_guard lock(mutex);
+                        ++reads;
+                        if (holding == "part" && block % 2 == 1 &&
+                            offset % kBlock >= kBlock / 2) {
+                            ++misses;
+                            missed.notify_all();
+                            errno = EAGAIN;
+                            return -1;
+                        }
+                    }
+                    // Short counts, as a cache holding part of a piece gives.
+                    const std::size_t want = std::min<std::size_t>(length, 50000);
+                    return ::pread(fd, into, want, static_cast<off_t>(offset));
+                }};
+    }
+    // The caller's tick: the first waits (boundedly) for a helper's miss.
+    bool AwaitMiss()
+    {
+        std::unique_lock lock(mutex);
+        missed.wait_for(lock, std::chrono::seconds(30), [this] { return misses != 0; });
+        return true;
+    }
+};
+
+} // namespace
+
 // The digest of a file read by several threads is the one a single reader
-// going block after block builds: classes mix files read either way.
+// going block after block builds: classes mix files read either way. On a
+// disk that seeks, a block the cache does not hold is still read and
+// compared, by the caller.
 void TestEngine::sharedReadingAgreesWithOneReader()
 {
     QFETCH(qint64, size);
     QFETCH(qint64, changedAt);
     QFETCH(qint64, copySize);
     QFETCH(int, helpers);
+    QFETCH(QByteArray, cache);
     CTestTree tree;
     std::string bytes(static_cast<std::size_t>(size), '\0');
     for (std::size_t at = 0; at < bytes.size(); ++at)
@@ -1144,27 +1224,47 @@ void TestEngine::sharedReadingAgreesWithOneReader()
     const XXH128_hash_t expected = XXH3_128bits_digest(one);
     XXH3_freeState(one);
 
-    CBlockCompare shared(helpers);
+    STestCache held;
+    held.holding = cache;
+    CBlockCompare shared(helpers, !cache.isEmpty());
+    if (!cache.isEmpty())
+        shared.SetCache(held.Cache());
+    const bool equalAsMade = changedAt < 0 && copySize == size;
     for (int round = 0; round < 3; ++round) {
         CBlockCompare::SFile a;
         CBlockCompare::SFile b;
         a.fd = fdA;
         b.fd = fdB;
         bool equal = true;
-        QVERIFY(shared.Run(
-            a, &b, static_cast<std::uint64_t>(size), [] { return true; }, equal));
-        QCOMPARE(equal, changedAt < 0 && copySize == size);
+        bool waited = false;
+        const auto tick = [&] {
+            // Once, before the caller's second block: the helpers take the
+            // rest meanwhile, and the cache misses some of it.
+            if (cache == "part" && !std::exchange(waited, true))
+                held.AwaitMiss();
+            return true;
+        };
+        QVERIFY(shared.Run(a, &b, static_cast<std::uint64_t>(size), tick, equal));
+        QCOMPARE(equal, equalAsMade);
         QCOMPARE(b.short_, copySize < size);
         if (equal) {
             QVERIFY(XXH128_isEqual(CBlockCompare::Whole(a.blocks), expected));
             QVERIFY(XXH128_isEqual(CBlockCompare::Whole(b.blocks), expected));
+            QCOMPARE(shared.BytesRead(), 2 * static_cast<std::uint64_t>(size));
         }
         CBlockCompare::SFile alone;
         alone.fd = fdA;
         QVERIFY(shared.Run(alone, nullptr, static_cast<std::uint64_t>(size), {}, equal));
         QVERIFY(equal);
         QVERIFY(XXH128_isEqual(CBlockCompare::Whole(alone.blocks), expected));
+        QCOMPARE(shared.BytesRead(), static_cast<std::uint64_t>(size));
     }
+    // The hand-back path was taken; a file the cache does not hold is the
+    // caller's alone.
+    if (cache == "part")
+        QVERIFY(held.misses > 0);
+    if (cache == "none")
+        QCOMPARE(held.reads, 0);
     // Abandoned by the caller's tick after its first block (alone, so that
     // no helper has taken the rest already): the run says so and ends.
     CBlockCompare alone(0);
