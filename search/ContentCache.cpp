@@ -34,6 +34,11 @@ void CContentCache::SetTargets(const CTargetIndex& index, const CSameFileTable& 
     m_blocks.reset();
     m_states.assign(index.Count(), SState{});
     m_classIds.assign(index.Count(), kNoClass);
+    m_large.clear();
+    // Targets found classes, mostly once each: room for one each costs no
+    // memory until it is used, and spares the copies of growing.
+    m_classes.clear();
+    m_classes.reserve(index.Count());
 }
 
 void CContentCache::SetSources(const CTargetIndex& sources, const std::function<bool()>& tick)
@@ -100,6 +105,8 @@ void CContentCache::BeginSource(const CFileRecord& source)
     const std::uint32_t id = m_same ? m_same->First(source.device, source.inode) : kNone;
     m_sourceRef = id == kNone ? kSource : id;
     m_source = SState{};
+    if (!m_large.empty())
+        m_large.erase(kSource);
     m_sourceClass = kNoClass;
     m_sourceFrom = 0;
     m_sourceJob = kNone;
@@ -159,16 +166,17 @@ bool CContentCache::AdoptPrefix(FileRef ref, const CPrefixReadPool::SResult& rea
     SState& state = State(ref);
     state.size = read.facts.size;
     state.modified = read.facts.modified;
-    state.modifiedNanos = read.facts.modifiedNanos;
+    state.modifiedNanos = read.facts.modifiedNanos & kNanosMask;
     m_bytesRead += read.length;
     state.prefix = read.prefix;
     if (read.tailKnown) {
         m_bytesRead += kTailSize;
-        state.tail = read.tail;
-        state.tailKnown = true;
+        SLarge& large = Large(ref);
+        large.tail = read.tail;
+        large.tailKnown = true;
     }
     if (state.size > kPrefixSize) {
-        state.state = EState::Prefix;
+        state.Set(EState::Prefix);
         return true;
     }
     Digested(ref, read.bytes, read.length);
@@ -178,9 +186,9 @@ bool CContentCache::AdoptPrefix(FileRef ref, const CPrefixReadPool::SResult& rea
 bool CContentCache::PrefixDigest(FileRef ref)
 {
     SState& state = State(ref);
-    if (state.state == EState::Failed)
+    if (state.Get() == EState::Failed)
         return false;
-    if (state.state != EState::Unknown)
+    if (state.Get() != EState::Unknown)
         return true;
     if (m_pool) {
         // Each planned read is taken once; a file read again is the walk's.
@@ -212,7 +220,7 @@ bool CContentCache::PrefixDigest(FileRef ref)
     m_bytesRead += want;
     state.prefix = XXH3_128bits(block, want);
     if (state.size > kPrefixSize) {
-        state.state = EState::Prefix;
+        state.Set(EState::Prefix);
         return true;
     }
     // Read whole: what was read must be the file as it was opened.
@@ -244,7 +252,8 @@ bool CContentCache::TargetPrefix(std::uint32_t id, XXH128_hash_t& digest)
 std::size_t CContentCache::MemoryUsed() const
 {
     return sizeof(*this) + m_states.capacity() * sizeof(SState) +
-           m_classIds.capacity() * sizeof(std::int32_t) + m_classes.capacity() * sizeof(SClass) +
+           m_large.size() * (sizeof(SLarge) + 4 * sizeof(void*)) +
+           m_classIds.capacity() * sizeof(std::int32_t) + m_classes.size() * sizeof(SClass) +
            (m_jobOfTarget.capacity() + m_jobOfSource.capacity()) * sizeof(std::uint32_t) +
            (m_pool ? m_pool->MemoryUsed() : 0) + m_groupFirst.capacity() * sizeof(std::int32_t) +
            (m_blocks ? m_blocks->MemoryUsed() : 0) + m_heldBytes + m_recentBytes +

@@ -13,6 +13,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kin {
@@ -140,18 +141,30 @@ private:
         Changed,
         Abandoned
     };
+    // Packed, as there is one for every target file: the nanoseconds of a
+    // time take 30 bits, the state the other two. A file larger than its
+    // first block keeps its whole and last-block digests apart (m_large);
+    // a smaller one's whole digest is its first block's.
     struct SState
     {
+        XXH128_hash_t prefix{};
         // The facts on the descriptor when the file was first read.
         std::uint64_t size = 0;
         std::int64_t modified = 0;
-        std::uint32_t modifiedNanos = 0;
+        std::uint32_t modifiedNanos : 30 = 0;
+        std::uint32_t stateBits : 2 = 0;
         std::uint32_t nextMember = kNone; // the class's members, representative first
-        EState state = EState::Unknown;
-        bool tailKnown = false;
-        std::uint64_t tail = 0;
-        XXH128_hash_t prefix{};
+
+        EState Get() const { return static_cast<EState>(stateBits); }
+        void Set(EState to) { stateBits = static_cast<std::uint32_t>(to) & 3u; }
+    };
+    static_assert(sizeof(SState) == 40);
+    static constexpr std::uint32_t kNanosMask = (1u << 30) - 1;
+    struct SLarge
+    {
         XXH128_hash_t whole{};
+        std::uint64_t tail = 0;
+        bool tailKnown = false;
     };
     // Files that can be equal share a size and a first block: a group.
     struct SGroupKey
@@ -180,11 +193,11 @@ private:
         // also knows the last.
         std::int32_t nextInGroup = kNoClass;
         std::int32_t lastInGroup = kNoClass;
+        bool bytesKept = false;
         // The class's bytes, for a small file: kept from its founder's read
         // for a while (a second file of its size and digest mostly turns up
         // soon after), and for good once one does.
         std::unique_ptr<char[]> bytes;
-        bool bytesKept = false;
     };
 
     SState& State(FileRef ref) { return ref == kSource ? m_source : m_states[ref]; }
@@ -193,6 +206,11 @@ private:
     {
         return ref == kSource ? m_sourceClass : m_classIds[ref];
     }
+    // The file's whole digest, once its state is Whole.
+    XXH128_hash_t WholeOf(FileRef ref) const;
+    // The file read whole, with this digest.
+    void BecomeWhole(FileRef ref, const XXH128_hash_t& whole);
+    SLarge& Large(FileRef ref) { return m_large[ref]; }
     const std::string& PathOf(FileRef ref);
     static SGroupKey GroupOf(const SState& state);
     std::int32_t FirstOfGroup(const SGroupKey& key) const;
@@ -228,9 +246,16 @@ private:
     // A small file is read whole with its prefix, so its class is settled
     // from the bytes at hand without opening it again.
     void ClassOfSmall(FileRef ref, const char* bytes);
-    bool LoadClassBytes(std::int32_t classId, std::size_t size);
-    // A class's bytes, held for a while, kept for good once a second file matched them.
+    // The bytes of a small class, from memory or read from a member; null
+    // when no member can be read.
+    const char* ClassBytes(std::int32_t classId, std::size_t size);
+    // A class's bytes, held for a while, kept for good once a second file
+    // matched them, while the bytes kept stay within their bound.
     void KeepBytes(std::int32_t classId, std::size_t size);
+    // Small classes' bytes kept for good, and founders' bytes kept for a
+    // while, at most: beyond these, a member is read again to compare with.
+    static constexpr std::size_t kHeldLimit = 16u << 20;
+    static constexpr std::size_t kRecentLimit = 4u << 20;
     // 1 equal, 0 differ, -1 the first file failed or changed, -2 the second
     // did, -3 abandoned. Files found equal learn their whole digest on the way.
     int CompareBytes(FileRef refA, FileRef refB);
@@ -238,7 +263,7 @@ private:
     int CompareShared(FileRef refA, CFileReader& readerA, FileRef refB, CFileReader& readerB);
     // After a difference in blocks `held` bytes long (still in the buffers,
     // not yet hashed), reads both files to the end for their digests.
-    void FinishDigests(CFileReader& readerA, SState& a, CFileReader& readerB, SState& b,
+    void FinishDigests(FileRef refA, CFileReader& readerA, FileRef refB, CFileReader& readerB,
                        std::size_t held);
     // The reader of a file of this size by several threads; null when it is
     // read by the walk's thread alone.
@@ -252,6 +277,8 @@ private:
     const CTargetIndex* m_index = nullptr;
     const CSameFileTable* m_same = nullptr;
     std::vector<SState> m_states;
+    // By file (the current source under kSource): files larger than a first block, once read.
+    std::unordered_map<FileRef, SLarge> m_large;
     // Apart from the states: one look at a candidate pair reads only these.
     std::vector<std::int32_t> m_classIds;
     std::vector<SClass> m_classes;

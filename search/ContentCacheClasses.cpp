@@ -128,9 +128,9 @@ std::int32_t CContentCache::ClassOf(FileRef ref)
     SState& state = State(ref);
     if (ClassId(ref) >= 0)
         return ClassId(ref);
-    if (state.state == EState::Failed)
+    if (state.Get() == EState::Failed)
         return kNoClass;
-    if (state.state == EState::Unknown)
+    if (state.Get() == EState::Unknown)
         return kAgain;
     const SGroupKey key = GroupOf(state);
     const bool large = state.size >= kTailFrom;
@@ -155,7 +155,7 @@ std::int32_t CContentCache::ClassOf(FileRef ref)
                     return true;
                 const EOutcome tail = TailDigest(rep);
                 if (tail == EOutcome::Done)
-                    return State(rep).tail != state.tail;
+                    return Large(rep).tail != Large(ref).tail;
                 if (tail == EOutcome::Abandoned)
                     return true;
             }
@@ -178,7 +178,7 @@ std::int32_t CContentCache::ClassOf(FileRef ref)
                     return kNoClass;
                 if (whole != EOutcome::Done)
                     continue; // it left the class: the next member stands in
-                if (!XXH128_isEqual(State(rep).whole, state.whole))
+                if (!XXH128_isEqual(WholeOf(rep), WholeOf(ref)))
                     break;
             }
             const int same = state.size == 0 ? 1 : CompareBytes(ref, rep);
@@ -189,7 +189,7 @@ std::int32_t CContentCache::ClassOf(FileRef ref)
             if (same == 0)
                 break;
             if (same == -1)
-                return state.state == EState::Unknown ? kAgain : kNoClass;
+                return state.Get() == EState::Unknown ? kAgain : kNoClass;
             if (same == -3)
                 return kNoClass;
         }

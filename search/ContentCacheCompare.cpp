@@ -33,8 +33,8 @@ int CContentCache::CompareWithTarget(const CFileRecord& target, std::uint32_t id
         const SState& t = State(targetRef);
         if (s.size != t.size || !XXH128_isEqual(s.prefix, t.prefix))
             return 0;
-        if (s.state == EState::Whole && t.state == EState::Whole &&
-            !XXH128_isEqual(s.whole, t.whole))
+        if (s.size > kPrefixSize && s.Get() == EState::Whole && t.Get() == EState::Whole &&
+            !XXH128_isEqual(WholeOf(sourceRef), WholeOf(targetRef)))
             return 0;
         // The target first: only targets found classes, so a source that is
         // none is never kept as a representative.
@@ -51,7 +51,7 @@ int CContentCache::CompareWithTarget(const CFileRecord& target, std::uint32_t id
         // The target may have left its class since, as a representative
         // found changed or failed while the source was confirmed.
         if (ClassId(targetRef) != targetClass) {
-            if (State(targetRef).state == EState::Failed)
+            if (State(targetRef).Get() == EState::Failed)
                 return 0;
             continue;
         }
@@ -103,7 +103,7 @@ int CContentCache::CompareBytes(FileRef refA, FileRef refB)
             // whole rereads once a third file of the group turns up.
             const std::uint64_t seen = total + static_cast<std::uint64_t>(n);
             if (a.size - std::min(a.size, seen) <= seen)
-                FinishDigests(readerA, a, readerB, b, static_cast<std::size_t>(n));
+                FinishDigests(refA, readerA, refB, readerB, static_cast<std::size_t>(n));
             return 0;
         }
         CBlockCompare::AddBlock(hash, blockA, static_cast<std::size_t>(n));
@@ -119,13 +119,11 @@ int CContentCache::CompareBytes(FileRef refA, FileRef refB)
         MarkFailed(refB);
         return -2;
     }
-    if (a.state == EState::Prefix || b.state == EState::Prefix) {
+    if (a.Get() == EState::Prefix || b.Get() == EState::Prefix) {
         const XXH128_hash_t whole = XXH3_128bits_digest(hash);
-        for (SState* state : {&a, &b}) {
-            if (state->state == EState::Prefix) {
-                state->whole = whole;
-                state->state = EState::Whole;
-            }
+        for (const FileRef ref : {refA, refB}) {
+            if (State(ref).Get() == EState::Prefix)
+                BecomeWhole(ref, whole);
         }
     }
     return 1;
@@ -164,19 +162,19 @@ int CContentCache::CompareShared(FileRef refA, CFileReader& readerA, FileRef ref
         return -2;
     }
     const XXH128_hash_t whole = CBlockCompare::Whole(fileA.blocks);
-    for (SState* state : {&a, &b}) {
-        if (state->state == EState::Prefix) {
-            state->whole = whole;
-            state->state = EState::Whole;
-        }
+    for (const FileRef ref : {refA, refB}) {
+        if (State(ref).Get() == EState::Prefix)
+            BecomeWhole(ref, whole);
     }
     return 1;
 }
 
-void CContentCache::FinishDigests(CFileReader& readerA, SState& a, CFileReader& readerB, SState& b,
-                                  std::size_t held)
+void CContentCache::FinishDigests(FileRef refA, CFileReader& readerA, FileRef refB,
+                                  CFileReader& readerB, std::size_t held)
 {
-    if (a.state != EState::Prefix && b.state != EState::Prefix)
+    const SState& a = State(refA);
+    const SState& b = State(refB);
+    if (a.Get() != EState::Prefix && b.Get() != EState::Prefix)
         return;
     if (!m_hashB)
         m_hashB.reset(XXH3_createState());
@@ -204,14 +202,10 @@ void CContentCache::FinishDigests(CFileReader& readerA, SState& a, CFileReader& 
     // does not depend on it.
     if (total != a.size || total != b.size || !StillAsRead(readerA, a) || !StillAsRead(readerB, b))
         return;
-    if (a.state == EState::Prefix) {
-        a.whole = XXH3_128bits_digest(hashA);
-        a.state = EState::Whole;
-    }
-    if (b.state == EState::Prefix) {
-        b.whole = XXH3_128bits_digest(hashB);
-        b.state = EState::Whole;
-    }
+    if (a.Get() == EState::Prefix)
+        BecomeWhole(refA, XXH3_128bits_digest(hashA));
+    if (b.Get() == EState::Prefix)
+        BecomeWhole(refB, XXH3_128bits_digest(hashB));
 }
 
 } // namespace kin

@@ -10,7 +10,7 @@ namespace kin {
 bool CContentCache::AsRead(const SFileFacts& facts, const SState& state)
 {
     return facts.size == state.size && facts.modified == state.modified &&
-           facts.modifiedNanos == state.modifiedNanos;
+           (facts.modifiedNanos & kNanosMask) == state.modifiedNanos;
 }
 
 bool CContentCache::StillAsRead(const CFileReader& reader, const SState& state)
@@ -45,10 +45,10 @@ CContentCache::EOutcome CContentCache::Open(FileRef ref, CFileReader& reader)
         return EOutcome::Failed;
     }
     SState& state = State(ref);
-    if (state.state == EState::Unknown) {
+    if (state.Get() == EState::Unknown) {
         state.size = facts.size;
         state.modified = facts.modified;
-        state.modifiedNanos = facts.modifiedNanos;
+        state.modifiedNanos = facts.modifiedNanos & kNanosMask;
         return EOutcome::Done;
     }
     if (!AsRead(facts, state)) {
@@ -58,16 +58,34 @@ CContentCache::EOutcome CContentCache::Open(FileRef ref, CFileReader& reader)
     return EOutcome::Done;
 }
 
+XXH128_hash_t CContentCache::WholeOf(FileRef ref) const
+{
+    const SState& state = ref == kSource ? m_source : m_states[ref];
+    if (state.size <= kPrefixSize)
+        return state.prefix;
+    const auto large = m_large.find(ref);
+    return large == m_large.end() ? XXH128_hash_t{} : large->second.whole;
+}
+
+void CContentCache::BecomeWhole(FileRef ref, const XXH128_hash_t& whole)
+{
+    SState& state = State(ref);
+    if (state.size > kPrefixSize)
+        Large(ref).whole = whole;
+    state.Set(EState::Whole);
+}
+
 void CContentCache::MarkFailed(FileRef ref)
 {
     Leave(ref);
-    State(ref).state = EState::Failed;
+    State(ref).Set(EState::Failed);
 }
 
 void CContentCache::Reset(FileRef ref)
 {
     Leave(ref);
     State(ref) = SState{};
+    m_large.erase(ref);
     if (ref == m_sourceRef)
         m_sourceFrom = 0;
 }
@@ -75,9 +93,9 @@ void CContentCache::Reset(FileRef ref)
 CContentCache::EOutcome CContentCache::WholeDigest(FileRef ref)
 {
     SState& state = State(ref);
-    if (state.state == EState::Whole)
+    if (state.Get() == EState::Whole)
         return EOutcome::Done;
-    if (state.state != EState::Prefix) {
+    if (state.Get() != EState::Prefix) {
         Leave(ref);
         return EOutcome::Failed;
     }
@@ -98,8 +116,7 @@ CContentCache::EOutcome CContentCache::WholeDigest(FileRef ref)
             MarkFailed(ref);
             return EOutcome::Failed;
         }
-        state.whole = CBlockCompare::Whole(file.blocks);
-        state.state = EState::Whole;
+        BecomeWhole(ref, CBlockCompare::Whole(file.blocks));
         return EOutcome::Done;
     }
     if (!m_hash)
@@ -128,17 +145,16 @@ CContentCache::EOutcome CContentCache::WholeDigest(FileRef ref)
         MarkFailed(ref);
         return EOutcome::Failed;
     }
-    state.whole = XXH3_128bits_digest(hash);
-    state.state = EState::Whole;
+    BecomeWhole(ref, XXH3_128bits_digest(hash));
     return EOutcome::Done;
 }
 
 CContentCache::EOutcome CContentCache::TailDigest(FileRef ref)
 {
     SState& state = State(ref);
-    if (state.tailKnown)
+    if (Large(ref).tailKnown)
         return EOutcome::Done;
-    if (state.state == EState::Failed)
+    if (state.Get() == EState::Failed)
         return EOutcome::Failed;
     CFileReader reader;
     const EOutcome opened = Open(ref, reader);
@@ -153,8 +169,9 @@ CContentCache::EOutcome CContentCache::TailDigest(FileRef ref)
         return EOutcome::Failed;
     }
     m_bytesRead += kTailSize;
-    state.tail = XXH3_64bits(block, kTailSize);
-    state.tailKnown = true;
+    SLarge& large = Large(ref);
+    large.tail = XXH3_64bits(block, kTailSize);
+    large.tailKnown = true;
     return EOutcome::Done;
 }
 

@@ -12,23 +12,29 @@ namespace kin {
 void CContentCache::Digested(FileRef ref, const char* bytes, std::size_t length)
 {
     SState& state = State(ref);
-    state.whole = state.prefix;
-    state.state = EState::Whole;
+    state.Set(EState::Whole);
     if (length != 0)
         ClassOfSmall(ref, bytes);
 }
 
-bool CContentCache::LoadClassBytes(std::int32_t classId, std::size_t size)
+const char* CContentCache::ClassBytes(std::int32_t classId, std::size_t size)
 {
+    SClass& held = m_classes[static_cast<std::size_t>(classId)];
+    if (held.bytes)
+        return held.bytes.get();
+    // Kept for good while the bound allows; beyond it, read again each time
+    // into the second block (the first may hold the bytes compared with).
+    const bool keep = m_heldBytes + size <= kHeldLimit;
     for (;;) {
         const FileRef rep = Representative(classId);
         if (rep == kNone)
-            return false;
+            return nullptr;
         CFileReader reader;
         if (Open(rep, reader) != EOutcome::Done)
             continue; // it has left the class: the next member stands in
-        auto bytes = std::make_unique<char[]>(size);
-        const ssize_t got = reader.Read(bytes.get(), size);
+        std::unique_ptr<char[]> bytes = keep ? std::make_unique_for_overwrite<char[]>(size) : nullptr;
+        char* const into = keep ? bytes.get() : BlockB();
+        const ssize_t got = reader.Read(into, size);
         if (got < 0)
             ReportFailure(reader, rep);
         if (got < 0 || static_cast<std::size_t>(got) != size || !StillAsRead(reader, State(rep))) {
@@ -36,31 +42,25 @@ bool CContentCache::LoadClassBytes(std::int32_t classId, std::size_t size)
             continue;
         }
         m_bytesRead += size;
+        if (!keep)
+            return into;
         SClass& loaded = m_classes[static_cast<std::size_t>(classId)];
         loaded.bytes = std::move(bytes);
         loaded.bytesKept = true;
         m_heldBytes += size;
-        return true;
+        return loaded.bytes.get();
     }
 }
 
 void CContentCache::ClassOfSmall(FileRef ref, const char* bytes)
 {
-    // Beyond this, representatives are compared from disk as large files are.
-    constexpr std::size_t kHeldLimit = 64u << 20;
     const SState& state = State(ref);
     const auto size = static_cast<std::size_t>(state.size);
     const SGroupKey key = GroupOf(state);
     for (std::int32_t id = FirstOfGroup(key); id != kNoClass;
          id = m_classes[static_cast<std::size_t>(id)].nextInGroup) {
-        const SClass& held = m_classes[static_cast<std::size_t>(id)];
-        if (!held.bytes) {
-            if (m_heldBytes + size > kHeldLimit)
-                return;
-            if (!LoadClassBytes(id, size))
-                continue;
-        }
-        if (std::memcmp(held.bytes.get(), bytes, size) == 0) {
+        const char* const held = ClassBytes(id, size);
+        if (held && std::memcmp(held, bytes, size) == 0) {
             KeepBytes(id, size);
             Join(ref, id);
             return;
@@ -73,8 +73,7 @@ void CContentCache::ClassOfSmall(FileRef ref, const char* bytes)
     const std::int32_t founded = Found(ref, key);
     // Kept for a while, so that the next file of this content is compared
     // from memory rather than by reading the founder again.
-    constexpr std::size_t kRecentLimit = 8u << 20;
-    auto copy = std::make_unique<char[]>(size);
+    auto copy = std::make_unique_for_overwrite<char[]>(size);
     std::memcpy(copy.get(), bytes, size);
     m_classes[static_cast<std::size_t>(founded)].bytes = std::move(copy);
     m_recentFounders.push_back(founded);
@@ -92,7 +91,7 @@ void CContentCache::ClassOfSmall(FileRef ref, const char* bytes)
 void CContentCache::KeepBytes(std::int32_t classId, std::size_t size)
 {
     SClass& kept = m_classes[static_cast<std::size_t>(classId)];
-    if (kept.bytesKept)
+    if (kept.bytesKept || m_heldBytes + size > kHeldLimit)
         return;
     kept.bytesKept = true;
     m_recentBytes -= size;

@@ -20,7 +20,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -262,6 +264,8 @@ private Q_SLOTS:
     void equalFilesAreReadTwice();
     void smallFilesAreReadOnce_data();
     void smallFilesAreReadOnce();
+    void smallClassesBeyondTheKeptBytes_data();
+    void smallClassesBeyondTheKeptBytes();
     void unreadableFilesPairOnlyWithThemselves();
     void fileRewrittenDuringConfirmationIsNotEqual_data();
     void fileRewrittenDuringConfirmationIsNotEqual();
@@ -463,6 +467,56 @@ void TestEngine::smallFilesAreReadOnce()
     for (const auto& [path, count] : opener.opens)
         total += count;
     QCOMPARE(total, 12);
+}
+
+void TestEngine::smallClassesBeyondTheKeptBytes_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::newRow("one thread") << 1;
+    QTest::newRow("the machine's choice") << 0;
+}
+
+// More small classes than their kept bytes may hold: beyond the bound a
+// class is compared by reading a member again, and the answer is the same.
+// Every class has two targets; the sources of odd classes differ in their
+// last byte; the classes met after the bound are met again by a second
+// source each, once their founders' bytes are long let go.
+void TestEngine::smallClassesBeyondTheKeptBytes()
+{
+    QFETCH(int, threads);
+    constexpr int kClasses = 1400;
+    constexpr int kKeptUpTo = 1024; // 16 MiB of 16 KiB files
+    CTestTree tree;
+    PairList expected;
+    const auto name = [](char side, int i) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%c%04d", side, i);
+        return std::string(text);
+    };
+    for (int i = 0; i < kClasses; ++i) {
+        std::string bytes(16384, 'c');
+        std::snprintf(bytes.data(), 16, "class %d", i);
+        tree.File("t/" + name('a', i), bytes);
+        tree.File("t/" + name('b', i), bytes);
+        std::string source = bytes;
+        if (i % 2)
+            source.back() = 'z';
+        tree.File("s/" + name('a', i), source);
+        if (i >= kKeptUpTo)
+            tree.File("s/" + name('b', i), bytes);
+        for (const char side : {'a', 'b'}) {
+            if (i % 2 == 0)
+                expected.emplace_back(tree.Path("s/" + name('a', i)), tree.Path("t/" + name(side, i)));
+            if (i >= kKeptUpTo)
+                expected.emplace_back(tree.Path("s/" + name('b', i)), tree.Path("t/" + name(side, i)));
+        }
+    }
+    COptionSet options;
+    options.content = 1;
+    PairList found = RunEngine(options, {tree.Path("s")}, {tree.Path("t")}, nullptr, threads);
+    std::sort(found.begin(), found.end());
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(found, expected);
 }
 
 // A file nobody can open is still the same file as itself, and equal to
