@@ -186,12 +186,13 @@ void CConsoleHost::ShowRecord(ESide side, std::uint64_t index)
         m_writer.SetSource(store.SourceRecord(index).fullPath);
         return;
     }
-    if (m_settings.format == EPairFormat::Json || m_settings.format == EPairFormat::Csv) {
-        store.LoadTargetRecord(index, m_target);
-        m_writer.Write(m_target.fullPath, m_target.size, m_target.modified);
-    } else {
-        m_writer.WriteSeparated([&](std::string& out) { store.AppendTargetPath(index, out); });
+    if (const ITargetCatalog* catalog = store.Catalog()) {
+        const std::uint32_t id = store.TargetId(index);
+        m_writer.WriteTargets(*catalog, std::span<const std::uint32_t>(&id, 1));
+        return;
     }
+    store.LoadTargetRecord(index, m_target);
+    m_writer.Write(m_target.fullPath, m_target.size, m_target.modified);
 }
 
 void CConsoleHost::ShowTargetRecords(std::uint64_t first, std::uint64_t count)
@@ -205,14 +206,7 @@ void CConsoleHost::ShowTargetRecords(std::uint64_t first, std::uint64_t count)
         ISearchHost::ShowTargetRecords(first, count);
         return;
     }
-    if (m_settings.format == EPairFormat::Tab || m_settings.format == EPairFormat::Null) {
-        m_writer.WriteSeparatedRun(*catalog, ids);
-        return;
-    }
-    for (const std::uint32_t id : ids) {
-        catalog->Load(id, m_target);
-        m_writer.Write(m_target.fullPath, m_target.size, m_target.modified);
-    }
+    m_writer.WriteTargets(*catalog, ids);
 }
 
 void CConsoleHost::ReportUnreadable(const std::string& path, int error)

@@ -1,11 +1,10 @@
 #include "PairWriter.h"
 
-#include "PairFormat.h"
-
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace kin {
 
@@ -13,12 +12,33 @@ namespace {
 
 constexpr auto kFlushInterval = std::chrono::milliseconds(100);
 
+std::uint32_t LoadWord(const char* at)
+{
+    std::uint32_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+void StoreWord(char* at, std::uint32_t word)
+{
+    std::memcpy(at, &word, sizeof word);
+}
+
 } // namespace
 
-CPairWriter::CPairWriter(int fd, EPairFormat format)
-    : m_fd(fd), m_format(format), m_lastFlush(std::chrono::steady_clock::now())
+// Whole chunks, so the copy of a short piece is a few vector moves without a
+// call; both sides must have kChunk bytes to spare past `length`.
+inline char* CPairWriter::CopyChunks(char* to, const char* from, std::size_t length)
 {
-    m_buffer.reserve(kFlushBytes + 8192);
+    for (std::size_t at = 0; at < length; at += kChunk)
+        std::memcpy(to + at, from + at, kChunk);
+    return to + length;
+}
+
+CPairWriter::CPairWriter(int fd, EPairFormat format)
+    : m_fd(fd), m_format(format), m_out(new char[kCapacity]),
+      m_lastFlush(std::chrono::steady_clock::now())
+{
 }
 
 CPairWriter::~CPairWriter()
@@ -26,40 +46,58 @@ CPairWriter::~CPairWriter()
     Flush();
 }
 
+void CPairWriter::Put(std::string_view bytes)
+{
+    if (m_broken)
+        return;
+    while (!bytes.empty()) {
+        const std::size_t room = kFlushBytes > m_used ? kFlushBytes - m_used : 0;
+        const std::size_t n = std::min(room, bytes.size());
+        std::memcpy(m_out.get() + m_used, bytes.data(), n);
+        m_used += n;
+        bytes.remove_prefix(n);
+        if (m_used >= kFlushBytes) {
+            Flush();
+            if (m_broken)
+                return;
+        }
+    }
+}
+
 void CPairWriter::BeginPairs()
 {
     if (m_format == EPairFormat::Csv)
-        m_buffer.append(kCsvPairHeader);
+        Put(kCsvPairHeader);
 }
 
 void CPairWriter::BeginFiles()
 {
     if (m_format == EPairFormat::Csv)
-        m_buffer.append(kCsvFileHeader);
+        Put(kCsvFileHeader);
 }
 
 void CPairWriter::WriteFile(std::string_view path, std::uint64_t size, std::int64_t modified)
 {
     if (m_broken)
         return;
+    m_scratch.clear();
     switch (m_format) {
     case EPairFormat::Tab:
-        m_buffer.append(path);
-        m_buffer.push_back('\n');
+        m_scratch.append(path);
+        m_scratch.push_back('\n');
         break;
     case EPairFormat::Null:
-        m_buffer.append(path);
-        m_buffer.push_back('\0');
+        m_scratch.append(path);
+        m_scratch.push_back('\0');
         break;
     case EPairFormat::Json:
-        AppendJsonFile(m_buffer, path, size, modified);
+        AppendJsonFile(m_scratch, path, size, modified);
         break;
     case EPairFormat::Csv:
-        AppendCsvFile(m_buffer, path, size, modified);
+        AppendCsvFile(m_scratch, path, size, modified);
         break;
     }
-    if (m_buffer.size() >= kFlushBytes)
-        Flush();
+    PutScratch();
 }
 
 void CPairWriter::SetSource(std::string_view source)
@@ -68,8 +106,8 @@ void CPairWriter::SetSource(std::string_view source)
     case EPairFormat::Tab:
     case EPairFormat::Null:
         m_source.head.assign(source);
-        m_lead.assign(source);
-        m_lead.push_back(m_format == EPairFormat::Null ? '\0' : '\t');
+        m_source.head.push_back(m_format == EPairFormat::Null ? '\0' : '\t');
+        m_source.tail.clear();
         break;
     case EPairFormat::Json:
         FormatJsonSource(source, m_source);
@@ -78,97 +116,196 @@ void CPairWriter::SetSource(std::string_view source)
         FormatCsvSource(source, m_source);
         break;
     }
+    m_headLength = m_source.head.size();
+    m_tailLength = m_source.tail.size();
+    m_head.assign(m_source.head).append(kChunk, '\0');
+    m_tail.assign(m_source.tail).append(kChunk, '\0');
 }
 
-const CPairWriter::SCachedRun* CPairWriter::CachedRun(const ITargetCatalog& catalog,
-                                                      std::span<const std::uint32_t> ids)
+std::size_t CPairWriter::FormatLine(const ITargetCatalog& catalog, std::uint32_t id,
+                                    std::string& out)
 {
-    // Short runs cost little to build; long ones would hold much memory.
-    constexpr std::size_t kFewest = 32;
-    constexpr std::size_t kMost = 4096;
-    constexpr std::size_t kRuns = 16;
-    if (ids.size() < kFewest || ids.size() > kMost)
-        return nullptr;
-    for (const SCachedRun& run : m_runs) {
-        if (run.catalog == &catalog && run.ids.size() == ids.size() &&
-            std::equal(ids.begin(), ids.end(), run.ids.begin()))
-            return &run;
+    switch (m_format) {
+    case EPairFormat::Tab:
+    case EPairFormat::Null:
+        catalog.AppendFullPath(id, out);
+        out.push_back(m_format == EPairFormat::Null ? '\0' : '\n');
+        return out.size();
+    case EPairFormat::Json: {
+        catalog.Load(id, m_target);
+        AppendJsonTargetPart(out, m_target.fullPath, m_target.size, m_target.modified);
+        const std::size_t split = out.size();
+        AppendJsonTargetEnd(out, m_target.fullPath);
+        return split;
     }
-    // A signature tells runs apart well enough: a false match only caches a
-    // run in vain.
-    const std::uint64_t signature = (std::uint64_t(ids.size()) << 40) ^
-                                    (std::uint64_t(ids.front()) << 20) ^ ids[ids.size() / 2] ^
-                                    (std::uint64_t(ids.back()) << 8);
-    if (std::find(m_seen.begin(), m_seen.end(), signature) == m_seen.end()) {
-        if (m_seen.size() < kRuns)
-            m_seen.push_back(signature);
-        else
-            m_seen[m_nextSeen++ % kRuns] = signature;
-        return nullptr;
+    case EPairFormat::Csv:
+        catalog.Load(id, m_target);
+        AppendCsvTargetPart(out, m_target.fullPath, m_target.size, m_target.modified);
+        return out.size();
     }
-    if (m_runs.size() < kRuns)
-        m_runs.emplace_back();
-    else
-        std::swap(m_runs[m_nextRun++ % kRuns], m_runs.back());
-    SCachedRun& run = m_runs.back();
-    run.catalog = &catalog;
-    run.ids.assign(ids.begin(), ids.end());
-    run.lines.clear();
-    run.ends.clear();
-    const bool nul = m_format == EPairFormat::Null;
-    for (const std::uint32_t id : ids) {
-        catalog.AppendFullPath(id, run.lines);
-        run.lines.push_back(nul ? '\0' : '\n');
-        run.ends.push_back(static_cast<std::uint32_t>(run.lines.size()));
-    }
-    return &run;
+    return out.size();
 }
 
-void CPairWriter::WriteSeparatedRun(const ITargetCatalog& catalog,
-                                    std::span<const std::uint32_t> ids)
+void CPairWriter::UseCatalog(const ITargetCatalog& catalog)
 {
-    if (const SCachedRun* run = CachedRun(catalog, ids)) {
-        std::uint32_t start = 0;
-        for (std::size_t i = 0; i < ids.size() && !m_broken; ++i) {
-            const std::uint32_t end = run->ends[i];
-            m_buffer.append(m_lead);
-            m_buffer.append(run->lines, start, end - start);
-            start = end;
-            if (m_buffer.size() >= kFlushBytes)
-                Flush();
+    if (&catalog != m_catalog) {
+        m_catalog = &catalog;
+        std::vector<std::uint32_t>().swap(m_slots);
+        std::vector<char>().swap(m_lines);
+        // Room for the lines of the targets met twice, bounded by the size
+        // of the target set; past it, lines are formatted for every pair.
+        constexpr std::size_t kBase = 4 << 20;
+        constexpr std::size_t kPerTarget = 64;
+        constexpr std::size_t kMost = std::size_t(1) << 30;
+        m_linesLimit = std::min(kMost, kBase + kPerTarget * catalog.Count());
+    }
+    if (m_slots.empty() && catalog.Count() > 0)
+        m_slots.assign(catalog.Count(), 0);
+}
+
+CPairWriter::SLine CPairWriter::LineOf(const ITargetCatalog& catalog, std::uint32_t id)
+{
+    std::uint32_t* slot = id < m_slots.size() ? &m_slots[id] : nullptr;
+    m_scratch.clear();
+    const std::size_t split = FormatLine(catalog, id, m_scratch);
+    const std::size_t length = m_scratch.size();
+    if (slot && *slot == kMetOnce && length <= kLongest) {
+        // The arena keeps kShort bytes of padding after its last entry.
+        const std::size_t at = m_lines.empty() ? 8 : m_lines.size() - kShort;
+        const std::size_t entry = 8 + ((length + 7) & ~std::size_t(7));
+        if (at + entry + kShort <= m_linesLimit) {
+            if (m_lines.capacity() < at + entry + kShort)
+                m_lines.reserve(std::min(m_linesLimit, std::max<std::size_t>(
+                                                           2 * m_lines.capacity(), 1 << 16)));
+            m_lines.resize(at + entry + kShort);
+            char* bytes = m_lines.data() + at;
+            StoreWord(bytes, static_cast<std::uint32_t>(length));
+            StoreWord(bytes + 4, static_cast<std::uint32_t>(split));
+            std::memcpy(bytes + 8, m_scratch.data(), length);
+            *slot = static_cast<std::uint32_t>(at);
+            return {bytes + 8, length, split};
         }
+    }
+    if (slot)
+        *slot = kMetOnce;
+    m_scratch.append(kChunk, '\0');
+    return {m_scratch.data(), length, split};
+}
+
+void CPairWriter::WriteSlowly(const SLine& line)
+{
+    Put(std::string_view(m_head.data(), m_headLength));
+    Put(std::string_view(line.bytes, line.split));
+    Put(std::string_view(m_tail.data(), m_tailLength));
+    Put(std::string_view(line.bytes + line.split, line.length - line.split));
+}
+
+void CPairWriter::WriteTargets(const ITargetCatalog& catalog, std::span<const std::uint32_t> ids)
+{
+    if (m_broken)
+        return;
+    UseCatalog(catalog);
+    const bool longSource = m_headLength > kLongest || m_tailLength > kLongest;
+    // The common case, a kept short line and a source without a tail, is
+    // copied in a fixed number of chunks: line lengths that vary from pair
+    // to pair then cost no mispredicted branch.
+    const bool plain = !longSource && m_tailLength == 0;
+    const std::uint32_t* slots = m_slots.data();
+    const std::size_t slotCount = m_slots.size();
+    const char* head = m_head.data();
+    const std::size_t headLength = m_headLength;
+    char* const start = m_out.get();
+    char* const flushAt = start + kFlushBytes;
+    char* out = start + m_used;
+    for (const std::uint32_t id : ids) {
+        const std::uint32_t slot = id < slotCount ? slots[id] : 0;
+        if (slot > kMetOnce && plain) [[likely]] {
+            const char* entry = m_lines.data() + slot;
+            const std::size_t length = LoadWord(entry);
+            if (length <= kShort) [[likely]] {
+                out = CopyChunks(out, head, headLength);
+                std::memcpy(out, entry + 8, kShort);
+                out += length;
+                if (out >= flushAt) [[unlikely]] {
+                    m_used = static_cast<std::size_t>(out - start);
+                    Flush();
+                    if (m_broken)
+                        return;
+                    out = start;
+                }
+                continue;
+            }
+        }
+        m_used = static_cast<std::size_t>(out - start);
+        WriteOne(catalog, id, longSource);
+        if (m_broken)
+            return;
+        out = start + m_used;
+    }
+    m_used = static_cast<std::size_t>(out - start);
+}
+
+void CPairWriter::WriteOne(const ITargetCatalog& catalog, std::uint32_t id, bool longSource)
+{
+    const std::uint32_t slot = id < m_slots.size() ? m_slots[id] : 0;
+    SLine line;
+    if (slot > kMetOnce) {
+        const char* entry = m_lines.data() + slot;
+        line = {entry + 8, LoadWord(entry), LoadWord(entry + 4)};
+    } else {
+        line = LineOf(catalog, id);
+    }
+    if (longSource || line.length > kLongest) {
+        WriteSlowly(line);
         return;
     }
-    const bool nul = m_format == EPairFormat::Null;
-    const std::string_view end = nul ? std::string_view("\0", 1) : std::string_view("\n");
-    // Slices keep the buffer near its flushing size.
-    constexpr std::size_t kSlice = 256;
-    while (!ids.empty() && !m_broken) {
-        const std::span<const std::uint32_t> slice = ids.first(std::min(kSlice, ids.size()));
-        catalog.AppendPathLines(slice, m_lead, end, m_buffer);
-        ids = ids.subspan(slice.size());
-        if (m_buffer.size() >= kFlushBytes)
-            Flush();
+    char* out = m_out.get() + m_used;
+    out = CopyChunks(out, m_head.data(), m_headLength);
+    if (m_tailLength == 0) {
+        out = CopyChunks(out, line.bytes, line.length);
+    } else {
+        out = CopyChunks(out, line.bytes, line.split);
+        out = CopyChunks(out, m_tail.data(), m_tailLength);
+        const std::size_t rest = line.length - line.split;
+        out = CopyChunks(out, line.bytes + line.split, rest);
     }
+    m_used = static_cast<std::size_t>(out - m_out.get());
+    // The clock is left to FlushIfDue, which the host calls at every pump: a
+    // clock read per pair was a fifth of the cost of a run of many pairs.
+    if (m_used >= kFlushBytes)
+        Flush();
 }
 
 void CPairWriter::Write(std::string_view target, std::uint64_t size, std::int64_t modified)
 {
     if (m_broken)
         return;
-    if (m_format == EPairFormat::Csv)
-        AppendCsvPair(m_buffer, m_source, target, size, modified);
-    else
-        AppendJsonPair(m_buffer, m_source, target, size, modified);
-    // The clock is left to FlushIfDue, which the host calls at every pump: a
-    // clock read per pair was a fifth of the cost of a run of many pairs.
-    if (m_buffer.size() >= kFlushBytes)
-        Flush();
+    m_scratch.clear();
+    switch (m_format) {
+    case EPairFormat::Tab:
+    case EPairFormat::Null:
+        m_scratch.append(m_source.head);
+        m_scratch.append(target);
+        m_scratch.push_back(m_format == EPairFormat::Null ? '\0' : '\n');
+        break;
+    case EPairFormat::Json:
+        AppendJsonPair(m_scratch, m_source, target, size, modified);
+        break;
+    case EPairFormat::Csv:
+        AppendCsvPair(m_scratch, m_source, target, size, modified);
+        break;
+    }
+    PutScratch();
+}
+
+std::size_t CPairWriter::LinesMemory() const
+{
+    return m_slots.capacity() * sizeof(std::uint32_t) + m_lines.capacity();
 }
 
 void CPairWriter::FlushIfDue()
 {
-    if (!m_buffer.empty() && std::chrono::steady_clock::now() - m_lastFlush >= kFlushInterval)
+    if (m_used > 0 && std::chrono::steady_clock::now() - m_lastFlush >= kFlushInterval)
         Flush();
 }
 
@@ -176,8 +313,8 @@ void CPairWriter::Flush()
 {
     m_lastFlush = std::chrono::steady_clock::now();
     std::size_t done = 0;
-    while (done < m_buffer.size() && !m_broken) {
-        const ssize_t n = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
+    while (done < m_used && !m_broken) {
+        const ssize_t n = ::write(m_fd, m_out.get() + done, m_used - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -188,7 +325,7 @@ void CPairWriter::Flush()
         }
         done += static_cast<std::size_t>(n);
     }
-    m_buffer.clear();
+    m_used = 0;
 }
 
 } // namespace kin

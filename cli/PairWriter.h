@@ -1,10 +1,12 @@
 #pragma once
 
+#include "FileRecord.h"
 #include "PairFormat.h"
 #include "TargetCatalog.h"
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,11 +24,19 @@ enum class EPairFormat : std::uint8_t
 
 // Writes pairs to a descriptor in big buffered chunks, and at least every
 // ~100 ms while pairs keep coming, so a consumer sees the first ones at once.
+//
+// A record is the source's part, formatted once per source, and the target's
+// line: under Content every empty source, under Size every file of a common
+// size, meets the same targets again, millions of times over, so the line of
+// a target met a second time is kept (up to a bound on their bytes) and every
+// later pair is two copies.
 class CPairWriter
 {
 public:
     CPairWriter(int fd, EPairFormat format);
     ~CPairWriter();
+    CPairWriter(const CPairWriter&) = delete;
+    CPairWriter& operator=(const CPairWriter&) = delete;
 
     // A CSV header before the first record; nothing for the other forms.
     void BeginPairs();
@@ -34,25 +44,10 @@ public:
     // The source of the pairs written next: its part of every record is
     // formatted here, once.
     void SetSource(std::string_view source);
-    // A pair of the current source in the JSON or CSV form; size and
-    // modified are the target file's.
+    // Pairs of the current source with each of `ids`, in that order.
+    void WriteTargets(const ITargetCatalog& catalog, std::span<const std::uint32_t> ids);
+    // A pair of the current source with a target known by its facts alone.
     void Write(std::string_view target, std::uint64_t size, std::int64_t modified);
-    // A pair of the current source in the tab or NUL form, the target's path
-    // appended straight into the output by `appendTarget(std::string&)`.
-    template <typename AppendTarget> void WriteSeparated(const AppendTarget& appendTarget)
-    {
-        if (m_broken)
-            return;
-        const bool nul = m_format == EPairFormat::Null;
-        m_buffer.append(m_source.head);
-        m_buffer.push_back(nul ? '\0' : '\t');
-        appendTarget(m_buffer);
-        m_buffer.push_back(nul ? '\0' : '\n');
-        if (m_buffer.size() >= kFlushBytes)
-            Flush();
-    }
-    // Pairs of the current source with each of `ids` in the tab or NUL form.
-    void WriteSeparatedRun(const ITargetCatalog& catalog, std::span<const std::uint32_t> ids);
     // One file, not a pair (a source file with no similar target file).
     void WriteFile(std::string_view path, std::uint64_t size, std::int64_t modified);
     // Writes what is buffered if it has waited long enough.
@@ -65,33 +60,65 @@ public:
     // that leaves is its own choice; a full disk or a closed descriptor is a
     // failure the caller must report.
     int WriteError() const { return m_writeError; }
+    // Heap bytes held for the targets' lines.
+    std::size_t LinesMemory() const;
+
+    // Writes go out in blocks of about this size (and at least every 100 ms):
+    // a block and the lines copied into it stay in a core's second-level cache.
+    static constexpr std::size_t kFlushBytes = 512 * 1024;
 
 private:
-    // Writes go out in blocks of about this size (and at least every 100 ms).
-    static constexpr std::size_t kFlushBytes = 256 * 1024;
+    // Pieces are copied in whole chunks of this size: every piece is
+    // followed by at least this much readable memory, and the output block
+    // has room for it past its end.
+    static constexpr std::size_t kChunk = 32;
+    // Kept lines up to this long are copied in that many bytes whatever
+    // their length: the arena ends in this much padding.
+    static constexpr std::size_t kShort = 4 * kChunk;
+    // Parts longer than this are appended the ordinary way.
+    static constexpr std::size_t kLongest = 64 * 1024;
+    static constexpr std::size_t kCapacity = kFlushBytes + 4 * (kLongest + kChunk);
 
-    // The target lines of a run of pairs met before: under Content every
-    // empty source, under Size every file of a common size, meets the same
-    // long runs of targets again, so their paths are built once.
-    struct SCachedRun
+    struct SLine
     {
-        const ITargetCatalog* catalog = nullptr;
-        std::vector<std::uint32_t> ids;
-        std::string lines;               // each target's path and its end
-        std::vector<std::uint32_t> ends; // where each line ends in `lines`
+        const char* bytes;
+        std::size_t length;
+        std::size_t split; // where the source's tail goes, if it has one
     };
-    const SCachedRun* CachedRun(const ITargetCatalog& catalog, std::span<const std::uint32_t> ids);
+    static char* CopyChunks(char* to, const char* from, std::size_t length);
+    void UseCatalog(const ITargetCatalog& catalog);
+    // The line of a target not kept yet (kept now if met before).
+    SLine LineOf(const ITargetCatalog& catalog, std::uint32_t id);
+    // The target's line of a record; returns where its end begins.
+    std::size_t FormatLine(const ITargetCatalog& catalog, std::uint32_t id, std::string& out);
+    // One pair, whatever its lengths.
+    void WriteOne(const ITargetCatalog& catalog, std::uint32_t id, bool longSource);
+    void WriteSlowly(const SLine& line);
+    void Put(std::string_view bytes);
+    void PutScratch() { Put(m_scratch); }
 
     int m_fd;
     EPairFormat m_format;
-    std::vector<SCachedRun> m_runs;
-    std::size_t m_nextRun = 0;
-    // Signatures of runs seen once: only a run seen again is cached.
-    std::vector<std::uint64_t> m_seen;
-    std::size_t m_nextSeen = 0;
-    std::string m_buffer;
-    SSourceRecordPart m_source; // the raw path in the tab and NUL forms
-    std::string m_lead;         // there, the path and its separator
+    std::unique_ptr<char[]> m_out;
+    std::size_t m_used = 0;
+    SSourceRecordPart m_source;
+    // The source's head and tail, each followed by kChunk bytes of padding.
+    std::string m_head;
+    std::string m_tail;
+    std::size_t m_headLength = 0;
+    std::size_t m_tailLength = 0;
+
+    // The kept lines of the targets of m_catalog: for each id, 0 when never
+    // met, kMetOnce, or where its line lies in m_lines (length, split, bytes;
+    // every entry 8-aligned, the arena ending in kShort bytes of padding).
+    static constexpr std::uint32_t kMetOnce = 1;
+    const ITargetCatalog* m_catalog = nullptr;
+    std::vector<std::uint32_t> m_slots;
+    std::vector<char> m_lines;
+    std::size_t m_linesLimit = 0;
+    std::string m_scratch;
+    CFileRecord m_target;
+
     bool m_broken = false;
     int m_writeError = 0;
     std::chrono::steady_clock::time_point m_lastFlush;

@@ -96,6 +96,15 @@ public:
         return -1;
     }
 
+    // The class of equal files the current source is known to be in, else
+    // below 0.
+    std::int32_t SourceClass() const { return ClassId(m_sourceRef); }
+    // Changes whenever a target file in a class leaves it: while it stays the
+    // same, KnownAnswer gives a source of the same class, size and identity
+    // the same answer for every target that was in a class (files joining
+    // classes do not change it).
+    std::uint64_t ClassGeneration() const { return m_classGeneration; }
+
     static constexpr std::size_t kPrefixSize = 16 * 1024;
     static constexpr std::size_t kBlockSize = 1024 * 1024;
     // Files at least this large are compared on their last block before
@@ -281,6 +290,7 @@ private:
     FileRef m_sourceRef = kSource;
     SState m_source;
     std::int32_t m_sourceClass = kNoClass;
+    std::uint64_t m_classGeneration = 0;
     // Classes below this id were compared with the source, which is in none.
     std::int32_t m_sourceFrom = 0;
     std::unique_ptr<CDirectContentComparer> m_direct;

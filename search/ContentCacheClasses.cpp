@@ -75,6 +75,8 @@ std::int32_t CContentCache::Found(FileRef ref, const SGroupKey& key)
 
 void CContentCache::Join(FileRef ref, std::int32_t classId)
 {
+    if (ref != kSource && ClassId(ref) >= 0)
+        ++m_classGeneration;
     ClassId(ref) = classId;
     if (ref == kSource)
         return;
@@ -96,6 +98,8 @@ void CContentCache::Leave(FileRef ref)
     SState& state = State(ref);
     const std::int32_t classId = std::exchange(ClassId(ref), kNoClass);
     const FileRef next = std::exchange(state.nextMember, kNone);
+    if (ref != kSource && classId >= 0)
+        ++m_classGeneration;
     if (classId < 0 || ref == kSource)
         return;
     SClass& left = m_classes[static_cast<std::size_t>(classId)];

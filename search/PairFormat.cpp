@@ -133,19 +133,30 @@ void FormatJsonSource(std::string_view source, SSourceRecordPart& part)
         AppendBase64Member(part.tail, "source_base64", source);
 }
 
-void AppendJsonPair(std::string& out, const SSourceRecordPart& part, std::string_view target,
-                    std::uint64_t size, std::int64_t modified)
+void AppendJsonTargetPart(std::string& out, std::string_view target, std::uint64_t size,
+                          std::int64_t modified)
 {
-    out.append(part.head);
     AppendJsonString(out, target);
     out.append(",\"size\":");
     AppendNumber(out, size);
     out.append(",\"modified\":");
     AppendNumber(out, modified);
-    out.append(part.tail);
+}
+
+void AppendJsonTargetEnd(std::string& out, std::string_view target)
+{
     if (!IsUtf8(target))
         AppendBase64Member(out, "target_base64", target);
     out.append("}\n");
+}
+
+void AppendJsonPair(std::string& out, const SSourceRecordPart& part, std::string_view target,
+                    std::uint64_t size, std::int64_t modified)
+{
+    out.append(part.head);
+    AppendJsonTargetPart(out, target, size, modified);
+    out.append(part.tail);
+    AppendJsonTargetEnd(out, target);
 }
 
 void AppendJsonPair(std::string& out, std::string_view source, std::string_view target,
@@ -189,12 +200,18 @@ void FormatCsvSource(std::string_view source, SSourceRecordPart& part)
     part.tail.clear();
 }
 
+void AppendCsvTargetPart(std::string& out, std::string_view target, std::uint64_t size,
+                         std::int64_t modified)
+{
+    AppendCsvField(out, target);
+    AppendCsvSizeAndTime(out, size, modified);
+}
+
 void AppendCsvPair(std::string& out, const SSourceRecordPart& part, std::string_view target,
                    std::uint64_t size, std::int64_t modified)
 {
     out.append(part.head);
-    AppendCsvField(out, target);
-    AppendCsvSizeAndTime(out, size, modified);
+    AppendCsvTargetPart(out, target, size, modified);
 }
 
 void AppendCsvPair(std::string& out, std::string_view source, std::string_view target,

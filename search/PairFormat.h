@@ -33,6 +33,14 @@ void FormatJsonSource(std::string_view source, SSourceRecordPart& part);
 void AppendJsonPair(std::string& out, const SSourceRecordPart& part, std::string_view target,
                     std::uint64_t size, std::int64_t modified);
 
+// A pair's record is the source's head, the target's part, the source's
+// tail and the target's end, so the parts of a target met by many sources
+// can be formatted once. For JSON the target's part is its string, size and
+// modified; its end is its target_base64 member, if any, and the object's end.
+void AppendJsonTargetPart(std::string& out, std::string_view target, std::uint64_t size,
+                          std::int64_t modified);
+void AppendJsonTargetEnd(std::string& out, std::string_view target);
+
 // One file as a JSON object and a line feed: path, size, modified, and
 // path_base64 when the path is not valid UTF-8.
 void AppendJsonFile(std::string& out, std::string_view path, std::uint64_t size,
@@ -54,6 +62,10 @@ void AppendCsvPair(std::string& out, std::string_view source, std::string_view t
 void FormatCsvSource(std::string_view source, SSourceRecordPart& part);
 void AppendCsvPair(std::string& out, const SSourceRecordPart& part, std::string_view target,
                    std::uint64_t size, std::int64_t modified);
+// For CSV the target's part is the rest of the record; source parts have
+// no tail.
+void AppendCsvTargetPart(std::string& out, std::string_view target, std::uint64_t size,
+                         std::int64_t modified);
 // One file as a CSV record: path, size, modification time.
 void AppendCsvFile(std::string& out, std::string_view path, std::uint64_t size,
                    std::int64_t modified);

@@ -133,7 +133,9 @@ void CSearchRun::CImpl::VisitWithSelf(std::span<const std::uint32_t> ids)
 {
     std::uint32_t self = m_same.First(m_source.device, m_source.inode);
     if (self == CSameFileTable::kNone) {
+        m_selfFree = true;
         VisitTargets(ids);
+        m_selfFree = false;
         return;
     }
     m_merged.clear();
@@ -185,18 +187,119 @@ void CSearchRun::CImpl::VisitTargets(std::span<const std::uint32_t> ids)
     }
 }
 
+namespace {
+
+// A stretch takes a few microseconds, so the host is still pumped far more
+// often than every 15 ms.
+constexpr std::size_t kStretch = 1024;
+// Memos are kept of runs of at least this many candidates, a few at a time.
+constexpr std::size_t kMemoFrom = kStretch;
+constexpr std::size_t kMemos = 4;
+
+} // namespace
+
+CSearchRun::CImpl::SStretchMemo* CSearchRun::CImpl::FindMemo(std::span<const std::uint32_t> ids,
+                                                             std::size_t from)
+{
+    for (SStretchMemo& memo : m_memos) {
+        if (memo.complete && memo.ids == ids.data() && memo.count == ids.size() &&
+            memo.from == from && memo.size == m_source.size &&
+            (!m_options.content || (memo.sourceClass == m_content.SourceClass() &&
+                                    memo.generation == m_content.ClassGeneration())))
+            return &memo;
+    }
+    return nullptr;
+}
+
+CSearchRun::CImpl::SStretchMemo& CSearchRun::CImpl::StartMemo(std::span<const std::uint32_t> ids,
+                                                              std::size_t from)
+{
+    // One given up, or else the oldest, makes room. Never moved: a visit
+    // holds the one it records into.
+    m_memos.reserve(kMemos);
+    SStretchMemo* free = nullptr;
+    for (SStretchMemo& memo : m_memos) {
+        if (!memo.complete) {
+            free = &memo;
+            break;
+        }
+    }
+    if (!free && m_memos.size() < kMemos)
+        free = &m_memos.emplace_back();
+    if (!free)
+        free = &m_memos[m_nextMemo++ % m_memos.size()];
+    SStretchMemo& memo = *free;
+    memo.complete = false;
+    memo.ids = ids.data();
+    memo.count = ids.size();
+    memo.from = from;
+    memo.size = m_source.size;
+    memo.sourceClass = m_options.content ? m_content.SourceClass() : -1;
+    memo.generation = m_options.content ? m_content.ClassGeneration() : 0;
+    memo.matched.clear();
+    memo.matchedPerStretch.clear();
+    memo.folderFile.clear();
+    return memo;
+}
+
+bool CSearchRun::CImpl::EndStretch(std::span<const std::uint32_t> matched, std::uint32_t lastId,
+                                   bool folderFile)
+{
+    if (!matched.empty())
+        m_run.m_store.RecordMatchRun(m_source, matched, m_newSource, m_host);
+    if (m_showTarget) {
+        m_currentTarget.clear();
+        m_index->AppendFullPath(lastId, m_currentTarget);
+        m_host.ShowCurrentFile(ESide::Target, m_currentTarget);
+    }
+    // Set items that are files are compared without dispatching, as in a
+    // visit of one.
+    if (folderFile)
+        Pump();
+    else
+        Tick();
+    return !Interrupted();
+}
+
+bool CSearchRun::CImpl::Replay(const SStretchMemo& memo, std::span<const std::uint32_t> ids)
+{
+    std::size_t i = memo.from;
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < memo.matchedPerStretch.size(); ++k) {
+        i = std::min(ids.size(), i + kStretch);
+        const std::size_t count = memo.matchedPerStretch[k];
+        if (!EndStretch(std::span<const std::uint32_t>(memo.matched).subspan(at, count), ids[i - 1],
+                        memo.folderFile[k] != 0))
+            return false;
+        at += count;
+    }
+    return true;
+}
+
 void CSearchRun::CImpl::VisitInStretches(std::span<const std::uint32_t> ids)
 {
-    // A stretch takes a few microseconds, so the host is still pumped far
-    // more often than every 15 ms.
-    constexpr std::size_t kStretch = 1024;
     constexpr std::size_t kAhead = 16;
     const bool names = m_options.name || m_options.extension;
     searchrun::CKnownComparer known(m_content);
     const SNameParts sourceName(names ? m_source.Name() : std::string_view());
     const std::size_t n = ids.size();
+    // Without names, times or the file itself among the candidates, a pair's
+    // answer depends on the source's size and class alone.
+    const bool memos = m_selfFree && m_source.inode != 0 && !names && !m_options.created &&
+                       !m_options.modified;
+    SStretchMemo* recording = nullptr;
     std::size_t i = 0;
     while (i < n) {
+        // Under Content a source not yet in a class meets a candidate that
+        // needs reading first.
+        if (memos && !recording && n - i >= kMemoFrom &&
+            (!m_options.content || m_content.SourceClass() >= 0)) {
+            if (const SStretchMemo* memo = FindMemo(ids, i)) {
+                Replay(*memo, ids);
+                return;
+            }
+            recording = &StartMemo(ids, i);
+        }
         const std::size_t end = std::min(n, i + kStretch);
         const std::size_t begin = i;
         bool folderFile = false;
@@ -223,27 +326,27 @@ void CSearchRun::CImpl::VisitInStretches(std::span<const std::uint32_t> ids)
             }
             folderFile = folderFile || !m_index->IsItemFile(id);
         }
-        if (!m_matched.empty())
-            m_run.m_store.RecordMatchRun(m_source, m_matched, m_newSource, m_host);
-        if (i > begin) {
-            if (m_showTarget) {
-                m_currentTarget.clear();
-                m_index->AppendFullPath(ids[i - 1], m_currentTarget);
-                m_host.ShowCurrentFile(ESide::Target, m_currentTarget);
+        if (recording) {
+            if (deferred) {
+                recording = nullptr;
+            } else {
+                recording->matched.insert(recording->matched.end(), m_matched.begin(),
+                                          m_matched.end());
+                recording->matchedPerStretch.push_back(static_cast<std::uint32_t>(m_matched.size()));
+                recording->folderFile.push_back(folderFile ? 1 : 0);
             }
-            // Set items that are files are compared without dispatching, as
-            // in a visit of one.
-            if (folderFile)
-                Pump();
-            else
-                Tick();
-            if (Interrupted())
-                return;
         }
+        if (i > begin && !EndStretch(m_matched, ids[i - 1], folderFile))
+            return;
         // A pair that needs its files read is visited alone, in its place.
         if (deferred && !VisitTarget(ids[i++]))
             return;
     }
+    // A pump may have taken in what a worker read: the memo holds only if no
+    // class changed meanwhile.
+    if (recording && (!m_options.content || (recording->generation == m_content.ClassGeneration() &&
+                                              recording->sourceClass == m_content.SourceClass())))
+        recording->complete = true;
 }
 
 } // namespace kin

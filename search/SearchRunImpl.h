@@ -121,6 +121,31 @@ private:
     // whose answer is at hand are compared in stretches, their matches
     // recorded and shown together and the host pumped once after each.
     void VisitInStretches(std::span<const std::uint32_t> ids);
+    // The outcome of visiting a long run of candidates from one place on,
+    // stretch by stretch, for a source whose answers depend on nothing but
+    // its size (and under Content its class, while no target changes class):
+    // a later source of the same size and class repeats it without comparing.
+    struct SStretchMemo
+    {
+        bool complete = false;
+        const std::uint32_t* ids = nullptr;
+        std::size_t count = 0;
+        std::size_t from = 0;
+        std::uint64_t size = 0;
+        std::int32_t sourceClass = -1;
+        std::uint64_t generation = 0;
+        std::vector<std::uint32_t> matched;
+        std::vector<std::uint32_t> matchedPerStretch;
+        std::vector<std::uint8_t> folderFile; // a stretch held a file of a folder
+    };
+    SStretchMemo* FindMemo(std::span<const std::uint32_t> ids, std::size_t from);
+    SStretchMemo& StartMemo(std::span<const std::uint32_t> ids, std::size_t from);
+    // Repeats a memo's records, shows and pumps; false when it was interrupted.
+    bool Replay(const SStretchMemo& memo, std::span<const std::uint32_t> ids);
+    // Finishes one stretch [.., end) of a visit: its matches recorded, the
+    // last target shown, the host pumped; false when interrupted.
+    bool EndStretch(std::span<const std::uint32_t> matched, std::uint32_t lastId,
+                    bool folderFile);
     // The candidates and, merged in id order, the target entries of the
     // source file itself that they lack (its facts may have changed since
     // the target set was listed).
@@ -150,6 +175,10 @@ private:
     CSameFileTable m_same;
     std::vector<std::uint32_t> m_merged;
     std::vector<std::uint32_t> m_matched; // of the stretch at hand
+    std::vector<SStretchMemo> m_memos;
+    std::size_t m_nextMemo = 0;
+    // The candidates being visited hold no entry of the source file itself.
+    bool m_selfFree = false;
     Clock::time_point m_lastPump;
     Clock::time_point m_lastTick;
     std::uint64_t m_pumps = 0;

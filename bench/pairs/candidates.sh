@@ -5,7 +5,8 @@
 # given. Runs alternate round after round; medians of wall-clock seconds,
 # output thrown away. Figures only: nothing here passes or fails.
 #   bench/pairs/candidates.sh [BUILD_DIR] [ROUNDS]     (default: build, 5)
-# KIN_BASELINE=/path/to/an/earlier/kin-search adds its figures beside ours.
+# KIN_BASELINE=/path/to/an/earlier/kin-search adds its figures beside ours;
+# KIN_HUGE=1 adds the 1,000,000-file tree (1.4 billion pairs).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
@@ -56,3 +57,11 @@ row name-manysmall-200k "$(listing "$manysmall/source" "$manysmall/target")" -- 
     --name --source "$manysmall/source" --target "$manysmall/target"
 row size-samesize-20k "$(listing "$samesize/source" "$samesize/target")" -- \
     --size --source "$samesize/source" --target "$samesize/target"
+row json-content-manysmall-200k -- \
+    --json --content --source "$manysmall/source" --target "$manysmall/target"
+# 1.4 billion pair lines: minutes a round, so only when asked.
+if [ -n "${KIN_HUGE:-}" ]; then
+    huge=$(corpus_of manysmall 1000000 512M)
+    row content-manysmall-1M "jdupes=jdupes -r -q $huge/source $huge/target" -- \
+        --content --source "$huge/source" --target "$huge/target"
+fi

@@ -51,8 +51,13 @@ constexpr std::uint64_t kFlatPairs = std::uint64_t(kFlatCount) * kFlatCount;
 void MakeFlatFiles(CTestTree& tree, const char* folder, int count)
 {
     tree.Folder(folder);
-    for (int i = 0; i < count; ++i)
+    // One time for all: with Size and Modified every pair is decided on its
+    // own, as no source repeats an earlier one's answers, so runs over these
+    // last long enough to act on while they go.
+    for (int i = 0; i < count; ++i) {
         tree.File(std::string(folder) + "/f" + std::to_string(i));
+        tree.SetModified(std::string(folder) + "/f" + std::to_string(i), 1700000000);
+    }
 }
 
 } // namespace
@@ -370,15 +375,16 @@ void TestMainFrame::filesPastThePathLimit()
 
 void TestMainFrame::stopNoThenStopYes()
 {
-    // Every empty source file is the size of every empty target file: four
-    // million pairs, long enough to press Stop twice. The first press comes
-    // with the first events the run lets through.
+    // Every empty source file is the size and time of every empty target
+    // file: four million pairs, long enough to press Stop twice. The first
+    // press comes with the first events the run lets through.
     CTestTree tree;
     MakeFlatFiles(tree, "src", kFlatCount);
     MakeFlatFiles(tree, "tgt", kFlatCount);
     CWindowDriver w(tree);
     w.CheckBoth();
     w.Tick(COptionBar::Size);
+    w.Tick(COptionBar::Modified);
 
     CModalAnswerer answerer;
     answerer.Queue(QMessageBox::No);
@@ -451,6 +457,7 @@ void TestMainFrame::closeDuringRun()
     CWindowDriver w(tree);
     w.CheckBoth();
     w.Tick(COptionBar::Size);
+    w.Tick(COptionBar::Modified);
 
     CModalAnswerer answerer;
     bool closedDuringRun = false;

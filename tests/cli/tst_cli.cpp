@@ -1,5 +1,6 @@
 #include "DeepChain.h"
 #include "PairFormat.h"
+#include "PairWriter.h"
 #include "TestTree.h"
 
 #include <QJsonDocument>
@@ -9,6 +10,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +73,16 @@ QByteArray Summary(int targets, int sources)
            " files in the source.\n";
 }
 
+// Targets given by their records, as the window's tests give them.
+class CVectorCatalog final : public kin::ITargetCatalog
+{
+public:
+    std::vector<kin::CFileRecord> records;
+    std::uint32_t Count() const override { return static_cast<std::uint32_t>(records.size()); }
+    void Load(std::uint32_t id, kin::CFileRecord& record) const override { record = records[id]; }
+    std::string FullPath(std::uint32_t id) const override { return records[id].fullPath; }
+};
+
 } // namespace
 
 class TestCli : public QObject
@@ -103,6 +115,8 @@ private Q_SLOTS:
     void writeErrors();
     void repeatedRunsOfPairs_data();
     void repeatedRunsOfPairs();
+    void writerKeepsEveryRecordExact_data();
+    void writerKeepsEveryRecordExact();
 
 private:
     CTestTree m_tree;
@@ -698,6 +712,92 @@ void TestCli::repeatedRunsOfPairs()
     const SResult result = Run(args + items);
     QCOMPARE(result.status, 0);
     QVERIFY(result.out == expected);
+}
+
+void TestCli::writerKeepsEveryRecordExact_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("tab") << int(kin::EPairFormat::Tab);
+    QTest::newRow("print0") << int(kin::EPairFormat::Null);
+    QTest::newRow("json") << int(kin::EPairFormat::Json);
+    QTest::newRow("csv") << int(kin::EPairFormat::Csv);
+}
+
+// The line of a target met by many sources is formatted once and copied
+// after: every record must still be the one formatted for its own pair, for
+// names that need escaping or are not UTF-8, sources whose JSON records carry
+// a part after the target's, paths longer than what is copied in chunks, and
+// across many blocks of output.
+void TestCli::writerKeepsEveryRecordExact()
+{
+    QFETCH(int, format);
+    const auto form = static_cast<kin::EPairFormat>(format);
+    CVectorCatalog catalog;
+    const std::vector<std::string> names = {"plain.txt",  "with \"quote\", comma", "tab\there",
+                                            "line\nfeed", "caf\xe9",                  "",
+                                            "\xc3\xa4",   "a\rb"};
+    for (int i = 0; i < 300; ++i) {
+        kin::CFileRecord record;
+        record.fullPath = "/t/" + std::to_string(i % 17) + "/" +
+                          (i == 150 ? std::string(70000, 'x') : names[i % names.size()]);
+        record.size = std::uint64_t(i) * 1000003;
+        record.modified = 1700000000 - i;
+        catalog.records.push_back(record);
+    }
+    const std::vector<std::string> sources = {"/s/one", "/s/caf\xe9", "/s/\"q\",", "/s/two"};
+    const std::string longSource = "/s/" + std::string(66000, 'y');
+
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    std::string expected;
+    if (form == kin::EPairFormat::Csv)
+        expected += kin::kCsvPairHeader;
+    {
+        kin::CPairWriter writer(file.handle(), form);
+        writer.BeginPairs();
+        std::vector<std::uint32_t> ids;
+        for (std::uint32_t id = 0; id < catalog.Count(); ++id)
+            ids.push_back(id);
+        for (int round = 0; round < 120; ++round) {
+            const std::string& source = round % 6 == 2 ? longSource
+                                                       : sources[std::size_t(round) % sources.size()];
+            writer.SetSource(source);
+            // Whole runs, single pairs and runs that start inside others.
+            const std::size_t from = std::size_t(round * 7) % ids.size();
+            const std::span<const std::uint32_t> run =
+                round % 3 == 2 ? std::span<const std::uint32_t>(ids).subspan(from, 1)
+                               : std::span<const std::uint32_t>(ids).subspan(round % 2 ? from : 0);
+            writer.WriteTargets(catalog, run);
+            for (const std::uint32_t id : run) {
+                const kin::CFileRecord& target = catalog.records[id];
+                switch (form) {
+                case kin::EPairFormat::Tab:
+                    expected += source + '\t' + target.fullPath + '\n';
+                    break;
+                case kin::EPairFormat::Null:
+                    expected += source + '\0' + target.fullPath + '\0';
+                    break;
+                case kin::EPairFormat::Json:
+                    kin::AppendJsonPair(expected, source, target.fullPath, target.size,
+                                        target.modified);
+                    break;
+                case kin::EPairFormat::Csv:
+                    kin::AppendCsvPair(expected, source, target.fullPath, target.size,
+                                       target.modified);
+                    break;
+                }
+            }
+        }
+        writer.Flush();
+        QCOMPARE(writer.WriteError(), 0);
+        QVERIFY(writer.LinesMemory() > 0);
+    }
+    QVERIFY(expected.size() > 2 * kin::CPairWriter::kFlushBytes);
+    QFile back(file.fileName());
+    QVERIFY(back.open(QIODevice::ReadOnly));
+    const QByteArray written = back.readAll();
+    QCOMPARE(std::size_t(written.size()), expected.size());
+    QVERIFY(written == QByteArray::fromStdString(expected));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -1,4 +1,5 @@
 #include "BlockCompare.h"
+#include "ContentCache.h"
 #include "DeepChain.h"
 #include "FileReader.h"
 #include "FolderEntries.h"
@@ -288,6 +289,8 @@ private Q_SLOTS:
     void keysOnSeveralThreadsChainAsOne_data();
     void keysOnSeveralThreadsChainAsOne();
     void smallTreeIsListedWithoutHelpers();
+    void repeatedRunsAgreeWithThePlainWalk_data();
+    void repeatedRunsAgreeWithThePlainWalk();
 
 private:
     CTestTree m_tree;
@@ -1128,6 +1131,50 @@ void TestEngine::smallTreeIsListedWithoutHelpers()
         else
             QCOMPARE(most, before);
     }
+}
+
+void TestEngine::repeatedRunsAgreeWithThePlainWalk_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("threads");
+    for (const int threads : {1, 4}) {
+        const std::string suffix = " threads " + std::to_string(threads);
+        QTest::newRow(("size" + suffix).c_str()) << 4 << threads;
+        QTest::newRow(("content" + suffix).c_str()) << 32 << threads;
+        QTest::newRow(("size content" + suffix).c_str()) << 36 << threads;
+        QTest::newRow(("size modified" + suffix).c_str()) << 20 << threads;
+    }
+}
+
+// Sources of one size and first block but of different contents, again and
+// again, against long runs of candidates like them: a source repeats the matches of an
+// earlier one of its size and class, never those of another class, and the
+// source file listed among the targets is still met as itself.
+void TestEngine::repeatedRunsAgreeWithThePlainWalk()
+{
+    QFETCH(int, mask);
+    QFETCH(int, threads);
+    CTestTree tree;
+    // Two contents that share their size and first block.
+    const std::string block(CContentCache::kPrefixSize + 100, 'k');
+    const std::string contents[] = {"", block + "1", block + "2", ""};
+    for (int i = 0; i < 2400; ++i)
+        tree.File("t/d" + std::to_string(i % 3) + "/f" + std::to_string(i), contents[i % 4]);
+    for (int i = 0; i < 14; ++i)
+        tree.File("s/" + std::to_string(i), contents[(i * 3 + i / 4) % 4]);
+    tree.File("t/item", contents[1]);
+    COptionSet options;
+    options.size = (mask & 4) != 0;
+    options.modified = (mask & 16) != 0;
+    options.content = (mask & 32) != 0;
+    const std::vector<std::string> source = {tree.Path("s"), tree.Path("t/item")};
+    const std::vector<std::string> target = {tree.Path("t"), tree.Path("s/5"), tree.Path("t/d1")};
+
+    const PairList expected = CReferenceWalk(options).Run(source, target);
+    const PairList found = RunEngine(options, source, target, nullptr, threads, true);
+    QVERIFY(expected.size() > 10000);
+    QCOMPARE(found.size(), expected.size());
+    QVERIFY(found == expected);
 }
 
 QTEST_GUILESS_MAIN(TestEngine)

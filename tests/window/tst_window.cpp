@@ -243,8 +243,10 @@ constexpr int kFlatCount = 2000;
 void MakeFlatFiles(CTestTree& tree, const char* folder)
 {
     tree.Folder(folder);
-    for (int i = 0; i < kFlatCount; ++i)
+    for (int i = 0; i < kFlatCount; ++i) {
         tree.File(std::string(folder) + "/f" + std::to_string(i));
+        tree.SetModified(std::string(folder) + "/f" + std::to_string(i), 1700000000);
+    }
 }
 
 } // namespace
@@ -358,8 +360,11 @@ void TestWindow::quitDuringRun()
         treeCtrl.SetCheck(treeCtrl.RootItem(volumes[side == kin::ESide::Source ? 0 : 1].mountPath),
                           true);
     }
-    // Every file pairs with every other: a run of millions of pairs.
+    // Every file pairs with every other: a run of millions of pairs, each
+    // decided on its own (with the times compared no source repeats an
+    // earlier one's answers, which would be through too soon).
     frame.Run().Options().size = 1;
+    frame.Run().Options().modified = 1;
     frame.UpdateCommandStates();
 
     CModalAnswerer answerer;
