@@ -175,8 +175,8 @@ CPairWriter::SLine CPairWriter::LineOf(const ITargetCatalog& catalog, std::uint3
         const std::size_t entry = 8 + ((length + 7) & ~std::size_t(7));
         if (at + entry + kShort <= m_linesLimit) {
             if (m_lines.capacity() < at + entry + kShort)
-                m_lines.reserve(std::min(m_linesLimit, std::max<std::size_t>(
-                                                           2 * m_lines.capacity(), 1 << 16)));
+                m_lines.reserve(
+                    std::min(m_linesLimit, std::max<std::size_t>(2 * m_lines.capacity(), 1 << 16)));
             m_lines.resize(at + entry + kShort);
             char* bytes = m_lines.data() + at;
             StoreWord(bytes, static_cast<std::uint32_t>(length));

@@ -285,8 +285,8 @@ void CSearchRun::CImpl::VisitInStretches(std::span<const std::uint32_t> ids)
     const std::size_t n = ids.size();
     // Without names, times or the file itself among the candidates, a pair's
     // answer depends on the source's size and class alone.
-    const bool memos = m_selfFree && m_source.inode != 0 && !names && !m_options.created &&
-                       !m_options.modified;
+    const bool memos =
+        m_selfFree && m_source.inode != 0 && !names && !m_options.created && !m_options.modified;
     SStretchMemo* recording = nullptr;
     std::size_t i = 0;
     while (i < n) {
@@ -332,7 +332,8 @@ void CSearchRun::CImpl::VisitInStretches(std::span<const std::uint32_t> ids)
             } else {
                 recording->matched.insert(recording->matched.end(), m_matched.begin(),
                                           m_matched.end());
-                recording->matchedPerStretch.push_back(static_cast<std::uint32_t>(m_matched.size()));
+                recording->matchedPerStretch.push_back(
+                    static_cast<std::uint32_t>(m_matched.size()));
                 recording->folderFile.push_back(folderFile ? 1 : 0);
             }
         }
@@ -345,7 +346,7 @@ void CSearchRun::CImpl::VisitInStretches(std::span<const std::uint32_t> ids)
     // A pump may have taken in what a worker read: the memo holds only if no
     // class changed meanwhile.
     if (recording && (!m_options.content || (recording->generation == m_content.ClassGeneration() &&
-                                              recording->sourceClass == m_content.SourceClass())))
+                                             recording->sourceClass == m_content.SourceClass())))
         recording->complete = true;
 }
 

@@ -144,8 +144,7 @@ private:
     bool Replay(const SStretchMemo& memo, std::span<const std::uint32_t> ids);
     // Finishes one stretch [.., end) of a visit: its matches recorded, the
     // last target shown, the host pumped; false when interrupted.
-    bool EndStretch(std::span<const std::uint32_t> matched, std::uint32_t lastId,
-                    bool folderFile);
+    bool EndStretch(std::span<const std::uint32_t> matched, std::uint32_t lastId, bool folderFile);
     // The candidates and, merged in id order, the target entries of the
     // source file itself that they lack (its facts may have changed since
     // the target set was listed).

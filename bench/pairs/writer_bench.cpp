@@ -27,8 +27,8 @@ public:
     }
     std::string FullPath(std::uint32_t id) const override
     {
-        return "/tmp/kin-bench/manysmall-1000000-512M/target/d" + std::to_string(id / 800) +
-               "/d" + std::to_string(id / 8 % 100) + "/f" + std::to_string(id);
+        return "/tmp/kin-bench/manysmall-1000000-512M/target/d" + std::to_string(id / 800) + "/d" +
+               std::to_string(id / 8 % 100) + "/f" + std::to_string(id);
     }
 
 private:

@@ -733,9 +733,9 @@ void TestCli::writerKeepsEveryRecordExact()
     QFETCH(int, format);
     const auto form = static_cast<kin::EPairFormat>(format);
     CVectorCatalog catalog;
-    const std::vector<std::string> names = {"plain.txt",  "with \"quote\", comma", "tab\there",
-                                            "line\nfeed", "caf\xe9",                  "",
-                                            "\xc3\xa4",   "a\rb"};
+    const std::vector<std::string> names = {
+        "plain.txt", "with \"quote\", comma", "tab\there", "line\nfeed", "caf\xe9", "", "\xc3\xa4",
+        "a\rb"};
     for (int i = 0; i < 300; ++i) {
         kin::CFileRecord record;
         record.fullPath = "/t/" + std::to_string(i % 17) + "/" +
@@ -759,8 +759,8 @@ void TestCli::writerKeepsEveryRecordExact()
         for (std::uint32_t id = 0; id < catalog.Count(); ++id)
             ids.push_back(id);
         for (int round = 0; round < 120; ++round) {
-            const std::string& source = round % 6 == 2 ? longSource
-                                                       : sources[std::size_t(round) % sources.size()];
+            const std::string& source =
+                round % 6 == 2 ? longSource : sources[std::size_t(round) % sources.size()];
             writer.SetSource(source);
             // Whole runs, single pairs and runs that start inside others.
             const std::size_t from = std::size_t(round * 7) % ids.size();
