@@ -138,8 +138,12 @@ void SendDrop(QWidget* viewport, const std::string& path, bool* enterAccepted, b
 void MakeFlatFiles(CTestTree& tree, const char* folder, int count)
 {
     tree.Folder(folder);
-    for (int i = 0; i < count; ++i)
+    // One time for all: with Size and Modified every pair is decided on its
+    // own, as no source repeats an earlier one's answers.
+    for (int i = 0; i < count; ++i) {
         tree.File(std::string(folder) + "/f" + std::to_string(i));
+        tree.SetModified(std::string(folder) + "/f" + std::to_string(i), 1700000000);
+    }
 }
 
 // A store of `count` pairs with long paths, without a run: source i matches
@@ -738,7 +742,8 @@ void TestDesktopActions::exportFollowsTheListsNotTheStore()
 
 void TestDesktopActions::duringRunNothingIsTaken()
 {
-    // Enough pairs for the run to last past its first pumps however fast it is.
+    // Enough pairs, each decided on its own, for the run to last past its
+    // first pumps however fast it is.
     CTestTree tree;
     MakeFlatFiles(tree, "src", 2000);
     MakeFlatFiles(tree, "tgt", 2000);
@@ -746,6 +751,7 @@ void TestDesktopActions::duringRunNothingIsTaken()
     CWindowDriver w(tree);
     w.CheckBoth();
     w.Tick(COptionBar::Size);
+    w.Tick(COptionBar::Modified);
 
     CModalAnswerer answerer;
     answerer.Queue(QMessageBox::Yes);
