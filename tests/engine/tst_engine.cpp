@@ -106,6 +106,20 @@ PairList PairsOf(const CSearchRun& run)
     return pairs;
 }
 
+// The options a test row names by bits: 1 name, 2 extension, 4 size,
+// 8 created, 16 modified, 32 content.
+COptionSet OptionsOf(int mask)
+{
+    COptionSet options;
+    options.name = (mask & 1) != 0;
+    options.extension = (mask & 2) != 0;
+    options.size = (mask & 4) != 0;
+    options.created = (mask & 8) != 0;
+    options.modified = (mask & 16) != 0;
+    options.content = (mask & 32) != 0;
+    return options;
+}
+
 // A host pumped only between stretches of candidates, as kin-search is.
 class CStretchHost final : public CNullHost
 {
@@ -340,13 +354,7 @@ void TestEngine::sameAsPlainWalk()
     QFETCH(int, mask);
     QFETCH(int, threads);
     QFETCH(bool, stretches);
-    COptionSet options;
-    options.name = (mask & 1) != 0;
-    options.extension = (mask & 2) != 0;
-    options.size = (mask & 4) != 0;
-    options.created = (mask & 8) != 0;
-    options.modified = (mask & 16) != 0;
-    options.content = (mask & 32) != 0;
+    const COptionSet options = OptionsOf(mask);
 
     const PairList expected = CReferenceWalk(options).Run(m_source, m_target);
     const PairList found = RunEngine(options, m_source, m_target, nullptr, threads, stretches);
@@ -1050,12 +1058,7 @@ void TestEngine::keysOnSeveralThreadsChainAsOne_data()
 void TestEngine::keysOnSeveralThreadsChainAsOne()
 {
     QFETCH(int, mask);
-    COptionSet options;
-    options.name = (mask & 1) != 0;
-    options.extension = (mask & 2) != 0;
-    options.size = (mask & 4) != 0;
-    options.created = (mask & 8) != 0;
-    options.modified = (mask & 16) != 0;
+    const COptionSet options = OptionsOf(mask);
     constexpr std::uint32_t kFiles = 100000;
     static const char* const kNames[] = {
         "a.txt", "A.TXT", "b.dat", "\xc3\x84rger.txt", "\xc3\xa4RGER.TXT", "\xff.bin", "c"};
