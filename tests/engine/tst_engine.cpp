@@ -1161,15 +1161,18 @@ void TestEngine::repeatedRunsAgreeWithThePlainWalk()
     // Two contents that share their size and first block.
     const std::string block(CContentCache::kPrefixSize + 100, 'k');
     const std::string contents[] = {"", block + "1", block + "2", ""};
+    // One time for all, so that the rows with Modified pair as many files
+    // however slowly the tree is made.
+    const auto file = [&tree](const std::string& relative, const std::string& bytes) {
+        tree.File(relative, bytes);
+        tree.SetModified(relative, 1700000000);
+    };
     for (int i = 0; i < 2400; ++i)
-        tree.File("t/d" + std::to_string(i % 3) + "/f" + std::to_string(i), contents[i % 4]);
+        file("t/d" + std::to_string(i % 3) + "/f" + std::to_string(i), contents[i % 4]);
     for (int i = 0; i < 14; ++i)
-        tree.File("s/" + std::to_string(i), contents[(i * 3 + i / 4) % 4]);
-    tree.File("t/item", contents[1]);
-    COptionSet options;
-    options.size = (mask & 4) != 0;
-    options.modified = (mask & 16) != 0;
-    options.content = (mask & 32) != 0;
+        file("s/" + std::to_string(i), contents[(i * 3 + i / 4) % 4]);
+    file("t/item", contents[1]);
+    const COptionSet options = OptionsOf(mask);
     const std::vector<std::string> source = {tree.Path("s"), tree.Path("t/item")};
     const std::vector<std::string> target = {tree.Path("t"), tree.Path("s/5"), tree.Path("t/d1")};
 
