@@ -198,14 +198,18 @@ constexpr std::size_t kMemos = 4;
 
 } // namespace
 
+bool CSearchRun::CImpl::StillHolds(const SStretchMemo& memo) const
+{
+    return !m_options.content || (memo.sourceClass == m_content.SourceClass() &&
+                                  memo.generation == m_content.ClassGeneration());
+}
+
 CSearchRun::CImpl::SStretchMemo* CSearchRun::CImpl::FindMemo(std::span<const std::uint32_t> ids,
                                                              std::size_t from)
 {
     for (SStretchMemo& memo : m_memos) {
         if (memo.complete && memo.ids == ids.data() && memo.count == ids.size() &&
-            memo.from == from && memo.size == m_source.size &&
-            (!m_options.content || (memo.sourceClass == m_content.SourceClass() &&
-                                    memo.generation == m_content.ClassGeneration())))
+            memo.from == from && memo.size == m_source.size && StillHolds(memo))
             return &memo;
     }
     return nullptr;
@@ -345,8 +349,7 @@ void CSearchRun::CImpl::VisitInStretches(std::span<const std::uint32_t> ids)
     }
     // A pump may have taken in what a worker read: the memo holds only if no
     // class changed meanwhile.
-    if (recording && (!m_options.content || (recording->generation == m_content.ClassGeneration() &&
-                                             recording->sourceClass == m_content.SourceClass())))
+    if (recording && StillHolds(*recording))
         recording->complete = true;
 }
 

@@ -138,6 +138,9 @@ private:
         std::vector<std::uint32_t> matchedPerStretch;
         std::vector<std::uint8_t> folderFile; // a stretch held a file of a folder
     };
+    // Under Content, the source is in the memo's class and no target has
+    // left a class since it was recorded.
+    bool StillHolds(const SStretchMemo& memo) const;
     SStretchMemo* FindMemo(std::span<const std::uint32_t> ids, std::size_t from);
     SStretchMemo& StartMemo(std::span<const std::uint32_t> ids, std::size_t from);
     // Repeats a memo's records, shows and pumps; false when it was interrupted.

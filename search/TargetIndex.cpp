@@ -221,29 +221,25 @@ bool CTargetIndex::KeysOfAll(std::vector<std::uint64_t>& keys, const std::functi
     constexpr std::uint32_t kStretch = 4096;
     std::atomic<std::uint32_t> next{0};
     std::atomic<bool> stop{false};
-    const auto work = [&] {
-        while (!stop.load(std::memory_order_relaxed)) {
-            const std::uint32_t begin = next.fetch_add(kStretch, std::memory_order_relaxed);
-            if (begin >= m_count)
-                return;
-            const std::uint32_t end = std::min(m_count, begin + kStretch);
-            for (std::uint32_t id = begin; id < end; ++id)
-                keys[id] = keyOf(id);
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (int i = 1; i < threads; ++i)
-        helpers.emplace_back(work);
-    bool goOn = true;
-    while (goOn && next.load(std::memory_order_relaxed) < m_count) {
+    // Keys the next stretch; false once none is left.
+    const auto takeStretch = [&] {
         const std::uint32_t begin = next.fetch_add(kStretch, std::memory_order_relaxed);
         if (begin >= m_count)
-            break;
+            return false;
         const std::uint32_t end = std::min(m_count, begin + kStretch);
         for (std::uint32_t id = begin; id < end; ++id)
             keys[id] = keyOf(id);
+        return true;
+    };
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < threads; ++i)
+        helpers.emplace_back([&] {
+            while (!stop.load(std::memory_order_relaxed) && takeStretch()) {
+            }
+        });
+    bool goOn = true;
+    while (goOn && takeStretch())
         goOn = !tick || tick();
-    }
     stop = !goOn;
     for (std::thread& helper : helpers)
         helper.join();
