@@ -1081,9 +1081,11 @@ void TestEngine::keysOnSeveralThreadsChainAsOne()
         options, [] { return true; }, 1));
     QVERIFY(indices[1].BuildKeys(
         options, [] { return true; }, 4));
+    // Stopped at the caller's first tick, long before the helpers could
+    // have keyed every stretch.
     int ticks = 0;
     QVERIFY(!indices[2].BuildKeys(
-        options, [&] { return ++ticks < 3; }, 4));
+        options, [&] { return ++ticks < 1; }, 4));
     std::size_t chained = 0;
     CFileRecord record;
     for (std::uint32_t id = 0; id < kFiles; id += 97) {
