@@ -237,9 +237,11 @@ bool CTargetIndex::KeysOfAll(std::vector<std::uint64_t>& keys, const std::functi
             while (!stop.load(std::memory_order_relaxed) && takeStretch()) {
             }
         });
+    // Asked before each of its stretches, so that a stop is heard even when
+    // the helpers leave the caller nothing to key.
     bool goOn = true;
-    while (goOn && takeStretch())
-        goOn = !tick || tick();
+    while ((goOn = !tick || tick()) && takeStretch()) {
+    }
     stop = !goOn;
     for (std::thread& helper : helpers)
         helper.join();
