@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -101,14 +102,16 @@ bool CFileReader::Adopt(int fd)
     return true;
 }
 
-ssize_t CFileReader::ReadFully(void* buffer, std::size_t size, std::int64_t offset)
+ssize_t CFileReader::ReadFully(void* buffer, std::size_t size, std::int64_t offset,
+                               std::size_t piece)
 {
     std::size_t done = 0;
     auto* out = static_cast<char*>(buffer);
     while (done < size) {
+        const std::size_t want = piece == 0 ? size - done : std::min(piece, size - done);
         const ssize_t n = offset < 0
-                              ? ::read(m_fd, out + done, size - done)
-                              : ::pread(m_fd, out + done, size - done,
+                              ? ::read(m_fd, out + done, want)
+                              : ::pread(m_fd, out + done, want,
                                         static_cast<off_t>(offset) + static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR)
@@ -123,14 +126,15 @@ ssize_t CFileReader::ReadFully(void* buffer, std::size_t size, std::int64_t offs
     return static_cast<ssize_t>(done);
 }
 
-ssize_t CFileReader::Read(void* buffer, std::size_t size)
+ssize_t CFileReader::Read(void* buffer, std::size_t size, std::size_t piece)
 {
-    return ReadFully(buffer, size, -1);
+    return ReadFully(buffer, size, -1, piece);
 }
 
-ssize_t CFileReader::ReadAt(void* buffer, std::size_t size, std::uint64_t offset)
+ssize_t CFileReader::ReadAt(void* buffer, std::size_t size, std::uint64_t offset,
+                            std::size_t piece)
 {
-    return ReadFully(buffer, size, static_cast<std::int64_t>(offset));
+    return ReadFully(buffer, size, static_cast<std::int64_t>(offset), piece);
 }
 
 void CFileReader::Close()

@@ -41,10 +41,12 @@ public:
     const SFileFacts& Facts() const { return m_facts; }
 
     // Reads up to `size` bytes, retrying short reads; returns the count, 0 at
-    // the end, -1 on a read error.
-    ssize_t Read(void* buffer, std::size_t size);
+    // the end, -1 on a read error. With `piece`, no single read asks for
+    // more than that: a file read from a disk in small reads keeps the
+    // kernel's read-ahead going while the bytes already read are used.
+    ssize_t Read(void* buffer, std::size_t size, std::size_t piece = 0);
     // Reads at an offset without moving the file position.
-    ssize_t ReadAt(void* buffer, std::size_t size, std::uint64_t offset);
+    ssize_t ReadAt(void* buffer, std::size_t size, std::uint64_t offset, std::size_t piece = 0);
 
     void Close();
 
@@ -52,7 +54,7 @@ private:
     bool Adopt(int fd);
     // Reads until `size` bytes or the end; `offset` < 0 reads from the file
     // position, otherwise at that offset without moving it.
-    ssize_t ReadFully(void* buffer, std::size_t size, std::int64_t offset);
+    ssize_t ReadFully(void* buffer, std::size_t size, std::int64_t offset, std::size_t piece);
 
     int m_fd = -1;
     int m_error = 0;

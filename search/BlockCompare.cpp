@@ -63,18 +63,26 @@ struct SCacheStat
     std::uint64_t recentlyEvicted;
 };
 
+// Whether the cache holds every page of the range; -1 when it cannot be asked.
+int CacheStatHolds(int fd, std::uint64_t offset, std::uint64_t length)
+{
+    static const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    SCacheRange range{offset, length};
+    SCacheStat stat{};
+    if (::syscall(__NR_cachestat, fd, &range, &stat, 0) != 0)
+        return -1;
+    const std::uint64_t first = offset / page;
+    const std::uint64_t end = (offset + length + page - 1) / page;
+    return stat.cached >= end - first ? 1 : 0;
+}
+
 bool CacheHolds(int fd, std::uint64_t offset, std::uint64_t length)
 {
     if (length == 0)
         return true;
-    static const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-    SCacheRange range{offset, length};
-    SCacheStat stat{};
-    if (::syscall(__NR_cachestat, fd, &range, &stat, 0) == 0) {
-        const std::uint64_t first = offset / page;
-        const std::uint64_t end = (offset + length + page - 1) / page;
-        return stat.cached >= end - first;
-    }
+    const int held = CacheStatHolds(fd, offset, length);
+    if (held >= 0)
+        return held == 1;
     // Without the call, a read from the cache alone of a piece past the
     // first block (which the first-block digest may have brought in alone).
     // A miss there starts the read-ahead only of bytes the caller reads next.
@@ -114,6 +122,15 @@ CBlockCompare::~CBlockCompare()
     m_start.notify_all();
     for (std::thread& thread : m_threads)
         thread.join();
+}
+
+std::size_t CBlockCompare::ReadPiece(int fd, std::uint64_t offset, std::uint64_t size)
+{
+    // A block of one piece is not asked about. Without the call, reads stay
+    // whole: a probe read could itself start the disk's read-ahead at the
+    // wrong size.
+    const std::uint64_t length = std::min<std::uint64_t>(kBlockSize, size - std::min(size, offset));
+    return length > kDiskPiece && CacheStatHolds(fd, offset, length) == 0 ? kDiskPiece : 0;
 }
 
 XXH128_hash_t CBlockCompare::Whole(const std::vector<XXH128_hash_t>& blocks)
@@ -166,6 +183,7 @@ bool CBlockCompare::Run(SFile& a, SFile* b, std::uint64_t size, const std::funct
     // the helpers read is handed back to it.
     if (share && m_cachedOnly)
         share = m_cache.holds(a.fd, 0, size) && (!b || m_cache.holds(b->fd, 0, size));
+    m_callerPiece = m_cachedOnly && !share ? kDiskPiece : kPiece;
     if (share) {
         {
             const std::lock_guard lock(m_mutex);
@@ -188,7 +206,8 @@ bool CBlockCompare::Run(SFile& a, SFile* b, std::uint64_t size, const std::funct
     return !m_abandoned;
 }
 
-CBlockCompare::EBlock CBlockCompare::Take(SBuffers& buffers, std::size_t block, bool cached)
+CBlockCompare::EBlock CBlockCompare::Take(SBuffers& buffers, std::size_t block, bool cached,
+                                          std::size_t pieceSize)
 {
     if (!buffers.a) {
         buffers.a = std::make_unique_for_overwrite<char[]>(kPiece);
@@ -205,7 +224,7 @@ CBlockCompare::EBlock CBlockCompare::Take(SBuffers& buffers, std::size_t block, 
         // Settled elsewhere meanwhile: the rest is not read.
         if (m_abandoned || m_failed || m_differ)
             return EBlock::Failed;
-        const std::size_t piece = std::min(kPiece, length - done);
+        const std::size_t piece = std::min(pieceSize, length - done);
         const std::uint64_t at = offset + done;
         if (cached) {
             // Whatever the cache does not give in full, the caller reads
@@ -286,7 +305,8 @@ void CBlockCompare::Share(SBuffers& buffers, bool caller, const std::function<bo
                 return;
             continue;
         }
-        const EBlock taken = Take(buffers, block, !caller && m_cachedOnly);
+        const EBlock taken =
+            Take(buffers, block, !caller && m_cachedOnly, caller ? m_callerPiece : kPiece);
         if (taken == EBlock::Miss) {
             // This helper is done: the blocks after it are likely not held either.
             const std::lock_guard lock(m_mutex);

@@ -68,6 +68,12 @@ public:
     void SetCache(SCache cache) { m_cache = std::move(cache); }
     static SCache SystemCache();
 
+    // The largest single read a thread reading alone makes of the block at
+    // `offset` of a file of `size` bytes: 0 (all at once) when the page
+    // cache holds it or cannot be asked, kDiskPiece when it comes from the
+    // disk.
+    static std::size_t ReadPiece(int fd, std::uint64_t offset, std::uint64_t size);
+
     // The digest of a whole file from its blocks' digests.
     static XXH128_hash_t Whole(const std::vector<XXH128_hash_t>& blocks);
     // One block's part in that digest: how a reader going block after block
@@ -81,6 +87,11 @@ private:
     // processor's cache when they are digested and compared, and each
     // thread's buffers stay small.
     static constexpr std::size_t kPiece = 128 * 1024;
+    // The disk's one reader reads smaller pieces: the kernel then asks the
+    // disk for the next stretch while the current one is still arriving,
+    // where a larger read waits for all of it first (measured cold on
+    // bigfiles: 16 KiB pieces about 1.8 GB/s, 1 MiB about 1 GB/s).
+    static constexpr std::size_t kDiskPiece = 16 * 1024;
     struct SBuffers
     {
         std::unique_ptr<char[]> a;
@@ -94,9 +105,9 @@ private:
         Failed, // a read failed, a file ended early, the two differ, or
                 // the run was settled elsewhere
     };
-    // Reads block `block` piece by piece, digests and compares it; with
-    // `cached`, from the page cache alone.
-    EBlock Take(SBuffers& buffers, std::size_t block, bool cached);
+    // Reads block `block` in pieces of `piece` bytes (at most kPiece),
+    // digests and compares it; with `cached`, from the page cache alone.
+    EBlock Take(SBuffers& buffers, std::size_t block, bool cached, std::size_t piece);
     // Takes blocks until none is left or the run is abandoned; the caller
     // also takes the blocks handed back, until every helper is done.
     void Share(SBuffers& buffers, bool caller, const std::function<bool()>* tick);
@@ -123,6 +134,7 @@ private:
     SFile* m_b = nullptr;
     std::uint64_t m_size = 0;
     std::size_t m_blockCount = 0;
+    std::size_t m_callerPiece = kPiece; // the caller's reads
     std::atomic<std::size_t> m_next{0};
     std::atomic<bool> m_abandoned{false};
     std::atomic<bool> m_differ{false};

@@ -262,9 +262,10 @@ private:
     // The same for a large pair, its blocks shared out among threads.
     int CompareShared(FileRef refA, CFileReader& readerA, FileRef refB, CFileReader& readerB);
     // After a difference in blocks `held` bytes long (still in the buffers,
-    // not yet hashed), reads both files to the end for their digests.
+    // not yet hashed) that follow `before` bytes found equal, reads both
+    // files to the end for their digests.
     void FinishDigests(FileRef refA, CFileReader& readerA, FileRef refB, CFileReader& readerB,
-                       std::size_t held);
+                       std::uint64_t before, std::size_t held);
     // The reader of a file of this size by several threads; null when it is
     // read by the walk's thread alone.
     CBlockCompare* SharedReader(std::uint64_t size);

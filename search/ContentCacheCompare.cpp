@@ -81,8 +81,10 @@ int CContentCache::CompareBytes(FileRef refA, FileRef refB)
     XXH3_128bits_reset(hash);
     std::uint64_t total = 0;
     for (;;) {
-        const ssize_t n = readerA.Read(blockA, kBlockSize);
-        const ssize_t m = readerB.Read(blockB, kBlockSize);
+        const ssize_t n = readerA.Read(
+            blockA, kBlockSize, CBlockCompare::ReadPiece(readerA.Fd(), total, a.size));
+        const ssize_t m = readerB.Read(
+            blockB, kBlockSize, CBlockCompare::ReadPiece(readerB.Fd(), total, b.size));
         if (n < 0) {
             ReportFailure(readerA, refA);
             MarkFailed(refA);
@@ -103,7 +105,7 @@ int CContentCache::CompareBytes(FileRef refA, FileRef refB)
             // whole rereads once a third file of the group turns up.
             const std::uint64_t seen = total + static_cast<std::uint64_t>(n);
             if (a.size - std::min(a.size, seen) <= seen)
-                FinishDigests(refA, readerA, refB, readerB, static_cast<std::size_t>(n));
+                FinishDigests(refA, readerA, refB, readerB, total, static_cast<std::size_t>(n));
             return 0;
         }
         CBlockCompare::AddBlock(hash, blockA, static_cast<std::size_t>(n));
@@ -170,7 +172,7 @@ int CContentCache::CompareShared(FileRef refA, CFileReader& readerA, FileRef ref
 }
 
 void CContentCache::FinishDigests(FileRef refA, CFileReader& readerA, FileRef refB,
-                                  CFileReader& readerB, std::size_t held)
+                                  CFileReader& readerB, std::uint64_t before, std::size_t held)
 {
     const SState& a = State(refA);
     const SState& b = State(refB);
@@ -181,7 +183,8 @@ void CContentCache::FinishDigests(FileRef refA, CFileReader& readerA, FileRef re
     XXH3_state_t* const hashA = m_hash.get();
     XXH3_state_t* const hashB = m_hashB.get();
     XXH3_copyState(hashB, hashA);
-    std::uint64_t total = 0;
+    // The digests so far cover the bytes before the held blocks.
+    std::uint64_t total = before;
     std::size_t n = held;
     std::size_t m = held;
     do {
@@ -190,8 +193,10 @@ void CContentCache::FinishDigests(FileRef refA, CFileReader& readerA, FileRef re
         total += n;
         if (m_tick && !m_tick())
             return;
-        const ssize_t gotA = readerA.Read(m_blockA.get(), kBlockSize);
-        const ssize_t gotB = readerB.Read(m_blockB.get(), kBlockSize);
+        const ssize_t gotA = readerA.Read(
+            m_blockA.get(), kBlockSize, CBlockCompare::ReadPiece(readerA.Fd(), total, a.size));
+        const ssize_t gotB = readerB.Read(
+            m_blockB.get(), kBlockSize, CBlockCompare::ReadPiece(readerB.Fd(), total, b.size));
         if (gotA < 0 || gotB != gotA)
             return;
         n = static_cast<std::size_t>(gotA);

@@ -295,6 +295,8 @@ private Q_SLOTS:
     void listingThreadsChangeNothingSeen();
     void walkerSkipsLinksAndPseudoFileSystems();
     void readAheadHandsOverWhatItRead_data();
+    void nearCopiesFromTheDiskPairExactly_data();
+    void nearCopiesFromTheDiskPairExactly();
     void sharedReadingAgreesWithOneReader_data();
     void sharedReadingAgreesWithOneReader();
     void readAheadHandsOverWhatItRead();
@@ -1275,6 +1277,67 @@ void TestEngine::readAheadHandsOverWhatItRead()
     QVERIFY(!cancelled.Take(0, {}, abandoned));
 }
 
+void TestEngine::nearCopiesFromTheDiskPairExactly_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<bool>("evicted");
+    QTest::newRow("one thread, cached") << 1 << false;
+    QTest::newRow("one thread, from the disk") << 1 << true;
+    QTest::newRow("machine's threads, from the disk") << 0 << true;
+}
+
+// Near-copies that differ only in their last block, read whole: the digests
+// a differing comparison finishes on its way to the end are those of the
+// whole files, so the second source still finds its copy (a wrong digest
+// there keeps it out of the copy's class). The files are read in pieces
+// when they are not in the page cache.
+void TestEngine::nearCopiesFromTheDiskPairExactly()
+{
+    QFETCH(int, threads);
+    QFETCH(bool, evicted);
+    CTestTree tree;
+    const auto bodyOf = [](std::size_t size, unsigned seed) {
+        std::string body(size, '\0');
+        for (std::size_t at = 0; at < size; ++at)
+            body[at] = static_cast<char>(((at + seed) * 2654435761u) >> 11);
+        return body;
+    };
+    constexpr std::size_t kBlock = CContentCache::kBlockSize;
+    // Below the size whose tails are compared first, and above it.
+    const std::string small = bodyOf(3 * kBlock + 123, 1);
+    std::string smallNear = small;
+    smallNear.back() ^= 1;
+    const std::string large = bodyOf(CContentCache::kTailFrom + kBlock / 3, 2);
+    std::string largeNear = large;
+    largeNear[large.size() / 2] ^= 1;
+    tree.File("s/a1", small);
+    tree.File("s/a2", small);
+    tree.File("s/b1", large);
+    tree.File("s/b2", large);
+    tree.File("t/a-near", smallNear);
+    tree.File("t/a-copy", small);
+    tree.File("t/b-near", largeNear);
+    tree.File("t/b-copy", large);
+    tree.File("t/b-shorter", large.substr(0, large.size() - 1) + "x");
+    if (evicted) {
+        for (const char* name : {"s/a1", "s/a2", "s/b1", "s/b2", "t/a-near", "t/a-copy",
+                                 "t/b-near", "t/b-copy", "t/b-shorter"}) {
+            const int fd = ::open(tree.Path(name).c_str(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(fd >= 0);
+            ::fdatasync(fd);
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            ::close(fd);
+        }
+    }
+    COptionSet options;
+    options.content = 1;
+    const PairList found =
+        RunEngine(options, {tree.Path("s")}, {tree.Path("t")}, nullptr, threads);
+    const PairList expected = CReferenceWalk(options).Run({tree.Path("s")}, {tree.Path("t")});
+    QCOMPARE(expected.size(), std::size_t(4));
+    QCOMPARE(found, expected);
+}
+
 void TestEngine::sharedReadingAgreesWithOneReader_data()
 {
     QTest::addColumn<qint64>("size");
@@ -1309,6 +1372,10 @@ void TestEngine::sharedReadingAgreesWithOneReader_data()
         << 6 * kBlock << qint64(-1) << 5 * kBlock + 5 << 3 << QByteArray("part");
     QTest::newRow("seeking disk, nothing cached")
         << 5 * kBlock + 77 << qint64(-1) << 5 * kBlock + 77 << 3 << QByteArray("none");
+    QTest::newRow("seeking disk, nothing cached, differ in the last byte")
+        << 5 * kBlock + 77 << 5 * kBlock + 76 << 5 * kBlock + 77 << 3 << QByteArray("none");
+    QTest::newRow("seeking disk, nothing cached, copy shorter than said")
+        << 5 * kBlock + 77 << qint64(-1) << 4 * kBlock + 5000 << 3 << QByteArray("none");
 }
 
 namespace {
