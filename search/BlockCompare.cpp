@@ -126,9 +126,12 @@ CBlockCompare::~CBlockCompare()
 
 std::size_t CBlockCompare::ReadPiece(int fd, std::uint64_t offset, std::uint64_t size)
 {
-    // A block of one piece is not asked about. Without the call, reads stay
-    // whole: a probe read could itself start the disk's read-ahead at the
-    // wrong size.
+    // A smaller file comes in one request or a few when read a block at a
+    // time, where small pieces would make the read-ahead grow to it step by
+    // step. Without the call, reads stay whole: a probe read could itself
+    // start the disk's read-ahead at the wrong size.
+    if (size < kStreamFrom)
+        return 0;
     const std::uint64_t length = std::min<std::uint64_t>(kBlockSize, size - std::min(size, offset));
     return length > kDiskPiece && CacheStatHolds(fd, offset, length) == 0 ? kDiskPiece : 0;
 }

@@ -70,8 +70,9 @@ public:
 
     // The largest single read a thread reading alone makes of the block at
     // `offset` of a file of `size` bytes: 0 (all at once) when the page
-    // cache holds it or cannot be asked, kDiskPiece when it comes from the
-    // disk.
+    // cache holds it or cannot be asked, or the file is below kStreamFrom;
+    // kDiskPiece when it comes from the disk.
+    static constexpr std::uint64_t kStreamFrom = 4 * kBlockSize;
     static std::size_t ReadPiece(int fd, std::uint64_t offset, std::uint64_t size);
 
     // The digest of a whole file from its blocks' digests.
