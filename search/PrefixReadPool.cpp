@@ -64,10 +64,10 @@ void CPrefixReadPool::Cancel()
 std::size_t CPrefixReadPool::MemoryUsed() const
 {
     // The slots, the small files' bytes waiting in them, and each worker's
-    // own first blocks and tail buffer.
+    // own first blocks.
     const std::lock_guard lock(m_mutex);
     return sizeof(*this) + m_jobs.capacity() * sizeof(SJob) + m_slots.size() * sizeof(SSlot) +
-           m_heldBytes + m_threads.size() * (kClaim * kPrefixSize + kTailPiece);
+           m_heldBytes + m_threads.size() * kClaim * kPrefixSize;
 }
 
 const CPrefixReadPool::SResult*
@@ -145,7 +145,6 @@ void CPrefixReadPool::Work()
     std::array<std::unique_ptr<char[]>, kClaim> exact;
     std::array<SResult, kClaim> results;
     std::array<bool, kClaim> read{};
-    std::unique_ptr<char[]> tail;
     std::string path;
     std::unique_lock lock(m_mutex);
     bool working = false;
@@ -177,7 +176,7 @@ void CPrefixReadPool::Work()
             path.clear();
             ListOf(job).AppendFullPath(job.id, path);
             SResult& result = results[position - first];
-            read[position - first] = ReadFor(position, path, buffer.get(), tail, result);
+            read[position - first] = ReadFor(position, path, buffer.get(), result);
             // Copied out at its own length, before the lock is taken: a
             // window of small files holds no more than their bytes.
             static const char kEmpty = 0;
@@ -212,10 +211,10 @@ void CPrefixReadPool::Work()
 }
 
 bool CPrefixReadPool::ReadFor(std::size_t position, const std::string& path, char* buffer,
-                              std::unique_ptr<char[]>& tail, SResult& result)
+                              SResult& result)
 {
     const SJob& job = m_jobs[position];
-    const ERead read = ReadOne(path, job, buffer, tail, result, m_oneDiskReader);
+    const ERead read = ReadOne(path, job, buffer, result, m_oneDiskReader);
     if (read != ERead::NotCached)
         return read == ERead::Read;
     {
@@ -230,7 +229,7 @@ bool CPrefixReadPool::ReadFor(std::size_t position, const std::string& path, cha
         if (m_quit || position < m_taken)
             return false;
     }
-    return ReadOne(path, job, buffer, tail, result, false) == ERead::Read;
+    return ReadOne(path, job, buffer, result, false) == ERead::Read;
 }
 
 void CPrefixReadPool::ReadFromDisk()
@@ -303,8 +302,8 @@ void CPrefixReadPool::ReadFromDisk()
 }
 
 CPrefixReadPool::ERead CPrefixReadPool::ReadOne(const std::string& path, const SJob& job,
-                                                char* buffer, std::unique_ptr<char[]>& tail,
-                                                SResult& result, bool cachedOnly) const
+                                                char* buffer, SResult& result,
+                                                bool cachedOnly) const
 {
     result = SResult{};
     CFileReader reader;
@@ -330,7 +329,7 @@ CPrefixReadPool::ERead CPrefixReadPool::ReadOne(const std::string& path, const S
     result.prefix = XXH3_128bits(buffer, want);
     result.length = want;
     if (result.facts.size >= kTailFrom)
-        ReadTail(reader, tail, result);
+        ReadTail(reader, buffer, result);
     if (result.facts.size <= kPrefixSize) {
         // Read whole: what was read must be the file as it was opened.
         SFileFacts after;
@@ -343,12 +342,8 @@ CPrefixReadPool::ERead CPrefixReadPool::ReadOne(const std::string& path, const S
     return ERead::Read;
 }
 
-void CPrefixReadPool::ReadTail(const CFileReader& reader, std::unique_ptr<char[]>& tail,
-                               SResult& result) const
+void CPrefixReadPool::ReadTail(const CFileReader& reader, char* buffer, SResult& result) const
 {
-    if (!tail)
-        tail = std::make_unique_for_overwrite<char[]>(kTailPiece);
-    char* const buffer = tail.get();
     XXH3_state_t* const hash = XXH3_createState();
     if (!hash)
         return;
@@ -357,7 +352,7 @@ void CPrefixReadPool::ReadTail(const CFileReader& reader, std::unique_ptr<char[]
     bool whole = true;
     for (std::uint64_t at = from; whole && at < result.facts.size;) {
         const auto want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(kTailPiece, result.facts.size - at));
+            static_cast<std::size_t>(std::min<std::uint64_t>(kPrefixSize, result.facts.size - at));
         ssize_t got;
         if (m_oneDiskReader) {
             // The disk keeps its one reader: a tail not in the cache is the walk's.

@@ -109,17 +109,13 @@ private:
     // One reading into `buffer`, from the page cache alone when `cachedOnly`.
     // The tail of a large file is read too, while the walk is elsewhere:
     // the walk asks for it the first time the file has a candidate.
-    // `tail` is the worker's buffer for tails, made on its first one.
-    ERead ReadOne(const std::string& path, const SJob& job, char* buffer,
-                  std::unique_ptr<char[]>& tail, SResult& result, bool cachedOnly) const;
-    // The tail's digest, read through `tail` piece by piece: pieces larger
-    // than a first block take fewer reads.
-    static constexpr std::size_t kTailPiece = 256 * 1024;
-    void ReadTail(const CFileReader& reader, std::unique_ptr<char[]>& tail, SResult& result) const;
+    ERead ReadOne(const std::string& path, const SJob& job, char* buffer, SResult& result,
+                  bool cachedOnly) const;
+    // The tail's digest, read through `buffer` piece by piece.
+    void ReadTail(const CFileReader& reader, char* buffer, SResult& result) const;
     const CTargetIndex& ListOf(const SJob& job) const { return job.second ? *m_second : m_first; }
     // A worker's reading: on a miss in the cache, it waits for the disk reader.
-    bool ReadFor(std::size_t position, const std::string& path, char* buffer,
-                 std::unique_ptr<char[]>& tail, SResult& result);
+    bool ReadFor(std::size_t position, const std::string& path, char* buffer, SResult& result);
 
     const CTargetIndex& m_first;
     const CTargetIndex* const m_second;
