@@ -292,6 +292,17 @@ void CSearchRun::CImpl::VisitInStretches(std::span<const std::uint32_t> ids)
     const bool memos =
         m_selfFree && m_source.inode != 0 && !names && !m_options.created && !m_options.modified;
     SStretchMemo* recording = nullptr;
+    // Most chains under names end before the prefetches below, made a
+    // distance ahead, would help: their first entries are all asked for at
+    // once, so the misses overlap, and then their names.
+    const std::size_t entriesFirst = std::min(n, 2 * kAhead);
+    for (std::size_t k = 0; k < entriesFirst; ++k)
+        m_index->PrefetchEntry(ids[k]);
+    if (names) {
+        const std::size_t namesFirst = std::min(n, kAhead);
+        for (std::size_t k = 0; k < namesFirst; ++k)
+            m_index->PrefetchName(ids[k]);
+    }
     std::size_t i = 0;
     while (i < n) {
         // Under Content a source not yet in a class meets a candidate that
