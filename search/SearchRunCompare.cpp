@@ -20,10 +20,14 @@ public:
 
 } // namespace
 
-void CSearchRun::CImpl::WalkSourceFolder(const std::string& path)
+void CSearchRun::CImpl::WalkSourceFolder(const std::string& path, std::size_t item)
 {
     if (Interrupted())
         return;
+    if (m_sourceWalk && item < m_sourceWalk->items.size() && m_sourceWalk->items[item].walked) {
+        ReplaySourceFolder(item);
+        return;
+    }
     // Folders are listed ahead, their files' facts with them, while this
     // thread compares: it still meets every file in the walk's order.
     m_walker.SetListingThreads(searchrun::ListingThreads(m_run.ThreadCount()),
@@ -44,6 +48,31 @@ void CSearchRun::CImpl::WalkSourceFolder(const std::string& path)
                       return !Interrupted();
                   });
     m_walker.SetListingThreads(0, {});
+}
+
+void CSearchRun::CImpl::ReplaySourceFolder(std::size_t item)
+{
+    // What the walk's own listing would hand on, in its order: a file whose
+    // facts could not be taken is reported in its place and passed over.
+    const SSourceWalk& kept = *m_sourceWalk;
+    const SSourceWalk::SItem& range = kept.items[item];
+    std::string path;
+    for (std::size_t i = range.begin; i < range.end; ++i) {
+        const SSourceWalk::SFile& file = kept.files[i];
+        path.clear();
+        m_sourceFolders.AppendChildPath(
+            file.folder, std::string_view(kept.names).substr(file.nameStart, file.nameLength),
+            path);
+        if (file.error != 0) {
+            Report(path, file.error, EUnreadKind::File);
+            continue;
+        }
+        LoadFileRecord(m_source, path, file.facts, {&m_sourceFolders, file.folder});
+        ProcessSource();
+        Pump();
+        if (Interrupted())
+            return;
+    }
 }
 
 void CSearchRun::CImpl::ProcessSource()

@@ -112,7 +112,10 @@ private:
     bool AcceptItem(const std::string& item, const SFileFacts& facts);
 
     void CountSet(const std::vector<std::string>& items, std::uint32_t& total, bool index);
-    void WalkSourceFolder(const std::string& path);
+    // The source's walk, from what its count met when it was kept (see
+    // SSourceWalk), else listed afresh. `item` is the set item's place.
+    void WalkSourceFolder(const std::string& path, std::size_t item);
+    void ReplaySourceFolder(std::size_t item);
     void ProcessSource();
     void CompareWithTargets();
     bool VisitTarget(std::uint32_t id);
@@ -172,6 +175,31 @@ private:
     // The source files as the count met them, when the content cache reads
     // ahead of the walk; before the cache for the same reason.
     std::unique_ptr<CTargetIndex> m_sourceList;
+    // The files of the source's folder items as its count met them, in the
+    // walk's order, with the facts and the errors the walk would meet: with
+    // helper threads the source is not listed a second time for the walk.
+    // Without Content only, which reads the files as the walk meets them.
+    struct SSourceWalk
+    {
+        struct SFile
+        {
+            SFileFacts facts;
+            std::uint64_t nameStart = 0;
+            std::uint32_t folder = 0; // in the run's source folders
+            std::uint32_t nameLength = 0;
+            int error = 0; // its facts could not be taken: reported in its place
+        };
+        struct SItem
+        {
+            bool walked = false; // listed as a folder by the count
+            std::size_t begin = 0;
+            std::size_t end = 0;
+        };
+        std::vector<SFile> files;
+        std::string names;
+        std::vector<SItem> items; // by the set item's place
+    };
+    std::unique_ptr<SSourceWalk> m_sourceWalk;
     CContentCache m_content;
     searchrun::CTargetComparer m_comparer;
     CSameFileTable m_same;
