@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 using namespace kin;
 
@@ -303,6 +304,10 @@ private Q_SLOTS:
     void keysOnSeveralThreadsChainAsOne_data();
     void keysOnSeveralThreadsChainAsOne();
     void smallTreeIsListedWithoutHelpers();
+    void stopInTheKeptSourceWalk_data();
+    void stopInTheKeptSourceWalk();
+    void sourceFileGoneAfterItsCount_data();
+    void sourceFileGoneAfterItsCount();
     void repeatedRunsAgreeWithThePlainWalk_data();
     void repeatedRunsAgreeWithThePlainWalk();
 
@@ -1183,6 +1188,150 @@ void TestEngine::repeatedRunsAgreeWithThePlainWalk()
     QVERIFY(expected.size() > 10000);
     QCOMPARE(found.size(), expected.size());
     QVERIFY(found == expected);
+}
+
+void TestEngine::stopInTheKeptSourceWalk_data()
+{
+    QTest::addColumn<int>("stopAt");
+    QTest::addColumn<int>("threads");
+    for (const int threads : {2, 4}) {
+        for (const int stopAt : {1, 6, 1000000}) {
+            QTest::newRow(("stop at source " + std::to_string(stopAt) + ", threads " +
+                           std::to_string(threads))
+                              .c_str())
+                << stopAt << threads;
+        }
+    }
+}
+
+// With helper threads the source is walked from what its count kept: a stop
+// asked at the n-th source file (or never) ends the run at the same call as
+// with one thread, over set items that are folders, a file, a folder given
+// twice and a path that is gone.
+void TestEngine::stopInTheKeptSourceWalk()
+{
+    QFETCH(int, stopAt);
+    QFETCH(int, threads);
+    class CStopAtSourceHost final : public CNullHost
+    {
+    public:
+        CStopAtSourceHost(CSearchRun& run, std::vector<std::string> source,
+                          std::vector<std::string> target, int stopAt)
+            : CNullHost(std::move(source), std::move(target)), m_run(run), m_stopAt(stopAt)
+        {
+        }
+        bool ShowsCurrentFile() const override { return true; }
+        void ShowCurrentFile(ESide side, const std::string& path) override
+        {
+            if (side != ESide::Source)
+                return;
+            log.push_back("current S " + path);
+            if (++m_sources == m_stopAt)
+                m_run.RequestStop();
+        }
+        bool AskInterrupt() override
+        {
+            log.push_back("ask");
+            return true;
+        }
+        void ShowRecord(ESide side, std::uint64_t index) override
+        {
+            log.push_back((side == ESide::Source ? "record S " : "record T ") +
+                          std::to_string(index));
+        }
+        void ReportUnreadable(const std::string& path, int error) override
+        {
+            log.push_back("unreadable " + path + " " + std::to_string(error));
+        }
+        void ShowSummary(const std::string& text) override { log.push_back("summary " + text); }
+        std::vector<std::string> log;
+
+    private:
+        CSearchRun& m_run;
+        int m_stopAt;
+        int m_sources = 0;
+    };
+    const std::vector<std::string> source = {m_tree.Path("src/d1"), m_tree.Path("src/item.txt"),
+                                             m_tree.Path("src/d1"), m_tree.Path("gone"),
+                                             m_tree.Path("src")};
+    std::vector<std::string> logs[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        CSearchRun run;
+        run.Options().name = 1;
+        run.Options().size = 1;
+        run.SetThreadCount(pass == 0 ? 1 : threads);
+        CStopAtSourceHost host(run, source, m_target, stopAt);
+        run.RunSearch(host);
+        logs[pass] = std::move(host.log);
+    }
+    QVERIFY(logs[0].size() > (stopAt == 1 ? 2u : 20u));
+    const bool stopped = std::find(logs[0].begin(), logs[0].end(), "ask") != logs[0].end();
+    QCOMPARE(stopped, stopAt < 1000000);
+    QCOMPARE(logs[1], logs[0]);
+}
+
+void TestEngine::sourceFileGoneAfterItsCount_data()
+{
+    QTest::addColumn<bool>("content");
+    QTest::addColumn<int>("threads");
+    for (const int threads : {1, 4}) {
+        QTest::newRow(("size, threads " + std::to_string(threads)).c_str()) << false << threads;
+        QTest::newRow(("content, threads " + std::to_string(threads)).c_str()) << true << threads;
+    }
+}
+
+// Source files removed once the source is counted, while the target is
+// listed: the run ends with every other pair, and no removed file is ever
+// reported equal in content to a target.
+void TestEngine::sourceFileGoneAfterItsCount()
+{
+    QFETCH(bool, content);
+    QFETCH(int, threads);
+    CTestTree tree;
+    for (int i = 0; i < 30; ++i) {
+        const std::string name = "f" + std::to_string(i % 10) + "/" + std::to_string(i);
+        tree.File("s/" + name, std::string(100, static_cast<char>('a' + i % 3)));
+        tree.File("t/" + name, std::string(100, static_cast<char>('a' + i % 3)));
+    }
+    class CRemovingHost final : public CNullHost
+    {
+    public:
+        using CNullHost::CNullHost;
+        void ShowStatus(int pane, const std::string& text) override
+        {
+            if (pane == 0 && text.rfind("Counting of files in the target", 0) == 0 && onTarget)
+                onTarget();
+        }
+        void ShowSummary(const std::string&) override { ended = true; }
+        std::function<void()> onTarget;
+        bool ended = false;
+    };
+    CSearchRun run;
+    run.Options().size = !content;
+    run.Options().content = content;
+    run.SetThreadCount(threads);
+    CRemovingHost host({tree.Path("s")}, {tree.Path("t")});
+    std::set<std::string> removed;
+    host.onTarget = [&] {
+        for (int i = 0; i < 30; i += 4) {
+            const std::string path = tree.Path("s/f" + std::to_string(i % 10) + "/" +
+                                               std::to_string(i));
+            QVERIFY(::unlink(path.c_str()) == 0);
+            removed.insert(path);
+        }
+    };
+    run.RunSearch(host);
+    QVERIFY(host.ended);
+    QVERIFY(!removed.empty());
+    const CMatchStore& store = run.Store();
+    std::size_t kept = 0;
+    for (std::uint64_t s = 0; s < store.SourceCount(); ++s) {
+        if (removed.count(store.SourceRecord(s).fullPath) == 0)
+            ++kept;
+        else
+            QVERIFY2(!content, store.SourceRecord(s).fullPath.c_str());
+    }
+    QCOMPARE(kept, std::size_t(30) - removed.size());
 }
 
 QTEST_GUILESS_MAIN(TestEngine)
