@@ -1,5 +1,6 @@
 #include "UnreadItemsDialog.h"
 
+#include "DisplayText.h"
 #include "KinPaths.h"
 
 #include <QApplication>

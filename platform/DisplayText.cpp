@@ -19,6 +19,11 @@ void AppendHex(QString& out, unsigned value, int digits)
 
 } // namespace
 
+QString DisplayText(std::string_view bytes)
+{
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
 QString VisibleText(std::string_view bytes, bool* escaped)
 {
     const QString decoded = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));

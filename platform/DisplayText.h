@@ -6,6 +6,9 @@
 
 namespace kin {
 
+// Text for the screen: invalid sequences become replacement characters.
+QString DisplayText(std::string_view bytes);
+
 // The text to show for a name or a path: its bytes decoded as UTF-8 (bytes
 // that are not valid become replacement characters), with every character
 // that would hide, break or reorder the text on screen written as a visible

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 #include <string>
 #include <string_view>
 
@@ -28,7 +26,21 @@ std::string TrimTrailingSlashes(std::string_view path);
 // runs for every name compared and every path printed, and must not allocate.
 bool IsValidUtf8(std::string_view bytes);
 
-// Text for the screen: invalid sequences become replacement characters.
-QString DisplayText(std::string_view bytes);
+// The code point of the well-formed UTF-8 sequence that `bytes` begin with,
+// and its length in bytes; a length of 0 where none begins there.
+struct SUtf8Char
+{
+    char32_t cp;
+    int length;
+};
+SUtf8Char DecodeUtf8(std::string_view bytes);
+
+// `cp` (at most U+10FFFF, no surrogate) encoded as UTF-8.
+void AppendUtf8(std::string& out, char32_t cp);
+
+// `bytes` with every byte that begins no well-formed sequence replaced by
+// U+FFFD, a byte at a time: the text a screen shows for a name that is not
+// UTF-8 (as Qt decodes it), written as UTF-8 again.
+void AppendReplacingInvalidUtf8(std::string& out, std::string_view bytes);
 
 } // namespace kin

@@ -2,7 +2,7 @@
 
 #include "KinPaths.h"
 
-#include <QString>
+#include <algorithm>
 
 namespace kin {
 
@@ -29,14 +29,43 @@ std::string AsciiFold(std::string_view s)
     return folded;
 }
 
+struct SFold
+{
+    char32_t from;
+    char32_t to;
+};
+
+// Every code point past ASCII whose simple case folding is another one, in
+// increasing order.
+constexpr SFold kFolds[] = {
+#include "CaseFoldTable.inc"
+};
+
+char32_t Folded(char32_t cp)
+{
+    if (cp < 0x80)
+        return AsciiLower(static_cast<unsigned char>(cp));
+    const auto* const end = std::end(kFolds);
+    const auto* const at =
+        std::lower_bound(std::begin(kFolds), end, cp,
+                         [](const SFold& fold, char32_t value) { return fold.from < value; });
+    return at != end && at->from == cp ? at->to : cp;
+}
+
 } // namespace
 
 std::string FoldCase(std::string_view name)
 {
     if (IsAscii(name) || !IsValidUtf8(name))
         return AsciiFold(name);
-    const QByteArray folded = DisplayText(name).toCaseFolded().toUtf8();
-    return std::string(folded.constData(), static_cast<std::size_t>(folded.size()));
+    std::string folded;
+    folded.reserve(name.size());
+    while (!name.empty()) {
+        const SUtf8Char c = DecodeUtf8(name);
+        AppendUtf8(folded, Folded(c.cp));
+        name.remove_prefix(static_cast<std::size_t>(c.length));
+    }
+    return folded;
 }
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b)

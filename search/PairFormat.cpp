@@ -2,8 +2,6 @@
 
 #include "KinPaths.h"
 
-#include <QByteArray>
-
 #include <charconv>
 
 namespace kin {
@@ -73,14 +71,35 @@ bool IsUtf8(std::string_view bytes)
     return true;
 }
 
+void AppendBase64(std::string& out, std::string_view bytes)
+{
+    static constexpr char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t left = bytes.size();
+    for (; left >= 3; p += 3, left -= 3) {
+        const std::uint32_t v = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+        out.push_back(kDigits[v >> 18]);
+        out.push_back(kDigits[(v >> 12) & 63]);
+        out.push_back(kDigits[(v >> 6) & 63]);
+        out.push_back(kDigits[v & 63]);
+    }
+    if (left == 0)
+        return;
+    const std::uint32_t v =
+        (std::uint32_t{p[0]} << 16) | (left == 2 ? std::uint32_t{p[1]} << 8 : 0);
+    out.push_back(kDigits[v >> 18]);
+    out.push_back(kDigits[(v >> 12) & 63]);
+    out.push_back(left == 2 ? kDigits[(v >> 6) & 63] : '=');
+    out.push_back('=');
+}
+
 void AppendBase64Member(std::string& out, std::string_view name, std::string_view bytes)
 {
     out.append(",\"");
     out.append(name);
     out.append("\":\"");
-    const QByteArray encoded =
-        QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())).toBase64();
-    out.append(encoded.constData(), static_cast<std::size_t>(encoded.size()));
+    AppendBase64(out, bytes);
     out.push_back('"');
 }
 
@@ -116,9 +135,9 @@ void AppendJsonString(std::string& out, std::string_view bytes)
     if (IsUtf8(bytes)) {
         AppendEscaped(out, bytes);
     } else {
-        const QByteArray text = DisplayText(bytes).toUtf8();
-        AppendEscaped(out,
-                      std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+        std::string text;
+        AppendReplacingInvalidUtf8(text, bytes);
+        AppendEscaped(out, text);
     }
     out.push_back('"');
 }
@@ -186,9 +205,9 @@ void AppendCsvField(std::string& out, std::string_view bytes)
     if (IsUtf8(bytes)) {
         AppendCsvText(out, bytes);
     } else {
-        const QByteArray text = DisplayText(bytes).toUtf8();
-        AppendCsvText(out,
-                      std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+        std::string text;
+        AppendReplacingInvalidUtf8(text, bytes);
+        AppendCsvText(out, text);
     }
 }
 

@@ -95,6 +95,7 @@ private Q_SLOTS:
     void jsonString();
     void csvField_data();
     void csvField();
+    void base64OfEveryLength();
     void exitStatus_data();
     void exitStatus();
     void usageErrors_data();
@@ -178,6 +179,19 @@ void TestCli::csvField()
     std::string out;
     kin::AppendCsvField(out, std::string_view(bytes.constData(), std::size_t(bytes.size())));
     QCOMPARE(QByteArray::fromStdString(out), csv);
+}
+
+// The bytes of a path that is not UTF-8, for every remainder of three.
+void TestCli::base64OfEveryLength()
+{
+    QByteArray path("/\xff");
+    for (int length = 2; length <= 9; ++length, path.append(char(0x80 + length * 13))) {
+        std::string out;
+        kin::AppendJsonFile(out, std::string_view(path.constData(), std::size_t(path.size())), 1,
+                            2);
+        const QJsonObject row = QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
+        QCOMPARE(row.value(QStringLiteral("path_base64")).toString().toLatin1(), path.toBase64());
+    }
 }
 
 void TestCli::exitStatus_data()

@@ -1,3 +1,4 @@
+#include "DisplayText.h"
 #include "ExportDialog.h"
 #include "FolderTreeCtrl.h"
 #include "KinPaths.h"

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""kin-search must run where no window system is installed: of Qt it may
-link QtCore alone."""
+"""kin-search must run where no window system is installed, and start fast:
+it links no Qt library at all (loading QtCore and ICU took most of a short
+run's time)."""
 
 import re
 import subprocess
@@ -11,8 +12,8 @@ r = subprocess.run(["readelf", "--dynamic", program], capture_output=True, text=
 if r.returncode != 0:
     sys.exit(f"readelf failed: {r.stderr.strip()}")
 needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", r.stdout)
-qt = [lib for lib in needed if lib.startswith("libQt")]
 print("kin-search links: " + ", ".join(needed))
-if qt != ["libQt6Core.so.6"]:
-    sys.exit(f"FAIL: Qt libraries {qt}, wanted libQt6Core.so.6 alone")
-print("PASS: of Qt, QtCore alone")
+heavy = [lib for lib in needed if lib.startswith(("libQt", "libicu"))]
+if heavy:
+    sys.exit(f"FAIL: kin-search links {heavy}")
+print("PASS: no Qt, no ICU")

@@ -106,6 +106,8 @@ private Q_SLOTS:
     void validUtf8();
     void ignoringCase_data();
     void ignoringCase();
+    void foldingAgreesWithQt();
+    void replacementAgreesWithQt();
     void treeOrder_data();
     void treeOrder();
     void localTime_data();
@@ -288,6 +290,11 @@ void TestPlatform::ignoringCase_data()
                                            << QByteArray("\xff"
                                                          "a")
                                            << false;
+    QTest::newRow("past the first plane")
+        << QByteArray("\xf0\x90\x90\x80") << QByteArray("\xf0\x90\x90\xa8") << true;
+    // A byte order mark is a character of the name like any other.
+    QTest::newRow("byte order mark")
+        << QByteArray("\xef\xbb\xbf\xc3\xa9") << QByteArray("\xc3\x89") << false;
     QTest::newRow("empty") << QByteArray() << QByteArray() << true;
 }
 
@@ -299,6 +306,50 @@ void TestPlatform::ignoringCase()
     QCOMPARE(kin::EqualIgnoringCase(View(a), View(b)), equal);
     QCOMPARE(kin::EqualIgnoringCase(View(b), View(a)), equal);
     QCOMPARE(kin::FoldCase(View(a)) == kin::FoldCase(View(b)), equal);
+}
+
+// The window and kin-search fold names as Qt does, each code point on its own.
+void TestPlatform::foldingAgreesWithQt()
+{
+    for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            continue;
+        QString one = QStringLiteral("x");
+        if (QChar::requiresSurrogates(cp)) {
+            one.append(QChar(QChar::highSurrogate(cp)));
+            one.append(QChar(QChar::lowSurrogate(cp)));
+        } else {
+            one.append(QChar(static_cast<char16_t>(cp)));
+        }
+        const QByteArray name = one.toUtf8();
+        const QByteArray folded = Bytes(kin::FoldCase(View(name)));
+        if (folded != one.toCaseFolded().toUtf8())
+            QFAIL(qPrintable(QStringLiteral("U+%1 folds otherwise").arg(unsigned(cp), 4, 16)));
+    }
+}
+
+// A name that is not UTF-8 is printed as Qt shows it: one U+FFFD for each
+// byte that begins no well-formed sequence.
+void TestPlatform::replacementAgreesWithQt()
+{
+    static constexpr unsigned char kBytes[] = {'a',  0x80, 0xbf, 0xc0, 0xc1, 0xc2, 0xc3, 0xdf,
+                                               0xe0, 0xe2, 0xed, 0xef, 0xf0, 0xf4, 0xf5, 0xff,
+                                               0x82, 0xa0, 0x9f, 0x90, 0x8f, 0xbb};
+    std::uint32_t seed = 12345;
+    for (int round = 0; round < 200000; ++round) {
+        QByteArray bytes("/");
+        seed = seed * 1664525u + 1013904223u;
+        const int length = int(seed >> 28);
+        for (int i = 0; i < length; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            bytes.append(char(kBytes[(seed >> 16) % sizeof kBytes]));
+        }
+        std::string out;
+        kin::AppendReplacingInvalidUtf8(out, View(bytes));
+        if (Bytes(out) != QString::fromUtf8(bytes).toUtf8())
+            QFAIL(qPrintable(
+                QStringLiteral("otherwise for %1").arg(QString::fromLatin1(bytes.toHex()))));
+    }
 }
 
 void TestPlatform::treeOrder_data()

@@ -1,5 +1,6 @@
 #include "TreeHelpers.h"
 
+#include "DisplayText.h"
 #include "FolderDropPaths.h"
 #include "FolderEntries.h"
 #include "KinPaths.h"
