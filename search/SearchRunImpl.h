@@ -200,6 +200,21 @@ private:
         std::vector<SItem> items; // by the set item's place
     };
     std::unique_ptr<SSourceWalk> m_sourceWalk;
+    // A kept source file's visit worked out ahead, on a helper thread: the
+    // stretches its candidates make and the matches of each, which depend on
+    // the index and the file's facts and name alone (no Content).
+    struct SAheadVisit
+    {
+        std::vector<std::uint32_t> matched;
+        std::vector<std::uint32_t> perStretch; // matches of each stretch
+        std::vector<std::uint32_t> lastIds;    // each stretch's last candidate
+        std::vector<std::uint8_t> folderFile;  // a stretch held a file of a folder
+    };
+    void ComputeVisit(const SSourceWalk::SFile& file, SAheadVisit& visit) const;
+    // Ends the stretches of a visit worked out ahead, as VisitInStretches
+    // would have; false when interrupted.
+    bool ReplayVisit(const SAheadVisit& visit);
+    const SAheadVisit* m_aheadVisit = nullptr; // of the source at hand
     CContentCache m_content;
     searchrun::CTargetComparer m_comparer;
     CSameFileTable m_same;
