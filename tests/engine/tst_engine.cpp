@@ -306,6 +306,8 @@ private Q_SLOTS:
     void smallTreeIsListedWithoutHelpers();
     void stopInTheKeptSourceWalk_data();
     void stopInTheKeptSourceWalk();
+    void visitsWorkedOutAheadAgree_data();
+    void visitsWorkedOutAheadAgree();
     void sourceFileGoneAfterItsCount_data();
     void sourceFileGoneAfterItsCount();
     void repeatedRunsAgreeWithThePlainWalk_data();
@@ -1268,6 +1270,116 @@ void TestEngine::stopInTheKeptSourceWalk()
     const bool stopped = std::find(logs[0].begin(), logs[0].end(), "ask") != logs[0].end();
     QCOMPARE(stopped, stopAt < 1000000);
     QCOMPARE(logs[1], logs[0]);
+}
+
+void TestEngine::visitsWorkedOutAheadAgree_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("stopAt");
+    QTest::newRow("name and size") << (1 | 4) << 0;
+    QTest::newRow("name") << 1 << 0;
+    QTest::newRow("extension and size") << (2 | 4) << 0;
+    QTest::newRow("size") << 4 << 0;
+    QTest::newRow("size and modified") << (4 | 16) << 0;
+    QTest::newRow("size, stop at source 1") << 4 << 1;
+    QTest::newRow("name and size, stop at source 300") << (1 | 4) << 300;
+}
+
+// For a host pumped between stretches, helpers work out the candidates of
+// the source files to come: with many files of few names and sizes, hard
+// links, chains longer than a stretch, the source among the targets and a
+// file given as a target item, every host call is the one-thread run's,
+// in its order, also when a stop is asked at the n-th source file.
+void TestEngine::visitsWorkedOutAheadAgree()
+{
+    QFETCH(int, mask);
+    QFETCH(int, stopAt);
+    CTestTree tree;
+    const char* const names[] = {"a.txt", "A.TXT", "b.txt", "a.dat", "c"};
+    for (int i = 0; i < 700; ++i) {
+        const std::string name = std::to_string(i % 7) + names[i % 5];
+        tree.File("s/f" + std::to_string(i % 13) + "/" + std::to_string(i / 65) + "-" + name,
+                  std::string(static_cast<std::size_t>(i % 3), 'x'));
+    }
+    for (int i = 0; i < 4500; ++i)
+        tree.File("t/g" + std::to_string(i % 17) + "/h" + std::to_string(i / 17 % 9) + "/" +
+                      std::to_string(i % 11) + "-" + std::to_string(i % 7) + names[i % 5],
+                  std::string(static_cast<std::size_t>(i % 3), 'x'));
+    tree.Folder("t/links");
+    for (int i = 0; i < 20; ++i)
+        tree.HardLink("t/links/" + std::to_string(i) + "other",
+                      "s/f" + std::to_string(i % 13) + "/" + std::to_string(i / 65) + "-" +
+                          std::to_string(i % 7) + names[i % 5]);
+    class CStretchLoggingHost final : public CNullHost
+    {
+    public:
+        CStretchLoggingHost(CSearchRun& run, std::vector<std::string> source,
+                            std::vector<std::string> target, int stopAt)
+            : CNullHost(std::move(source), std::move(target)), m_run(run), m_stopAt(stopAt)
+        {
+        }
+        bool PumpsEveryFile() const override { return false; }
+        bool ShowsCurrentFile() const override { return true; }
+        void ShowCurrentFile(ESide side, const std::string& path) override
+        {
+            log.push_back((side == ESide::Source ? "current S " : "current T ") + path);
+            if (side == ESide::Source && ++m_sources == m_stopAt)
+                m_run.RequestStop();
+        }
+        bool AskInterrupt() override
+        {
+            log.push_back("ask");
+            return true;
+        }
+        void ShowRecord(ESide side, std::uint64_t index) override
+        {
+            log.push_back((side == ESide::Source ? "record S " : "record T ") +
+                          std::to_string(index));
+        }
+        void ShowTargetRecords(std::uint64_t first, std::uint64_t count) override
+        {
+            log.push_back("records T " + std::to_string(first) + " " + std::to_string(count));
+        }
+        void ShowUnmatchedSource(const CFileRecord& source) override
+        {
+            log.push_back("unmatched " + source.fullPath);
+        }
+        void ShowSummary(const std::string& text) override { log.push_back("summary " + text); }
+        std::vector<std::string> log;
+
+    private:
+        CSearchRun& m_run;
+        int m_stopAt;
+        int m_sources = 0;
+    };
+    const std::vector<std::string> source = {tree.Path("s")};
+    const std::vector<std::string> target = {tree.Path("t"), tree.Path("s/f3"),
+                                             tree.Path("s/f1/0-1A.TXT")};
+    std::vector<std::string> logs[2];
+    std::uint64_t pairs[2] = {};
+    for (int pass = 0; pass < 2; ++pass) {
+        CSearchRun run;
+        run.Options().name = (mask & 1) != 0;
+        run.Options().extension = (mask & 2) != 0;
+        run.Options().size = (mask & 4) != 0;
+        run.Options().modified = (mask & 16) != 0;
+        run.SetThreadCount(pass == 0 ? 1 : 4);
+        CStretchLoggingHost host(run, source, target, stopAt);
+        run.RunSearch(host);
+        logs[pass] = std::move(host.log);
+        pairs[pass] = run.Store().TargetCount();
+    }
+    QVERIFY(pairs[0] > (stopAt == 0 ? 1000u : 0u));
+    QCOMPARE(pairs[1], pairs[0]);
+    QCOMPARE(std::find(logs[0].begin(), logs[0].end(), "ask") != logs[0].end(), stopAt != 0);
+    QCOMPARE(logs[1].size(), logs[0].size());
+    for (std::size_t i = 0; i < logs[0].size(); ++i) {
+        if (logs[1][i] != logs[0][i])
+            QFAIL(qPrintable(
+                QStringLiteral("call %1: %2, with one thread %3")
+                    .arg(i)
+                    .arg(QString::fromStdString(logs[1][i]), QString::fromStdString(logs[0][i]))));
+    }
 }
 
 void TestEngine::sourceFileGoneAfterItsCount_data()
