@@ -217,7 +217,30 @@ void CPairWriter::WriteTargets(const ITargetCatalog& catalog, std::span<const st
     char* const start = m_out.get();
     char* const flushAt = start + kFlushBytes;
     char* out = start + m_used;
-    for (const std::uint32_t id : ids) {
+    // Targets' slots and lines lie anywhere: each is asked for a few pairs
+    // ahead (a line once its slot is near), the first ones all at once, as
+    // most runs of pairs are short.
+    constexpr std::size_t kAhead = 8;
+    const std::size_t n = ids.size();
+    const auto prefetchSlot = [&](std::size_t k) {
+        if (ids[k] < slotCount)
+            __builtin_prefetch(slots + ids[k]);
+    };
+    const auto prefetchLine = [&](std::size_t k) {
+        const std::uint32_t slot = ids[k] < slotCount ? slots[ids[k]] : 0;
+        if (slot > kMetOnce)
+            __builtin_prefetch(m_lines.data() + slot);
+    };
+    for (std::size_t k = 0; k < std::min(n, 2 * kAhead); ++k)
+        prefetchSlot(k);
+    for (std::size_t k = 0; k < std::min(n, kAhead); ++k)
+        prefetchLine(k);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + 2 * kAhead < n)
+            prefetchSlot(i + 2 * kAhead);
+        if (i + kAhead < n)
+            prefetchLine(i + kAhead);
+        const std::uint32_t id = ids[i];
         const std::uint32_t slot = id < slotCount ? slots[id] : 0;
         if (slot > kMetOnce && plain) [[likely]] {
             const char* entry = m_lines.data() + slot;

@@ -124,7 +124,13 @@ void CSearchRun::CImpl::Run()
     // an opener given by a test reads alone.
     if (m_options.content && !m_run.m_opener && m_run.m_threadCount != 1)
         m_sourceList = std::make_unique<CTargetIndex>();
+    // Listing the source once more costs as much as its count again; with
+    // helper threads the count keeps what the walk needs.
+    if (!m_options.content && m_run.m_threadCount != 1)
+        m_sourceWalk = std::make_unique<SSourceWalk>();
     CountSet(sourceItems, m_sourceTotal, false);
+    if (m_sourceWalk)
+        m_sourceFolders.CloseAll();
     // Only its paths are wanted from here on: no descriptors held for it.
     if (m_sourceList)
         m_sourceList->Folders().CloseAll();
@@ -190,13 +196,14 @@ void CSearchRun::CImpl::Run()
     m_processed = 0;
     m_lastPosition = 0;
 
-    for (const std::string& item : sourceItems) {
+    for (std::size_t k = 0; k < sourceItems.size(); ++k) {
+        const std::string& item = sourceItems[k];
         SFileFacts facts;
         const bool known = StatPath(item, true, facts);
         if (known && !AcceptItem(item, facts))
             continue;
         if (!known || facts.kind == EEntryKind::Folder) {
-            WalkSourceFolder(item);
+            WalkSourceFolder(item, k);
         } else if (facts.kind == EEntryKind::File && m_filter.AdmitsSize(facts.size)) {
             LoadFileRecord(m_source, item, facts);
             ProcessSource();

@@ -1,8 +1,12 @@
 #include "SearchRunImpl.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
+#include <thread>
 
 namespace kin {
 
@@ -20,10 +24,14 @@ public:
 
 } // namespace
 
-void CSearchRun::CImpl::WalkSourceFolder(const std::string& path)
+void CSearchRun::CImpl::WalkSourceFolder(const std::string& path, std::size_t item)
 {
     if (Interrupted())
         return;
+    if (m_sourceWalk && item < m_sourceWalk->items.size() && m_sourceWalk->items[item].walked) {
+        ReplaySourceFolder(item);
+        return;
+    }
     // Folders are listed ahead, their files' facts with them, while this
     // thread compares: it still meets every file in the walk's order.
     m_walker.SetListingThreads(searchrun::ListingThreads(m_run.ThreadCount()),
@@ -44,6 +52,228 @@ void CSearchRun::CImpl::WalkSourceFolder(const std::string& path)
                       return !Interrupted();
                   });
     m_walker.SetListingThreads(0, {});
+}
+
+namespace {
+
+// A stretch takes a few microseconds, so the host is still pumped far more
+// often than every 15 ms.
+constexpr std::size_t kStretch = 1024;
+
+// Works out the visits of a range of kept source files ahead of the walk,
+// on helper threads, a bounded number at a time; the walk takes them in
+// order. Helpers read only what stays unchanged during the walk (the index,
+// the table of identities, the kept files) and write only their own slots.
+template <typename Visit> class CVisitsAhead
+{
+public:
+    using Compute = std::function<void(std::size_t, Visit&)>;
+
+    CVisitsAhead(std::size_t begin, std::size_t end, int threads, Compute compute)
+        : m_compute(std::move(compute)), m_end(end), m_claimed(begin), m_taken(begin)
+    {
+        for (int t = 0; t < threads; ++t)
+            m_threads.emplace_back([this] { Work(); });
+    }
+    ~CVisitsAhead()
+    {
+        m_stop.store(true, std::memory_order_relaxed);
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+    CVisitsAhead(const CVisitsAhead&) = delete;
+    CVisitsAhead& operator=(const CVisitsAhead&) = delete;
+
+    // The visit of `i`, taken in order, every file once; worked out here
+    // when no helper has begun it. Valid until the next call.
+    const Visit& Take(std::size_t i, const std::function<void()>& waiting)
+    {
+        m_taken.store(i, std::memory_order_release);
+        SSlot& slot = m_slots[i % kWindow];
+        std::size_t expected = i;
+        if (m_claimed.compare_exchange_strong(expected, i + 1, std::memory_order_acq_rel)) {
+            m_compute(i, slot.visit);
+            return slot.visit;
+        }
+        for (unsigned spins = 0; slot.ready.load(std::memory_order_acquire) != i + 1; ++spins) {
+            std::this_thread::yield();
+            if (spins % 64 == 63)
+                waiting();
+        }
+        return slot.visit;
+    }
+
+private:
+    // Visits worked out and not yet taken, at most: their matches are held.
+    static constexpr std::size_t kWindow = 256;
+    struct SSlot
+    {
+        Visit visit;
+        std::atomic<std::size_t> ready{0}; // the file's place + 1, once worked out
+    };
+
+    void Work()
+    {
+        while (!m_stop.load(std::memory_order_relaxed)) {
+            std::size_t i = m_claimed.load(std::memory_order_acquire);
+            if (i >= m_end)
+                return;
+            if (i >= m_taken.load(std::memory_order_acquire) + kWindow) {
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+                continue;
+            }
+            if (!m_claimed.compare_exchange_weak(i, i + 1, std::memory_order_acq_rel))
+                continue;
+            SSlot& slot = m_slots[i % kWindow];
+            m_compute(i, slot.visit);
+            slot.ready.store(i + 1, std::memory_order_release);
+        }
+    }
+
+    Compute m_compute;
+    const std::size_t m_end;
+    std::atomic<std::size_t> m_claimed;
+    std::atomic<std::size_t> m_taken;
+    std::atomic<bool> m_stop{false};
+    std::array<SSlot, kWindow> m_slots;
+    std::vector<std::thread> m_threads;
+};
+
+// Without Content no contents are compared.
+class CNoContent final : public IContentComparer
+{
+public:
+    int CompareContents(const CFileRecord&, const CFileRecord&) override { return 0; }
+};
+
+} // namespace
+
+void CSearchRun::CImpl::ComputeVisit(const SSourceWalk::SFile& file, SAheadVisit& visit) const
+{
+    visit.matched.clear();
+    visit.perStretch.clear();
+    visit.lastIds.clear();
+    visit.folderFile.clear();
+    const std::string_view name =
+        std::string_view(m_sourceWalk->names).substr(file.nameStart, file.nameLength);
+    CFileRecord source;
+    LoadFileRecord(source, std::string(), file.facts);
+    source.listedName = name;
+    const std::span<const std::uint32_t> chain = m_index->Chain(m_index->KeyOf(source));
+    // The chain and, merged in id order, the entries of the file itself
+    // that the tests pass, as VisitWithSelf merges them.
+    std::vector<std::uint32_t> merged;
+    std::span<const std::uint32_t> ids = chain;
+    CFileRecord target;
+    CNoContent none;
+    std::uint32_t self = m_same.First(source.device, source.inode);
+    if (self != CSameFileTable::kNone) {
+        std::size_t next = 0;
+        for (; self != CSameFileTable::kNone; self = m_same.Next(self)) {
+            const auto at = std::lower_bound(chain.begin() + static_cast<std::ptrdiff_t>(next),
+                                             chain.end(), self);
+            if (at != chain.end() && *at == self)
+                continue;
+            m_index->LoadFacts(self, target);
+            if (!IsSimilar(m_options, source, target, none))
+                continue;
+            const auto upTo = static_cast<std::size_t>(at - chain.begin());
+            merged.insert(merged.end(), chain.begin() + static_cast<std::ptrdiff_t>(next),
+                          chain.begin() + static_cast<std::ptrdiff_t>(upTo));
+            merged.push_back(self);
+            next = upTo;
+        }
+        if (!merged.empty()) {
+            merged.insert(merged.end(), chain.begin() + static_cast<std::ptrdiff_t>(next),
+                          chain.end());
+            ids = merged;
+        }
+    }
+    constexpr std::size_t kAhead = 16;
+    const bool names = m_options.name || m_options.extension;
+    const SNameParts sourceName(names ? name : std::string_view());
+    const std::size_t n = ids.size();
+    for (std::size_t k = 0; k < std::min(n, 2 * kAhead); ++k)
+        m_index->PrefetchEntry(ids[k]);
+    if (names) {
+        for (std::size_t k = 0; k < std::min(n, kAhead); ++k)
+            m_index->PrefetchName(ids[k]);
+    }
+    std::size_t i = 0;
+    while (i < n) {
+        const std::size_t end = std::min(n, i + kStretch);
+        const std::size_t before = visit.matched.size();
+        bool folderFile = false;
+        for (; i < end; ++i) {
+            if (i + 2 * kAhead < n)
+                m_index->PrefetchEntry(ids[i + 2 * kAhead]);
+            if (names && i + kAhead < n)
+                m_index->PrefetchName(ids[i + kAhead]);
+            const std::uint32_t id = ids[i];
+            m_index->LoadFacts(id, target);
+            if (!(m_filter.skipSameFile && source.SameFileAs(target)) &&
+                IsSimilarWith(m_options, source, sourceName, target, none))
+                visit.matched.push_back(id);
+            folderFile = folderFile || !m_index->IsItemFile(id);
+        }
+        visit.perStretch.push_back(static_cast<std::uint32_t>(visit.matched.size() - before));
+        visit.lastIds.push_back(ids[end - 1]);
+        visit.folderFile.push_back(folderFile ? 1 : 0);
+    }
+}
+
+bool CSearchRun::CImpl::ReplayVisit(const SAheadVisit& visit)
+{
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < visit.perStretch.size(); ++k) {
+        const std::size_t count = visit.perStretch[k];
+        if (!EndStretch(std::span<const std::uint32_t>(visit.matched).subspan(at, count),
+                        visit.lastIds[k], visit.folderFile[k] != 0))
+            return false;
+        at += count;
+    }
+    return true;
+}
+
+void CSearchRun::CImpl::ReplaySourceFolder(std::size_t item)
+{
+    // What the walk's own listing would hand on, in its order: a file whose
+    // facts could not be taken is reported in its place and passed over.
+    const SSourceWalk& kept = *m_sourceWalk;
+    const SSourceWalk::SItem& range = kept.items[item];
+    // For a host pumped between stretches, the candidates of the files to
+    // come are worked out ahead by helpers; this thread only tells the host.
+    // A few files are not worth a thread.
+    constexpr std::size_t kAheadFrom = 512;
+    std::unique_ptr<CVisitsAhead<SAheadVisit>> ahead;
+    const int helpers = searchrun::KeyThreads(m_run.ThreadCount()) - 1;
+    if (m_stretches && helpers > 0 && range.end - range.begin >= kAheadFrom)
+        ahead = std::make_unique<CVisitsAhead<SAheadVisit>>(
+            range.begin, range.end, helpers,
+            [this, &kept](std::size_t i, SAheadVisit& visit) {
+                if (kept.files[i].error == 0)
+                    ComputeVisit(kept.files[i], visit);
+            });
+    std::string path;
+    for (std::size_t i = range.begin; i < range.end; ++i) {
+        const SSourceWalk::SFile& file = kept.files[i];
+        const SAheadVisit* visit = ahead ? &ahead->Take(i, [this] { Tick(); }) : nullptr;
+        path.clear();
+        m_sourceFolders.AppendChildPath(
+            file.folder, std::string_view(kept.names).substr(file.nameStart, file.nameLength),
+            path);
+        if (file.error != 0) {
+            Report(path, file.error, EUnreadKind::File);
+            continue;
+        }
+        LoadFileRecord(m_source, path, file.facts, {&m_sourceFolders, file.folder});
+        m_aheadVisit = visit;
+        ProcessSource();
+        m_aheadVisit = nullptr;
+        Pump();
+        if (Interrupted())
+            return;
+    }
 }
 
 void CSearchRun::CImpl::ProcessSource()
@@ -106,6 +336,10 @@ const CSearchRun::CImpl::SPartition* CSearchRun::CImpl::PartitionOf(std::uint64_
 
 void CSearchRun::CImpl::CompareWithTargets()
 {
+    if (m_aheadVisit) {
+        ReplayVisit(*m_aheadVisit);
+        return;
+    }
     const std::uint64_t key = m_index->KeyOf(m_source);
     const std::span<const std::uint32_t> chain = m_index->Chain(key);
     if (!m_options.content) {
@@ -189,9 +423,6 @@ void CSearchRun::CImpl::VisitTargets(std::span<const std::uint32_t> ids)
 
 namespace {
 
-// A stretch takes a few microseconds, so the host is still pumped far more
-// often than every 15 ms.
-constexpr std::size_t kStretch = 1024;
 // Memos are kept of runs of at least this many candidates, a few at a time.
 constexpr std::size_t kMemoFrom = kStretch;
 constexpr std::size_t kMemos = 4;
@@ -292,6 +523,17 @@ void CSearchRun::CImpl::VisitInStretches(std::span<const std::uint32_t> ids)
     const bool memos =
         m_selfFree && m_source.inode != 0 && !names && !m_options.created && !m_options.modified;
     SStretchMemo* recording = nullptr;
+    // Most chains under names end before the prefetches below, made a
+    // distance ahead, would help: their first entries are all asked for at
+    // once, so the misses overlap, and then their names.
+    const std::size_t entriesFirst = std::min(n, 2 * kAhead);
+    for (std::size_t k = 0; k < entriesFirst; ++k)
+        m_index->PrefetchEntry(ids[k]);
+    if (names) {
+        const std::size_t namesFirst = std::min(n, kAhead);
+        for (std::size_t k = 0; k < namesFirst; ++k)
+            m_index->PrefetchName(ids[k]);
+    }
     std::size_t i = 0;
     while (i < n) {
         // Under Content a source not yet in a class meets a candidate that

@@ -112,7 +112,10 @@ private:
     bool AcceptItem(const std::string& item, const SFileFacts& facts);
 
     void CountSet(const std::vector<std::string>& items, std::uint32_t& total, bool index);
-    void WalkSourceFolder(const std::string& path);
+    // The source's walk, from what its count met when it was kept (see
+    // SSourceWalk), else listed afresh. `item` is the set item's place.
+    void WalkSourceFolder(const std::string& path, std::size_t item);
+    void ReplaySourceFolder(std::size_t item);
     void ProcessSource();
     void CompareWithTargets();
     bool VisitTarget(std::uint32_t id);
@@ -172,6 +175,46 @@ private:
     // The source files as the count met them, when the content cache reads
     // ahead of the walk; before the cache for the same reason.
     std::unique_ptr<CTargetIndex> m_sourceList;
+    // The files of the source's folder items as its count met them, in the
+    // walk's order, with the facts and the errors the walk would meet: with
+    // helper threads the source is not listed a second time for the walk.
+    // Without Content only, which reads the files as the walk meets them.
+    struct SSourceWalk
+    {
+        struct SFile
+        {
+            SFileFacts facts;
+            std::uint64_t nameStart = 0;
+            std::uint32_t folder = 0; // in the run's source folders
+            std::uint32_t nameLength = 0;
+            int error = 0; // its facts could not be taken: reported in its place
+        };
+        struct SItem
+        {
+            bool walked = false; // listed as a folder by the count
+            std::size_t begin = 0;
+            std::size_t end = 0;
+        };
+        std::vector<SFile> files;
+        std::string names;
+        std::vector<SItem> items; // by the set item's place
+    };
+    std::unique_ptr<SSourceWalk> m_sourceWalk;
+    // A kept source file's visit worked out ahead, on a helper thread: the
+    // stretches its candidates make and the matches of each, which depend on
+    // the index and the file's facts and name alone (no Content).
+    struct SAheadVisit
+    {
+        std::vector<std::uint32_t> matched;
+        std::vector<std::uint32_t> perStretch; // matches of each stretch
+        std::vector<std::uint32_t> lastIds;    // each stretch's last candidate
+        std::vector<std::uint8_t> folderFile;  // a stretch held a file of a folder
+    };
+    void ComputeVisit(const SSourceWalk::SFile& file, SAheadVisit& visit) const;
+    // Ends the stretches of a visit worked out ahead, as VisitInStretches
+    // would have; false when interrupted.
+    bool ReplayVisit(const SAheadVisit& visit);
+    const SAheadVisit* m_aheadVisit = nullptr; // of the source at hand
     CContentCache m_content;
     searchrun::CTargetComparer m_comparer;
     CSameFileTable m_same;

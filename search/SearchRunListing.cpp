@@ -48,21 +48,39 @@ void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uin
     // The source count lists the files for reading ahead only when asked to;
     // what it counts is the same either way.
     CTargetIndex* const list = index ? m_index.get() : m_sourceList.get();
+    SSourceWalk* const kept = index ? nullptr : m_sourceWalk.get();
     const bool factsCount = index || m_filter.ChecksSize();
+    const auto keep = [&](const CFolderEntries& folder, std::size_t i, const SFileFacts& facts,
+                          int error) {
+        const std::string_view name = folder.Name(i);
+        SSourceWalk::SFile& entry = kept->files.emplace_back();
+        entry.facts = facts;
+        entry.nameStart = kept->names.size();
+        entry.folder = folder.TableId();
+        entry.nameLength = static_cast<std::uint32_t>(name.size());
+        entry.error = error;
+        kept->names.append(name);
+    };
     const CTreeWalker::FileFn file = [&](const CFolderEntries& folder, std::size_t i,
                                          std::uint32_t) {
-        if (factsCount || list) {
+        if (factsCount || list || kept) {
             SFileFacts facts;
             if (!folder.StatEntry(i, facts)) {
+                const int error = errno;
                 if (index)
-                    Report(folder.ChildPath(i), errno, EUnreadKind::File);
+                    Report(folder.ChildPath(i), error, EUnreadKind::File);
+                if (kept)
+                    keep(folder, i, facts, error);
                 if (factsCount)
                     return true;
             } else if (facts.kind != EEntryKind::File || !m_filter.AdmitsSize(facts.size)) {
                 if (factsCount)
                     return true;
-            } else if (list) {
-                list->AddFile(folder.TableId(), folder.Name(i), facts);
+            } else {
+                if (list)
+                    list->AddFile(folder.TableId(), folder.Name(i), facts);
+                if (kept)
+                    keep(folder, i, facts, 0);
             }
         }
         ++total;
@@ -71,8 +89,11 @@ void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uin
     };
     m_walker.SetListingThreads(searchrun::ListingThreads(m_run.ThreadCount()),
                                [this] { return Tick(); });
-    m_walker.SetFileFactsWanted(factsCount || list);
-    for (const std::string& item : items) {
+    m_walker.SetFileFactsWanted(factsCount || list || kept);
+    if (kept)
+        kept->items.resize(items.size());
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const std::string& item = items[k];
         if (Interrupted())
             break;
         SFileFacts facts;
@@ -80,7 +101,15 @@ void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uin
         if (known && !AcceptItem(item, facts))
             continue;
         if (!known || facts.kind == EEntryKind::Folder) {
-            if (list) {
+            if (kept) {
+                // Walked into the run's source folders, which the records
+                // of the walk refer to.
+                SSourceWalk::SItem& walked = kept->items[k];
+                walked.begin = kept->files.size();
+                m_walker.Walk(item, m_sourceFolders, nullptr, file);
+                walked.end = kept->files.size();
+                walked.walked = !Interrupted();
+            } else if (list) {
                 m_walker.Walk(item, list->Folders(), nullptr, file);
             } else {
                 CFolderTable folders;

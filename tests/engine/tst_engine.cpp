@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 using namespace kin;
 
@@ -305,6 +306,12 @@ private Q_SLOTS:
     void keysOnSeveralThreadsChainAsOne_data();
     void keysOnSeveralThreadsChainAsOne();
     void smallTreeIsListedWithoutHelpers();
+    void stopInTheKeptSourceWalk_data();
+    void stopInTheKeptSourceWalk();
+    void visitsWorkedOutAheadAgree_data();
+    void visitsWorkedOutAheadAgree();
+    void sourceFileGoneAfterItsCount_data();
+    void sourceFileGoneAfterItsCount();
     void repeatedRunsAgreeWithThePlainWalk_data();
     void repeatedRunsAgreeWithThePlainWalk();
 
@@ -1185,6 +1192,260 @@ void TestEngine::repeatedRunsAgreeWithThePlainWalk()
     QVERIFY(expected.size() > 10000);
     QCOMPARE(found.size(), expected.size());
     QVERIFY(found == expected);
+}
+
+void TestEngine::stopInTheKeptSourceWalk_data()
+{
+    QTest::addColumn<int>("stopAt");
+    QTest::addColumn<int>("threads");
+    for (const int threads : {2, 4}) {
+        for (const int stopAt : {1, 6, 1000000}) {
+            QTest::newRow(("stop at source " + std::to_string(stopAt) + ", threads " +
+                           std::to_string(threads))
+                              .c_str())
+                << stopAt << threads;
+        }
+    }
+}
+
+// With helper threads the source is walked from what its count kept: a stop
+// asked at the n-th source file (or never) ends the run at the same call as
+// with one thread, over set items that are folders, a file, a folder given
+// twice and a path that is gone.
+void TestEngine::stopInTheKeptSourceWalk()
+{
+    QFETCH(int, stopAt);
+    QFETCH(int, threads);
+    class CStopAtSourceHost final : public CNullHost
+    {
+    public:
+        CStopAtSourceHost(CSearchRun& run, std::vector<std::string> source,
+                          std::vector<std::string> target, int stopAt)
+            : CNullHost(std::move(source), std::move(target)), m_run(run), m_stopAt(stopAt)
+        {
+        }
+        bool ShowsCurrentFile() const override { return true; }
+        void ShowCurrentFile(ESide side, const std::string& path) override
+        {
+            if (side != ESide::Source)
+                return;
+            log.push_back("current S " + path);
+            if (++m_sources == m_stopAt)
+                m_run.RequestStop();
+        }
+        bool AskInterrupt() override
+        {
+            log.push_back("ask");
+            return true;
+        }
+        void ShowRecord(ESide side, std::uint64_t index) override
+        {
+            log.push_back((side == ESide::Source ? "record S " : "record T ") +
+                          std::to_string(index));
+        }
+        void ReportUnreadable(const std::string& path, int error) override
+        {
+            log.push_back("unreadable " + path + " " + std::to_string(error));
+        }
+        void ShowSummary(const std::string& text) override { log.push_back("summary " + text); }
+        std::vector<std::string> log;
+
+    private:
+        CSearchRun& m_run;
+        int m_stopAt;
+        int m_sources = 0;
+    };
+    const std::vector<std::string> source = {m_tree.Path("src/d1"), m_tree.Path("src/item.txt"),
+                                             m_tree.Path("src/d1"), m_tree.Path("gone"),
+                                             m_tree.Path("src")};
+    std::vector<std::string> logs[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        CSearchRun run;
+        run.Options().name = 1;
+        run.Options().size = 1;
+        run.SetThreadCount(pass == 0 ? 1 : threads);
+        CStopAtSourceHost host(run, source, m_target, stopAt);
+        run.RunSearch(host);
+        logs[pass] = std::move(host.log);
+    }
+    QVERIFY(logs[0].size() > (stopAt == 1 ? 2u : 20u));
+    const bool stopped = std::find(logs[0].begin(), logs[0].end(), "ask") != logs[0].end();
+    QCOMPARE(stopped, stopAt < 1000000);
+    QCOMPARE(logs[1], logs[0]);
+}
+
+void TestEngine::visitsWorkedOutAheadAgree_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("stopAt");
+    QTest::newRow("name and size") << (1 | 4) << 0;
+    QTest::newRow("name") << 1 << 0;
+    QTest::newRow("extension and size") << (2 | 4) << 0;
+    QTest::newRow("size") << 4 << 0;
+    QTest::newRow("size and modified") << (4 | 16) << 0;
+    QTest::newRow("size, stop at source 1") << 4 << 1;
+    QTest::newRow("name and size, stop at source 300") << (1 | 4) << 300;
+}
+
+// For a host pumped between stretches, helpers work out the candidates of
+// the source files to come: with many files of few names and sizes, hard
+// links, chains longer than a stretch, the source among the targets and a
+// file given as a target item, every host call is the one-thread run's,
+// in its order, also when a stop is asked at the n-th source file.
+void TestEngine::visitsWorkedOutAheadAgree()
+{
+    QFETCH(int, mask);
+    QFETCH(int, stopAt);
+    CTestTree tree;
+    const char* const names[] = {"a.txt", "A.TXT", "b.txt", "a.dat", "c"};
+    for (int i = 0; i < 700; ++i) {
+        const std::string name = std::to_string(i % 7) + names[i % 5];
+        tree.File("s/f" + std::to_string(i % 13) + "/" + std::to_string(i / 65) + "-" + name,
+                  std::string(static_cast<std::size_t>(i % 3), 'x'));
+    }
+    for (int i = 0; i < 4500; ++i)
+        tree.File("t/g" + std::to_string(i % 17) + "/h" + std::to_string(i / 17 % 9) + "/" +
+                      std::to_string(i % 11) + "-" + std::to_string(i % 7) + names[i % 5],
+                  std::string(static_cast<std::size_t>(i % 3), 'x'));
+    tree.Folder("t/links");
+    for (int i = 0; i < 20; ++i)
+        tree.HardLink("t/links/" + std::to_string(i) + "other",
+                      "s/f" + std::to_string(i % 13) + "/" + std::to_string(i / 65) + "-" +
+                          std::to_string(i % 7) + names[i % 5]);
+    class CStretchLoggingHost final : public CNullHost
+    {
+    public:
+        CStretchLoggingHost(CSearchRun& run, std::vector<std::string> source,
+                            std::vector<std::string> target, int stopAt)
+            : CNullHost(std::move(source), std::move(target)), m_run(run), m_stopAt(stopAt)
+        {
+        }
+        bool PumpsEveryFile() const override { return false; }
+        bool ShowsCurrentFile() const override { return true; }
+        void ShowCurrentFile(ESide side, const std::string& path) override
+        {
+            log.push_back((side == ESide::Source ? "current S " : "current T ") + path);
+            if (side == ESide::Source && ++m_sources == m_stopAt)
+                m_run.RequestStop();
+        }
+        bool AskInterrupt() override
+        {
+            log.push_back("ask");
+            return true;
+        }
+        void ShowRecord(ESide side, std::uint64_t index) override
+        {
+            log.push_back((side == ESide::Source ? "record S " : "record T ") +
+                          std::to_string(index));
+        }
+        void ShowTargetRecords(std::uint64_t first, std::uint64_t count) override
+        {
+            log.push_back("records T " + std::to_string(first) + " " + std::to_string(count));
+        }
+        void ShowUnmatchedSource(const CFileRecord& source) override
+        {
+            log.push_back("unmatched " + source.fullPath);
+        }
+        void ShowSummary(const std::string& text) override { log.push_back("summary " + text); }
+        std::vector<std::string> log;
+
+    private:
+        CSearchRun& m_run;
+        int m_stopAt;
+        int m_sources = 0;
+    };
+    const std::vector<std::string> source = {tree.Path("s")};
+    const std::vector<std::string> target = {tree.Path("t"), tree.Path("s/f3"),
+                                             tree.Path("s/f1/0-1A.TXT")};
+    std::vector<std::string> logs[2];
+    std::uint64_t pairs[2] = {};
+    for (int pass = 0; pass < 2; ++pass) {
+        CSearchRun run;
+        run.Options().name = (mask & 1) != 0;
+        run.Options().extension = (mask & 2) != 0;
+        run.Options().size = (mask & 4) != 0;
+        run.Options().modified = (mask & 16) != 0;
+        run.SetThreadCount(pass == 0 ? 1 : 4);
+        CStretchLoggingHost host(run, source, target, stopAt);
+        run.RunSearch(host);
+        logs[pass] = std::move(host.log);
+        pairs[pass] = run.Store().TargetCount();
+    }
+    QVERIFY(pairs[0] > (stopAt == 0 ? 1000u : 0u));
+    QCOMPARE(pairs[1], pairs[0]);
+    QCOMPARE(std::find(logs[0].begin(), logs[0].end(), "ask") != logs[0].end(), stopAt != 0);
+    QCOMPARE(logs[1].size(), logs[0].size());
+    for (std::size_t i = 0; i < logs[0].size(); ++i) {
+        if (logs[1][i] != logs[0][i])
+            QFAIL(qPrintable(
+                QStringLiteral("call %1: %2, with one thread %3")
+                    .arg(i)
+                    .arg(QString::fromStdString(logs[1][i]), QString::fromStdString(logs[0][i]))));
+    }
+}
+
+void TestEngine::sourceFileGoneAfterItsCount_data()
+{
+    QTest::addColumn<bool>("content");
+    QTest::addColumn<int>("threads");
+    for (const int threads : {1, 4}) {
+        QTest::newRow(("size, threads " + std::to_string(threads)).c_str()) << false << threads;
+        QTest::newRow(("content, threads " + std::to_string(threads)).c_str()) << true << threads;
+    }
+}
+
+// Source files removed once the source is counted, while the target is
+// listed: the run ends with every other pair, and no removed file is ever
+// reported equal in content to a target.
+void TestEngine::sourceFileGoneAfterItsCount()
+{
+    QFETCH(bool, content);
+    QFETCH(int, threads);
+    CTestTree tree;
+    for (int i = 0; i < 30; ++i) {
+        const std::string name = "f" + std::to_string(i % 10) + "/" + std::to_string(i);
+        tree.File("s/" + name, std::string(100, static_cast<char>('a' + i % 3)));
+        tree.File("t/" + name, std::string(100, static_cast<char>('a' + i % 3)));
+    }
+    class CRemovingHost final : public CNullHost
+    {
+    public:
+        using CNullHost::CNullHost;
+        void ShowStatus(int pane, const std::string& text) override
+        {
+            if (pane == 0 && text.rfind("Counting of files in the target", 0) == 0 && onTarget)
+                onTarget();
+        }
+        void ShowSummary(const std::string&) override { ended = true; }
+        std::function<void()> onTarget;
+        bool ended = false;
+    };
+    CSearchRun run;
+    run.Options().size = !content;
+    run.Options().content = content;
+    run.SetThreadCount(threads);
+    CRemovingHost host({tree.Path("s")}, {tree.Path("t")});
+    std::set<std::string> removed;
+    host.onTarget = [&] {
+        for (int i = 0; i < 30; i += 4) {
+            const std::string path = tree.Path("s/f" + std::to_string(i % 10) + "/" +
+                                               std::to_string(i));
+            QVERIFY(::unlink(path.c_str()) == 0);
+            removed.insert(path);
+        }
+    };
+    run.RunSearch(host);
+    QVERIFY(host.ended);
+    QVERIFY(!removed.empty());
+    const CMatchStore& store = run.Store();
+    std::size_t kept = 0;
+    for (std::uint64_t s = 0; s < store.SourceCount(); ++s) {
+        if (removed.count(store.SourceRecord(s).fullPath) == 0)
+            ++kept;
+        else
+            QVERIFY2(!content, store.SourceRecord(s).fullPath.c_str());
+    }
+    QCOMPARE(kept, std::size_t(30) - removed.size());
 }
 
 QTEST_GUILESS_MAIN(TestEngine)
