@@ -131,8 +131,7 @@ ssize_t CFileReader::Read(void* buffer, std::size_t size, std::size_t piece)
     return ReadFully(buffer, size, -1, piece);
 }
 
-ssize_t CFileReader::ReadAt(void* buffer, std::size_t size, std::uint64_t offset,
-                            std::size_t piece)
+ssize_t CFileReader::ReadAt(void* buffer, std::size_t size, std::uint64_t offset, std::size_t piece)
 {
     return ReadFully(buffer, size, static_cast<std::int64_t>(offset), piece);
 }

@@ -81,10 +81,10 @@ int CContentCache::CompareBytes(FileRef refA, FileRef refB)
     XXH3_128bits_reset(hash);
     std::uint64_t total = 0;
     for (;;) {
-        const ssize_t n = readerA.Read(
-            blockA, kBlockSize, CBlockCompare::ReadPiece(readerA.Fd(), total, a.size));
-        const ssize_t m = readerB.Read(
-            blockB, kBlockSize, CBlockCompare::ReadPiece(readerB.Fd(), total, b.size));
+        const ssize_t n =
+            readerA.Read(blockA, kBlockSize, CBlockCompare::ReadPiece(readerA.Fd(), total, a.size));
+        const ssize_t m =
+            readerB.Read(blockB, kBlockSize, CBlockCompare::ReadPiece(readerB.Fd(), total, b.size));
         if (n < 0) {
             ReportFailure(readerA, refA);
             MarkFailed(refA);
@@ -193,10 +193,10 @@ void CContentCache::FinishDigests(FileRef refA, CFileReader& readerA, FileRef re
         total += n;
         if (m_tick && !m_tick())
             return;
-        const ssize_t gotA = readerA.Read(
-            m_blockA.get(), kBlockSize, CBlockCompare::ReadPiece(readerA.Fd(), total, a.size));
-        const ssize_t gotB = readerB.Read(
-            m_blockB.get(), kBlockSize, CBlockCompare::ReadPiece(readerB.Fd(), total, b.size));
+        const ssize_t gotA = readerA.Read(m_blockA.get(), kBlockSize,
+                                          CBlockCompare::ReadPiece(readerA.Fd(), total, a.size));
+        const ssize_t gotB = readerB.Read(m_blockB.get(), kBlockSize,
+                                          CBlockCompare::ReadPiece(readerB.Fd(), total, b.size));
         if (gotA < 0 || gotB != gotA)
             return;
         n = static_cast<std::size_t>(gotA);

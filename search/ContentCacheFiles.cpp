@@ -126,8 +126,8 @@ CContentCache::EOutcome CContentCache::WholeDigest(FileRef ref)
     char* const block = BlockA();
     std::uint64_t total = 0;
     for (;;) {
-        const ssize_t got = reader.Read(
-            block, kBlockSize, CBlockCompare::ReadPiece(reader.Fd(), total, state.size));
+        const ssize_t got = reader.Read(block, kBlockSize,
+                                        CBlockCompare::ReadPiece(reader.Fd(), total, state.size));
         if (got < 0) {
             ReportFailure(reader, ref);
             MarkFailed(ref);
@@ -162,9 +162,9 @@ CContentCache::EOutcome CContentCache::TailDigest(FileRef ref)
     if (opened != EOutcome::Done)
         return opened;
     char* const block = BlockA();
-    const ssize_t got = reader.ReadAt(
-        block, kTailSize, state.size - kTailSize,
-        CBlockCompare::ReadPiece(reader.Fd(), state.size - kTailSize, state.size));
+    const ssize_t got =
+        reader.ReadAt(block, kTailSize, state.size - kTailSize,
+                      CBlockCompare::ReadPiece(reader.Fd(), state.size - kTailSize, state.size));
     if (got < 0)
         ReportFailure(reader, ref);
     if (got != static_cast<ssize_t>(kTailSize) || !StillAsRead(reader, state)) {

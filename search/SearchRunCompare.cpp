@@ -249,8 +249,7 @@ void CSearchRun::CImpl::ReplaySourceFolder(std::size_t item)
     const int helpers = searchrun::KeyThreads(m_run.ThreadCount()) - 1;
     if (m_stretches && helpers > 0 && range.end - range.begin >= kAheadFrom)
         ahead = std::make_unique<CVisitsAhead<SAheadVisit>>(
-            range.begin, range.end, helpers,
-            [this, &kept](std::size_t i, SAheadVisit& visit) {
+            range.begin, range.end, helpers, [this, &kept](std::size_t i, SAheadVisit& visit) {
                 if (kept.files[i].error == 0)
                     ComputeVisit(kept.files[i], visit);
             });

@@ -1428,8 +1428,8 @@ void TestEngine::sourceFileGoneAfterItsCount()
     std::set<std::string> removed;
     host.onTarget = [&] {
         for (int i = 0; i < 30; i += 4) {
-            const std::string path = tree.Path("s/f" + std::to_string(i % 10) + "/" +
-                                               std::to_string(i));
+            const std::string path =
+                tree.Path("s/f" + std::to_string(i % 10) + "/" + std::to_string(i));
             QVERIFY(::unlink(path.c_str()) == 0);
             removed.insert(path);
         }
@@ -1581,8 +1581,8 @@ void TestEngine::nearCopiesFromTheDiskPairExactly()
     tree.File("t/b-copy", large);
     tree.File("t/b-shorter", large.substr(0, large.size() - 1) + "x");
     if (evicted) {
-        for (const char* name : {"s/a1", "s/a2", "s/b1", "s/b2", "t/a-near", "t/a-copy",
-                                 "t/b-near", "t/b-copy", "t/b-shorter"}) {
+        for (const char* name : {"s/a1", "s/a2", "s/b1", "s/b2", "t/a-near", "t/a-copy", "t/b-near",
+                                 "t/b-copy", "t/b-shorter"}) {
             const int fd = ::open(tree.Path(name).c_str(), O_RDONLY | O_CLOEXEC);
             QVERIFY(fd >= 0);
             ::fdatasync(fd);
@@ -1592,8 +1592,7 @@ void TestEngine::nearCopiesFromTheDiskPairExactly()
     }
     COptionSet options;
     options.content = 1;
-    const PairList found =
-        RunEngine(options, {tree.Path("s")}, {tree.Path("t")}, nullptr, threads);
+    const PairList found = RunEngine(options, {tree.Path("s")}, {tree.Path("t")}, nullptr, threads);
     const PairList expected = CReferenceWalk(options).Run({tree.Path("s")}, {tree.Path("t")});
     QCOMPARE(expected.size(), std::size_t(4));
     QCOMPARE(found, expected);
