@@ -385,6 +385,8 @@ void TestMainFrame::stopNoThenStopYes()
     w.CheckBoth();
     w.Tick(COptionBar::Size);
     w.Tick(COptionBar::Modified);
+    // Content walks the source as it goes and decides each pair there.
+    w.Tick(COptionBar::Content);
 
     CModalAnswerer answerer;
     answerer.Queue(QMessageBox::No);
@@ -458,6 +460,8 @@ void TestMainFrame::closeDuringRun()
     w.CheckBoth();
     w.Tick(COptionBar::Size);
     w.Tick(COptionBar::Modified);
+    // Content walks the source as it goes and decides each pair there.
+    w.Tick(COptionBar::Content);
 
     CModalAnswerer answerer;
     bool closedDuringRun = false;

@@ -753,6 +753,8 @@ void TestDesktopActions::duringRunNothingIsTaken()
     w.CheckBoth();
     w.Tick(COptionBar::Size);
     w.Tick(COptionBar::Modified);
+    // Content walks the source as it goes and decides each pair there.
+    w.Tick(COptionBar::Content);
 
     CModalAnswerer answerer;
     answerer.Queue(QMessageBox::Yes);

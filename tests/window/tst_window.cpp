@@ -362,9 +362,12 @@ void TestWindow::quitDuringRun()
     }
     // Every file pairs with every other: a run of millions of pairs, each
     // decided on its own (with the times compared no source repeats an
-    // earlier one's answers, which would be through too soon).
+    // earlier one's answers, which would be through too soon, and with
+    // Content no helper works the answers out ahead).
     frame.Run().Options().size = 1;
     frame.Run().Options().modified = 1;
+    // Content walks the source as it goes and decides each pair there.
+    frame.Run().Options().content = 1;
     frame.UpdateCommandStates();
 
     CModalAnswerer answerer;
