@@ -166,28 +166,11 @@ void CSearchRun::CImpl::ComputeVisit(const SSourceWalk::SFile& file, SAheadVisit
     std::span<const std::uint32_t> ids = chain;
     CFileRecord target;
     CNoContent none;
-    std::uint32_t self = m_same.First(source.device, source.inode);
+    const std::uint32_t self = m_same.First(source.device, source.inode);
     if (self != CSameFileTable::kNone) {
-        std::size_t next = 0;
-        for (; self != CSameFileTable::kNone; self = m_same.Next(self)) {
-            const auto at = std::lower_bound(chain.begin() + static_cast<std::ptrdiff_t>(next),
-                                             chain.end(), self);
-            if (at != chain.end() && *at == self)
-                continue;
-            m_index->LoadFacts(self, target);
-            if (!IsSimilar(m_options, source, target, none))
-                continue;
-            const auto upTo = static_cast<std::size_t>(at - chain.begin());
-            merged.insert(merged.end(), chain.begin() + static_cast<std::ptrdiff_t>(next),
-                          chain.begin() + static_cast<std::ptrdiff_t>(upTo));
-            merged.push_back(self);
-            next = upTo;
-        }
-        if (!merged.empty()) {
-            merged.insert(merged.end(), chain.begin() + static_cast<std::ptrdiff_t>(next),
-                          chain.end());
+        MergeSelf(self, chain, source, target, none, merged);
+        if (!merged.empty())
             ids = merged;
-        }
     }
     constexpr std::size_t kAhead = 16;
     const bool names = m_options.name || m_options.extension;
@@ -371,8 +354,22 @@ void CSearchRun::CImpl::VisitWithSelf(std::span<const std::uint32_t> ids)
         m_selfFree = false;
         return;
     }
-    m_merged.clear();
     CSameFileComparer itself;
+    MergeSelf(self, ids, m_source, m_target, itself, m_merged);
+    if (m_merged.empty()) {
+        VisitTargets(ids);
+        return;
+    }
+    // Visiting may not touch m_merged: a source's visits end before the next one's.
+    VisitTargets(m_merged);
+}
+
+void CSearchRun::CImpl::MergeSelf(std::uint32_t self, std::span<const std::uint32_t> ids,
+                                  const CFileRecord& source, CFileRecord& target,
+                                  IContentComparer& contents,
+                                  std::vector<std::uint32_t>& merged) const
+{
+    merged.clear();
     std::size_t next = 0;
     for (; self != CSameFileTable::kNone; self = m_same.Next(self)) {
         const auto at =
@@ -380,22 +377,17 @@ void CSearchRun::CImpl::VisitWithSelf(std::span<const std::uint32_t> ids)
         if (at != ids.end() && *at == self)
             continue;
         // Only an entry the tests would pass: its name may differ.
-        m_index->LoadFacts(self, m_target);
-        if (!IsSimilar(m_options, m_source, m_target, itself))
+        m_index->LoadFacts(self, target);
+        if (!IsSimilar(m_options, source, target, contents))
             continue;
         const auto upTo = static_cast<std::size_t>(at - ids.begin());
-        m_merged.insert(m_merged.end(), ids.begin() + static_cast<std::ptrdiff_t>(next),
-                        ids.begin() + static_cast<std::ptrdiff_t>(upTo));
-        m_merged.push_back(self);
+        merged.insert(merged.end(), ids.begin() + static_cast<std::ptrdiff_t>(next),
+                      ids.begin() + static_cast<std::ptrdiff_t>(upTo));
+        merged.push_back(self);
         next = upTo;
     }
-    if (m_merged.empty()) {
-        VisitTargets(ids);
-        return;
-    }
-    m_merged.insert(m_merged.end(), ids.begin() + static_cast<std::ptrdiff_t>(next), ids.end());
-    // Visiting may not touch m_merged: a source's visits end before the next one's.
-    VisitTargets(m_merged);
+    if (!merged.empty())
+        merged.insert(merged.end(), ids.begin() + static_cast<std::ptrdiff_t>(next), ids.end());
 }
 
 void CSearchRun::CImpl::VisitTargets(std::span<const std::uint32_t> ids)

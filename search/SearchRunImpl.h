@@ -211,6 +211,12 @@ private:
         std::vector<std::uint8_t> folderFile;  // a stretch held a file of a folder
     };
     void ComputeVisit(const SSourceWalk::SFile& file, SAheadVisit& visit) const;
+    // `ids` with the other entries of the source file itself (from `self`
+    // on) that the tests pass merged in, in id order, into `merged`; left
+    // empty where none is. Reads only what the walk does not change.
+    void MergeSelf(std::uint32_t self, std::span<const std::uint32_t> ids,
+                   const CFileRecord& source, CFileRecord& target, IContentComparer& contents,
+                   std::vector<std::uint32_t>& merged) const;
     // Ends the stretches of a visit worked out ahead, as VisitInStretches
     // would have; false when interrupted.
     bool ReplayVisit(const SAheadVisit& visit);
