@@ -929,11 +929,7 @@ void TestEngine::listingThreadsChangeNothingSeen()
                                              tree.Path("deep")};
     const std::vector<std::string> target = {tree.Path("wide"), m_tree.Path("tgt"),
                                              tree.Path("deep"), tree.Path("wide/f2")};
-    COptionSet options;
-    options.name = (mask & 1) != 0;
-    options.size = (mask & 4) != 0;
-    options.modified = (mask & 16) != 0;
-    options.content = (mask & 32) != 0;
+    const COptionSet options = OptionsOf(mask);
 
     std::vector<std::string> logs[2];
     for (int pass = 0; pass < 2; ++pass) {
@@ -1361,10 +1357,7 @@ void TestEngine::visitsWorkedOutAheadAgree()
     std::uint64_t pairs[2] = {};
     for (int pass = 0; pass < 2; ++pass) {
         CSearchRun run;
-        run.Options().name = (mask & 1) != 0;
-        run.Options().extension = (mask & 2) != 0;
-        run.Options().size = (mask & 4) != 0;
-        run.Options().modified = (mask & 16) != 0;
+        run.Options() = OptionsOf(mask);
         run.SetThreadCount(pass == 0 ? 1 : 4);
         CStretchLoggingHost host(run, source, target, stopAt);
         run.RunSearch(host);
