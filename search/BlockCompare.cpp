@@ -34,13 +34,21 @@ ssize_t ReadFully(int fd, char* into, std::size_t length, std::uint64_t offset)
     return static_cast<ssize_t>(got);
 }
 
+int CacheStatHoldsAll(int fd, std::uint64_t offset, std::uint64_t length);
+
 ssize_t ReadFromCache(int fd, char* into, std::size_t length, std::uint64_t offset)
 {
     iovec piece{into, length};
     for (;;) {
         const ssize_t n = ::preadv2(fd, &piece, 1, static_cast<off_t>(offset), RWF_NOWAIT);
-        if (n >= 0 || errno != EINTR)
+        if (n >= 0 || errno != EINTR) {
+            // A read from the cache alone also stops at a page an earlier
+            // reading marked for its read-ahead; one the cache holds whole
+            // is read as usual.
+            if (n < 0 && errno == EAGAIN && CacheStatHoldsAll(fd, offset, length) == 1)
+                return ReadFully(fd, into, length, offset);
             return n;
+        }
     }
 }
 
@@ -63,24 +71,11 @@ struct SCacheStat
     std::uint64_t recentlyEvicted;
 };
 
-// Whether the cache holds every page of the range; -1 when it cannot be asked.
-int CacheStatHolds(int fd, std::uint64_t offset, std::uint64_t length)
-{
-    static const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-    SCacheRange range{offset, length};
-    SCacheStat stat{};
-    if (::syscall(__NR_cachestat, fd, &range, &stat, 0) != 0)
-        return -1;
-    const std::uint64_t first = offset / page;
-    const std::uint64_t end = (offset + length + page - 1) / page;
-    return stat.cached >= end - first ? 1 : 0;
-}
-
 bool CacheHolds(int fd, std::uint64_t offset, std::uint64_t length)
 {
     if (length == 0)
         return true;
-    const int held = CacheStatHolds(fd, offset, length);
+    const int held = CacheStatHolds(fd, offset, length, EHeld::Most);
     if (held >= 0)
         return held == 1;
     // Without the call, a read from the cache alone of a piece past the
@@ -97,7 +92,23 @@ bool CacheHolds(int fd, std::uint64_t offset, std::uint64_t length)
 // The helpers' wait is short: they never wait for the disk.
 constexpr auto kTickInterval = std::chrono::milliseconds(5);
 
+int CacheStatHoldsAll(int fd, std::uint64_t offset, std::uint64_t length)
+{
+    return CacheStatHolds(fd, offset, length, EHeld::All);
+}
+
 } // namespace
+
+int CacheStatHolds(int fd, std::uint64_t offset, std::uint64_t length, EHeld held)
+{
+    static const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    SCacheRange range{offset, length};
+    SCacheStat stat{};
+    if (::syscall(__NR_cachestat, fd, &range, &stat, 0) != 0)
+        return -1;
+    const std::uint64_t pages = (offset + length + page - 1) / page - offset / page;
+    return stat.cached >= (held == EHeld::All ? pages : (pages + 1) / 2) ? 1 : 0;
+}
 
 CBlockCompare::SCache CBlockCompare::SystemCache()
 {
@@ -107,7 +118,7 @@ CBlockCompare::SCache CBlockCompare::SystemCache()
 CBlockCompare::CBlockCompare(int helpers, bool cachedOnly)
     : m_cachedOnly(cachedOnly), m_cache(SystemCache())
 {
-    // Each helper hands back at most one block a run.
+    // Most runs hand back no more than a block a helper.
     m_handedBack.reserve(static_cast<std::size_t>(std::max(helpers, 0)));
     for (int i = 0; i < helpers; ++i)
         m_threads.emplace_back([this] { Help(); });
@@ -133,7 +144,8 @@ std::size_t CBlockCompare::ReadPiece(int fd, std::uint64_t offset, std::uint64_t
     if (size < kStreamFrom)
         return 0;
     const std::uint64_t length = std::min<std::uint64_t>(kBlockSize, size - std::min(size, offset));
-    return length > kDiskPiece && CacheStatHolds(fd, offset, length) == 0 ? kDiskPiece : 0;
+    return length > kDiskPiece && CacheStatHolds(fd, offset, length, EHeld::Most) == 0 ? kDiskPiece
+                                                                                       : 0;
 }
 
 XXH128_hash_t CBlockCompare::Whole(const std::vector<XXH128_hash_t>& blocks)
@@ -181,11 +193,14 @@ bool CBlockCompare::Run(SFile& a, SFile* b, std::uint64_t size, const std::funct
     }
     // Helpers are woken only for a file of more than one block.
     bool share = count > 1 && !m_threads.empty();
-    // A file the cache does not hold whole is read by the caller alone, from
-    // the start, as the disk's one reader; what the cache lets go of while
-    // the helpers read is handed back to it.
+    // A file whose second block the cache does not hold is read by the
+    // caller alone, from the start, as the disk's one reader: its first and
+    // last blocks may have been read ahead of any comparison, and say
+    // nothing of the rest. One held beyond that is shared, as one an earlier
+    // run stopped reading at a difference is held up to there; what the
+    // cache does not hold is handed back to the caller.
     if (share && m_cachedOnly)
-        share = m_cache.holds(a.fd, 0, size) && (!b || m_cache.holds(b->fd, 0, size));
+        share = HeldForTheMostPart(1);
     m_callerPiece = m_cachedOnly && !share ? kDiskPiece : kPiece;
     if (share) {
         {
@@ -290,12 +305,14 @@ void CBlockCompare::Share(SBuffers& buffers, bool caller, const std::function<bo
         if (m_abandoned || m_failed || m_differ)
             return;
         std::size_t block = kNoBlock;
+        bool handedBack = false;
         if (caller && m_anyHandedBack) {
             // The lowest first: the disk is read in order.
             const std::lock_guard lock(m_mutex);
             const auto lowest = std::min_element(m_handedBack.begin(), m_handedBack.end());
             if (lowest != m_handedBack.end()) {
                 block = *lowest;
+                handedBack = true;
                 m_handedBack.erase(lowest);
             }
             m_anyHandedBack = !m_handedBack.empty();
@@ -308,14 +325,24 @@ void CBlockCompare::Share(SBuffers& buffers, bool caller, const std::function<bo
                 return;
             continue;
         }
-        const EBlock taken =
-            Take(buffers, block, !caller && m_cachedOnly, caller ? m_callerPiece : kPiece);
+        // A block handed back comes from the disk in part, or whole when
+        // the cache has let go of most of it.
+        std::size_t piece = caller ? m_callerPiece : kPiece;
+        if (handedBack && !HeldForTheMostPart(block))
+            piece = kDiskPiece;
+        const EBlock taken = Take(buffers, block, !caller && m_cachedOnly, piece);
         if (taken == EBlock::Miss) {
-            // This helper is done: the blocks after it are likely not held either.
-            const std::lock_guard lock(m_mutex);
-            m_handedBack.push_back(block);
-            m_anyHandedBack = true;
+            {
+                const std::lock_guard lock(m_mutex);
+                m_handedBack.push_back(block);
+                m_anyHandedBack = true;
+            }
             m_done.notify_all();
+            // This helper goes on while the cache holds the next block for
+            // the most part: it lost a few pages of this one, not the file.
+            const std::size_t next = m_next.load();
+            if (next < m_blockCount && HeldForTheMostPart(next))
+                continue;
             return;
         }
         if (taken == EBlock::Failed)
@@ -325,6 +352,14 @@ void CBlockCompare::Share(SBuffers& buffers, bool caller, const std::function<bo
             return;
         }
     }
+}
+
+bool CBlockCompare::HeldForTheMostPart(std::size_t block) const
+{
+    const std::uint64_t offset = static_cast<std::uint64_t>(block) * kBlockSize;
+    const std::uint64_t length = std::min<std::uint64_t>(kBlockSize, m_size - offset);
+    return m_cache.holds(m_a->fd, offset, length) &&
+           (!m_b || m_cache.holds(m_b->fd, offset, length));
 }
 
 bool CBlockCompare::AwaitHelpers(const std::function<bool()>* tick, bool stopping)

@@ -14,6 +14,18 @@
 
 namespace kin {
 
+// Whether the page cache holds every page of a file's range, or at least
+// half of them: 1 or 0, or -1 when the system cannot be asked. It starts no
+// read. A cache the system trims while it runs lets go of pages here and
+// there in ranges that were read whole: a range held for the most part
+// costs the disk little more than those pages.
+enum class EHeld : std::uint8_t
+{
+    All,
+    Most,
+};
+int CacheStatHolds(int fd, std::uint64_t offset, std::uint64_t length, EHeld held = EHeld::All);
+
 // Reads large files block by block on several threads at once: the caller
 // and a few helpers each take the next block of the file (or pair of files)
 // until none is left. Each block is digested on its own, so the digest of a
@@ -24,8 +36,8 @@ namespace kin {
 // On a disk that seeks (`cachedOnly`), the disk keeps one reader: the
 // caller, going through the file in order. The helpers then read only what
 // the page cache holds, and a block it does not hold is handed back to the
-// caller, which reads it in its turn. A file the cache does not hold whole
-// is read by the caller alone.
+// caller, which reads it in its turn. A file the cache does not hold beyond
+// its first block is read by the caller alone.
 class CBlockCompare
 {
 public:
@@ -59,7 +71,8 @@ public:
     // in place of the system's.
     struct SCache
     {
-        // Whether the cache holds every byte of the range; starts no read.
+        // Whether the cache holds the range for the most part (at least
+        // half its pages); starts no read.
         std::function<bool(int fd, std::uint64_t offset, std::uint64_t length)> holds;
         // A read of the cache alone: the count (short where the cache stops
         // holding the bytes), or -1 with errno set (EAGAIN: none held).
@@ -70,7 +83,8 @@ public:
 
     // The largest single read a thread reading alone makes of the block at
     // `offset` of a file of `size` bytes: 0 (all at once) when the page
-    // cache holds it or cannot be asked, or the file is below kStreamFrom;
+    // cache holds it for the most part or cannot be asked, or the file is
+    // below kStreamFrom;
     // kDiskPiece when it comes from the disk.
     static constexpr std::uint64_t kStreamFrom = 4 * kBlockSize;
     static std::size_t ReadPiece(int fd, std::uint64_t offset, std::uint64_t size);
@@ -115,6 +129,9 @@ private:
     // The caller's wait for a block handed back or for the helpers' end,
     // its pump kept running; false once the helpers are all done.
     bool AwaitHelpers(const std::function<bool()>* tick, bool stopping);
+    // Whether the cache holds block `block` of the current run's files for
+    // the most part.
+    bool HeldForTheMostPart(std::size_t block) const;
     void Help();
 
     const bool m_cachedOnly;

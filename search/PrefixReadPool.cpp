@@ -1,5 +1,6 @@
 #include "PrefixReadPool.h"
 
+#include "BlockCompare.h"
 #include "FileReader.h"
 #include "TargetIndex.h"
 
@@ -319,8 +320,16 @@ CPrefixReadPool::ERead CPrefixReadPool::ReadOne(const std::string& path, const S
     if (cachedOnly && want != 0) {
         iovec into{buffer, want};
         got = ::preadv2(reader.Fd(), &into, 1, 0, RWF_NOWAIT);
-        if (got < 0 ? errno == EAGAIN : static_cast<std::size_t>(got) != want)
+        const bool missed = got < 0 ? errno == EAGAIN : static_cast<std::size_t>(got) != want;
+        // A read from the cache alone also gives up where an earlier reading
+        // left its mark for the next read-ahead, or on a page another reader
+        // holds for a moment: the bytes are there all the same, and waiting
+        // for the disk's reader to bring them in would only keep this worker
+        // idle. Those are read as usual.
+        if (missed && CacheStatHolds(reader.Fd(), 0, want) != 1)
             return ERead::NotCached;
+        if (missed)
+            got = reader.Read(buffer, want);
     } else {
         got = reader.Read(buffer, want);
     }
@@ -358,6 +367,12 @@ void CPrefixReadPool::ReadTail(const CFileReader& reader, char* buffer, SResult&
             // The disk keeps its one reader: a tail not in the cache is the walk's.
             iovec into{buffer, want};
             got = ::preadv2(reader.Fd(), &into, 1, static_cast<off_t>(at), RWF_NOWAIT);
+            // Unless the cache holds the rest for the most part, as where it
+            // let go of a page or two, or a mark for the read-ahead stops a
+            // read from the cache alone.
+            if (got < 0 && errno == EAGAIN &&
+                CacheStatHolds(reader.Fd(), at, result.facts.size - at, EHeld::Most) == 1)
+                got = ::pread(reader.Fd(), buffer, want, static_cast<off_t>(at));
         } else {
             got = ::pread(reader.Fd(), buffer, want, static_cast<off_t>(at));
         }
