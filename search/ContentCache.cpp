@@ -110,6 +110,7 @@ void CContentCache::BeginSource(const CFileRecord& source)
     m_sourceClass = kNoClass;
     m_sourceFrom = 0;
     m_sourceJob = kNone;
+    m_sourceBytes.reset();
     if (!m_sources)
         return;
     // The walk meets the sources the count listed, in its order, unless the
@@ -177,6 +178,9 @@ bool CContentCache::AdoptPrefix(FileRef ref, const CPrefixReadPool::SResult& rea
     }
     if (state.size > kPrefixSize) {
         state.Set(EState::Prefix);
+        // Read whole by a worker: compared from memory from now on.
+        if (ref == kSource && read.bytes && read.length == state.size)
+            m_sourceBytes = m_pool->TakeBytes();
         return true;
     }
     Digested(ref, read.bytes, read.length);
@@ -257,7 +261,8 @@ std::size_t CContentCache::MemoryUsed() const
            (m_jobOfTarget.capacity() + m_jobOfSource.capacity()) * sizeof(std::uint32_t) +
            (m_pool ? m_pool->MemoryUsed() : 0) + m_groupFirst.capacity() * sizeof(std::int32_t) +
            (m_blocks ? m_blocks->MemoryUsed() : 0) + m_heldBytes + m_recentBytes +
-           m_recentFounders.size() * sizeof(std::int32_t);
+           m_recentFounders.size() * sizeof(std::int32_t) +
+           (m_sourceBytes ? static_cast<std::size_t>(m_source.size) : 0);
 }
 
 } // namespace kin

@@ -259,6 +259,9 @@ private:
     // 1 equal, 0 differ, -1 the first file failed or changed, -2 the second
     // did, -3 abandoned. Files found equal learn their whole digest on the way.
     int CompareBytes(FileRef refA, FileRef refB);
+    // The same with the current source's bytes in memory (m_sourceBytes)
+    // and the other file read: -1 when it fails or changed.
+    int CompareWithSourceBytes(FileRef other);
     // The same for a large pair, its blocks shared out among threads.
     int CompareShared(FileRef refA, CFileReader& readerA, FileRef refB, CFileReader& readerB);
     // After a difference in blocks `held` bytes long (still in the buffers,
@@ -307,6 +310,9 @@ private:
     const CTargetIndex* m_sources = nullptr;
     std::uint32_t m_sourceCursor = 0; // the next listed source the walk should meet
     std::uint32_t m_sourceJob = kNone;
+    // The current source as a worker read it whole, when it did: the bytes
+    // its state was read with.
+    std::unique_ptr<char[]> m_sourceBytes;
 
     std::string m_path;
     std::unique_ptr<char[]> m_blockA;

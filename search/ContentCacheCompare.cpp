@@ -62,6 +62,10 @@ int CContentCache::CompareWithTarget(const CFileRecord& target, std::uint32_t id
 
 int CContentCache::CompareBytes(FileRef refA, FileRef refB)
 {
+    if (m_sourceBytes && (refA == kSource || refB == kSource)) {
+        const int same = CompareWithSourceBytes(refA == kSource ? refB : refA);
+        return same == -1 && refB != kSource ? -2 : same;
+    }
     CFileReader readerA;
     if (Open(refA, readerA) != EOutcome::Done)
         return -1;
@@ -124,6 +128,56 @@ int CContentCache::CompareBytes(FileRef refA, FileRef refB)
     if (a.Get() == EState::Prefix || b.Get() == EState::Prefix) {
         const XXH128_hash_t whole = XXH3_128bits_digest(hash);
         for (const FileRef ref : {refA, refB}) {
+            if (State(ref).Get() == EState::Prefix)
+                BecomeWhole(ref, whole);
+        }
+    }
+    return 1;
+}
+
+int CContentCache::CompareWithSourceBytes(FileRef other)
+{
+    CFileReader reader;
+    if (Open(other, reader) != EOutcome::Done)
+        return -1;
+    const SState& source = m_source;
+    SState& file = State(other);
+    char* const block = BlockB();
+    if (!m_hash)
+        m_hash.reset(XXH3_createState());
+    XXH3_state_t* const hash = m_hash.get();
+    XXH3_128bits_reset(hash);
+    std::uint64_t total = 0;
+    for (;;) {
+        const ssize_t n =
+            reader.Read(block, kBlockSize, CBlockCompare::ReadPiece(reader.Fd(), total, file.size));
+        if (n < 0) {
+            ReportFailure(reader, other);
+            MarkFailed(other);
+            return -1;
+        }
+        m_bytesRead += static_cast<std::uint64_t>(n);
+        // The source's bytes as read end where they end.
+        const auto expected =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, source.size - total));
+        if (static_cast<std::size_t>(n) != expected)
+            return 0;
+        if (n == 0)
+            break;
+        if (std::memcmp(m_sourceBytes.get() + total, block, static_cast<std::size_t>(n)) != 0)
+            return 0;
+        CBlockCompare::AddBlock(hash, block, static_cast<std::size_t>(n));
+        total += static_cast<std::uint64_t>(n);
+        if (m_tick && !m_tick())
+            return -3;
+    }
+    if (total != file.size || !StillAsRead(reader, file)) {
+        MarkFailed(other);
+        return -1;
+    }
+    if (source.Get() == EState::Prefix || file.Get() == EState::Prefix) {
+        const XXH128_hash_t whole = XXH3_128bits_digest(hash);
+        for (const FileRef ref : {kSource, other}) {
             if (State(ref).Get() == EState::Prefix)
                 BecomeWhole(ref, whole);
         }

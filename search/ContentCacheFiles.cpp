@@ -77,12 +77,16 @@ void CContentCache::BecomeWhole(FileRef ref, const XXH128_hash_t& whole)
 
 void CContentCache::MarkFailed(FileRef ref)
 {
+    if (ref == kSource)
+        m_sourceBytes.reset();
     Leave(ref);
     State(ref).Set(EState::Failed);
 }
 
 void CContentCache::Reset(FileRef ref)
 {
+    if (ref == kSource)
+        m_sourceBytes.reset();
     Leave(ref);
     State(ref) = SState{};
     m_large.erase(ref);

@@ -177,12 +177,16 @@ void CPrefixReadPool::Work()
             path.clear();
             ListOf(job).AppendFullPath(job.id, path);
             SResult& result = results[position - first];
-            read[position - first] = ReadFor(position, path, buffer.get(), result);
-            // Copied out at its own length, before the lock is taken: a
-            // window of small files holds no more than their bytes.
-            static const char kEmpty = 0;
             exact[position - first].reset();
-            if (result.bytes && result.length != 0) {
+            read[position - first] =
+                ReadFor(position, path, buffer.get(), result, exact[position - first]);
+            // Copied out at its own length, before the lock is taken: a
+            // window of small files holds no more than their bytes. A source
+            // read whole beyond its first block has its own buffer already.
+            static const char kEmpty = 0;
+            if (exact[position - first]) {
+                result.bytes = exact[position - first].get();
+            } else if (result.bytes && result.length != 0) {
                 exact[position - first] = std::make_unique_for_overwrite<char[]>(result.length);
                 std::memcpy(exact[position - first].get(), result.bytes, result.length);
                 result.bytes = exact[position - first].get();
@@ -212,10 +216,10 @@ void CPrefixReadPool::Work()
 }
 
 bool CPrefixReadPool::ReadFor(std::size_t position, const std::string& path, char* buffer,
-                              SResult& result)
+                              SResult& result, std::unique_ptr<char[]>& whole)
 {
     const SJob& job = m_jobs[position];
-    const ERead read = ReadOne(path, job, buffer, result, m_oneDiskReader);
+    const ERead read = ReadOne(path, job, buffer, result, whole, m_oneDiskReader);
     if (read != ERead::NotCached)
         return read == ERead::Read;
     {
@@ -230,7 +234,20 @@ bool CPrefixReadPool::ReadFor(std::size_t position, const std::string& path, cha
         if (m_quit || position < m_taken)
             return false;
     }
-    return ReadOne(path, job, buffer, result, false) == ERead::Read;
+    return ReadOne(path, job, buffer, result, whole, false) == ERead::Read;
+}
+
+std::unique_ptr<char[]> CPrefixReadPool::TakeBytes()
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_holding == ~std::size_t{0})
+        return nullptr;
+    SSlot& held = m_slots[m_holding % m_window];
+    if (held.position != m_holding || held.held == 0)
+        return nullptr;
+    m_heldBytes -= held.held;
+    held.held = 0;
+    return std::move(held.buffer);
 }
 
 void CPrefixReadPool::ReadFromDisk()
@@ -304,9 +321,11 @@ void CPrefixReadPool::ReadFromDisk()
 
 CPrefixReadPool::ERead CPrefixReadPool::ReadOne(const std::string& path, const SJob& job,
                                                 char* buffer, SResult& result,
+                                                std::unique_ptr<char[]>& whole,
                                                 bool cachedOnly) const
 {
     result = SResult{};
+    whole.reset();
     CFileReader reader;
     if (!reader.Open(path))
         return ERead::LeftToWalk;
@@ -339,6 +358,8 @@ CPrefixReadPool::ERead CPrefixReadPool::ReadOne(const std::string& path, const S
     result.length = want;
     if (result.facts.size >= kTailFrom)
         ReadTail(reader, buffer, result);
+    if (job.second && result.facts.size > kPrefixSize && result.facts.size <= kWholeUpTo)
+        ReadRest(reader, buffer, result, whole, cachedOnly);
     if (result.facts.size <= kPrefixSize) {
         // Read whole: what was read must be the file as it was opened.
         SFileFacts after;
@@ -349,6 +370,43 @@ CPrefixReadPool::ERead CPrefixReadPool::ReadOne(const std::string& path, const S
         result.bytes = buffer;
     }
     return ERead::Read;
+}
+
+bool CPrefixReadPool::ReadRest(const CFileReader& reader, const char* buffer, SResult& result,
+                               std::unique_ptr<char[]>& whole, bool cachedOnly) const
+{
+    const auto size = static_cast<std::size_t>(result.facts.size);
+    auto bytes = std::make_unique_for_overwrite<char[]>(size);
+    std::memcpy(bytes.get(), buffer, kPrefixSize);
+    for (std::size_t at = kPrefixSize; at < size;) {
+        ssize_t got;
+        if (cachedOnly) {
+            // The disk keeps its one reader: a file it would have to bring in
+            // is compared by the walk as before.
+            iovec into{bytes.get() + at, size - at};
+            got = ::preadv2(reader.Fd(), &into, 1, static_cast<off_t>(at), RWF_NOWAIT);
+            if (got < 0 && errno == EAGAIN &&
+                CacheStatHolds(reader.Fd(), at, size - at, EHeld::All) == 1)
+                got = ::pread(reader.Fd(), bytes.get() + at, size - at, static_cast<off_t>(at));
+        } else {
+            got = ::pread(reader.Fd(), bytes.get() + at, size - at, static_cast<off_t>(at));
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        at += static_cast<std::size_t>(got);
+    }
+    // Whole only as the file was when it was opened.
+    SFileFacts after;
+    if (!StatFd(reader.Fd(), after) || after.size != result.facts.size ||
+        after.modified != result.facts.modified ||
+        after.modifiedNanos != result.facts.modifiedNanos)
+        return false;
+    whole = std::move(bytes);
+    result.bytes = whole.get();
+    result.length = size;
+    return true;
 }
 
 void CPrefixReadPool::ReadTail(const CFileReader& reader, char* buffer, SResult& result) const

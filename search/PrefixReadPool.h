@@ -26,8 +26,8 @@ class CTargetIndex;
 // open and read only: they never touch the host, the match store or the
 // content cache, and each keeps to its own buffer until it hands a result
 // over. Only a window of positions beyond the walk's is read ahead, and the
-// small files' bytes waiting in it are bounded (4 MiB), so memory is bounded
-// whatever the run's length.
+// bytes of files read whole waiting in it are bounded (16 MiB), so memory is
+// bounded whatever the run's length.
 //
 // Only a clean read is handed over. A file a worker cannot open or read, or
 // finds changed or elsewhere, is left to the walk, which reads it again
@@ -47,7 +47,10 @@ public:
     {
         SFileFacts facts;
         XXH128_hash_t prefix{};
-        // The bytes read, when they are the whole file.
+        // The bytes read, when they are the whole file: a file of up to
+        // kPrefixSize bytes, or a source file (of the second listing) of up
+        // to kWholeUpTo bytes that the cache held whole or that is read from
+        // a disk that does not seek. `length` is the count read.
         const char* bytes = nullptr;
         std::size_t length = 0;
         // The digest of the last kTailSize bytes of a file of kTailFrom bytes
@@ -57,6 +60,9 @@ public:
         std::uint64_t tail = 0;
     };
     static constexpr std::uint64_t kTailFrom = 4u << 20;
+    // A source of this size at most is read whole: the walk then compares it
+    // from memory with the files it meets, while the workers read.
+    static constexpr std::uint64_t kWholeUpTo = 1u << 20;
     static constexpr std::size_t kTailSize = 1u << 20;
 
     // On a disk that seeks (`oneDiskReader`), the workers take only what the
@@ -76,6 +82,9 @@ public:
     // read the file itself. Earlier positions not yet taken are dropped. The
     // result holds until the next Take or Cancel.
     const SResult* Take(std::uint32_t position, const std::function<bool()>& wait, bool& abandoned);
+    // The bytes of the result the walk holds, for it to keep: the window's
+    // bound no longer counts them. Null when it holds none of its own.
+    std::unique_ptr<char[]> TakeBytes();
     // Ends the read-ahead; results still being read are thrown away.
     void Cancel();
 
@@ -109,13 +118,20 @@ private:
     // One reading into `buffer`, from the page cache alone when `cachedOnly`.
     // The tail of a large file is read too, while the walk is elsewhere:
     // the walk asks for it the first time the file has a candidate.
+    // A source read whole beyond its first block goes into `whole`.
     ERead ReadOne(const std::string& path, const SJob& job, char* buffer, SResult& result,
-                  bool cachedOnly) const;
+                  std::unique_ptr<char[]>& whole, bool cachedOnly) const;
+    // The rest of a source beyond its first block, into `whole`; false when
+    // it is not read whole (not in the cache, changed, or unreadable), which
+    // leaves its first block to stand on its own.
+    bool ReadRest(const CFileReader& reader, const char* buffer, SResult& result,
+                  std::unique_ptr<char[]>& whole, bool cachedOnly) const;
     // The tail's digest, read through `buffer` piece by piece.
     void ReadTail(const CFileReader& reader, char* buffer, SResult& result) const;
     const CTargetIndex& ListOf(const SJob& job) const { return job.second ? *m_second : m_first; }
     // A worker's reading: on a miss in the cache, it waits for the disk reader.
-    bool ReadFor(std::size_t position, const std::string& path, char* buffer, SResult& result);
+    bool ReadFor(std::size_t position, const std::string& path, char* buffer, SResult& result,
+                 std::unique_ptr<char[]>& whole);
 
     const CTargetIndex& m_first;
     const CTargetIndex* const m_second;
@@ -137,7 +153,7 @@ private:
     std::size_t m_taken = 0;         // positions below this are taken or dropped
     // Small files' bytes waiting in the window, and the bound on them; the
     // position whose result the walk holds.
-    static constexpr std::size_t kHeldBudget = 4u << 20;
+    static constexpr std::size_t kHeldBudget = 16u << 20;
     std::size_t m_heldBytes = 0;
     std::size_t m_holding = ~std::size_t{0};
     bool m_quit = false;

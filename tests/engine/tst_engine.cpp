@@ -281,6 +281,8 @@ private Q_SLOTS:
     void smallFilesAreReadOnce();
     void smallClassesBeyondTheKeptBytes_data();
     void smallClassesBeyondTheKeptBytes();
+    void sourcesReadWholeAhead_data();
+    void sourcesReadWholeAhead();
     void unreadableFilesPairOnlyWithThemselves();
     void fileRewrittenDuringConfirmationIsNotEqual_data();
     void fileRewrittenDuringConfirmationIsNotEqual();
@@ -532,6 +534,49 @@ void TestEngine::smallClassesBeyondTheKeptBytes()
                 expected.emplace_back(tree.Path("s/" + name('b', i)),
                                       tree.Path("t/" + name(side, i)));
         }
+    }
+    COptionSet options;
+    options.content = 1;
+    PairList found = RunEngine(options, {tree.Path("s")}, {tree.Path("t")}, nullptr, threads);
+    std::sort(found.begin(), found.end());
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(found, expected);
+}
+
+void TestEngine::sourcesReadWholeAhead_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::newRow("one thread") << 1;
+    QTest::newRow("four threads") << 4;
+}
+
+// Sources beyond a first block and up to a mebibyte are read whole by the
+// workers and compared from memory with the targets they meet; the sizes
+// about both bounds. Each size has a target and a second one that differs
+// in its last byte (a group of two classes), a source equal to each, and a
+// source that differs from both just before its end.
+void TestEngine::sourcesReadWholeAhead()
+{
+    QFETCH(int, threads);
+    CTestTree tree;
+    PairList expected;
+    for (const std::size_t size : {std::size_t(16385), std::size_t(100000), std::size_t(1) << 20,
+                                   (std::size_t(1) << 20) + 1}) {
+        std::string bytes(size, '\0');
+        for (std::size_t at = 0; at < size; ++at)
+            bytes[at] = static_cast<char>((at * 2654435761u) >> 11);
+        std::string last = bytes;
+        last.back() ^= 1;
+        std::string nearEnd = bytes;
+        nearEnd[size - 2] ^= 1;
+        const std::string n = std::to_string(size);
+        tree.File("t/b" + n, bytes);
+        tree.File("t/e" + n, last);
+        tree.File("s/b" + n, bytes);
+        tree.File("s/e" + n, last);
+        tree.File("s/m" + n, nearEnd);
+        expected.emplace_back(tree.Path("s/b" + n), tree.Path("t/b" + n));
+        expected.emplace_back(tree.Path("s/e" + n), tree.Path("t/e" + n));
     }
     COptionSet options;
     options.content = 1;
