@@ -179,8 +179,8 @@ bool CContentCache::AdoptPrefix(FileRef ref, const CPrefixReadPool::SResult& rea
     if (state.size > kPrefixSize) {
         state.Set(EState::Prefix);
         // Read whole by a worker: compared from memory from now on.
-        if (ref == kSource && read.bytes && read.length == state.size)
-            m_sourceBytes = m_pool->TakeBytes();
+        if (read.bytes && read.length == state.size)
+            Hold(ref, m_pool->TakeBytes(), read.length);
         return true;
     }
     Digested(ref, read.bytes, read.length);
@@ -262,7 +262,9 @@ std::size_t CContentCache::MemoryUsed() const
            (m_pool ? m_pool->MemoryUsed() : 0) + m_groupFirst.capacity() * sizeof(std::int32_t) +
            (m_blocks ? m_blocks->MemoryUsed() : 0) + m_heldBytes + m_recentBytes +
            m_recentFounders.size() * sizeof(std::int32_t) +
-           (m_sourceBytes ? static_cast<std::size_t>(m_source.size) : 0);
+           (m_sourceBytes ? static_cast<std::size_t>(m_source.size) : 0) + m_wholeTotal +
+           m_whole.size() * (sizeof(SWhole) + 4 * sizeof(void*)) +
+           m_wholeOrder.size() * sizeof(FileRef);
 }
 
 } // namespace kin

@@ -259,9 +259,21 @@ private:
     // 1 equal, 0 differ, -1 the first file failed or changed, -2 the second
     // did, -3 abandoned. Files found equal learn their whole digest on the way.
     int CompareBytes(FileRef refA, FileRef refB);
-    // The same with the current source's bytes in memory (m_sourceBytes)
-    // and the other file read: -1 when it fails or changed.
-    int CompareWithSourceBytes(FileRef other);
+    // The same with one file's bytes in memory and the other read: -1 when
+    // the other fails or changed.
+    int CompareWithHeld(FileRef heldRef, const char* held, FileRef other);
+    // Both in memory.
+    int CompareHeld(FileRef refA, const char* heldA, FileRef refB, const char* heldB);
+    // Files found equal, with this whole digest, that had only their first
+    // block's.
+    void LearnWhole(FileRef refA, FileRef refB, const XXH128_hash_t& whole);
+    // The bytes of a file a worker read whole, while they are kept; null
+    // otherwise. The current source's are kept while it is compared; a
+    // target's, the most recent within kWholeLimit.
+    const char* HeldBytes(FileRef ref) const;
+    void Hold(FileRef ref, std::unique_ptr<char[]> bytes, std::size_t size);
+    void LetGo(FileRef ref);
+    static constexpr std::size_t kWholeLimit = 32u << 20;
     // The same for a large pair, its blocks shared out among threads.
     int CompareShared(FileRef refA, CFileReader& readerA, FileRef refB, CFileReader& readerB);
     // After a difference in blocks `held` bytes long (still in the buffers,
@@ -310,9 +322,18 @@ private:
     const CTargetIndex* m_sources = nullptr;
     std::uint32_t m_sourceCursor = 0; // the next listed source the walk should meet
     std::uint32_t m_sourceJob = kNone;
-    // The current source as a worker read it whole, when it did: the bytes
-    // its state was read with.
+    // Files as a worker read them whole, when it did: the bytes their
+    // states were read with. The current source apart; the targets', oldest
+    // first, and their total.
     std::unique_ptr<char[]> m_sourceBytes;
+    struct SWhole
+    {
+        std::unique_ptr<char[]> bytes;
+        std::size_t size = 0;
+    };
+    std::unordered_map<FileRef, SWhole> m_whole;
+    std::deque<FileRef> m_wholeOrder;
+    std::size_t m_wholeTotal = 0;
 
     std::string m_path;
     std::unique_ptr<char[]> m_blockA;

@@ -62,10 +62,16 @@ int CContentCache::CompareWithTarget(const CFileRecord& target, std::uint32_t id
 
 int CContentCache::CompareBytes(FileRef refA, FileRef refB)
 {
-    if (m_sourceBytes && (refA == kSource || refB == kSource)) {
-        const int same = CompareWithSourceBytes(refA == kSource ? refB : refA);
-        return same == -1 && refB != kSource ? -2 : same;
+    const char* const heldA = HeldBytes(refA);
+    const char* const heldB = HeldBytes(refB);
+    if (heldA && heldB)
+        return CompareHeld(refA, heldA, refB, heldB);
+    if (heldA) {
+        const int same = CompareWithHeld(refA, heldA, refB);
+        return same == -1 ? -2 : same;
     }
+    if (heldB)
+        return CompareWithHeld(refB, heldB, refA);
     CFileReader readerA;
     if (Open(refA, readerA) != EOutcome::Done)
         return -1;
@@ -125,22 +131,17 @@ int CContentCache::CompareBytes(FileRef refA, FileRef refB)
         MarkFailed(refB);
         return -2;
     }
-    if (a.Get() == EState::Prefix || b.Get() == EState::Prefix) {
-        const XXH128_hash_t whole = XXH3_128bits_digest(hash);
-        for (const FileRef ref : {refA, refB}) {
-            if (State(ref).Get() == EState::Prefix)
-                BecomeWhole(ref, whole);
-        }
-    }
+    if (a.Get() == EState::Prefix || b.Get() == EState::Prefix)
+        LearnWhole(refA, refB, XXH3_128bits_digest(hash));
     return 1;
 }
 
-int CContentCache::CompareWithSourceBytes(FileRef other)
+int CContentCache::CompareWithHeld(FileRef heldRef, const char* held, FileRef other)
 {
     CFileReader reader;
     if (Open(other, reader) != EOutcome::Done)
         return -1;
-    const SState& source = m_source;
+    const SState& kept = State(heldRef);
     SState& file = State(other);
     char* const block = BlockB();
     if (!m_hash)
@@ -157,14 +158,14 @@ int CContentCache::CompareWithSourceBytes(FileRef other)
             return -1;
         }
         m_bytesRead += static_cast<std::uint64_t>(n);
-        // The source's bytes as read end where they end.
+        // The bytes in memory end where the file ended when it was read.
         const auto expected =
-            static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, source.size - total));
+            static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, kept.size - total));
         if (static_cast<std::size_t>(n) != expected)
             return 0;
         if (n == 0)
             break;
-        if (std::memcmp(m_sourceBytes.get() + total, block, static_cast<std::size_t>(n)) != 0)
+        if (std::memcmp(held + total, block, static_cast<std::size_t>(n)) != 0)
             return 0;
         CBlockCompare::AddBlock(hash, block, static_cast<std::size_t>(n));
         total += static_cast<std::uint64_t>(n);
@@ -175,14 +176,34 @@ int CContentCache::CompareWithSourceBytes(FileRef other)
         MarkFailed(other);
         return -1;
     }
-    if (source.Get() == EState::Prefix || file.Get() == EState::Prefix) {
-        const XXH128_hash_t whole = XXH3_128bits_digest(hash);
-        for (const FileRef ref : {kSource, other}) {
-            if (State(ref).Get() == EState::Prefix)
-                BecomeWhole(ref, whole);
-        }
-    }
+    LearnWhole(heldRef, other, XXH3_128bits_digest(hash));
     return 1;
+}
+
+int CContentCache::CompareHeld(FileRef refA, const char* heldA, FileRef refB, const char* heldB)
+{
+    const SState& a = State(refA);
+    if (a.size != State(refB).size)
+        return 0;
+    const auto size = static_cast<std::size_t>(a.size);
+    if (std::memcmp(heldA, heldB, size) != 0)
+        return 0;
+    if (!m_hash)
+        m_hash.reset(XXH3_createState());
+    XXH3_state_t* const hash = m_hash.get();
+    XXH3_128bits_reset(hash);
+    for (std::size_t at = 0; at < size; at += kBlockSize)
+        CBlockCompare::AddBlock(hash, heldA + at, std::min(kBlockSize, size - at));
+    LearnWhole(refA, refB, XXH3_128bits_digest(hash));
+    return 1;
+}
+
+void CContentCache::LearnWhole(FileRef refA, FileRef refB, const XXH128_hash_t& whole)
+{
+    for (const FileRef ref : {refA, refB}) {
+        if (State(ref).Get() == EState::Prefix)
+            BecomeWhole(ref, whole);
+    }
 }
 
 int CContentCache::CompareShared(FileRef refA, CFileReader& readerA, FileRef refB,
@@ -217,11 +238,7 @@ int CContentCache::CompareShared(FileRef refA, CFileReader& readerA, FileRef ref
         MarkFailed(refB);
         return -2;
     }
-    const XXH128_hash_t whole = CBlockCompare::Whole(fileA.blocks);
-    for (const FileRef ref : {refA, refB}) {
-        if (State(ref).Get() == EState::Prefix)
-            BecomeWhole(ref, whole);
-    }
+    LearnWhole(refA, refB, CBlockCompare::Whole(fileA.blocks));
     return 1;
 }
 

@@ -77,21 +77,62 @@ void CContentCache::BecomeWhole(FileRef ref, const XXH128_hash_t& whole)
 
 void CContentCache::MarkFailed(FileRef ref)
 {
-    if (ref == kSource)
-        m_sourceBytes.reset();
+    LetGo(ref);
     Leave(ref);
     State(ref).Set(EState::Failed);
 }
 
 void CContentCache::Reset(FileRef ref)
 {
-    if (ref == kSource)
-        m_sourceBytes.reset();
+    LetGo(ref);
     Leave(ref);
     State(ref) = SState{};
     m_large.erase(ref);
     if (ref == m_sourceRef)
         m_sourceFrom = 0;
+}
+
+const char* CContentCache::HeldBytes(FileRef ref) const
+{
+    if (ref == kSource)
+        return m_sourceBytes.get();
+    if (m_whole.empty())
+        return nullptr;
+    const auto found = m_whole.find(ref);
+    return found == m_whole.end() ? nullptr : found->second.bytes.get();
+}
+
+void CContentCache::Hold(FileRef ref, std::unique_ptr<char[]> bytes, std::size_t size)
+{
+    if (!bytes)
+        return;
+    if (ref == kSource) {
+        m_sourceBytes = std::move(bytes);
+        return;
+    }
+    LetGo(ref);
+    m_whole[ref] = SWhole{std::move(bytes), size};
+    m_wholeOrder.push_back(ref);
+    m_wholeTotal += size;
+    while (m_wholeTotal > kWholeLimit) {
+        LetGo(m_wholeOrder.front());
+        m_wholeOrder.pop_front();
+    }
+}
+
+void CContentCache::LetGo(FileRef ref)
+{
+    if (ref == kSource) {
+        m_sourceBytes.reset();
+        return;
+    }
+    if (m_whole.empty())
+        return;
+    const auto found = m_whole.find(ref);
+    if (found == m_whole.end())
+        return;
+    m_wholeTotal -= found->second.size;
+    m_whole.erase(found);
 }
 
 CContentCache::EOutcome CContentCache::WholeDigest(FileRef ref)

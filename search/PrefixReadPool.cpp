@@ -358,7 +358,7 @@ CPrefixReadPool::ERead CPrefixReadPool::ReadOne(const std::string& path, const S
     result.length = want;
     if (result.facts.size >= kTailFrom)
         ReadTail(reader, buffer, result);
-    if (job.second && result.facts.size > kPrefixSize && result.facts.size <= kWholeUpTo)
+    if (result.facts.size > kPrefixSize && result.facts.size <= kWholeUpTo)
         ReadRest(reader, buffer, result, whole, cachedOnly);
     if (result.facts.size <= kPrefixSize) {
         // Read whole: what was read must be the file as it was opened.

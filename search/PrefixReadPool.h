@@ -48,9 +48,9 @@ public:
         SFileFacts facts;
         XXH128_hash_t prefix{};
         // The bytes read, when they are the whole file: a file of up to
-        // kPrefixSize bytes, or a source file (of the second listing) of up
-        // to kWholeUpTo bytes that the cache held whole or that is read from
-        // a disk that does not seek. `length` is the count read.
+        // kPrefixSize bytes, or one of up to kWholeUpTo bytes that the cache
+        // held whole or that is read from a disk that does not seek.
+        // `length` is the count read.
         const char* bytes = nullptr;
         std::size_t length = 0;
         // The digest of the last kTailSize bytes of a file of kTailFrom bytes
@@ -60,7 +60,7 @@ public:
         std::uint64_t tail = 0;
     };
     static constexpr std::uint64_t kTailFrom = 4u << 20;
-    // A source of this size at most is read whole: the walk then compares it
+    // A file of this size at most is read whole: the walk then compares it
     // from memory with the files it meets, while the workers read.
     static constexpr std::uint64_t kWholeUpTo = 1u << 20;
     static constexpr std::size_t kTailSize = 1u << 20;
@@ -118,10 +118,10 @@ private:
     // One reading into `buffer`, from the page cache alone when `cachedOnly`.
     // The tail of a large file is read too, while the walk is elsewhere:
     // the walk asks for it the first time the file has a candidate.
-    // A source read whole beyond its first block goes into `whole`.
+    // A file read whole beyond its first block goes into `whole`.
     ERead ReadOne(const std::string& path, const SJob& job, char* buffer, SResult& result,
                   std::unique_ptr<char[]>& whole, bool cachedOnly) const;
-    // The rest of a source beyond its first block, into `whole`; false when
+    // The rest of a file beyond its first block, into `whole`; false when
     // it is not read whole (not in the cache, changed, or unreadable), which
     // leaves its first block to stand on its own.
     bool ReadRest(const CFileReader& reader, const char* buffer, SResult& result,

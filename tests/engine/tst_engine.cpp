@@ -281,8 +281,8 @@ private Q_SLOTS:
     void smallFilesAreReadOnce();
     void smallClassesBeyondTheKeptBytes_data();
     void smallClassesBeyondTheKeptBytes();
-    void sourcesReadWholeAhead_data();
-    void sourcesReadWholeAhead();
+    void filesReadWholeAhead_data();
+    void filesReadWholeAhead();
     void unreadableFilesPairOnlyWithThemselves();
     void fileRewrittenDuringConfirmationIsNotEqual_data();
     void fileRewrittenDuringConfirmationIsNotEqual();
@@ -543,21 +543,27 @@ void TestEngine::smallClassesBeyondTheKeptBytes()
     QCOMPARE(found, expected);
 }
 
-void TestEngine::sourcesReadWholeAhead_data()
+void TestEngine::filesReadWholeAhead_data()
 {
     QTest::addColumn<int>("threads");
-    QTest::newRow("one thread") << 1;
-    QTest::newRow("four threads") << 4;
+    QTest::addColumn<int>("copies");
+    QTest::newRow("one thread") << 1 << 1;
+    QTest::newRow("four threads") << 4 << 1;
+    // More targets of one size than their bytes kept may hold: the first
+    // ones are read again to be compared.
+    QTest::newRow("four threads, beyond the bytes kept") << 4 << 40;
 }
 
-// Sources beyond a first block and up to a mebibyte are read whole by the
-// workers and compared from memory with the targets they meet; the sizes
-// about both bounds. Each size has a target and a second one that differs
-// in its last byte (a group of two classes), a source equal to each, and a
-// source that differs from both just before its end.
-void TestEngine::sourcesReadWholeAhead()
+// Files beyond a first block and up to a mebibyte are read whole by the
+// workers and compared from memory; the sizes about both bounds. Each size
+// has a target and a second one that differs in its last byte (a group of
+// two classes), a source equal to each, and a source that differs from both
+// just before its end; with copies, that many more targets of the size
+// with sources equal to them.
+void TestEngine::filesReadWholeAhead()
 {
     QFETCH(int, threads);
+    QFETCH(int, copies);
     CTestTree tree;
     PairList expected;
     for (const std::size_t size : {std::size_t(16385), std::size_t(100000), std::size_t(1) << 20,
@@ -577,6 +583,14 @@ void TestEngine::sourcesReadWholeAhead()
         tree.File("s/m" + n, nearEnd);
         expected.emplace_back(tree.Path("s/b" + n), tree.Path("t/b" + n));
         expected.emplace_back(tree.Path("s/e" + n), tree.Path("t/e" + n));
+        for (int c = 1; c < copies && size == (std::size_t(1) << 20); ++c) {
+            std::string copy = bytes;
+            std::snprintf(copy.data(), 16, "copy %d", c);
+            const std::string name = "c" + std::to_string(c) + "-" + n;
+            tree.File("t/" + name, copy);
+            tree.File("s/" + name, copy);
+            expected.emplace_back(tree.Path("s/" + name), tree.Path("t/" + name));
+        }
     }
     COptionSet options;
     options.content = 1;
@@ -1547,11 +1561,21 @@ void TestEngine::readAheadHandsOverWhatItRead()
         const std::size_t head = std::min(body.size(), CPrefixReadPool::kPrefixSize);
         QCOMPARE(read->facts.size, body.size());
         QVERIFY(XXH128_isEqual(read->prefix, XXH3_128bits(body.data(), head)));
-        if (body.size() <= CPrefixReadPool::kPrefixSize) {
+        // Read whole up to a bound; beyond the first block, on a disk that
+        // seeks, only when the page cache held the rest. Whole bytes can be
+        // taken over by the walk.
+        const bool whole = body.size() <= CPrefixReadPool::kWholeUpTo;
+        if (body.size() <= CPrefixReadPool::kPrefixSize || (whole && !oneDiskReader))
             QVERIFY(read->bytes);
-            QCOMPARE(std::string(read->bytes, read->length), body);
-        } else {
+        if (!whole)
             QVERIFY(!read->bytes);
+        if (read->bytes) {
+            QCOMPARE(std::string(read->bytes, read->length), body);
+            if (body.size() > CPrefixReadPool::kPrefixSize) {
+                const std::unique_ptr<char[]> kept = pool.TakeBytes();
+                QVERIFY(kept.get() == read->bytes);
+                QCOMPARE(std::string(kept.get(), body.size()), body);
+            }
         }
         const bool large = body.size() >= CPrefixReadPool::kTailFrom;
         // On a disk that seeks, only a tail the page cache holds is read.
