@@ -183,7 +183,7 @@ bool CContentCache::AdoptPrefix(FileRef ref, const CPrefixReadPool::SResult& rea
             Hold(ref, m_pool->TakeBytes(), read.length);
         return true;
     }
-    Digested(ref, read.bytes, read.length);
+    Digested(ref, read.bytes, read.length, m_pool.get());
     return true;
 }
 

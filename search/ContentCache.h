@@ -236,7 +236,9 @@ private:
     // What a worker read of the file, taken in as PrefixDigest would have read it.
     bool AdoptPrefix(FileRef ref, const CPrefixReadPool::SResult& read);
     // A small file's state once its bytes are read, and its class from them.
-    void Digested(FileRef ref, const char* bytes, std::size_t length);
+    // `pool`, when a worker read the bytes: a class they found keeps them.
+    void Digested(FileRef ref, const char* bytes, std::size_t length,
+                  CPrefixReadPool* pool = nullptr);
     EOutcome WholeDigest(FileRef ref);
     EOutcome TailDigest(FileRef ref);
     // The class of equal files the file belongs to; kNoClass when it cannot
@@ -245,7 +247,7 @@ private:
     std::int32_t ClassOf(FileRef ref);
     // A small file is read whole with its prefix, so its class is settled
     // from the bytes at hand without opening it again.
-    void ClassOfSmall(FileRef ref, const char* bytes);
+    void ClassOfSmall(FileRef ref, const char* bytes, CPrefixReadPool* pool);
     // The bytes of a small class, from memory or read from a member; null
     // when no member can be read.
     const char* ClassBytes(std::int32_t classId, std::size_t size);

@@ -9,12 +9,13 @@
 
 namespace kin {
 
-void CContentCache::Digested(FileRef ref, const char* bytes, std::size_t length)
+void CContentCache::Digested(FileRef ref, const char* bytes, std::size_t length,
+                             CPrefixReadPool* pool)
 {
     SState& state = State(ref);
     state.Set(EState::Whole);
     if (length != 0)
-        ClassOfSmall(ref, bytes);
+        ClassOfSmall(ref, bytes, pool);
 }
 
 const char* CContentCache::ClassBytes(std::int32_t classId, std::size_t size)
@@ -53,7 +54,7 @@ const char* CContentCache::ClassBytes(std::int32_t classId, std::size_t size)
     }
 }
 
-void CContentCache::ClassOfSmall(FileRef ref, const char* bytes)
+void CContentCache::ClassOfSmall(FileRef ref, const char* bytes, CPrefixReadPool* pool)
 {
     const SState& state = State(ref);
     const auto size = static_cast<std::size_t>(state.size);
@@ -74,8 +75,12 @@ void CContentCache::ClassOfSmall(FileRef ref, const char* bytes)
     const std::int32_t founded = Found(ref, key);
     // Kept for a while, so that the next file of this content is compared
     // from memory rather than by reading the founder again.
-    auto copy = std::make_unique_for_overwrite<char[]>(size);
-    std::memcpy(copy.get(), bytes, size);
+    // A worker's buffer holds the file's bytes alone: it is kept as it is.
+    std::unique_ptr<char[]> copy = pool ? pool->TakeBytes() : nullptr;
+    if (copy.get() != bytes) {
+        copy = std::make_unique_for_overwrite<char[]>(size);
+        std::memcpy(copy.get(), bytes, size);
+    }
     m_classes[static_cast<std::size_t>(founded)].bytes = std::move(copy);
     m_recentFounders.push_back(founded);
     m_recentBytes += size;
