@@ -162,7 +162,17 @@ void CPrefixReadPool::Work()
             return;
         working = true;
         const std::size_t first = m_claimed;
-        const std::size_t last = std::min({m_jobs.size(), first + kClaim, m_taken + m_window - 1});
+        std::size_t last = std::min({m_jobs.size(), first + kClaim, m_taken + m_window - 1});
+        // A large file's tail takes as long as many small files: it is
+        // claimed alone, so that the results before it are not held back
+        // for it, nor it for the files after.
+        for (std::size_t position = first; position < last; ++position) {
+            const SJob& job = m_jobs[position];
+            if (ListOf(job).Size(job.id) >= kTailFrom) {
+                last = position == first ? first + 1 : position;
+                break;
+            }
+        }
         m_claimed = last;
         if (m_idle != 0 && RoomForWork())
             m_work.notify_one();
@@ -357,7 +367,7 @@ CPrefixReadPool::ERead CPrefixReadPool::ReadOne(const std::string& path, const S
     result.prefix = XXH3_128bits(buffer, want);
     result.length = want;
     if (result.facts.size >= kTailFrom)
-        ReadTail(reader, buffer, result);
+        ReadTail(reader, result);
     if (result.facts.size > kPrefixSize && result.facts.size <= kWholeUpTo)
         ReadRest(reader, buffer, result, whole, cachedOnly);
     if (result.facts.size <= kPrefixSize) {
@@ -409,17 +419,22 @@ bool CPrefixReadPool::ReadRest(const CFileReader& reader, const char* buffer, SR
     return true;
 }
 
-void CPrefixReadPool::ReadTail(const CFileReader& reader, char* buffer, SResult& result) const
+void CPrefixReadPool::ReadTail(const CFileReader& reader, SResult& result) const
 {
     XXH3_state_t* const hash = XXH3_createState();
     if (!hash)
         return;
+    // Read in pieces larger than a first block: fewer calls, the bytes still
+    // in the processor's cache when they are digested.
+    constexpr std::size_t kPiece = 128 * 1024;
+    const auto room = std::make_unique_for_overwrite<char[]>(kPiece);
+    char* const buffer = room.get();
     XXH3_64bits_reset(hash);
     const std::uint64_t from = result.facts.size - kTailSize;
     bool whole = true;
     for (std::uint64_t at = from; whole && at < result.facts.size;) {
         const auto want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(kPrefixSize, result.facts.size - at));
+            static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, result.facts.size - at));
         ssize_t got;
         if (m_oneDiskReader) {
             // The disk keeps its one reader: a tail not in the cache is the walk's.

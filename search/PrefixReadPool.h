@@ -126,8 +126,8 @@ private:
     // leaves its first block to stand on its own.
     bool ReadRest(const CFileReader& reader, const char* buffer, SResult& result,
                   std::unique_ptr<char[]>& whole, bool cachedOnly) const;
-    // The tail's digest, read through `buffer` piece by piece.
-    void ReadTail(const CFileReader& reader, char* buffer, SResult& result) const;
+    // The tail's digest, read piece by piece.
+    void ReadTail(const CFileReader& reader, SResult& result) const;
     const CTargetIndex& ListOf(const SJob& job) const { return job.second ? *m_second : m_first; }
     // A worker's reading: on a miss in the cache, it waits for the disk reader.
     bool ReadFor(std::size_t position, const std::string& path, char* buffer, SResult& result,

@@ -61,6 +61,7 @@ public:
     std::string_view Name(std::uint32_t id) const;
     // Where the file is opened to read it.
     SFileLocation Location(std::uint32_t id) const { return {&m_folders, Entry(id).folder}; }
+    std::uint64_t Size(std::uint32_t id) const { return Entry(id).size; }
     std::uint64_t Device(std::uint32_t id) const;
     std::uint64_t Inode(std::uint32_t id) const;
     // A file that was itself a set item, not found in a folder.
