@@ -13,12 +13,13 @@ int searchrun::ListingThreads(int setting)
     if (setting > 1)
         return setting;
     // Listing both trees of 200,000 small files (bench/listing) gains up to
-    // one helper fewer than the cores; beyond four helpers the kernel's locks
+    // one helper fewer than the cores; beyond six helpers the kernel's locks
     // on the folders, and on a busy machine the other work, take back what
-    // more threads gain (fifteen list slower than four). The same holds for
+    // more threads gain (on 15 cores, `--size --modified`: four helpers
+    // 0.38 s, six 0.29 s, eight 0.32 s, fifteen 0.33 s). The same holds for
     // the counting passes and the source walk.
     const unsigned cores = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(cores, 2u, 5u)) - 1;
+    return static_cast<int>(std::clamp(cores, 2u, 7u)) - 1;
 }
 
 int searchrun::KeyThreads(int setting)
