@@ -34,24 +34,6 @@ ssize_t ReadFully(int fd, char* into, std::size_t length, std::uint64_t offset)
     return static_cast<ssize_t>(got);
 }
 
-int CacheStatHoldsAll(int fd, std::uint64_t offset, std::uint64_t length);
-
-ssize_t ReadFromCache(int fd, char* into, std::size_t length, std::uint64_t offset)
-{
-    iovec piece{into, length};
-    for (;;) {
-        const ssize_t n = ::preadv2(fd, &piece, 1, static_cast<off_t>(offset), RWF_NOWAIT);
-        if (n >= 0 || errno != EINTR) {
-            // A read from the cache alone also stops at a page an earlier
-            // reading marked for its read-ahead; one the cache holds whole
-            // is read as usual.
-            if (n < 0 && errno == EAGAIN && CacheStatHoldsAll(fd, offset, length) == 1)
-                return ReadFully(fd, into, length, offset);
-            return n;
-        }
-    }
-}
-
 // The system's headers may predate the call; its number is the same on
 // every architecture that shares the common table.
 #ifndef __NR_cachestat
@@ -92,11 +74,6 @@ bool CacheHolds(int fd, std::uint64_t offset, std::uint64_t length)
 // The helpers' wait is short: they never wait for the disk.
 constexpr auto kTickInterval = std::chrono::milliseconds(5);
 
-int CacheStatHoldsAll(int fd, std::uint64_t offset, std::uint64_t length)
-{
-    return CacheStatHolds(fd, offset, length, EHeld::All);
-}
-
 } // namespace
 
 int CacheStatHolds(int fd, std::uint64_t offset, std::uint64_t length, EHeld held)
@@ -108,6 +85,27 @@ int CacheStatHolds(int fd, std::uint64_t offset, std::uint64_t length, EHeld hel
         return -1;
     const std::uint64_t pages = (offset + length + page - 1) / page - offset / page;
     return stat.cached >= (held == EHeld::All ? pages : (pages + 1) / 2) ? 1 : 0;
+}
+
+ssize_t ReadFromCache(int fd, char* into, std::size_t length, std::uint64_t offset)
+{
+    // Asked first: a read with RWF_NOWAIT gives up on a page the cache does
+    // not hold, but some kernels start reading it in from the disk before
+    // they do, and it also gives up on a page held that an earlier reading
+    // marked for its read-ahead.
+    const int held = CacheStatHolds(fd, offset, length, EHeld::All);
+    if (held == 1)
+        return ReadFully(fd, into, length, offset);
+    if (held == 0) {
+        errno = EAGAIN;
+        return -1;
+    }
+    iovec piece{into, length};
+    for (;;) {
+        const ssize_t n = ::preadv2(fd, &piece, 1, static_cast<off_t>(offset), RWF_NOWAIT);
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
 }
 
 CBlockCompare::SCache CBlockCompare::SystemCache()

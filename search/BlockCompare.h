@@ -25,6 +25,11 @@ enum class EHeld : std::uint8_t
     Most,
 };
 int CacheStatHolds(int fd, std::uint64_t offset, std::uint64_t length, EHeld held = EHeld::All);
+// A read of the page cache alone, which asks nothing of the disk: the count
+// read (short only at the end of the file, or where the cache stops holding
+// the bytes when it cannot be asked), or -1 with errno set (EAGAIN: not all
+// held).
+ssize_t ReadFromCache(int fd, char* into, std::size_t length, std::uint64_t offset);
 
 // Reads large files block by block on several threads at once: the caller
 // and a few helpers each take the next block of the file (or pair of files)

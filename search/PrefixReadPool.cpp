@@ -347,18 +347,9 @@ CPrefixReadPool::ERead CPrefixReadPool::ReadOne(const std::string& path, const S
         result.facts.size < kPrefixSize ? static_cast<std::size_t>(result.facts.size) : kPrefixSize;
     ssize_t got;
     if (cachedOnly && want != 0) {
-        iovec into{buffer, want};
-        got = ::preadv2(reader.Fd(), &into, 1, 0, RWF_NOWAIT);
-        const bool missed = got < 0 ? errno == EAGAIN : static_cast<std::size_t>(got) != want;
-        // A read from the cache alone also gives up where an earlier reading
-        // left its mark for the next read-ahead, or on a page another reader
-        // holds for a moment: the bytes are there all the same, and waiting
-        // for the disk's reader to bring them in would only keep this worker
-        // idle. Those are read as usual.
-        if (missed && CacheStatHolds(reader.Fd(), 0, want) != 1)
+        got = ReadFromCache(reader.Fd(), buffer, want, 0);
+        if (got < 0 ? errno == EAGAIN : static_cast<std::size_t>(got) != want)
             return ERead::NotCached;
-        if (missed)
-            got = reader.Read(buffer, want);
     } else {
         got = reader.Read(buffer, want);
     }
@@ -393,11 +384,7 @@ bool CPrefixReadPool::ReadRest(const CFileReader& reader, const char* buffer, SR
         if (cachedOnly) {
             // The disk keeps its one reader: a file it would have to bring in
             // is compared by the walk as before.
-            iovec into{bytes.get() + at, size - at};
-            got = ::preadv2(reader.Fd(), &into, 1, static_cast<off_t>(at), RWF_NOWAIT);
-            if (got < 0 && errno == EAGAIN &&
-                CacheStatHolds(reader.Fd(), at, size - at, EHeld::All) == 1)
-                got = ::pread(reader.Fd(), bytes.get() + at, size - at, static_cast<off_t>(at));
+            got = ReadFromCache(reader.Fd(), bytes.get() + at, size - at, at);
         } else {
             got = ::pread(reader.Fd(), bytes.get() + at, size - at, static_cast<off_t>(at));
         }
@@ -438,11 +425,9 @@ void CPrefixReadPool::ReadTail(const CFileReader& reader, SResult& result) const
         ssize_t got;
         if (m_oneDiskReader) {
             // The disk keeps its one reader: a tail not in the cache is the walk's.
-            iovec into{buffer, want};
-            got = ::preadv2(reader.Fd(), &into, 1, static_cast<off_t>(at), RWF_NOWAIT);
+            got = ReadFromCache(reader.Fd(), buffer, want, at);
             // Unless the cache holds the rest for the most part, as where it
-            // let go of a page or two, or a mark for the read-ahead stops a
-            // read from the cache alone.
+            // let go of a page or two.
             if (got < 0 && errno == EAGAIN &&
                 CacheStatHolds(reader.Fd(), at, result.facts.size - at, EHeld::Most) == 1)
                 got = ::pread(reader.Fd(), buffer, want, static_cast<off_t>(at));
