@@ -265,8 +265,7 @@ void CPrefixReadPool::ReadFromDisk()
     struct SPlace
     {
         std::uint64_t offset;
-        int fd;
-        std::uint64_t size;
+        CFileReader reader;
     };
     std::vector<SPlace> places;
     const auto scratch = std::make_unique_for_overwrite<char[]>(kPrefixSize);
@@ -291,21 +290,19 @@ void CPrefixReadPool::ReadFromDisk()
             const SJob& job = m_jobs[position];
             path.clear();
             ListOf(job).AppendFullPath(job.id, path);
-            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-            if (fd < 0)
+            // Opened as the workers open files: its access time stays.
+            CFileReader reader;
+            if (!reader.Open(path))
                 continue;
             // Only the listed file is read, never what its name leads to now.
-            SFileFacts facts;
+            const SFileFacts& facts = reader.Facts();
             const CTargetIndex& list = ListOf(job);
-            if (!StatFd(fd, facts) || facts.kind != EEntryKind::File ||
-                facts.device != list.Device(job.id) || facts.inode != list.Inode(job.id)) {
-                ::close(fd);
+            if (facts.device != list.Device(job.id) || facts.inode != list.Inode(job.id))
                 continue;
-            }
             std::uint64_t offset = ~0ull;
-            if (!PhysicalOffset(fd, offset))
+            if (!PhysicalOffset(reader.Fd(), offset))
                 offset = ~0ull;
-            places.push_back({offset, fd, facts.size});
+            places.push_back({offset, std::move(reader)});
         }
         std::stable_sort(places.begin(), places.end(),
                          [](const SPlace& a, const SPlace& b) { return a.offset < b.offset; });
@@ -314,14 +311,16 @@ void CPrefixReadPool::ReadFromDisk()
         // tail is asked for with its first block: the workers then find it
         // in the cache.
         for (const SPlace& place : places) {
-            ::posix_fadvise(place.fd, 0, kPrefixSize, POSIX_FADV_WILLNEED);
-            if (place.size >= kTailFrom)
-                ::posix_fadvise(place.fd, static_cast<off_t>(place.size - kTailSize),
+            const int fd = place.reader.Fd();
+            const std::uint64_t size = place.reader.Facts().size;
+            ::posix_fadvise(fd, 0, kPrefixSize, POSIX_FADV_WILLNEED);
+            if (size >= kTailFrom)
+                ::posix_fadvise(fd, static_cast<off_t>(size - kTailSize),
                                 static_cast<off_t>(kTailSize), POSIX_FADV_WILLNEED);
         }
-        for (const SPlace& place : places) {
-            (void)!::pread(place.fd, scratch.get(), kPrefixSize, 0);
-            ::close(place.fd);
+        for (SPlace& place : places) {
+            (void)!place.reader.ReadAt(scratch.get(), kPrefixSize, 0);
+            place.reader.Close();
         }
         lock.lock();
         m_onDisk = std::max(m_onDisk, last);
