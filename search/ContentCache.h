@@ -261,14 +261,11 @@ private:
     // 1 equal, 0 differ, -1 the first file failed or changed, -2 the second
     // did, -3 abandoned. Files found equal learn their whole digest on the way.
     int CompareBytes(FileRef refA, FileRef refB);
-    // The same with one file's bytes in memory and the other read: -1 when
-    // the other fails or changed.
-    int CompareWithHeld(FileRef heldRef, const char* held, FileRef other);
-    // Both in memory.
-    int CompareHeld(FileRef refA, const char* heldA, FileRef refB, const char* heldB);
-    // Files found equal, with this whole digest, that had only their first
-    // block's.
-    void LearnWhole(FileRef refA, FileRef refB, const XXH128_hash_t& whole);
+    // The next block of a file from `total` on, read into `block` or, when
+    // its bytes are `held`, from memory; `bytes` is where it lies. The count,
+    // 0 at the end, -1 when a read fails.
+    ssize_t NextBlock(CFileReader& reader, const char* held, const SState& state,
+                      std::uint64_t total, char* block, const char*& bytes);
     // The bytes of a file a worker read whole, while they are kept; null
     // otherwise. The current source's are kept while it is compared; a
     // target's, the most recent within kWholeLimit.
@@ -276,6 +273,9 @@ private:
     void Hold(FileRef ref, std::unique_ptr<char[]> bytes, std::size_t size);
     void LetGo(FileRef ref);
     static constexpr std::size_t kWholeLimit = 32u << 20;
+    // Files found equal, with this whole digest, that had only their first
+    // block's.
+    void LearnWhole(FileRef refA, FileRef refB, const XXH128_hash_t& whole);
     // The same for a large pair, its blocks shared out among threads.
     int CompareShared(FileRef refA, CFileReader& readerA, FileRef refB, CFileReader& readerB);
     // After a difference in blocks `held` bytes long (still in the buffers,

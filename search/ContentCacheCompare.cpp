@@ -62,28 +62,19 @@ int CContentCache::CompareWithTarget(const CFileRecord& target, std::uint32_t id
 
 int CContentCache::CompareBytes(FileRef refA, FileRef refB)
 {
+    // A file a worker read whole is compared from memory.
     const char* const heldA = HeldBytes(refA);
     const char* const heldB = HeldBytes(refB);
-    if (heldA && heldB)
-        return CompareHeld(refA, heldA, refB, heldB);
-    if (heldA) {
-        const int same = CompareWithHeld(refA, heldA, refB);
-        return same == -1 ? -2 : same;
-    }
-    if (heldB)
-        return CompareWithHeld(refB, heldB, refA);
     CFileReader readerA;
-    if (Open(refA, readerA) != EOutcome::Done)
+    if (!heldA && Open(refA, readerA) != EOutcome::Done)
         return -1;
     CFileReader readerB;
-    if (Open(refB, readerB) != EOutcome::Done)
+    if (!heldB && Open(refB, readerB) != EOutcome::Done)
         return -2;
     SState& a = State(refA);
     SState& b = State(refB);
-    if (SharedReader(a.size))
+    if (!heldA && !heldB && SharedReader(a.size))
         return CompareShared(refA, readerA, refB, readerB);
-    char* const blockA = BlockA();
-    char* const blockB = BlockB();
     if (!m_hash)
         m_hash.reset(XXH3_createState());
     // Bytes found equal are the bytes of both files: one digest serves both.
@@ -91,10 +82,10 @@ int CContentCache::CompareBytes(FileRef refA, FileRef refB)
     XXH3_128bits_reset(hash);
     std::uint64_t total = 0;
     for (;;) {
-        const ssize_t n =
-            readerA.Read(blockA, kBlockSize, CBlockCompare::ReadPiece(readerA.Fd(), total, a.size));
-        const ssize_t m =
-            readerB.Read(blockB, kBlockSize, CBlockCompare::ReadPiece(readerB.Fd(), total, b.size));
+        const char* bytesA = nullptr;
+        const char* bytesB = nullptr;
+        const ssize_t n = NextBlock(readerA, heldA, a, total, BlockA(), bytesA);
+        const ssize_t m = NextBlock(readerB, heldB, b, total, BlockB(), bytesB);
         if (n < 0) {
             ReportFailure(readerA, refA);
             MarkFailed(refA);
@@ -105,29 +96,29 @@ int CContentCache::CompareBytes(FileRef refA, FileRef refB)
             MarkFailed(refB);
             return -2;
         }
-        m_bytesRead += static_cast<std::uint64_t>(n + m);
         if (n != m)
             return 0;
         if (n == 0)
             break;
-        if (std::memcmp(blockA, blockB, static_cast<std::size_t>(n)) != 0) {
+        if (std::memcmp(bytesA, bytesB, static_cast<std::size_t>(n)) != 0) {
             // Near the end, reading on to the end costs little and spares
             // whole rereads once a third file of the group turns up.
             const std::uint64_t seen = total + static_cast<std::uint64_t>(n);
-            if (a.size - std::min(a.size, seen) <= seen)
+            if (!heldA && !heldB && a.size - std::min(a.size, seen) <= seen)
                 FinishDigests(refA, readerA, refB, readerB, total, static_cast<std::size_t>(n));
             return 0;
         }
-        CBlockCompare::AddBlock(hash, blockA, static_cast<std::size_t>(n));
+        CBlockCompare::AddBlock(hash, bytesA, static_cast<std::size_t>(n));
         total += static_cast<std::uint64_t>(n);
         if (m_tick && !m_tick())
             return -3;
     }
-    if (total != a.size || !StillAsRead(readerA, a)) {
+    // Bytes held were the file's as read when they were read.
+    if (!heldA && (total != a.size || !StillAsRead(readerA, a))) {
         MarkFailed(refA);
         return -1;
     }
-    if (total != b.size || !StillAsRead(readerB, b)) {
+    if (!heldB && (total != b.size || !StillAsRead(readerB, b))) {
         MarkFailed(refB);
         return -2;
     }
@@ -136,66 +127,20 @@ int CContentCache::CompareBytes(FileRef refA, FileRef refB)
     return 1;
 }
 
-int CContentCache::CompareWithHeld(FileRef heldRef, const char* held, FileRef other)
+ssize_t CContentCache::NextBlock(CFileReader& reader, const char* held, const SState& state,
+                                 std::uint64_t total, char* block, const char*& bytes)
 {
-    CFileReader reader;
-    if (Open(other, reader) != EOutcome::Done)
-        return -1;
-    const SState& kept = State(heldRef);
-    SState& file = State(other);
-    char* const block = BlockB();
-    if (!m_hash)
-        m_hash.reset(XXH3_createState());
-    XXH3_state_t* const hash = m_hash.get();
-    XXH3_128bits_reset(hash);
-    std::uint64_t total = 0;
-    for (;;) {
-        const ssize_t n =
-            reader.Read(block, kBlockSize, CBlockCompare::ReadPiece(reader.Fd(), total, file.size));
-        if (n < 0) {
-            ReportFailure(reader, other);
-            MarkFailed(other);
-            return -1;
-        }
-        m_bytesRead += static_cast<std::uint64_t>(n);
+    if (held) {
         // The bytes in memory end where the file ended when it was read.
-        const auto expected =
-            static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, kept.size - total));
-        if (static_cast<std::size_t>(n) != expected)
-            return 0;
-        if (n == 0)
-            break;
-        if (std::memcmp(held + total, block, static_cast<std::size_t>(n)) != 0)
-            return 0;
-        CBlockCompare::AddBlock(hash, block, static_cast<std::size_t>(n));
-        total += static_cast<std::uint64_t>(n);
-        if (m_tick && !m_tick())
-            return -3;
+        bytes = held + total;
+        return static_cast<ssize_t>(std::min<std::uint64_t>(kBlockSize, state.size - total));
     }
-    if (total != file.size || !StillAsRead(reader, file)) {
-        MarkFailed(other);
-        return -1;
-    }
-    LearnWhole(heldRef, other, XXH3_128bits_digest(hash));
-    return 1;
-}
-
-int CContentCache::CompareHeld(FileRef refA, const char* heldA, FileRef refB, const char* heldB)
-{
-    const SState& a = State(refA);
-    if (a.size != State(refB).size)
-        return 0;
-    const auto size = static_cast<std::size_t>(a.size);
-    if (std::memcmp(heldA, heldB, size) != 0)
-        return 0;
-    if (!m_hash)
-        m_hash.reset(XXH3_createState());
-    XXH3_state_t* const hash = m_hash.get();
-    XXH3_128bits_reset(hash);
-    for (std::size_t at = 0; at < size; at += kBlockSize)
-        CBlockCompare::AddBlock(hash, heldA + at, std::min(kBlockSize, size - at));
-    LearnWhole(refA, refB, XXH3_128bits_digest(hash));
-    return 1;
+    bytes = block;
+    const ssize_t n =
+        reader.Read(block, kBlockSize, CBlockCompare::ReadPiece(reader.Fd(), total, state.size));
+    if (n > 0)
+        m_bytesRead += static_cast<std::uint64_t>(n);
+    return n;
 }
 
 void CContentCache::LearnWhole(FileRef refA, FileRef refB, const XXH128_hash_t& whole)
