@@ -146,6 +146,16 @@ PairList RunEngine(const COptionSet& options, const std::vector<std::string>& so
     return PairsOf(run);
 }
 
+// The pairs a Content run finds from s to t of the tree, sorted.
+PairList SortedContentPairs(const CTestTree& tree, int threads)
+{
+    COptionSet options;
+    options.content = 1;
+    PairList found = RunEngine(options, {tree.Path("s")}, {tree.Path("t")}, nullptr, threads);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 class CCountingOpener final : public IFileOpener
 {
 public:
@@ -535,12 +545,8 @@ void TestEngine::smallClassesBeyondTheKeptBytes()
                                       tree.Path("t/" + name(side, i)));
         }
     }
-    COptionSet options;
-    options.content = 1;
-    PairList found = RunEngine(options, {tree.Path("s")}, {tree.Path("t")}, nullptr, threads);
-    std::sort(found.begin(), found.end());
     std::sort(expected.begin(), expected.end());
-    QCOMPARE(found, expected);
+    QCOMPARE(SortedContentPairs(tree, threads), expected);
 }
 
 void TestEngine::filesReadWholeAhead_data()
@@ -592,12 +598,8 @@ void TestEngine::filesReadWholeAhead()
             expected.emplace_back(tree.Path("s/" + name), tree.Path("t/" + name));
         }
     }
-    COptionSet options;
-    options.content = 1;
-    PairList found = RunEngine(options, {tree.Path("s")}, {tree.Path("t")}, nullptr, threads);
-    std::sort(found.begin(), found.end());
     std::sort(expected.begin(), expected.end());
-    QCOMPARE(found, expected);
+    QCOMPARE(SortedContentPairs(tree, threads), expected);
 }
 
 // A file nobody can open is still the same file as itself, and equal to
