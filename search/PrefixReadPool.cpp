@@ -9,7 +9,6 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/sysmacros.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +22,20 @@
 #include <utility>
 
 namespace kin {
+
+namespace {
+
+// Whether the open file still has the facts it was opened with: what was
+// read of it since is then the file as it was opened.
+bool StillAsOpened(const CFileReader& reader)
+{
+    SFileFacts after;
+    const SFileFacts& opened = reader.Facts();
+    return StatFd(reader.Fd(), after) && after.size == opened.size &&
+           after.modified == opened.modified && after.modifiedNanos == opened.modifiedNanos;
+}
+
+} // namespace
 
 CPrefixReadPool::CPrefixReadPool(const CTargetIndex& first, const CTargetIndex* second,
                                  std::vector<SJob> jobs, int threads, bool oneDiskReader)
@@ -187,11 +200,10 @@ void CPrefixReadPool::Work()
             path.clear();
             ListOf(job).AppendFullPath(job.id, path);
             SResult& result = results[position - first];
-            exact[position - first].reset();
             read[position - first] =
                 ReadFor(position, path, buffer.get(), result, exact[position - first]);
             // Copied out at its own length, before the lock is taken: a
-            // window of small files holds no more than their bytes. A source
+            // window of small files holds no more than their bytes. A file
             // read whole beyond its first block has its own buffer already.
             static const char kEmpty = 0;
             if (exact[position - first]) {
@@ -362,47 +374,34 @@ CPrefixReadPool::ERead CPrefixReadPool::ReadOne(const std::string& path, const S
         ReadRest(reader, buffer, result, whole, cachedOnly);
     if (result.facts.size <= kPrefixSize) {
         // Read whole: what was read must be the file as it was opened.
-        SFileFacts after;
-        if (!StatFd(reader.Fd(), after) || after.size != result.facts.size ||
-            after.modified != result.facts.modified ||
-            after.modifiedNanos != result.facts.modifiedNanos)
+        if (!StillAsOpened(reader))
             return ERead::LeftToWalk;
         result.bytes = buffer;
     }
     return ERead::Read;
 }
 
-bool CPrefixReadPool::ReadRest(const CFileReader& reader, const char* buffer, SResult& result,
+void CPrefixReadPool::ReadRest(CFileReader& reader, const char* buffer, SResult& result,
                                std::unique_ptr<char[]>& whole, bool cachedOnly) const
 {
     const auto size = static_cast<std::size_t>(result.facts.size);
     auto bytes = std::make_unique_for_overwrite<char[]>(size);
     std::memcpy(bytes.get(), buffer, kPrefixSize);
     for (std::size_t at = kPrefixSize; at < size;) {
-        ssize_t got;
-        if (cachedOnly) {
-            // The disk keeps its one reader: a file it would have to bring in
-            // is compared by the walk as before.
-            got = ReadFromCache(reader.Fd(), bytes.get() + at, size - at, at);
-        } else {
-            got = ::pread(reader.Fd(), bytes.get() + at, size - at, static_cast<off_t>(at));
-        }
-        if (got < 0 && errno == EINTR)
-            continue;
+        // The disk keeps its one reader: a file it would have to bring in
+        // is compared by the walk as before.
+        const ssize_t got = cachedOnly ? ReadFromCache(reader.Fd(), bytes.get() + at, size - at, at)
+                                       : reader.ReadAt(bytes.get() + at, size - at, at);
         if (got <= 0)
-            return false;
+            return;
         at += static_cast<std::size_t>(got);
     }
     // Whole only as the file was when it was opened.
-    SFileFacts after;
-    if (!StatFd(reader.Fd(), after) || after.size != result.facts.size ||
-        after.modified != result.facts.modified ||
-        after.modifiedNanos != result.facts.modifiedNanos)
-        return false;
+    if (!StillAsOpened(reader))
+        return;
     whole = std::move(bytes);
     result.bytes = whole.get();
     result.length = size;
-    return true;
 }
 
 void CPrefixReadPool::ReadTail(const CFileReader& reader, SResult& result) const
@@ -441,10 +440,7 @@ void CPrefixReadPool::ReadTail(const CFileReader& reader, SResult& result) const
         at += static_cast<std::uint64_t>(got);
     }
     // Known only of the file as it was opened, as the walk's own reading.
-    SFileFacts after;
-    if (whole && StatFd(reader.Fd(), after) && after.size == result.facts.size &&
-        after.modified == result.facts.modified &&
-        after.modifiedNanos == result.facts.modifiedNanos) {
+    if (whole && StillAsOpened(reader)) {
         result.tail = XXH3_64bits_digest(hash);
         result.tailKnown = true;
     }

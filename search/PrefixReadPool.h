@@ -121,10 +121,10 @@ private:
     // A file read whole beyond its first block goes into `whole`.
     ERead ReadOne(const std::string& path, const SJob& job, char* buffer, SResult& result,
                   std::unique_ptr<char[]>& whole, bool cachedOnly) const;
-    // The rest of a file beyond its first block, into `whole`; false when
-    // it is not read whole (not in the cache, changed, or unreadable), which
-    // leaves its first block to stand on its own.
-    bool ReadRest(const CFileReader& reader, const char* buffer, SResult& result,
+    // The rest of a file beyond its first block, into `whole`; left empty
+    // when it is not read whole (not in the cache, changed, or unreadable),
+    // which leaves its first block to stand on its own.
+    void ReadRest(CFileReader& reader, const char* buffer, SResult& result,
                   std::unique_ptr<char[]>& whole, bool cachedOnly) const;
     // The tail's digest, read piece by piece.
     void ReadTail(const CFileReader& reader, SResult& result) const;
