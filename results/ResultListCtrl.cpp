@@ -103,7 +103,8 @@ CResultListCtrl::CResultListCtrl(kin::ESide side, const kin::CMatchStore& store,
          {SIGNAL(rowsInserted(QModelIndex, int, int)), SIGNAL(rowsRemoved(QModelIndex, int, int)),
           SIGNAL(modelReset()), SIGNAL(layoutChanged())})
         connect(m_model, signal, this, SLOT(updateGeometries()));
-    connect(m_model, &QAbstractItemModel::rowsInserted, viewport(), qOverload<>(&QWidget::update));
+    connect(m_model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int) { UpdateFromRow(first); });
 
     QHeaderView* columns = horizontalHeader();
     columns->setSectionsClickable(false);

@@ -82,6 +82,9 @@ private:
     // viewport y (before the first for a negative y), unclamped.
     int VisibleRows() const;
     qint64 RowAtY(int y) const;
+    // Repaints the visible rows from `row` down, which an insertion there
+    // moved: nothing when it lies below them, as while a run appends.
+    void UpdateFromRow(int row);
     int RowCount() const { return m_model->rowCount(); }
 
     bool m_fullRow = false;

@@ -36,6 +36,15 @@ qint64 CResultListCtrl::RowAtY(int y) const
     return first + offset;
 }
 
+void CResultListCtrl::UpdateFromRow(int row)
+{
+    QWidget* area = viewport();
+    if (row > RowAtY(area->height() - 1))
+        return;
+    const int y = int(std::max<qint64>(0, row - verticalScrollBar()->value()) * m_rowHeight);
+    area->update(0, y, area->width(), area->height() - y);
+}
+
 QModelIndex CResultListCtrl::indexAt(const QPoint& point) const
 {
     if (point.y() < 0)

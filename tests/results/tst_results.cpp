@@ -71,6 +71,22 @@ QString Text(const CResultModel& model, int row, int column)
     return model.data(model.index(row, column)).toString();
 }
 
+// The region of a widget that its paint events have covered.
+class CPaintedRegion : public QObject
+{
+public:
+    explicit CPaintedRegion(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
 } // namespace
 
 class TestResults : public QObject
@@ -87,6 +103,7 @@ private Q_SLOTS:
     void visibleText();
     void moreRowsThanAnInt();
     void viewHoldsNoRows();
+    void appendPaintsWhatShows();
     void columnsFit_data();
     void columnsFit();
     void insertsInBatches();
@@ -411,6 +428,48 @@ void TestResults::viewHoldsNoRows()
     QAccessibleInterface* name = table->tableInterface()->cellAt(7, 0);
     QVERIFY(name);
     QCOMPARE(name->text(QAccessible::Name), QStringLiteral("f7"));
+}
+
+void TestResults::appendPaintsWhatShows()
+{
+    std::vector<kin::CFileRecord> targets;
+    std::vector<std::uint32_t> ids;
+    for (std::uint32_t i = 0; i < 300; ++i) {
+        targets.push_back(File("/t/f" + std::to_string(i), i));
+        ids.push_back(i);
+    }
+    SStore data(targets, {{File("/s/x"), ids}});
+    CResultListCtrl list(kin::ESide::Target, data.store);
+    list.InsertColumns();
+    list.resize(700, 300);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const auto append = [&list](std::uint64_t upTo) {
+        for (std::uint64_t i = 0; i < upTo; ++i)
+            list.Model().NoteRecord(i);
+        list.Model().Flush();
+    };
+    // Rows enough for the scroll bar, whose coming narrows the rows.
+    append(100);
+    QApplication::processEvents();
+
+    QWidget* rows = list.viewport();
+    const int height = list.RowHeight();
+    CPaintedRegion painted(rows);
+    append(120);
+    QApplication::processEvents();
+    QVERIFY2(painted.region.isEmpty(), "rows appended below the visible ones repaint nothing");
+    QCOMPARE(list.verticalScrollBar()->maximum(), 120 - rows->height() / height);
+
+    // Rows appended into view are painted, and nothing above them.
+    list.Model().Clear();
+    append(3);
+    QApplication::processEvents();
+    painted.region = {};
+    append(5);
+    QApplication::processEvents();
+    QVERIFY(painted.region.contains(QRect(0, 3 * height, rows->width(), 2 * height)));
+    QCOMPARE(painted.region.boundingRect().top(), 3 * height);
 }
 
 void TestResults::columnsFit_data()
