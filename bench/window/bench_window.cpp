@@ -11,17 +11,40 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
 namespace {
+
+// Calls back when a message box is shown.
+class CShowClock : public QObject
+{
+public:
+    explicit CShowClock(std::function<void()> shown) : m_shown(std::move(shown))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(object))
+            m_shown();
+        return false;
+    }
+
+private:
+    std::function<void()> m_shown;
+};
 
 struct SFigures
 {
@@ -66,8 +89,13 @@ SFigures RunInWindow(const std::string& source, const std::string& target,
 
     SFigures figures;
     QElapsedTimer clock;
+    // The run ends for its user when the summary shows; the answerer, which
+    // looks for boxes every few milliseconds, only closes it.
+    CShowClock summaryShown([&] {
+        if (figures.windowMs == 0)
+            figures.windowMs = clock.nsecsElapsed() / 1e6;
+    });
     CModalAnswerer answerer;
-    answerer.OnEachBox([&](QMessageBox*) { figures.windowMs = clock.nsecsElapsed() / 1e6; });
 
     // A 1 ms timer: the longest time between two of its ticks is the longest
     // time the window went without dispatching events.
