@@ -170,6 +170,7 @@ void CFrameSearchHost::EnterSearchMode()
     m_unread.clear();
     m_longestGap = 0;
     m_lastPumpMs = CoarseMs();
+    m_lastDisplayMs = m_lastPumpMs;
     m_stop = EStop::None;
     m_memoryBudget = MachineMemoryBytes() / 2;
     m_nextMemoryCheck = kMemoryCheckEvery;
@@ -378,7 +379,12 @@ void CFrameSearchHost::Apply()
             model.Flush();
     }
     if (QProgressBar* bar = m_frame.ProgressBar(); bar && m_progressDirty) {
+        // A progress bar paints its new value at once, and with it all the
+        // window has waiting: with its updates held, it is painted with the
+        // rest when the pump next dispatches.
+        bar->setUpdatesEnabled(false);
         bar->setValue(m_progressPos);
+        bar->setUpdatesEnabled(true);
         m_progressDirty = false;
     }
 }
@@ -399,7 +405,10 @@ void CFrameSearchHost::PumpMessages()
     if (elapsed < kIntervalMs)
         return;
     m_longestGap = std::max(m_longestGap, elapsed);
-    Apply();
+    if (now - m_lastDisplayMs >= kDisplayMs) {
+        Apply();
+        m_lastDisplayMs = now;
+    }
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     m_lastPumpMs = CoarseMs();
 }

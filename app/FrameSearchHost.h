@@ -82,8 +82,12 @@ public:
     // Longest time between two event dispatches of the last run, in ms.
     qint64 LongestPumpGap() const { return m_longestGap; }
 
-    // How often events are let through, and the screen brought up to date.
+    // How often events are let through, and how often the screen is brought
+    // up to date with them: a paint of the lists and lines the run changes
+    // costs a few milliseconds, which 25 times a second keeps small beside
+    // the run and still looks continuous.
     static constexpr qint64 kIntervalMs = 15;
+    static constexpr qint64 kDisplayMs = 40;
 
     // What the last run could not read, in the order it was met; emptied
     // when a run starts.
@@ -114,6 +118,7 @@ private:
     QWidget* m_pendingFocus = nullptr;
     static qint64 CoarseMs();
     qint64 m_lastPumpMs = 0;
+    qint64 m_lastDisplayMs = 0;
     qint64 m_longestGap = 0;
     EStop m_stop = EStop::None;
     std::uint64_t m_memoryBudget = 0;
