@@ -71,6 +71,36 @@ QString Text(const CResultModel& model, int row, int column)
     return model.data(model.index(row, column)).toString();
 }
 
+// A list of `count` target files f0, f1, ..., all matches of one source,
+// shown at 700 x 300.
+struct SShownList
+{
+    explicit SShownList(std::uint32_t count)
+        : data(Targets(count), {{File("/s/x"), Ids(count)}}), list(kin::ESide::Target, data.store)
+    {
+        list.InsertColumns();
+        list.resize(700, 300);
+        list.show();
+    }
+    static std::vector<kin::CFileRecord> Targets(std::uint32_t count)
+    {
+        std::vector<kin::CFileRecord> targets;
+        for (std::uint32_t i = 0; i < count; ++i)
+            targets.push_back(File("/t/f" + std::to_string(i), i));
+        return targets;
+    }
+    static std::vector<std::uint32_t> Ids(std::uint32_t count)
+    {
+        std::vector<std::uint32_t> ids(count);
+        for (std::uint32_t i = 0; i < count; ++i)
+            ids[i] = i;
+        return ids;
+    }
+
+    SStore data;
+    CResultListCtrl list;
+};
+
 // The region of a widget that its paint events have covered.
 class CPaintedRegion : public QObject
 {
@@ -384,17 +414,8 @@ void TestResults::moreRowsThanAnInt()
 // where the keys move) comes from one row height.
 void TestResults::viewHoldsNoRows()
 {
-    std::vector<kin::CFileRecord> targets;
-    std::vector<std::uint32_t> ids;
-    for (std::uint32_t i = 0; i < 1000; ++i) {
-        targets.push_back(File("/t/f" + std::to_string(i), i));
-        ids.push_back(i);
-    }
-    SStore data(targets, {{File("/s/x"), ids}});
-    CResultListCtrl list(kin::ESide::Target, data.store);
-    list.InsertColumns();
-    list.resize(700, 300);
-    list.show();
+    SShownList shown(1000);
+    CResultListCtrl& list = shown.list;
     QVERIFY(QTest::qWaitForWindowExposed(&list));
     list.Model().ShowAll();
     QCOMPARE(list.GetItemCount(), 1000);
@@ -432,17 +453,8 @@ void TestResults::viewHoldsNoRows()
 
 void TestResults::appendPaintsWhatShows()
 {
-    std::vector<kin::CFileRecord> targets;
-    std::vector<std::uint32_t> ids;
-    for (std::uint32_t i = 0; i < 300; ++i) {
-        targets.push_back(File("/t/f" + std::to_string(i), i));
-        ids.push_back(i);
-    }
-    SStore data(targets, {{File("/s/x"), ids}});
-    CResultListCtrl list(kin::ESide::Target, data.store);
-    list.InsertColumns();
-    list.resize(700, 300);
-    list.show();
+    SShownList shown(300);
+    CResultListCtrl& list = shown.list;
     QVERIFY(QTest::qWaitForWindowExposed(&list));
     const auto append = [&list](std::uint64_t upTo) {
         for (std::uint64_t i = 0; i < upTo; ++i)
