@@ -15,9 +15,9 @@ class QWidget;
 
 // The search run's host operations carried out on the main window. A run
 // calls the display operations for every file, so they only store the latest
-// values; the window shows them, and the lists take their new rows, at most
-// every ~15 ms, when PumpMessages lets events through, and always before a
-// message box and at the end of a run.
+// values; the window shows them, and the lists take their new rows, on the
+// first pump at least 40 ms after they last did (about 20 times a second),
+// and always before a message box and at the end of a run.
 class CFrameSearchHost final : public kin::ISearchHost
 {
 public:
@@ -83,9 +83,10 @@ public:
     qint64 LongestPumpGap() const { return m_longestGap; }
 
     // How often events are let through, and how often the screen is brought
-    // up to date with them: a paint of the lists and lines the run changes
-    // costs a few milliseconds, which 25 times a second keeps small beside
-    // the run and still looks continuous.
+    // up to date with them (on the first pump that far from the last): a
+    // paint of the lists and lines the run changes costs a few milliseconds,
+    // which about 20 times a second keeps small beside the run and still
+    // looks continuous.
     static constexpr qint64 kIntervalMs = 15;
     static constexpr qint64 kDisplayMs = 40;
 

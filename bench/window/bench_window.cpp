@@ -25,7 +25,9 @@
 
 namespace {
 
-// Calls back when a message box is shown.
+// Calls back when a message box is shown, once the window under it has
+// painted what it had waiting (the last rows of a run): what the user then
+// sees is the run's end.
 class CShowClock : public QObject
 {
 public:
@@ -37,8 +39,10 @@ public:
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
-        if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(object))
+        if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(object)) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
             m_shown();
+        }
         return false;
     }
 

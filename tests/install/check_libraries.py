@@ -18,12 +18,16 @@ import sys
 failed = False
 for program in sys.argv[1:]:
     name = os.path.basename(program)
+    # Untranslated: the patterns below read readelf's own words.
     r = subprocess.run(["readelf", "--dynamic", program], capture_output=True, text=True,
-                       timeout=60)
+                       timeout=60, env={**os.environ, "LC_ALL": "C"})
     if r.returncode != 0:
         sys.exit(f"readelf failed on {program}: {r.stderr.strip()}")
     needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", r.stdout)
     print(f"{name} links: " + ", ".join(needed))
+    if not needed:
+        print(f"FAIL: no library read from readelf's output for {name}")
+        failed = True
     if name == "kin-search":
         heavy = [lib for lib in needed if lib.startswith(("libQt", "libicu"))]
         if heavy:
@@ -31,8 +35,11 @@ for program in sys.argv[1:]:
             failed = True
     for kind, path in re.findall(r"\((RPATH|RUNPATH)\)\s+Library r\w*path: \[([^\]]*)\]",
                                  r.stdout):
-        loose = [entry for entry in path.split(":")
-                 if not entry.startswith(("/", "$ORIGIN", "${ORIGIN}"))]
+        # An empty path is no path; an empty entry within one is the current folder.
+        if path == "":
+            continue
+        anchored = re.compile(r"/|(\$ORIGIN|\$\{ORIGIN\})(/|$)")
+        loose = [entry for entry in path.split(":") if not anchored.match(entry)]
         if loose:
             print(f"FAIL: {name} has {kind} [{path}]: an entry searches the current folder")
             failed = True

@@ -117,7 +117,17 @@ protected:
     }
 };
 
+// Where rows are appended, against the rows the list shows.
+enum class EAppend
+{
+    BelowShown,    // well below the last row shown
+    AtFirstHidden, // the first row that shows no pixel
+    AtLastShown,   // the last row shown, whole or in part: the scroll bar comes with it
+    IntoView,      // into an empty part of the list
+};
 } // namespace
+
+Q_DECLARE_METATYPE(EAppend)
 
 class TestResults : public QObject
 {
@@ -133,6 +143,7 @@ private Q_SLOTS:
     void visibleText();
     void moreRowsThanAnInt();
     void viewHoldsNoRows();
+    void appendPaintsWhatShows_data();
     void appendPaintsWhatShows();
     void columnsFit_data();
     void columnsFit();
@@ -451,37 +462,89 @@ void TestResults::viewHoldsNoRows()
     QCOMPARE(name->text(QAccessible::Name), QStringLiteral("f7"));
 }
 
+void TestResults::appendPaintsWhatShows_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<EAppend>("where");
+    QTest::addColumn<bool>("painted");
+    // 300 leaves whole rows in the viewport at the row height of the test
+    // font; 291 leaves a part of one more.
+    for (const int height : {300, 291}) {
+        const QByteArray at = " at " + QByteArray::number(height);
+        QTest::newRow("below the rows shown" + at) << height << EAppend::BelowShown << false;
+        QTest::newRow("at the first row hidden" + at) << height << EAppend::AtFirstHidden << false;
+        QTest::newRow("at the last row shown" + at) << height << EAppend::AtLastShown << true;
+        QTest::newRow("into view" + at) << height << EAppend::IntoView << true;
+    }
+}
+
 void TestResults::appendPaintsWhatShows()
 {
+    QFETCH(int, height);
+    QFETCH(EAppend, where);
+    QFETCH(bool, painted);
     SShownList shown(300);
     CResultListCtrl& list = shown.list;
+    list.resize(700, height);
     QVERIFY(QTest::qWaitForWindowExposed(&list));
     const auto append = [&list](std::uint64_t upTo) {
         for (std::uint64_t i = 0; i < upTo; ++i)
             list.Model().NoteRecord(i);
         list.Model().Flush();
     };
+    // Layout and paints that follow a change come through posted events.
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QApplication::processEvents();
+        }
+    };
+    QWidget* rows = list.viewport();
+    const int rowHeight = list.RowHeight();
     // Rows enough for the scroll bar, whose coming narrows the rows.
     append(100);
-    QApplication::processEvents();
+    settle();
+    const int whole = rows->height() / rowHeight;
+    const int lastShown = (rows->height() - 1) / rowHeight;
+    QCOMPARE(list.verticalScrollBar()->maximum(), 100 - whole);
 
-    QWidget* rows = list.viewport();
-    const int height = list.RowHeight();
-    CPaintedRegion painted(rows);
-    append(120);
-    QApplication::processEvents();
-    QVERIFY2(painted.region.isEmpty(), "rows appended below the visible ones repaint nothing");
-    QCOMPARE(list.verticalScrollBar()->maximum(), 120 - rows->height() / height);
-
-    // Rows appended into view are painted, and nothing above them.
-    list.Model().Clear();
-    append(3);
-    QApplication::processEvents();
-    painted.region = {};
-    append(5);
-    QApplication::processEvents();
-    QVERIFY(painted.region.contains(QRect(0, 3 * height, rows->width(), 2 * height)));
-    QCOMPARE(painted.region.boundingRect().top(), 3 * height);
+    int before = 0;
+    switch (where) {
+    case EAppend::BelowShown:
+        before = 100;
+        break;
+    case EAppend::AtFirstHidden:
+        before = lastShown + 1;
+        break;
+    case EAppend::AtLastShown:
+        before = lastShown;
+        break;
+    case EAppend::IntoView:
+        before = 3;
+        break;
+    }
+    if (before < 100) {
+        list.Model().Clear();
+        append(std::uint64_t(before));
+        settle();
+    }
+    CPaintedRegion region(rows);
+    append(std::uint64_t(before) + 2);
+    settle();
+    // A scroll bar that comes with the new rows narrows every row.
+    if (before <= whole && before + 2 > whole) {
+        QVERIFY(region.region.contains(rows->rect()));
+        return;
+    }
+    if (!painted) {
+        QVERIFY2(region.region.isEmpty(), "rows appended out of view repaint nothing");
+        return;
+    }
+    // The new rows as far as they show, and nothing above them.
+    const int top = before * rowHeight;
+    const int bottom = std::min(rows->height(), (before + 2) * rowHeight);
+    QVERIFY(region.region.contains(QRect(0, top, rows->width(), bottom - top)));
+    QCOMPARE(region.region.boundingRect().top(), top);
 }
 
 void TestResults::columnsFit_data()
