@@ -36,6 +36,23 @@ int CContentCache::CompareWithTarget(const CFileRecord& target, std::uint32_t id
         if (s.size > kPrefixSize && s.Get() == EState::Whole && t.Get() == EState::Whole &&
             !XXH128_isEqual(WholeOf(sourceRef), WholeOf(targetRef)))
             return 0;
+        // Last blocks that differ settle it before the target is classed:
+        // classing it may confirm it against other targets, which no source
+        // may ever need.
+        if (s.size >= kTailFrom) {
+            const EOutcome targetTail = TailDigest(targetRef);
+            if (targetTail == EOutcome::Changed)
+                continue;
+            if (targetTail != EOutcome::Done)
+                return 0;
+            const EOutcome sourceTail = TailDigest(sourceRef);
+            if (sourceTail == EOutcome::Changed)
+                continue;
+            if (sourceTail != EOutcome::Done)
+                return 0;
+            if (Large(sourceRef).tail != Large(targetRef).tail)
+                return 0;
+        }
         // The target first: only targets found classes, so a source that is
         // none is never kept as a representative.
         const std::int32_t targetClass = ClassOf(targetRef);

@@ -287,6 +287,8 @@ private Q_SLOTS:
     void contentReadsEachFileAFewTimes();
     void equalFilesAreReadTwice_data();
     void equalFilesAreReadTwice();
+    void lastBlocksDecideBeforeTargetsAreClassed_data();
+    void lastBlocksDecideBeforeTargetsAreClassed();
     void smallFilesAreReadOnce_data();
     void smallFilesAreReadOnce();
     void smallClassesBeyondTheKeptBytes_data();
@@ -460,6 +462,51 @@ void TestEngine::equalFilesAreReadTwice()
     COptionSet options;
     options.content = 1;
     const PairList found = RunEngine(options, {tree.Path("s")}, {tree.Path("t")}, &opener);
+    QCOMPARE(found, CReferenceWalk(options).Run({tree.Path("s")}, {tree.Path("t")}));
+    int total = 0;
+    for (const auto& [path, count] : opener.opens)
+        total += count;
+    QCOMPARE(total, opens);
+}
+
+void TestEngine::lastBlocksDecideBeforeTargetsAreClassed_data()
+{
+    // As above, for files whose last blocks are read before a confirmation.
+    QTest::addColumn<QString>("sources");
+    QTest::addColumn<QString>("targets");
+    QTest::addColumn<int>("opens");
+    // Each file is opened for its first block and for its last: no source
+    // shares the targets' last block, so no target is confirmed against
+    // another.
+    QTest::newRow("targets alike, sources differ at the end") << "AA"
+                                                              << "BBB" << 5 * 2;
+    // The first target founds the class; the other files are confirmed
+    // against it, which reads both once more.
+    QTest::newRow("all alike") << "AA"
+                               << "AAA" << 5 * 2 + 4 * 2;
+    // The A target is confirmed against the source; the B targets, which
+    // no source matches, against nothing.
+    QTest::newRow("one target like the sources") << "AA"
+                                                 << "BAB" << 5 * 2 + 2 * 2;
+}
+
+void TestEngine::lastBlocksDecideBeforeTargetsAreClassed()
+{
+    QFETCH(QString, sources);
+    QFETCH(QString, targets);
+    QFETCH(int, opens);
+    CTestTree tree;
+    const std::string a(CContentCache::kTailFrom + 5, 'k');
+    std::string b = a;
+    b.back() = 'z';
+    for (int i = 0; i < sources.size(); ++i)
+        tree.File("s/" + std::to_string(i), sources[i] == u'A' ? a : b);
+    for (int i = 0; i < targets.size(); ++i)
+        tree.File("t/" + std::to_string(i), targets[i] == u'A' ? a : b);
+    CCountingOpener opener;
+    COptionSet options;
+    options.content = 1;
+    const PairList found = RunEngine(options, {tree.Path("s")}, {tree.Path("t")}, &opener, 1);
     QCOMPARE(found, CReferenceWalk(options).Run({tree.Path("s")}, {tree.Path("t")}));
     int total = 0;
     for (const auto& [path, count] : opener.opens)
