@@ -1,46 +1,82 @@
 #include "MountTable.h"
 
-#include <libmount.h>
+#include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <array>
-#include <cstdio>
+#include <charconv>
 #include <fstream>
-#include <memory>
 #include <sstream>
 
 namespace kin {
 
 namespace {
 
-struct STableFree
+bool IsAny(std::string_view value, std::initializer_list<std::string_view> names)
 {
-    void operator()(libmnt_table* table) const { mnt_unref_table(table); }
-};
-struct SIterFree
-{
-    void operator()(libmnt_iter* iter) const { mnt_free_iter(iter); }
-};
-struct SStreamClose
-{
-    void operator()(std::FILE* stream) const { std::fclose(stream); }
-};
-
-std::string Text(const char* value)
-{
-    return value ? std::string(value) : std::string();
+    return std::find(names.begin(), names.end(), value) != names.end();
 }
 
-// A file-system type alone, as the table classifies it.
-struct SFsFree
+// A field with the kernel's escapes undone: a space, tab, newline or
+// backslash in a name is written as a backslash and three octal digits.
+std::string Unescaped(std::string_view field)
 {
-    void operator()(libmnt_fs* fs) const { mnt_unref_fs(fs); }
-};
-std::unique_ptr<libmnt_fs, SFsFree> FsOfType(std::string_view fsType)
+    std::string text;
+    text.reserve(field.size());
+    for (std::size_t at = 0; at < field.size(); ++at) {
+        const auto octal = [&](std::size_t k) { return field[k] >= '0' && field[k] <= '7'; };
+        if (field[at] == '\\' && at + 3 < field.size() && octal(at + 1) && octal(at + 2) &&
+            octal(at + 3)) {
+            text += static_cast<char>((field[at + 1] - '0') * 64 + (field[at + 2] - '0') * 8 +
+                                      (field[at + 3] - '0'));
+            at += 3;
+        } else {
+            text += field[at];
+        }
+    }
+    return text;
+}
+
+template <typename T> bool Number(std::string_view text, T& value)
 {
-    std::unique_ptr<libmnt_fs, SFsFree> fs(mnt_new_fs());
-    if (fs && mnt_fs_set_fstype(fs.get(), std::string(fsType).c_str()) != 0)
-        fs.reset();
-    return fs;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+// One line of the table, or false when it is not a whole mount line.
+bool ParseLine(std::string_view line, SMountEntry& entry)
+{
+    // Fields are parted by single spaces; none holds a space of its own.
+    std::vector<std::string_view> fields;
+    for (std::size_t from = 0;;) {
+        const std::size_t space = line.find(' ', from);
+        fields.push_back(line.substr(from, space - from));
+        if (space == std::string_view::npos)
+            break;
+        from = space + 1;
+    }
+    // Six fields, optional tags, a lone dash, then three more (and any a
+    // later kernel may add).
+    const auto dash = std::find(fields.begin() + std::min<std::size_t>(fields.size(), 6),
+                                fields.end(), std::string_view("-"));
+    if (fields.size() < 10 || dash == fields.end() || fields.end() - dash < 4)
+        return false;
+    const std::string_view device = fields[2];
+    const std::size_t colon = device.find(':');
+    unsigned major = 0;
+    unsigned minor = 0;
+    if (!Number(fields[0], entry.mountId) || !Number(fields[1], entry.parentId) ||
+        colon == std::string_view::npos || !Number(device.substr(0, colon), major) ||
+        !Number(device.substr(colon + 1), minor))
+        return false;
+    entry.device = makedev(major, minor);
+    entry.root = Unescaped(fields[3]);
+    entry.mountPoint = Unescaped(fields[4]);
+    entry.options = Unescaped(fields[5]);
+    entry.fsType = Unescaped(dash[1]);
+    entry.source = Unescaped(dash[2]);
+    entry.superOptions = Unescaped(dash[3]);
+    return true;
 }
 
 } // namespace
@@ -48,31 +84,13 @@ std::unique_ptr<libmnt_fs, SFsFree> FsOfType(std::string_view fsType)
 std::vector<SMountEntry> ParseMountInfo(std::string_view text)
 {
     std::vector<SMountEntry> table;
-    if (text.empty())
-        return table;
-    std::string copy(text); // fmemopen reads, but wants a mutable buffer
-    std::unique_ptr<std::FILE, SStreamClose> stream(::fmemopen(copy.data(), copy.size(), "r"));
-    std::unique_ptr<libmnt_table, STableFree> parsed(mnt_new_table());
-    std::unique_ptr<libmnt_iter, SIterFree> iter(mnt_new_iter(MNT_ITER_FORWARD));
-    if (!stream || !parsed || !iter)
-        return table;
-    // A line that is no mount line is skipped; the rest are still read.
-    mnt_table_set_parser_errcb(parsed.get(), [](libmnt_table*, const char*, int) { return 1; });
-    if (mnt_table_parse_stream(parsed.get(), stream.get(), "mountinfo") != 0)
-        return table;
-    libmnt_fs* fs = nullptr;
-    while (mnt_table_next_fs(parsed.get(), iter.get(), &fs) == 0) {
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         SMountEntry entry;
-        entry.mountId = mnt_fs_get_id(fs);
-        entry.parentId = mnt_fs_get_parent_id(fs);
-        entry.device = mnt_fs_get_devno(fs);
-        entry.root = Text(mnt_fs_get_root(fs));
-        entry.mountPoint = Text(mnt_fs_get_target(fs));
-        entry.options = Text(mnt_fs_get_vfs_options(fs));
-        entry.fsType = Text(mnt_fs_get_fstype(fs));
-        entry.source = Text(mnt_fs_get_source(fs));
-        entry.superOptions = Text(mnt_fs_get_fs_options(fs));
-        table.push_back(std::move(entry));
+        if (ParseLine(line, entry))
+            table.push_back(std::move(entry));
     }
     return table;
 }
@@ -89,29 +107,61 @@ std::vector<SMountEntry> ReadMountTable()
 
 bool IsPseudoFileSystemType(std::string_view fsType)
 {
-    // The library counts every file system without a device as pseudo;
-    // these hold the user's files all the same (/tmp, a RAM disk, a
-    // container's or a virtual machine's root), and walks enter them.
-    static constexpr std::array<std::string_view, 5> kStorage = {"tmpfs", "ramfs", "overlay",
-                                                                 "rootfs", "virtiofs"};
-    // Views of files kept elsewhere: walking them would pair every file
-    // with itself under a second name.
-    static constexpr std::array<std::string_view, 2> kViews = {"fuse.portal",
-                                                               "fuse.xdg-document-portal"};
-    for (const auto storage : kStorage)
-        if (fsType == storage)
-            return false;
-    for (const auto view : kViews)
-        if (fsType == view)
-            return true;
-    const auto fs = FsOfType(fsType);
-    return fs && mnt_fs_is_pseudofs(fs.get());
+    // The kernel's own views of itself, of its devices and of its objects,
+    // mounted for programs and not for files; and views of files kept
+    // elsewhere, which walked would pair every file with itself under a
+    // second name. File systems without a device that hold the user's files
+    // all the same (tmpfs, ramfs, overlay, rootfs, virtiofs: /tmp, a RAM
+    // disk, a container's or a virtual machine's root) are none of these.
+    return IsAny(fsType, {"anon_inodefs",
+                          "apparmorfs",
+                          "autofs",
+                          "bdev",
+                          "binder",
+                          "binfmt_misc",
+                          "bpf",
+                          "cgroup",
+                          "cgroup2",
+                          "configfs",
+                          "cpuset",
+                          "debugfs",
+                          "devfs",
+                          "devpts",
+                          "devtmpfs",
+                          "dlmfs",
+                          "efivarfs",
+                          "fusectl",
+                          "hugetlbfs",
+                          "mqueue",
+                          "nfsd",
+                          "none",
+                          "nsfs",
+                          "pipefs",
+                          "proc",
+                          "pstore",
+                          "resctrl",
+                          "rpc_pipefs",
+                          "securityfs",
+                          "selinuxfs",
+                          "smackfs",
+                          "sockfs",
+                          "spufs",
+                          "sysfs",
+                          "tracefs",
+                          "usbfs",
+                          "xenfs",
+                          "fuse.gvfs-fuse-daemon",
+                          "fuse.gvfsd-fuse",
+                          "fuse.lxcfs",
+                          "fuse.portal",
+                          "fuse.xdg-document-portal"});
 }
 
 bool IsNetworkFileSystemType(std::string_view fsType)
 {
-    const auto fs = FsOfType(fsType);
-    return fs && mnt_fs_is_netfs(fs.get());
+    return IsAny(fsType, {"9p", "afs", "ceph", "cifs", "fuse.curlftpfs", "fuse.glusterfs",
+                          "fuse.sshfs", "glusterfs", "lustre", "ncp", "ncpfs", "nfs", "nfs4",
+                          "orangefs", "pvfs2", "smb3", "smbfs"});
 }
 
 CPseudoDevices::CPseudoDevices() : CPseudoDevices(ReadMountTable()) {}

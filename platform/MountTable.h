@@ -9,7 +9,7 @@
 namespace kin {
 
 // One line of /proc/self/mountinfo, with the escapes (\040 and the like) undone.
-// The table is read by libmount; a line it cannot read is left out.
+// A line that is not a whole mount line is left out.
 struct SMountEntry
 {
     int mountId = 0;
@@ -29,11 +29,10 @@ std::vector<SMountEntry> ParseMountInfo(std::string_view text);
 std::vector<SMountEntry> ReadMountTable();
 
 // Kernel and virtual file systems that no walk enters and no root shows:
-// proc, sysfs, devtmpfs, cgroup and the like, as libmount knows them.
+// proc, sysfs, devtmpfs, cgroup and the like.
 bool IsPseudoFileSystemType(std::string_view fsType);
 
-// File systems served over a network (nfs, cifs, sshfs, 9p...), as libmount
-// knows them.
+// File systems served over a network (nfs, cifs, sshfs, 9p...).
 bool IsNetworkFileSystemType(std::string_view fsType);
 
 // The devices of the pseudo file systems mounted now, read once.

@@ -52,8 +52,8 @@ bool IsImagePieceType(std::string_view fsType)
                           "fuse.squashfuse", "erofs"});
 }
 
-// libmount's network file systems, and the ones a file manager also shows
-// as network places that libmount does not name.
+// Network file systems, and the ones a file manager also shows as network
+// places.
 bool IsNetworkType(std::string_view fsType)
 {
     return IsNetworkFileSystemType(fsType) ||

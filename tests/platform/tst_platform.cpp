@@ -412,9 +412,10 @@ void TestPlatform::mountInfo()
         "not a mount line\n"
         "44 22 8:20 / /mnt/no-super-options rw - ext4 /dev/sdb3\n"
         "42 22 8:19 / /mnt/short rw shared:4\n"
-        "43 22 259:3 / /home rw - btrfs /dev/nvme0n1p3 rw";
+        "43 22 259:3 / /home rw - btrfs /dev/nvme0n1p3 rw\n"
+        "45 22 0:50 / /mnt/tabbed\\011name\\x rw - tmpfs  rw,size=4k a-later-field";
     const auto table = kin::ParseMountInfo(text);
-    QCOMPARE(table.size(), 5u);
+    QCOMPARE(table.size(), 6u);
     QCOMPARE(table[0].mountId, 22);
     QCOMPARE(table[0].parentId, 1);
     QCOMPARE(table[0].device, std::uint64_t(makedev(8, 1)));
@@ -430,6 +431,11 @@ void TestPlatform::mountInfo()
     QCOMPARE(table[3].superOptions, std::string("rw"));
     QCOMPARE(table[4].device, std::uint64_t(makedev(259, 3)));
     QCOMPARE(table[4].mountPoint, std::string("/home"));
+    // An escape undone, a lone backslash kept; no source; a field past the
+    // super options.
+    QCOMPARE(table[5].mountPoint, std::string("/mnt/tabbed\tname\\x"));
+    QCOMPARE(table[5].source, std::string());
+    QCOMPARE(table[5].superOptions, std::string("rw,size=4k"));
 
     const kin::CPseudoDevices pseudo(table);
     QVERIFY(pseudo.Contains(makedev(0, 21)));
@@ -440,9 +446,11 @@ void TestPlatform::pseudoFileSystems_data()
 {
     QTest::addColumn<QByteArray>("type");
     QTest::addColumn<bool>("pseudo");
-    for (const char* type : {"proc", "sysfs", "devtmpfs", "devpts", "cgroup2", "autofs", "nsfs"})
+    for (const char* type :
+         {"proc", "sysfs", "devtmpfs", "devpts", "cgroup2", "autofs", "nsfs", "bpf", "tracefs"})
         QTest::newRow(type) << QByteArray(type) << true;
-    for (const char* type : {"ext4", "btrfs", "vfat", "tmpfs", "nfs4", "fuseblk"})
+    // A virtual machine's shared folder holds the user's files.
+    for (const char* type : {"ext4", "btrfs", "vfat", "tmpfs", "nfs4", "fuseblk", "vboxsf"})
         QTest::newRow(type) << QByteArray(type) << false;
 }
 
