@@ -318,20 +318,29 @@ void CPrefixReadPool::ReadFromDisk()
         }
         std::stable_sort(places.begin(), places.end(),
                          [](const SPlace& a, const SPlace& b) { return a.offset < b.offset; });
-        // Asked for all at once in that order, so that the disk can take
-        // them in one sweep; then waited for, one by one. A large file's
-        // tail is asked for with its first block: the workers then find it
-        // in the cache.
-        for (const SPlace& place : places) {
-            const int fd = place.reader.Fd();
-            const std::uint64_t size = place.reader.Facts().size;
-            ::posix_fadvise(fd, 0, kPrefixSize, POSIX_FADV_WILLNEED);
-            if (size >= kTailFrom)
-                ::posix_fadvise(fd, static_cast<off_t>(size - kTailSize),
-                                static_cast<off_t>(kTailSize), POSIX_FADV_WILLNEED);
-        }
+        // First blocks are asked for all at once in that order, so that the
+        // disk can take them in one sweep; then waited for, one by one. A
+        // large file's tail is read after its first block, in small pieces,
+        // for the workers to find in the cache: the kernel's read-ahead then
+        // follows the reads, where a tail asked for in one piece is served
+        // as one large request (measured cold on bigfiles: 28 tails in
+        // 16 KiB reads 23 ms, asked for whole 45-54 ms).
+        for (const SPlace& place : places)
+            ::posix_fadvise(place.reader.Fd(), 0, kPrefixSize, POSIX_FADV_WILLNEED);
         for (SPlace& place : places) {
             (void)!place.reader.ReadAt(scratch.get(), kPrefixSize, 0);
+            const std::uint64_t size = place.reader.Facts().size;
+            // A run stopped meanwhile waits for no more tails.
+            if (size >= kTailFrom) {
+                const std::lock_guard quitting(m_mutex);
+                if (m_quit)
+                    return;
+            }
+            for (std::uint64_t at = size >= kTailFrom ? size - kTailSize : size; at < size;
+                 at += kPrefixSize) {
+                if (place.reader.ReadAt(scratch.get(), kPrefixSize, at) <= 0)
+                    break;
+            }
             place.reader.Close();
         }
         lock.lock();
