@@ -44,10 +44,18 @@ CPrefixReadPool::CPrefixReadPool(const CTargetIndex& first, const CTargetIndex* 
       m_oneDiskReader(oneDiskReader)
 {
     m_slots.resize(m_window);
+    if (m_oneDiskReader) {
+        for (const SJob& job : m_jobs) {
+            const std::uint64_t size = ListOf(job).Size(job.id);
+            if (size >= kTailFrom)
+                m_largeSizes.push_back(size);
+        }
+        std::sort(m_largeSizes.begin(), m_largeSizes.end());
+        // The disk's reader first: the workers' first reads miss and wait for it.
+        m_threads.emplace_back([this] { ReadFromDisk(); });
+    }
     for (int i = 0; i < threads; ++i)
         m_threads.emplace_back([this] { Work(); });
-    if (m_oneDiskReader)
-        m_threads.emplace_back([this] { ReadFromDisk(); });
 }
 
 CPrefixReadPool::~CPrefixReadPool()
@@ -278,6 +286,33 @@ void CPrefixReadPool::ReadFromDisk()
     {
         std::uint64_t offset;
         CFileReader reader;
+        XXH128_hash_t prefix{};
+        bool prefixRead = false;
+        bool tail = false; // a large file whose tail is brought in
+    };
+    // A tail tells apart large files of one size and first block. A file
+    // whose first block no other job of its size shares, all of them in the
+    // stretch with their first blocks read, needs none brought in: the walk
+    // reads one itself if it ever asks for it.
+    const auto keepSharedTails = [this](std::vector<SPlace>& stretch) {
+        for (SPlace& place : stretch) {
+            if (!place.tail || !place.prefixRead)
+                continue;
+            const std::uint64_t size = place.reader.Facts().size;
+            const auto [low, high] =
+                std::equal_range(m_largeSizes.begin(), m_largeSizes.end(), size);
+            std::ptrdiff_t here = 0;
+            bool shared = false;
+            for (const SPlace& other : stretch) {
+                if (other.reader.Facts().size != size)
+                    continue;
+                ++here;
+                if (&other != &place &&
+                    (!other.prefixRead || XXH128_isEqual(other.prefix, place.prefix)))
+                    shared = true;
+            }
+            place.tail = shared || here != high - low;
+        }
     };
     std::vector<SPlace> places;
     const auto scratch = std::make_unique_for_overwrite<char[]>(kPrefixSize);
@@ -328,15 +363,24 @@ void CPrefixReadPool::ReadFromDisk()
         for (const SPlace& place : places)
             ::posix_fadvise(place.reader.Fd(), 0, kPrefixSize, POSIX_FADV_WILLNEED);
         for (SPlace& place : places) {
-            (void)!place.reader.ReadAt(scratch.get(), kPrefixSize, 0);
+            const ssize_t got = place.reader.ReadAt(scratch.get(), kPrefixSize, 0);
+            if (place.reader.Facts().size >= kTailFrom) {
+                place.tail = true;
+                place.prefixRead = got == static_cast<ssize_t>(kPrefixSize);
+                if (place.prefixRead)
+                    place.prefix = XXH3_128bits(scratch.get(), kPrefixSize);
+            }
+        }
+        keepSharedTails(places);
+        for (SPlace& place : places) {
             const std::uint64_t size = place.reader.Facts().size;
-            // A run stopped meanwhile waits for no more tails.
-            if (size >= kTailFrom) {
+            if (place.tail) {
+                // A run stopped meanwhile waits for no more tails.
                 const std::lock_guard quitting(m_mutex);
                 if (m_quit)
                     return;
             }
-            for (std::uint64_t at = size >= kTailFrom ? size - kTailSize : size; at < size;
+            for (std::uint64_t at = place.tail ? size - kTailSize : size; at < size;
                  at += kPrefixSize) {
                 if (place.reader.ReadAt(scratch.get(), kPrefixSize, at) <= 0)
                     break;

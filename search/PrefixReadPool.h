@@ -138,6 +138,9 @@ private:
     const std::vector<SJob> m_jobs;
     const std::size_t m_window;
     const bool m_oneDiskReader;
+    // For the disk reader: the sizes of the large files among the jobs, in
+    // order, one entry a job.
+    std::vector<std::uint64_t> m_largeSizes;
     static constexpr std::size_t kNoMiss = ~std::size_t{0};
     std::size_t m_onDisk = 0; // positions below this were brought in by the disk reader
     // The positions the workers missed beyond that and wait for: the first

@@ -315,6 +315,7 @@ private Q_SLOTS:
     void sharedReadingAgreesWithOneReader_data();
     void sharedReadingAgreesWithOneReader();
     void readAheadHandsOverWhatItRead();
+    void diskReaderBringsInTailsThatCount();
     void stretchesArePumpedAndStopped_data();
     void stretchesArePumpedAndStopped();
     void keysOnSeveralThreadsChainAsOne_data();
@@ -1647,6 +1648,80 @@ void TestEngine::readAheadHandsOverWhatItRead()
     cancelled.Cancel();
     bool abandoned = false;
     QVERIFY(!cancelled.Take(0, {}, abandoned));
+}
+
+// On a disk that seeks, the disk's reader brings in a large file's tail
+// only when another file of its size shares its first block (the workers
+// then find it in the page cache); the walk reads any other tail itself if
+// it ever asks for it.
+void TestEngine::diskReaderBringsInTailsThatCount()
+{
+    CTestTree tree;
+    const std::size_t size = CPrefixReadPool::kTailFrom + 7;
+    const auto bodyOf = [](std::size_t length, unsigned seed) {
+        std::string body(length, '\0');
+        for (std::size_t at = 0; at < length; ++at)
+            body[at] = static_cast<char>(((at + seed) * 2654435761u) >> 11);
+        return body;
+    };
+    const std::string a = bodyOf(size, 1);
+    std::string nearA = a;
+    nearA.back() ^= 1;
+    // Name, body, whether its tail is brought in.
+    const std::vector<std::tuple<std::string, std::string, bool>> files = {
+        {"a", a, true},
+        {"other", bodyOf(size, 2), false},
+        {"near-a", nearA, true},
+        {"alone", bodyOf(size + 1, 3), false},
+    };
+    CTargetIndex index;
+    std::vector<CPrefixReadPool::SJob> jobs;
+    std::vector<CFileReader> readers(files.size());
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        const auto& [name, body, tail] = files[k];
+        tree.File(name, body);
+        const std::string path = tree.Path(name);
+        QVERIFY(readers[k].Open(path));
+        ::fdatasync(readers[k].Fd());
+        ::posix_fadvise(readers[k].Fd(), 0, 0, POSIX_FADV_DONTNEED);
+        SFileFacts facts;
+        QVERIFY(StatPath(path, false, facts));
+        index.AddItemFile(path, facts);
+        jobs.push_back({static_cast<std::uint32_t>(k), false});
+    }
+    const auto tailHeld = [&](std::size_t k) {
+        const std::uint64_t length = readers[k].Facts().size;
+        return CacheStatHolds(readers[k].Fd(), length - CPrefixReadPool::kTailSize,
+                              CPrefixReadPool::kTailSize);
+    };
+    if (tailHeld(0) < 0)
+        QSKIP("the page cache cannot be asked without reading");
+    // Whatever the cache still holds is read without the disk's reader.
+    for (const CFileReader& reader : readers) {
+        for (int round = 0; CacheStatHolds(reader.Fd(), 0, reader.Facts().size, EHeld::Most) != 0 ||
+                            CacheStatHolds(reader.Fd(), 0, CPrefixReadPool::kPrefixSize) != 0;
+             ++round) {
+            if (round == 10)
+                QSKIP("the page cache keeps the files");
+            ::posix_fadvise(reader.Fd(), 0, 0, POSIX_FADV_DONTNEED);
+            QTest::qWait(50);
+        }
+    }
+    {
+        // The workers miss in the cache and wake the disk's reader.
+        CPrefixReadPool pool(index, nullptr, jobs, 2, true);
+        for (std::size_t k = 0; k < files.size(); ++k)
+            if (std::get<2>(files[k]))
+                QTRY_VERIFY_WITH_TIMEOUT(tailHeld(k) == 1, 20000);
+        for (std::size_t k = 0; k < files.size(); ++k) {
+            bool abandoned = true;
+            (void)pool.Take(
+                static_cast<std::uint32_t>(k), [] { return true; }, abandoned);
+            QVERIFY(!abandoned);
+        }
+    }
+    for (std::size_t k = 0; k < files.size(); ++k)
+        QVERIFY2(tailHeld(k) == (std::get<2>(files[k]) ? 1 : 0), std::get<0>(files[k]).c_str());
 }
 
 void TestEngine::nearCopiesFromTheDiskPairExactly_data()
