@@ -58,12 +58,14 @@ void CContentCache::SetSources(const CTargetIndex& sources, const std::function<
     // small files.
     constexpr std::size_t kFilesPerWorker = 32;
     std::size_t weight = 0;
+    bool anyLarge = false;
     const auto plan = [&](std::uint32_t& job, bool source, std::uint32_t id) {
         if (job != kNone)
             return;
         job = static_cast<std::uint32_t>(jobs.size());
         jobs.push_back({id, source});
         weight += record.size >= kTailFrom ? kFilesPerWorker : 1;
+        anyLarge = anyLarge || record.size >= kTailFrom;
     };
     for (std::uint32_t k = 0; k < sources.Count(); ++k) {
         if (k % 4096 == 0 && tick && !tick())
@@ -97,6 +99,10 @@ void CContentCache::SetSources(const CTargetIndex& sources, const std::function<
     m_sourceCursor = 0;
     m_pool = std::make_unique<CPrefixReadPool>(*m_index, &sources, std::move(jobs), threads,
                                                m_oneDiskReader);
+    // The helpers of large files' confirmations start while the first
+    // blocks are read, not after.
+    if (anyLarge)
+        SharedReader(kTailFrom);
 }
 
 void CContentCache::BeginSource(const CFileRecord& source)
