@@ -112,7 +112,10 @@ bool IsPseudoFileSystemType(std::string_view fsType)
     // elsewhere, which walked would pair every file with itself under a
     // second name. File systems without a device that hold the user's files
     // all the same (tmpfs, ramfs, overlay, rootfs, virtiofs: /tmp, a RAM
-    // disk, a container's or a virtual machine's root) are none of these.
+    // disk, a container's or a virtual machine's root; a virtual machine's
+    // shared folder, vboxsf) are none of these, and neither are the views
+    // that show other bytes than the files they come from (the plain text of
+    // an encrypted folder, an archive's contents).
     return IsAny(fsType, {"anon_inodefs",
                           "apparmorfs",
                           "autofs",
@@ -129,13 +132,17 @@ bool IsPseudoFileSystemType(std::string_view fsType)
                           "devpts",
                           "devtmpfs",
                           "dlmfs",
+                          "dmabuf",
+                          "drm",
                           "efivarfs",
                           "fusectl",
                           "hugetlbfs",
+                          "ipathfs",
                           "mqueue",
                           "nfsd",
                           "none",
                           "nsfs",
+                          "pidfs",
                           "pipefs",
                           "proc",
                           "pstore",
@@ -150,11 +157,16 @@ bool IsPseudoFileSystemType(std::string_view fsType)
                           "tracefs",
                           "usbfs",
                           "xenfs",
+                          "fuse.avfsd",
+                          "fuse.dumpfs",
                           "fuse.gvfs-fuse-daemon",
                           "fuse.gvfsd-fuse",
                           "fuse.lxcfs",
                           "fuse.portal",
-                          "fuse.xdg-document-portal"});
+                          "fuse.rofiles-fuse",
+                          "fuse.vmware-vmblock",
+                          "fuse.xdg-document-portal",
+                          "fuse.xwmfs"});
 }
 
 bool IsNetworkFileSystemType(std::string_view fsType)

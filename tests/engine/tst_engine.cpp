@@ -1697,9 +1697,11 @@ void TestEngine::diskReaderBringsInTailsThatCount()
     if (tailHeld(0) < 0)
         QSKIP("the page cache cannot be asked without reading");
     // Whatever the cache still holds is read without the disk's reader.
-    for (const CFileReader& reader : readers) {
-        for (int round = 0; CacheStatHolds(reader.Fd(), 0, reader.Facts().size, EHeld::Most) != 0 ||
-                            CacheStatHolds(reader.Fd(), 0, CPrefixReadPool::kPrefixSize) != 0;
+    for (std::size_t k = 0; k < readers.size(); ++k) {
+        const CFileReader& reader = readers[k];
+        for (int round = 0;
+             CacheStatHolds(reader.Fd(), 0, reader.Facts().size, EHeld::Most) != 0 ||
+             CacheStatHolds(reader.Fd(), 0, CPrefixReadPool::kPrefixSize) != 0 || tailHeld(k) != 0;
              ++round) {
             if (round == 10)
                 QSKIP("the page cache keeps the files");
@@ -1708,8 +1710,10 @@ void TestEngine::diskReaderBringsInTailsThatCount()
         }
     }
     {
-        // The workers miss in the cache and wake the disk's reader.
-        CPrefixReadPool pool(index, nullptr, jobs, 2, true);
+        // The worker misses in the cache and wakes the disk's reader, which
+        // brings in the stretch from the first position: one worker, so that
+        // no later position is missed first.
+        CPrefixReadPool pool(index, nullptr, jobs, 1, true);
         for (std::size_t k = 0; k < files.size(); ++k)
             if (std::get<2>(files[k]))
                 QTRY_VERIFY_WITH_TIMEOUT(tailHeld(k) == 1, 20000);

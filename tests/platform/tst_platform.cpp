@@ -446,8 +446,8 @@ void TestPlatform::pseudoFileSystems_data()
 {
     QTest::addColumn<QByteArray>("type");
     QTest::addColumn<bool>("pseudo");
-    for (const char* type :
-         {"proc", "sysfs", "devtmpfs", "devpts", "cgroup2", "autofs", "nsfs", "bpf", "tracefs"})
+    for (const char* type : {"proc", "sysfs", "devtmpfs", "devpts", "cgroup2", "autofs", "nsfs",
+                             "bpf", "tracefs", "fuse.avfsd", "fuse.rofiles-fuse"})
         QTest::newRow(type) << QByteArray(type) << true;
     // A virtual machine's shared folder holds the user's files.
     for (const char* type : {"ext4", "btrfs", "vfat", "tmpfs", "nfs4", "fuseblk", "vboxsf"})
