@@ -287,8 +287,6 @@ private Q_SLOTS:
     void contentReadsEachFileAFewTimes();
     void equalFilesAreReadTwice_data();
     void equalFilesAreReadTwice();
-    void lastBlocksDecideBeforeTargetsAreClassed_data();
-    void lastBlocksDecideBeforeTargetsAreClassed();
     void smallFilesAreReadOnce_data();
     void smallFilesAreReadOnce();
     void smallClassesBeyondTheKeptBytes_data();
@@ -427,20 +425,34 @@ void TestEngine::equalFilesAreReadTwice_data()
     // block and differ in the last byte only.
     QTest::addColumn<QString>("sources");
     QTest::addColumn<QString>("targets");
+    QTest::addColumn<bool>("large"); // large enough for their last blocks to be read first
     QTest::addColumn<int>("opens");
     // The first file founds the class; every other one is read for its first
     // block and once more beside the representative.
     QTest::newRow("all equal") << "AAAA"
-                               << "AAAA" << 8 + 7 * 2;
+                               << "AAAA" << false << 8 + 7 * 2;
     // Only targets found classes. Each A meets the B class's representative
     // once, the two read on to the end; the other Bs join it beside it.
     QTest::newRow("last byte differs") << "AAAA"
-                                       << "BBBB" << 8 + 4 * 2 + 3 * 2;
+                                       << "BBBB" << false << 8 + 4 * 2 + 3 * 2;
     // The first A and B targets found the two classes (four opens, digests
     // learned on the way); every later file is read for its digest and beside
     // its class's representative.
     QTest::newRow("two classes sharing a prefix") << "ABAB"
-                                                  << "BABA" << 8 + 2 + 2 + 2 + 5 * 3;
+                                                  << "BABA" << false << 8 + 2 + 2 + 2 + 5 * 3;
+    // Large files are opened for their first block and for their last
+    // first. No source shares the targets' last block: no target is
+    // confirmed against another.
+    QTest::newRow("large, last byte differs") << "AA"
+                                              << "BBB" << true << 5 * 2;
+    // The first target founds the class; the other files are confirmed
+    // against it, which reads both once more.
+    QTest::newRow("large, all equal") << "AA"
+                                      << "AAA" << true << 5 * 2 + 4 * 2;
+    // The A target is confirmed against the source; the B targets, which
+    // no source matches, against nothing.
+    QTest::newRow("large, one target like the sources") << "AA"
+                                                        << "BAB" << true << 5 * 2 + 2 * 2;
 }
 
 // Larger files in a group of one size and first block: with a single class
@@ -450,9 +462,10 @@ void TestEngine::equalFilesAreReadTwice()
 {
     QFETCH(QString, sources);
     QFETCH(QString, targets);
+    QFETCH(bool, large);
     QFETCH(int, opens);
     CTestTree tree;
-    const std::string a(3 * 16384 + 5, 'k');
+    const std::string a(large ? CContentCache::kTailFrom + 5 : 3 * 16384 + 5, 'k');
     std::string b = a;
     b.back() = 'z';
     for (int i = 0; i < sources.size(); ++i)
@@ -463,51 +476,6 @@ void TestEngine::equalFilesAreReadTwice()
     COptionSet options;
     options.content = 1;
     const PairList found = RunEngine(options, {tree.Path("s")}, {tree.Path("t")}, &opener);
-    QCOMPARE(found, CReferenceWalk(options).Run({tree.Path("s")}, {tree.Path("t")}));
-    int total = 0;
-    for (const auto& [path, count] : opener.opens)
-        total += count;
-    QCOMPARE(total, opens);
-}
-
-void TestEngine::lastBlocksDecideBeforeTargetsAreClassed_data()
-{
-    // As above, for files whose last blocks are read before a confirmation.
-    QTest::addColumn<QString>("sources");
-    QTest::addColumn<QString>("targets");
-    QTest::addColumn<int>("opens");
-    // Each file is opened for its first block and for its last: no source
-    // shares the targets' last block, so no target is confirmed against
-    // another.
-    QTest::newRow("targets alike, sources differ at the end") << "AA"
-                                                              << "BBB" << 5 * 2;
-    // The first target founds the class; the other files are confirmed
-    // against it, which reads both once more.
-    QTest::newRow("all alike") << "AA"
-                               << "AAA" << 5 * 2 + 4 * 2;
-    // The A target is confirmed against the source; the B targets, which
-    // no source matches, against nothing.
-    QTest::newRow("one target like the sources") << "AA"
-                                                 << "BAB" << 5 * 2 + 2 * 2;
-}
-
-void TestEngine::lastBlocksDecideBeforeTargetsAreClassed()
-{
-    QFETCH(QString, sources);
-    QFETCH(QString, targets);
-    QFETCH(int, opens);
-    CTestTree tree;
-    const std::string a(CContentCache::kTailFrom + 5, 'k');
-    std::string b = a;
-    b.back() = 'z';
-    for (int i = 0; i < sources.size(); ++i)
-        tree.File("s/" + std::to_string(i), sources[i] == u'A' ? a : b);
-    for (int i = 0; i < targets.size(); ++i)
-        tree.File("t/" + std::to_string(i), targets[i] == u'A' ? a : b);
-    CCountingOpener opener;
-    COptionSet options;
-    options.content = 1;
-    const PairList found = RunEngine(options, {tree.Path("s")}, {tree.Path("t")}, &opener, 1);
     QCOMPARE(found, CReferenceWalk(options).Run({tree.Path("s")}, {tree.Path("t")}));
     int total = 0;
     for (const auto& [path, count] : opener.opens)
