@@ -3,7 +3,6 @@
 #include <sys/sysmacros.h>
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -11,11 +10,6 @@
 namespace kin {
 
 namespace {
-
-bool IsAny(std::string_view value, std::initializer_list<std::string_view> names)
-{
-    return std::find(names.begin(), names.end(), value) != names.end();
-}
 
 // A field with the kernel's escapes undone: a space, tab, newline or
 // backslash in a name is written as a backslash and three octal digits.
@@ -171,9 +165,29 @@ bool IsPseudoFileSystemType(std::string_view fsType)
 
 bool IsNetworkFileSystemType(std::string_view fsType)
 {
-    return IsAny(fsType, {"9p", "afs", "ceph", "cifs", "fuse.curlftpfs", "fuse.glusterfs",
-                          "fuse.sshfs", "glusterfs", "lustre", "ncp", "ncpfs", "nfs", "nfs4",
-                          "orangefs", "pvfs2", "smb3", "smbfs"});
+    // With the ones a file manager also shows as network places.
+    return IsAny(fsType, {"9p",
+                          "afs",
+                          "ceph",
+                          "cifs",
+                          "coda",
+                          "davfs",
+                          "fuse.curlftpfs",
+                          "fuse.davfs2",
+                          "fuse.glusterfs",
+                          "fuse.rclone",
+                          "fuse.sshfs",
+                          "glusterfs",
+                          "lustre",
+                          "ncp",
+                          "ncpfs",
+                          "nfs",
+                          "nfs4",
+                          "orangefs",
+                          "pvfs2",
+                          "smb3",
+                          "smbfs",
+                          "sshfs"});
 }
 
 CPseudoDevices::CPseudoDevices() : CPseudoDevices(ReadMountTable()) {}

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -27,6 +29,12 @@ std::vector<SMountEntry> ParseMountInfo(std::string_view text);
 
 // Reads /proc/self/mountinfo; empty when it cannot be read.
 std::vector<SMountEntry> ReadMountTable();
+
+// Whether `value` is one of `names`.
+inline bool IsAny(std::string_view value, std::initializer_list<std::string_view> names)
+{
+    return std::find(names.begin(), names.end(), value) != names.end();
+}
 
 // Kernel and virtual file systems that no walk enters and no root shows:
 // proc, sysfs, devtmpfs, cgroup and the like.

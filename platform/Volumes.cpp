@@ -19,11 +19,6 @@ namespace kin {
 
 namespace {
 
-bool IsAny(std::string_view value, std::initializer_list<std::string_view> list)
-{
-    return std::find(list.begin(), list.end(), value) != list.end();
-}
-
 // The folder itself or anything below it.
 bool IsUnder(std::string_view path, std::string_view folder)
 {
@@ -50,15 +45,6 @@ bool IsImagePieceType(std::string_view fsType)
 {
     return IsAny(fsType, {"overlay", "aufs", "squashfs", "fuse.snapfuse", "fuse.lxcfs",
                           "fuse.squashfuse", "erofs"});
-}
-
-// Network file systems, and the ones a file manager also shows as network
-// places.
-bool IsNetworkType(std::string_view fsType)
-{
-    return IsNetworkFileSystemType(fsType) ||
-           IsAny(fsType, {"sshfs", "ceph", "fuse.glusterfs", "fuse.rclone", "davfs", "fuse.davfs2",
-                          "coda"});
 }
 
 std::string ReadFirstLine(const std::string& path)
@@ -166,7 +152,7 @@ std::string CSystemVolumeFacts::LabelOf(std::uint64_t device) const
 EVolumeType VolumeTypeOf(const SMountEntry& entry, const CVolumeFacts& facts)
 {
     const std::string_view type = entry.fsType;
-    if (IsNetworkType(type))
+    if (IsNetworkFileSystemType(type))
         return EVolumeType::Network;
     if (IsAny(type, {"tmpfs", "ramfs"}))
         return EVolumeType::RamDisk;

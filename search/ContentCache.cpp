@@ -58,14 +58,12 @@ void CContentCache::SetSources(const CTargetIndex& sources, const std::function<
     // small files.
     constexpr std::size_t kFilesPerWorker = 32;
     std::size_t weight = 0;
-    bool anyLarge = false;
     const auto plan = [&](std::uint32_t& job, bool source, std::uint32_t id) {
         if (job != kNone)
             return;
         job = static_cast<std::uint32_t>(jobs.size());
         jobs.push_back({id, source});
         weight += record.size >= kTailFrom ? kFilesPerWorker : 1;
-        anyLarge = anyLarge || record.size >= kTailFrom;
     };
     for (std::uint32_t k = 0; k < sources.Count(); ++k) {
         if (k % 4096 == 0 && tick && !tick())
@@ -97,6 +95,8 @@ void CContentCache::SetSources(const CTargetIndex& sources, const std::function<
     m_jobOfSource = std::move(jobOfSource);
     m_sources = &sources;
     m_sourceCursor = 0;
+    // Any large file weighs more than one.
+    const bool anyLarge = weight != jobs.size();
     m_pool = std::make_unique<CPrefixReadPool>(*m_index, &sources, std::move(jobs), threads,
                                                m_oneDiskReader);
     // The helpers of large files' confirmations start while the first
