@@ -60,9 +60,17 @@ public:
     // last target of each run, before the pump that follows it.
     virtual bool PumpsEveryFile() const { return true; }
 
-    // A source file that was compared with the whole target set and found
-    // similar to none of it, in walk order. Called after its comparisons.
+    // A source file that has no similar target file that is another file (the
+    // same file reached through both sets is no copy of itself), in walk
+    // order, called after its comparisons; also a source file that could not
+    // be read, which has no verified copy. Pairs of a file with itself are
+    // still recorded and shown.
     virtual void ShowUnmatchedSource(const CFileRecord& source) { (void)source; }
+
+    // A symbolic link met inside a folder of a set. It is not followed: what
+    // it points to takes no part (set items themselves are followed). Each
+    // link is told once.
+    virtual void ReportSkippedLink(const std::string& path) { (void)path; }
 
     // A folder that could not be listed or a file that could not be read;
     // it contributes nothing. The run calls the form with the kind; a host
