@@ -45,6 +45,11 @@ std::string_view CFolderEntries::Name(std::size_t index) const
     return std::string_view(m_names).substr(start, end - start);
 }
 
+std::string_view CFolderEntries::LeftOutName(std::size_t index) const
+{
+    return std::string_view(m_leftOutNames.c_str() + m_leftOut[index].start);
+}
+
 std::string CFolderEntries::ChildPath(std::size_t index) const
 {
     return JoinPath(m_path, Name(index));
@@ -61,6 +66,8 @@ void CFolderEntries::Reset(std::string path)
     m_kinds.clear();
     m_entryFacts.clear();
     m_entryErrors.clear();
+    m_leftOut.clear();
+    m_leftOutNames.clear();
 }
 
 bool CFolderEntries::Read(const std::string& path)
@@ -143,7 +150,12 @@ bool CFolderEntries::ReadOpened(int fd, std::string path)
 {
     m_fd = fd;
     m_path = std::move(path);
-    if (!StatFd(fd, m_facts) || m_facts.kind != EEntryKind::Folder) {
+    if (!StatFd(fd, m_facts)) {
+        m_error = errno != 0 ? errno : EIO;
+        Close();
+        return false;
+    }
+    if (m_facts.kind != EEntryKind::Folder) {
         m_error = ENOTDIR;
         Close();
         return false;
@@ -173,6 +185,7 @@ bool CFolderEntries::ReadNames(int fd)
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
                 continue;
             EEntryKind kind = EEntryKind::Other;
+            int error = 0;
             switch (entry->d_type) {
             case DT_DIR:
                 kind = EEntryKind::Folder;
@@ -180,14 +193,25 @@ bool CFolderEntries::ReadNames(int fd)
             case DT_REG:
                 kind = EEntryKind::File;
                 break;
+            case DT_LNK:
+                kind = EEntryKind::Link;
+                break;
             case DT_UNKNOWN: {
                 SFileFacts facts;
                 if (StatAt(fd, name, false, facts))
                     kind = facts.kind;
+                else
+                    error = errno != 0 ? errno : EIO;
                 break;
             }
             default:
                 break;
+            }
+            if (kind == EEntryKind::Link || error != 0) {
+                m_leftOut.push_back({static_cast<std::uint32_t>(m_leftOutNames.size()), error});
+                m_leftOutNames.append(name);
+                m_leftOutNames.push_back('\0');
+                continue;
             }
             if (kind == EEntryKind::Other)
                 continue;

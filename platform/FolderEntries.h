@@ -66,6 +66,14 @@ public:
     // descriptor (never by a full path); false with errno set when it fails.
     bool StatEntry(std::size_t index, SFileFacts& facts) const;
 
+    // Entries left out of the listing that a user would want to hear of: a
+    // symbolic link (error 0), or an entry whose kind could not be told
+    // (the error of taking its facts). Pipes, sockets and devices are not
+    // among them.
+    std::size_t LeftOutCount() const { return m_leftOut.size(); }
+    std::string_view LeftOutName(std::size_t index) const;
+    int LeftOutError(std::size_t index) const { return m_leftOut[index].error; }
+
     // Releases the descriptor; names and kinds stay readable, entry facts
     // can no longer be taken.
     void Close();
@@ -89,6 +97,13 @@ private:
     // Filled by TakeEntryFacts: each entry's facts, or the error of taking them.
     std::vector<SFileFacts> m_entryFacts;
     std::vector<int> m_entryErrors;
+    struct SLeftOut
+    {
+        std::uint32_t start; // in m_leftOutNames, each name followed by a NUL
+        int error;
+    };
+    std::vector<SLeftOut> m_leftOut;
+    std::string m_leftOutNames;
 };
 
 } // namespace kin

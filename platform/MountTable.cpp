@@ -1,6 +1,8 @@
 #include "MountTable.h"
 
+#include <linux/magic.h>
 #include <sys/sysmacros.h>
+#include <sys/vfs.h>
 
 #include <algorithm>
 #include <charconv>
@@ -10,6 +12,13 @@
 namespace kin {
 
 namespace {
+
+// Kinds the kernel's header does not name.
+constexpr std::int64_t kConfigFsMagic = 0x62656570;
+constexpr std::int64_t kFuseCtlMagic = 0x65735543;
+constexpr std::int64_t kMqueueMagic = 0x19800202;
+constexpr std::int64_t kRpcPipeFsMagic = 0x67596969;
+constexpr std::int64_t kPidFsMagic = 0x50494446;
 
 // A field with the kernel's escapes undone: a space, tab, newline or
 // backslash in a name is written as a backslash and three octal digits.
@@ -190,13 +199,90 @@ bool IsNetworkFileSystemType(std::string_view fsType)
                           "sshfs"});
 }
 
-CPseudoDevices::CPseudoDevices() : CPseudoDevices(ReadMountTable()) {}
+bool IsPseudoFileSystemKind(std::int64_t kind)
+{
+    // The kinds of the names above that the kernel tells apart; devtmpfs
+    // answers as tmpfs does and is known by the table alone.
+    static constexpr std::int64_t kKinds[] = {
+        AAFS_MAGIC,           ANON_INODE_FS_MAGIC, AUTOFS_SUPER_MAGIC, BDEVFS_MAGIC,
+        BINDERFS_SUPER_MAGIC, BINFMTFS_MAGIC,      BPF_FS_MAGIC,       CGROUP_SUPER_MAGIC,
+        CGROUP2_SUPER_MAGIC,  DEBUGFS_MAGIC,       DEVMEM_MAGIC,       DEVPTS_SUPER_MAGIC,
+        DMA_BUF_MAGIC,        EFIVARFS_MAGIC,      HUGETLBFS_MAGIC,    NSFS_MAGIC,
+        PIPEFS_MAGIC,         PROC_SUPER_MAGIC,    PSTOREFS_MAGIC,     RDTGROUP_SUPER_MAGIC,
+        SECRETMEM_MAGIC,      SECURITYFS_MAGIC,    SELINUX_MAGIC,      SMACK_MAGIC,
+        SOCKFS_MAGIC,         SYSFS_MAGIC,         TRACEFS_MAGIC,      USBDEVICE_SUPER_MAGIC,
+        XENFS_SUPER_MAGIC,    kConfigFsMagic,      kFuseCtlMagic,      kMqueueMagic,
+        kRpcPipeFsMagic,      kPidFsMagic};
+    for (const std::int64_t known : kKinds)
+        if (kind == known)
+            return true;
+    return false;
+}
 
-CPseudoDevices::CPseudoDevices(const std::vector<SMountEntry>& table)
+CPseudoDevices::CPseudoDevices() : m_reread(true)
+{
+    for (const auto& entry : ReadMountTable())
+        if (IsPseudoFileSystemType(entry.fsType))
+            m_devices.insert(entry.device);
+}
+
+CPseudoDevices::CPseudoDevices(const std::vector<SMountEntry>& table) : m_reread(false)
 {
     for (const auto& entry : table)
         if (IsPseudoFileSystemType(entry.fsType))
             m_devices.insert(entry.device);
+}
+
+bool CPseudoDevices::Contains(std::uint64_t device) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_devices.count(device) != 0;
+}
+
+bool CPseudoDevices::Refuses(int fd, std::uint64_t device) const
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_devices.count(device) != 0)
+            return true;
+        if (m_walkable.count(device) != 0)
+            return false;
+    }
+    struct statfs facts
+    {
+    };
+    const bool known = ::fstatfs(fd, &facts) == 0;
+    return Judge(device, known, known ? static_cast<std::int64_t>(facts.f_type) : 0);
+}
+
+bool CPseudoDevices::RefusesPath(const std::string& path, std::uint64_t device) const
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_devices.count(device) != 0)
+            return true;
+        if (m_walkable.count(device) != 0)
+            return false;
+    }
+    struct statfs facts
+    {
+    };
+    const bool known = ::statfs(path.c_str(), &facts) == 0;
+    return Judge(device, known, known ? static_cast<std::int64_t>(facts.f_type) : 0);
+}
+
+bool CPseudoDevices::Judge(std::uint64_t device, bool known, std::int64_t kind) const
+{
+    bool pseudo = known && IsPseudoFileSystemKind(kind);
+    // Only the table tells a view served through FUSE from the user's files.
+    if (!pseudo && m_reread && known && kind == FUSE_SUPER_MAGIC) {
+        for (const auto& entry : ReadMountTable())
+            if (entry.device == device && IsPseudoFileSystemType(entry.fsType))
+                pseudo = true;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    (pseudo ? m_devices : m_walkable).insert(device);
+    return pseudo;
 }
 
 } // namespace kin

@@ -80,7 +80,14 @@ void CContentCache::SetSources(const CTargetIndex& sources, const std::function<
                 plan(jobOfTarget[ref], false, ref);
             }
         }
-        const std::uint32_t self = m_same->First(record.device, record.inode);
+        // A source listed as the same file as a target is read as that target.
+        std::uint32_t self = m_same->First(record.device, record.inode);
+        if (self != kNone) {
+            CFileRecord target;
+            m_index->LoadFacts(self, target);
+            if (!IsSameFile(record, target))
+                self = kNone;
+        }
         if (self != kNone)
             plan(jobOfTarget[self], false, self);
         else
@@ -105,11 +112,10 @@ void CContentCache::SetSources(const CTargetIndex& sources, const std::function<
         SharedReader(kTailFrom);
 }
 
-void CContentCache::BeginSource(const CFileRecord& source)
+void CContentCache::BeginSource(const CFileRecord& source, std::uint32_t self)
 {
     m_sourceRecord = &source;
-    const std::uint32_t id = m_same ? m_same->First(source.device, source.inode) : kNone;
-    m_sourceRef = id == kNone ? kSource : id;
+    m_sourceRef = self == kNone || !m_same ? kSource : m_same->Canonical(self);
     m_source = SState{};
     if (!m_large.empty())
         m_large.erase(kSource);

@@ -65,8 +65,9 @@ public:
     // key). `tick` is called now and then; false gives up the read-ahead.
     void SetSources(const CTargetIndex& sources, const std::function<bool()>& tick);
     // The source file compared from now on; its record must stay as it is
-    // until the next call.
-    void BeginSource(const CFileRecord& source);
+    // until the next call. `self` is the lowest target id proven to be the
+    // same file, whose state it then shares, or kNone.
+    void BeginSource(const CFileRecord& source, std::uint32_t self);
 
     // Digests of the first block (of the current source, of target `id`);
     // false when the file cannot be read.
@@ -76,15 +77,15 @@ public:
     // The Content test of the current source against target `id` (loaded
     // into `target`): 1 when equal.
     int CompareWithTarget(const CFileRecord& target, std::uint32_t id);
-    // Its answer when no file needs to be looked at (the same file, sizes
-    // that differ, both files classed already), else -1.
+    // Its answer when no file needs to be looked at (sizes that differ, the
+    // same file, both files classed already), else -1.
     int KnownAnswer(const CFileRecord& target, std::uint32_t id) const
     {
         const CFileRecord& source = *m_sourceRecord;
-        if (source.SameFileAs(target))
-            return 1;
         if (source.size != target.size)
             return 0;
+        if (IsSameFile(source, target))
+            return 1;
         if (source.inode == 0 || target.inode == 0)
             return -1;
         // The common case of a source meeting many targets of one content,

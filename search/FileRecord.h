@@ -23,10 +23,14 @@ struct CFileRecord
     std::int64_t relatedSourceIndex = -1;
     std::int64_t index = 0;
     // Identity of the file, so a file reached through both sets is known
-    // to be itself without reading it.
+    // to be itself without reading it (see IsSameFile).
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::uint32_t modifiedNanos = 0;
+    std::uint64_t changed = 0; // the change time, as SFileFacts keeps it
+    // Its name was found leading elsewhere, or to the file changed, since it
+    // was listed: it is no proof of being the same file as another record.
+    bool unproven = false;
     // Where the file is opened to read it, valid while the run that listed
     // it lasts; empty for a file known by its path only.
     SFileLocation location;
@@ -35,11 +39,25 @@ struct CFileRecord
     std::string_view listedName;
 
     std::string_view Name() const { return fullPath.empty() ? listedName : NameOf(fullPath); }
-    bool SameFileAs(const CFileRecord& other) const
+    // The same device and inode: one file reached twice, or a number the
+    // file system gave again to another file since one of them was listed.
+    bool SameInodeAs(const CFileRecord& other) const
     {
         return inode != 0 && device == other.device && inode == other.inode;
     }
 };
+
+// Whether two records are provably one file: the same device and inode, and
+// the same version of it (size, modification and change times to the
+// nanosecond, birth time), so that a number given again to another file is
+// never taken for the first. A file that changed between its two listings
+// is no proof either: it is compared like any other pair.
+inline bool IsSameFile(const CFileRecord& a, const CFileRecord& b)
+{
+    return a.SameInodeAs(b) && !a.unproven && !b.unproven && a.size == b.size &&
+           a.modified == b.modified && a.modifiedNanos == b.modifiedNanos &&
+           a.changed == b.changed && a.createdKnown == b.createdKnown && a.created == b.created;
+}
 
 // A record of the file at `path` from its facts, as a listing reports them.
 inline void LoadFileRecord(CFileRecord& record, std::string path, const SFileFacts& facts,
@@ -51,6 +69,8 @@ inline void LoadFileRecord(CFileRecord& record, std::string path, const SFileFac
     record.size = facts.size;
     record.modified = facts.modified;
     record.modifiedNanos = facts.modifiedNanos;
+    record.changed = facts.changed;
+    record.unproven = false;
     record.created = facts.created;
     record.createdKnown = facts.createdKnown;
     record.device = facts.device;

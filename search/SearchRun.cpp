@@ -28,6 +28,12 @@ CSearchRun::CImpl::CImpl(CSearchRun& run, ISearchHost& host)
 {
     if (!m_filter.IsDefault())
         m_walker.SetFilter(&m_filter);
+    m_walker.SetLeftOutReport([this](const std::string& path, int error) {
+        if (error != 0)
+            Report(path, error, EUnreadKind::File);
+        else if (m_reported.insert(path).second)
+            m_host.ReportSkippedLink(path);
+    });
 }
 
 CSearchRun::CImpl::~CImpl()

@@ -12,13 +12,14 @@ namespace kin {
 
 namespace {
 
-// A file met again is passed by every test but the names' without reading it.
+// A file proven to be met again is passed by every test but the names'
+// without reading it.
 class CSameFileComparer final : public IContentComparer
 {
 public:
     int CompareContents(const CFileRecord& source, const CFileRecord& target) override
     {
-        return source.SameFileAs(target) ? 1 : 0;
+        return IsSameFile(source, target) ? 1 : 0;
     }
 };
 
@@ -40,8 +41,9 @@ void CSearchRun::CImpl::WalkSourceFolder(const std::string& path, std::size_t it
                   [&](const CFolderEntries& folder, std::size_t i, std::uint32_t) {
                       SFileFacts facts;
                       if (!folder.StatEntry(i, facts)) {
-                          Report(folder.ChildPath(i), errno, EUnreadKind::File);
-                          return true;
+                          ProcessUnreadSource(folder.ChildPath(i), errno != 0 ? errno : EIO);
+                          Pump();
+                          return !Interrupted();
                       }
                       if (facts.kind != EEntryKind::File || !m_filter.AdmitsSize(facts.size))
                           return true;
@@ -154,6 +156,9 @@ void CSearchRun::CImpl::ComputeVisit(const SSourceWalk::SFile& file, SAheadVisit
     visit.perStretch.clear();
     visit.lastIds.clear();
     visit.folderFile.clear();
+    visit.deferred = m_same.First(file.facts.device, file.facts.inode) != CSameFileTable::kNone;
+    if (visit.deferred)
+        return;
     const std::string_view name =
         std::string_view(m_sourceWalk->names).substr(file.nameStart, file.nameLength);
     CFileRecord source;
@@ -162,16 +167,9 @@ void CSearchRun::CImpl::ComputeVisit(const SSourceWalk::SFile& file, SAheadVisit
     const std::span<const std::uint32_t> chain = m_index->Chain(m_index->KeyOf(source));
     // The chain and, merged in id order, the entries of the file itself
     // that the tests pass, as VisitWithSelf merges them.
-    std::vector<std::uint32_t> merged;
-    std::span<const std::uint32_t> ids = chain;
+    const std::span<const std::uint32_t> ids = chain;
     CFileRecord target;
     CNoContent none;
-    const std::uint32_t self = m_same.First(source.device, source.inode);
-    if (self != CSameFileTable::kNone) {
-        MergeSelf(self, chain, source, target, none, merged);
-        if (!merged.empty())
-            ids = merged;
-    }
     constexpr std::size_t kAhead = 16;
     const bool names = m_options.name || m_options.extension;
     const SNameParts sourceName(names ? name : std::string_view());
@@ -194,7 +192,7 @@ void CSearchRun::CImpl::ComputeVisit(const SSourceWalk::SFile& file, SAheadVisit
                 m_index->PrefetchName(ids[i + kAhead]);
             const std::uint32_t id = ids[i];
             m_index->LoadFacts(id, target);
-            if (!(m_filter.skipSameFile && source.SameFileAs(target)) &&
+            if (!(m_filter.skipSameFile && source.SameInodeAs(target)) &&
                 IsSimilarWith(m_options, source, sourceName, target, none))
                 visit.matched.push_back(id);
             folderFile = folderFile || !m_index->IsItemFile(id);
@@ -245,7 +243,10 @@ void CSearchRun::CImpl::ReplaySourceFolder(std::size_t item)
             file.folder, std::string_view(kept.names).substr(file.nameStart, file.nameLength),
             path);
         if (file.error != 0) {
-            Report(path, file.error, EUnreadKind::File);
+            ProcessUnreadSource(path, file.error);
+            Pump();
+            if (Interrupted())
+                return;
             continue;
         }
         LoadFileRecord(m_source, path, file.facts, {&m_sourceFolders, file.folder});
@@ -258,7 +259,7 @@ void CSearchRun::CImpl::ReplaySourceFolder(std::size_t item)
     }
 }
 
-void CSearchRun::CImpl::ProcessSource()
+void CSearchRun::CImpl::TakeUpSource()
 {
     m_host.ShowCurrentFile(ESide::Source, m_source.fullPath);
     ++m_processed;
@@ -272,10 +273,84 @@ void CSearchRun::CImpl::ProcessSource()
         m_lastPosition = position;
         m_host.SetProgressPos(position);
     }
+}
+
+void CSearchRun::CImpl::ProcessSource()
+{
+    TakeUpSource();
     m_newSource = 1;
+    m_matchedOther = false;
+    CheckSelf();
     CompareWithTargets();
-    if (m_newSource && !Interrupted())
+    if (!m_matchedOther && !Interrupted())
         m_host.ShowUnmatchedSource(m_source);
+}
+
+void CSearchRun::CImpl::ProcessUnreadSource(const std::string& path, int error)
+{
+    Report(path, error, EUnreadKind::File);
+    LoadFileRecord(m_source, path, SFileFacts{});
+    TakeUpSource();
+    m_host.ShowUnmatchedSource(m_source);
+}
+
+bool CSearchRun::CImpl::StillAsListed(const CFileRecord& listed, const SFileLocation& where,
+                                      const std::string& path) const
+{
+    SFileFacts now;
+    bool known = false;
+    if (!where.folders || where.folders->IsItemFolder(where.folder)) {
+        known = StatPath(path, true, now);
+    } else {
+        int error = 0;
+        const int fd = where.folders->Descriptor(where.folder, error);
+        const std::string_view name = NameOf(path);
+        known = fd >= 0 && StatAt(fd, path.c_str() + (path.size() - name.size()), false, now);
+    }
+    return known && now.device == listed.device && now.inode == listed.inode &&
+           now.size == listed.size && now.modified == listed.modified &&
+           now.modifiedNanos == listed.modifiedNanos && now.changed == listed.changed &&
+           now.createdKnown == listed.createdKnown && now.created == listed.created;
+}
+
+void CSearchRun::CImpl::CheckSelf()
+{
+    m_refuted.clear();
+    if (m_source.inode == 0)
+        return;
+    std::uint32_t id = m_same.First(m_source.device, m_source.inode);
+    bool sourceChecked = false;
+    for (; id != CSameFileTable::kNone; id = m_same.Next(id)) {
+        m_index->LoadFacts(id, m_target);
+        if (!IsSameFile(m_source, m_target))
+            continue;
+        // Listed as the same file: both names must lead to it still, as
+        // listed, for the pair to be decided without reading.
+        if (!sourceChecked) {
+            sourceChecked = true;
+            if (!StillAsListed(m_source, m_source.location, m_source.fullPath)) {
+                m_source.unproven = true;
+                return;
+            }
+        }
+        m_checkPath.clear();
+        m_index->AppendFullPath(id, m_checkPath);
+        if (!StillAsListed(m_target, m_index->Location(id), m_checkPath))
+            m_refuted.push_back(id);
+    }
+}
+
+void CSearchRun::CImpl::NoteMatches(std::span<const std::uint32_t> ids)
+{
+    if (m_matchedOther)
+        return;
+    for (const std::uint32_t id : ids) {
+        if (m_source.inode == 0 || m_index->Device(id) != m_source.device ||
+            m_index->Inode(id) != m_source.inode) {
+            m_matchedOther = true;
+            return;
+        }
+    }
 }
 
 bool CSearchRun::CImpl::VisitTarget(std::uint32_t id)
@@ -284,14 +359,18 @@ bool CSearchRun::CImpl::VisitTarget(std::uint32_t id)
     // identity (compared by reading both straight through), needs the path;
     // the tests read facts and the name from the index.
     m_index->LoadFacts(id, m_target);
+    if (!m_refuted.empty() && std::binary_search(m_refuted.begin(), m_refuted.end(), id))
+        m_target.unproven = true;
     if (m_showTarget || (m_options.content && (m_source.inode == 0 || m_target.inode == 0)))
         m_index->AppendFullPath(id, m_target.fullPath);
     if (m_showTarget)
         m_host.ShowCurrentFile(ESide::Target, m_target.fullPath);
     m_comparer.Aim(id);
-    if (!(m_filter.skipSameFile && m_source.SameFileAs(m_target)) &&
-        IsSimilar(m_options, m_source, m_target, m_comparer))
+    if (!(m_filter.skipSameFile && m_source.SameInodeAs(m_target)) &&
+        IsSimilar(m_options, m_source, m_target, m_comparer)) {
         m_run.m_store.RecordMatch(m_source, id, m_newSource, m_host);
+        NoteMatches(std::span<const std::uint32_t>(&id, 1));
+    }
     if (!m_index->IsItemFile(id))
         Pump();
     else if (++m_sinceTick % 256 == 0)
@@ -318,7 +397,7 @@ const CSearchRun::CImpl::SPartition* CSearchRun::CImpl::PartitionOf(std::uint64_
 
 void CSearchRun::CImpl::CompareWithTargets()
 {
-    if (m_aheadVisit) {
+    if (m_aheadVisit && !m_aheadVisit->deferred) {
         ReplayVisit(*m_aheadVisit);
         return;
     }
@@ -328,7 +407,15 @@ void CSearchRun::CImpl::CompareWithTargets()
         VisitWithSelf(chain);
         return;
     }
-    m_content.BeginSource(m_source);
+    // The source shares what is known of a target only when proven to be it.
+    std::uint32_t self = m_same.First(m_source.device, m_source.inode);
+    if (self != CSameFileTable::kNone) {
+        m_index->LoadFacts(self, m_target);
+        if (!IsSameFile(m_source, m_target) ||
+            std::binary_search(m_refuted.begin(), m_refuted.end(), self))
+            self = CSameFileTable::kNone;
+    }
+    m_content.BeginSource(m_source, self);
     // Under Content only targets whose first block agrees can be equal, and
     // the source file itself wherever it is listed, even when it cannot be read.
     // The targets first: a small source then meets their classes' bytes.
@@ -378,6 +465,8 @@ void CSearchRun::CImpl::MergeSelf(std::uint32_t self, std::span<const std::uint3
             continue;
         // Only an entry the tests would pass: its name may differ.
         m_index->LoadFacts(self, target);
+        if (!m_refuted.empty() && std::binary_search(m_refuted.begin(), m_refuted.end(), self))
+            target.unproven = true;
         if (!IsSimilar(m_options, source, target, contents))
             continue;
         const auto upTo = static_cast<std::size_t>(at - ids.begin());
@@ -471,8 +560,10 @@ CSearchRun::CImpl::SStretchMemo& CSearchRun::CImpl::StartMemo(std::span<const st
 bool CSearchRun::CImpl::EndStretch(std::span<const std::uint32_t> matched, std::uint32_t lastId,
                                    bool folderFile)
 {
-    if (!matched.empty())
+    if (!matched.empty()) {
         m_run.m_store.RecordMatchRun(m_source, matched, m_newSource, m_host);
+        NoteMatches(matched);
+    }
     if (m_showTarget) {
         m_currentTarget.clear();
         m_index->AppendFullPath(lastId, m_currentTarget);
@@ -550,7 +641,9 @@ void CSearchRun::CImpl::VisitInStretches(std::span<const std::uint32_t> ids)
                 m_index->PrefetchName(ids[i + kAhead]);
             const std::uint32_t id = ids[i];
             m_index->LoadFacts(id, m_target);
-            if (!(m_filter.skipSameFile && m_source.SameFileAs(m_target))) {
+            if (!m_refuted.empty() && std::binary_search(m_refuted.begin(), m_refuted.end(), id))
+                m_target.unproven = true;
+            if (!(m_filter.skipSameFile && m_source.SameInodeAs(m_target))) {
                 known.Aim(id);
                 const int similar = IsSimilarWith(m_options, m_source, sourceName, m_target, known);
                 if (known.Deferred()) {

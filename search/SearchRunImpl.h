@@ -117,6 +117,20 @@ private:
     void WalkSourceFolder(const std::string& path, std::size_t item);
     void ReplaySourceFolder(std::size_t item);
     void ProcessSource();
+    // A source file whose facts could not be taken: reported, taken up like
+    // any other and, having no verified copy, told as unmatched.
+    void ProcessUnreadSource(const std::string& path, int error);
+    // The progress of one more source file taken up.
+    void TakeUpSource();
+    // Before the source at hand is compared: the target entries listed as
+    // the same file that no longer prove it (see IsSameFile), each name
+    // looked at again now; the source too. Fills m_refuted.
+    void CheckSelf();
+    // Whether a listed file's name still leads to it as it was listed.
+    bool StillAsListed(const CFileRecord& listed, const SFileLocation& where,
+                       const std::string& path) const;
+    // What the run has found of the source at hand, once a match is recorded.
+    void NoteMatches(std::span<const std::uint32_t> ids);
     void CompareWithTargets();
     bool VisitTarget(std::uint32_t id);
     void VisitTargets(std::span<const std::uint32_t> ids);
@@ -209,6 +223,9 @@ private:
         std::vector<std::uint32_t> perStretch; // matches of each stretch
         std::vector<std::uint32_t> lastIds;    // each stretch's last candidate
         std::vector<std::uint8_t> folderFile;  // a stretch held a file of a folder
+        // The file is listed among the targets too: whether it is itself
+        // there is decided by the walk, which looks at both names again.
+        bool deferred = false;
     };
     void ComputeVisit(const SSourceWalk::SFile& file, SAheadVisit& visit) const;
     // `ids` with the other entries of the source file itself (from `self`
@@ -246,6 +263,12 @@ private:
     CFileRecord m_source;
     CFileRecord m_target;
     int m_newSource = 0;
+    // The source at hand has a similar target that is another file (not its
+    // own device and inode): only such a one is a copy of it.
+    bool m_matchedOther = false;
+    // Entries of the source file itself that no longer prove it, sorted.
+    std::vector<std::uint32_t> m_refuted;
+    std::string m_checkPath;
     std::uint32_t m_sinceTick = 0;
     const CWalkFilter m_filter;
     // The source folders, for reading a source file again after the walk has

@@ -36,7 +36,7 @@ bool CSearchRun::CImpl::AcceptItem(const std::string& item, const SFileFacts& fa
 {
     // A file of a pseudo file system claims a size its reads need not keep
     // (often 0 with content); no walk enters such a folder either.
-    if (!m_pseudo.Contains(facts.device))
+    if (!m_pseudo.RefusesPath(item, facts.device))
         return true;
     Report(item, EOPNOTSUPP,
            facts.kind == EEntryKind::Folder ? EUnreadKind::Folder : EUnreadKind::File);
@@ -67,13 +67,13 @@ void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uin
         if (factsCount || list || kept) {
             SFileFacts facts;
             if (!folder.StatEntry(i, facts)) {
-                const int error = errno;
+                // Counted all the same: a file of the set that could not be
+                // examined, whatever a filter would have said of it.
+                const int error = errno != 0 ? errno : EIO;
                 if (index)
                     Report(folder.ChildPath(i), error, EUnreadKind::File);
                 if (kept)
                     keep(folder, i, facts, error);
-                if (factsCount)
-                    return true;
             } else if (facts.kind != EEntryKind::File || !m_filter.AdmitsSize(facts.size)) {
                 if (factsCount)
                     return true;

@@ -27,10 +27,10 @@ CDirectContentComparer::CDirectContentComparer(IFileOpener& opener, std::functio
 
 int CDirectContentComparer::CompareContents(const CFileRecord& source, const CFileRecord& target)
 {
-    if (source.SameFileAs(target))
-        return 1;
     if (source.size != target.size)
         return 0;
+    if (IsSameFile(source, target))
+        return 1;
 
     CFileReader sourceFile;
     if (!m_opener.Open(sourceFile, source.location, source.fullPath))
@@ -38,7 +38,8 @@ int CDirectContentComparer::CompareContents(const CFileRecord& source, const CFi
     CFileReader targetFile;
     if (!m_opener.Open(targetFile, target.location, target.fullPath))
         return 0;
-    // Records without an identity can still name one file twice.
+    // Records without an identity can still name one file twice: two
+    // descriptors open at once on one device and inode are one file.
     const SFileFacts& a = sourceFile.Facts();
     const SFileFacts& b = targetFile.Facts();
     if (a.inode != 0 && a.device == b.device && a.inode == b.inode)

@@ -88,9 +88,8 @@ int IsSimilarWith(const COptionSet& options, const CFileRecord& source,
         if (options.extension && !SameIgnoringCase(targetName.extension, sourceName.extension))
             return 0;
     }
-    // A file met twice is itself whatever changed in between: its facts are
-    // compared only with other files'.
-    const bool itself = source.SameFileAs(target);
+    // A file proven to be met twice passes every test: it is itself.
+    const bool itself = IsSameFile(source, target);
     if (options.size && source.size != target.size && !itself)
         return 0;
     if (options.created) {

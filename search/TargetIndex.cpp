@@ -101,6 +101,7 @@ void CTargetIndex::Append(std::uint32_t folder, std::string_view name, const SFi
     entry.device = facts.device;
     entry.inode = facts.inode;
     entry.modifiedNanos = facts.modifiedNanos;
+    entry.changed = facts.changed;
     entry.folder = folder;
     entry.nameStart = m_names.size();
     entry.nameLength = static_cast<std::uint16_t>(name.size());
@@ -110,8 +111,7 @@ void CTargetIndex::Append(std::uint32_t folder, std::string_view name, const SFi
 
 std::string_view CTargetIndex::Name(std::uint32_t id) const
 {
-    const SEntry& entry = Entry(id);
-    return std::string_view(m_names).substr(entry.nameStart, entry.nameLength);
+    return Name(Entry(id));
 }
 
 std::uint64_t CTargetIndex::Device(std::uint32_t id) const

@@ -46,12 +46,14 @@ public:
         record.createdKnown = entry.createdKnown;
         record.modified = entry.modified;
         record.modifiedNanos = entry.modifiedNanos;
+        record.changed = entry.changed;
+        record.unproven = false;
         record.folder = 0;
         record.size = entry.size;
         record.device = entry.device;
         record.inode = entry.inode;
         record.location = {&m_folders, entry.folder};
-        record.listedName = std::string_view(m_names).substr(entry.nameStart, entry.nameLength);
+        record.listedName = Name(entry);
         record.fullPath.clear();
     }
     std::string FullPath(std::uint32_t id) const override;
@@ -65,7 +67,7 @@ public:
     std::uint64_t Device(std::uint32_t id) const;
     std::uint64_t Inode(std::uint32_t id) const;
     // A file that was itself a set item, not found in a folder.
-    bool IsItemFile(std::uint32_t id) const { return Entry(id).itemFile; }
+    bool IsItemFile(std::uint32_t id) const { return Entry(id).itemFile != 0; }
 
     // Chains every file under its key. `tick` is called now and then and
     // returns false to give up (the index is then left without keys). With
@@ -103,6 +105,7 @@ public:
     std::size_t MemoryUsed() const;
 
 private:
+    // One cache line a file.
     struct SEntry
     {
         std::uint64_t size;
@@ -110,13 +113,15 @@ private:
         std::int64_t created;
         std::uint64_t device;
         std::uint64_t inode;
-        std::uint64_t nameStart;
+        std::uint64_t changed;
+        std::uint64_t nameStart : 48;
+        std::uint64_t nameLength : 16;
         std::uint32_t folder;
-        std::uint32_t modifiedNanos;
-        std::uint16_t nameLength;
-        bool createdKnown;
-        bool itemFile;
+        std::uint32_t modifiedNanos : 30;
+        std::uint32_t createdKnown : 1;
+        std::uint32_t itemFile : 1;
     };
+    static_assert(sizeof(SEntry) == 64);
     struct SSlot
     {
         std::uint64_t key;
@@ -131,6 +136,10 @@ private:
     const SEntry& Entry(std::uint32_t id) const
     {
         return m_blocks[id >> kBlockShift][id & (kBlockSize - 1)];
+    }
+    std::string_view Name(const SEntry& entry) const
+    {
+        return std::string_view(m_names).substr(entry.nameStart, entry.nameLength);
     }
     void Append(std::uint32_t folder, std::string_view name, const SFileFacts& facts,
                 bool itemFile);

@@ -49,6 +49,26 @@ void CTreeWalker::Report(const std::string& path, int error) const
         m_report(path, error);
 }
 
+void CTreeWalker::ReportLeftOut(const CFolderEntries& folder) const
+{
+    if (!m_leftOut)
+        return;
+    for (std::size_t i = 0; i < folder.LeftOutCount(); ++i)
+        m_leftOut(JoinPath(folder.Path(), folder.LeftOutName(i)), folder.LeftOutError(i));
+}
+
+bool CTreeWalker::Refused(int fd, const SFileFacts& facts, std::uint64_t parentDevice,
+                          std::uint64_t rootDevice,
+                          const std::unordered_set<SDeviceInode, SDeviceInodeHash>& onPath) const
+{
+    // A folder on its parent's device lies on its parent's file system.
+    if (facts.device != parentDevice && m_pseudo.Refuses(fd, facts.device))
+        return true;
+    if (m_filter && m_filter->oneFileSystem && facts.device != rootDevice)
+        return true;
+    return onPath.count(IdentityOf(facts)) != 0;
+}
+
 int CTreeWalker::OpenRoot(const std::string& folderPath, SFileFacts& facts) const
 {
     const int rootFd = OpenFolderAt(AT_FDCWD, folderPath.c_str(), true);
@@ -56,12 +76,18 @@ int CTreeWalker::OpenRoot(const std::string& folderPath, SFileFacts& facts) cons
         Report(folderPath, errno);
         return -1;
     }
-    if (!StatFd(rootFd, facts) || facts.kind != EEntryKind::Folder) {
+    if (!StatFd(rootFd, facts)) {
+        const int error = errno != 0 ? errno : EIO;
+        ::close(rootFd);
+        Report(folderPath, error);
+        return -1;
+    }
+    if (facts.kind != EEntryKind::Folder) {
         ::close(rootFd);
         Report(folderPath, ENOTDIR);
         return -1;
     }
-    if (m_pseudo.Contains(facts.device)) {
+    if (m_pseudo.Refuses(rootFd, facts.device)) {
         ::close(rootFd);
         return -1;
     }
@@ -88,6 +114,7 @@ bool CTreeWalker::Walk(const std::string& folderPath, CFolderTable& folders, con
     root->entries.ReadFromTable(folders, rootId, facts);
     if (root->entries.Error() != 0)
         Report(root->entries.Path(), root->entries.Error());
+    ReportLeftOut(root->entries);
     onPath.insert(IdentityOf(facts));
     root->tag = enter ? enter(root->entries) : 0;
     stack.push_back(std::move(root));
@@ -125,18 +152,18 @@ bool CTreeWalker::Walk(const std::string& folderPath, CFolderTable& folders, con
                 Report(frame.entries.ChildPath(index), errno);
             continue;
         }
-        if (!StatFd(fd, facts) || facts.kind != EEntryKind::Folder) {
+        if (!StatFd(fd, facts)) {
+            Report(frame.entries.ChildPath(index), errno != 0 ? errno : EIO);
+            ::close(fd);
+            continue;
+        }
+        if (facts.kind != EEntryKind::Folder ||
+            Refused(fd, facts, frame.entries.Facts().device, stack.front()->entries.Facts().device,
+                    onPath)) {
             ::close(fd);
             continue;
         }
         const SDeviceInode key = IdentityOf(facts);
-        if ((key.device != frame.entries.Facts().device && m_pseudo.Contains(key.device)) ||
-            (m_filter && m_filter->oneFileSystem &&
-             key.device != stack.front()->entries.Facts().device) ||
-            onPath.count(key) != 0) {
-            ::close(fd);
-            continue;
-        }
         onPath.insert(key);
         const std::uint32_t id = folders.AddChild(frame.entries.TableId(), name, key);
         folders.Adopt(id, fd);
@@ -144,6 +171,7 @@ bool CTreeWalker::Walk(const std::string& folderPath, CFolderTable& folders, con
         child->entries.ReadFromTable(folders, id, facts);
         if (child->entries.Error() != 0)
             Report(child->entries.Path(), child->entries.Error());
+        ReportLeftOut(child->entries);
         child->tag = enter ? enter(child->entries) : 0;
         if (m_filter && m_filter->NeedsRelativePath())
             child->relative = frame.relative.empty()

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_set>
 
 namespace kin {
 
@@ -35,7 +36,13 @@ public:
     // A folder that could not be listed (wholly or in part).
     using ReportFn = std::function<void(const std::string& path, int error)>;
 
+    // An entry of a folder entered that is left out and that a user should
+    // hear of: a symbolic link (error 0) or an entry whose kind could not be
+    // told (the error). Called on the walk's thread, once the folder is entered.
+    using LeftOutFn = std::function<void(const std::string& path, int error)>;
+
     CTreeWalker(const CPseudoDevices& pseudo, ReportFn report);
+    void SetLeftOutReport(LeftOutFn report) { m_leftOut = std::move(report); }
 
     // Entries the filter does not admit are neither handed on nor entered.
     void SetFilter(const CWalkFilter* filter) { m_filter = filter; }
@@ -63,11 +70,20 @@ private:
     // unless it lies on a pseudo file system.
     int OpenRoot(const std::string& folderPath, SFileFacts& facts) const;
     void Report(const std::string& path, int error) const;
+    // What a folder just entered left out, told to the caller.
+    void ReportLeftOut(const CFolderEntries& folder) const;
+    // Whether a folder found below the set item, open as `fd` with `facts`,
+    // is one the walk must not enter: on a pseudo file system, on another
+    // file system under the filter's rule, or already on the walk's path.
+    bool Refused(int fd, const SFileFacts& facts, std::uint64_t parentDevice,
+                 std::uint64_t rootDevice,
+                 const std::unordered_set<SDeviceInode, SDeviceInodeHash>& onPath) const;
     bool WalkAhead(const std::string& folderPath, CFolderTable& folders, const EnterFn& enter,
                    const FileFn& file);
 
     const CPseudoDevices& m_pseudo;
     ReportFn m_report;
+    LeftOutFn m_leftOut;
     const CWalkFilter* m_filter = nullptr;
     int m_threads = 0;
     bool m_factsWanted = true;

@@ -403,6 +403,7 @@ bool CTreeWalker::WalkAhead(const std::string& folderPath, CFolderTable& folders
     root->entries->ReadFromTable(folders, rootId, facts);
     if (root->entries->Error() != 0)
         Report(root->entries->Path(), root->entries->Error());
+    ReportLeftOut(*root->entries);
     onPath.insert(IdentityOf(facts));
     root->tag = enter ? enter(*root->entries) : 0;
     stack.push_back(std::move(root));
@@ -465,9 +466,7 @@ bool CTreeWalker::WalkAhead(const std::string& folderPath, CFolderTable& folders
             continue;
         }
         const SDeviceInode key = IdentityOf(child.Facts());
-        if ((key.device != entries.Facts().device && m_pseudo.Contains(key.device)) ||
-            (m_filter && m_filter->oneFileSystem && key.device != rootDevice) ||
-            onPath.count(key) != 0) {
+        if (Refused(child.Fd(), child.Facts(), entries.Facts().device, rootDevice, onPath)) {
             // Not entered: what its helper asked for ahead is given up.
             for (const auto& grandchild : task->children)
                 alive -= grandchild ? 1 : 0;
@@ -478,6 +477,7 @@ bool CTreeWalker::WalkAhead(const std::string& folderPath, CFolderTable& folders
         child.MoveToTable(folders, id);
         if (child.Error() != 0)
             Report(child.Path(), child.Error());
+        ReportLeftOut(child);
         auto pushed = std::make_unique<SAheadFrame>();
         pushed->entries = std::move(task->entries);
         pushed->tasks = std::move(task->children);

@@ -561,7 +561,7 @@ void TestPlatform::statOfLink()
     tree.SetModified("file", 1'234'567'890, 500'000'000);
     kin::SFileFacts facts;
     QVERIFY(kin::StatPath(tree.Path("to-file"), false, facts));
-    QCOMPARE(facts.kind, kin::EEntryKind::Other);
+    QCOMPARE(facts.kind, kin::EEntryKind::Link);
     QVERIFY(kin::StatPath(tree.Path("to-file"), true, facts));
     QCOMPARE(facts.kind, kin::EEntryKind::File);
     QCOMPARE(facts.size, 3u);

@@ -555,9 +555,12 @@ void TestSearchRun::filesChangedAfterListing_data()
     QTest::addColumn<QByteArray>("disturb");
     QTest::addColumn<QByteArrayList>("pairs");
 
+    // A file touched between its two listings is no proof of being itself:
+    // it is compared on its facts, which under Size and Content still agree
+    // (under Modified it depends on which listing the walk's facts come from).
     const QByteArrayList one = {"f d/a.txt one", "f d/b.txt second"};
     const QByteArrayList itself = {"d/a.txt > d/a.txt", "d/b.txt > d/b.txt"};
-    for (const char* options : {"X", "M", "S", "NESCMX"})
+    for (const char* options : {"X", "S", "NESCX"})
         QTest::newRow((QByteArray("touched, one folder on both sides: ") + options).constData())
             << one << QByteArrayList{"d"} << QByteArrayList{"d"} << QByteArray(options)
             << QByteArray("touch d/a.txt") << itself;
