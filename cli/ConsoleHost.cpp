@@ -213,7 +213,7 @@ void CConsoleHost::ReportUnreadable(const std::string& path, int error)
 {
     if (m_settings.quiet)
         return;
-    ToStderr("kin-search: " + path + ": " + std::strerror(error) + "\n");
+    ToStderr("kin-search: " + path + ": " + UnreadReason(error) + "\n");
     DrawProgress(true);
 }
 

@@ -90,7 +90,12 @@ bool CFileReader::Adopt(int fd)
         m_error = errno;
         return false;
     }
-    if (!StatFd(fd, m_facts) || m_facts.kind != EEntryKind::File) {
+    if (!StatFd(fd, m_facts)) {
+        m_error = errno != 0 ? errno : EIO;
+        ::close(fd);
+        return false;
+    }
+    if (m_facts.kind != EEntryKind::File) {
         m_error = m_facts.kind == EEntryKind::Folder ? EISDIR : EINVAL;
         ::close(fd);
         return false;

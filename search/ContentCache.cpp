@@ -177,9 +177,7 @@ bool CContentCache::AdoptPrefix(FileRef ref, const CPrefixReadPool::SResult& rea
 {
     ++m_opens;
     SState& state = State(ref);
-    state.size = read.facts.size;
-    state.modified = read.facts.modified;
-    state.modifiedNanos = read.facts.modifiedNanos & kNanosMask;
+    state.TakeFacts(read.facts);
     m_bytesRead += read.length;
     state.prefix = read.prefix;
     if (read.tailKnown) {
@@ -227,10 +225,8 @@ bool CContentCache::PrefixDigest(FileRef ref)
     const std::size_t want =
         state.size < kPrefixSize ? static_cast<std::size_t>(state.size) : kPrefixSize;
     const ssize_t got = reader.Read(block, want);
-    if (got < 0)
-        ReportFailure(reader, ref);
     if (got < 0 || static_cast<std::size_t>(got) != want) {
-        MarkFailed(ref);
+        MarkFailed(ref, reader);
         return false;
     }
     m_bytesRead += want;
@@ -241,7 +237,7 @@ bool CContentCache::PrefixDigest(FileRef ref)
     }
     // Read whole: what was read must be the file as it was opened.
     if (!StillAsRead(reader, state)) {
-        MarkFailed(ref);
+        MarkFailed(ref, kErrorChanged);
         return false;
     }
     Digested(ref, block, want);

@@ -142,8 +142,9 @@ private:
         Changed,
         Abandoned
     };
-    // Packed, as there is one for every target file: the nanoseconds of a
-    // time take 30 bits, the state the other two. A file larger than its
+    static constexpr std::uint32_t kNanosMask = (1u << 30) - 1;
+    // Packed, as there is one for every target file: the nanoseconds of the
+    // modification time take 30 bits, the state the other two. A file larger than its
     // first block keeps its whole and last-block digests apart (m_large);
     // a smaller one's whole digest is its first block's.
     struct SState
@@ -152,15 +153,23 @@ private:
         // The facts on the descriptor when the file was first read.
         std::uint64_t size = 0;
         std::int64_t modified = 0;
+        std::uint64_t changed = 0;
         std::uint32_t modifiedNanos : 30 = 0;
         std::uint32_t stateBits : 2 = 0;
         std::uint32_t nextMember = kNone; // the class's members, representative first
 
         EState Get() const { return static_cast<EState>(stateBits); }
         void Set(EState to) { stateBits = static_cast<std::uint32_t>(to) & 3u; }
+        // The facts its digests belong to, from the descriptor it is read through.
+        void TakeFacts(const SFileFacts& facts)
+        {
+            size = facts.size;
+            modified = facts.modified;
+            modifiedNanos = facts.modifiedNanos & kNanosMask;
+            changed = facts.changed;
+        }
     };
-    static_assert(sizeof(SState) == 40);
-    static constexpr std::uint32_t kNanosMask = (1u << 30) - 1;
+    static_assert(sizeof(SState) == 48);
     struct SLarge
     {
         XXH128_hash_t whole{};
@@ -224,8 +233,10 @@ private:
     // Opens the file and checks it is the one listed and as it was read (an
     // unread file takes the facts it has now).
     EOutcome Open(FileRef ref, CFileReader& reader);
-    void ReportFailure(const CFileReader& reader, FileRef ref);
-    void MarkFailed(FileRef ref);
+    // The file could not be examined, told to `report` as `error` (see
+    // UnreadReason): it equals nothing but itself from now on.
+    void MarkFailed(FileRef ref, int error);
+    void MarkFailed(FileRef ref, const CFileReader& reader);
     void Reset(FileRef ref);
     void Join(FileRef ref, std::int32_t classId);
     void Leave(FileRef ref);

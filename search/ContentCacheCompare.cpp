@@ -104,13 +104,11 @@ int CContentCache::CompareBytes(FileRef refA, FileRef refB)
         const ssize_t n = NextBlock(readerA, heldA, a, total, BlockA(), bytesA);
         const ssize_t m = NextBlock(readerB, heldB, b, total, BlockB(), bytesB);
         if (n < 0) {
-            ReportFailure(readerA, refA);
-            MarkFailed(refA);
+            MarkFailed(refA, readerA);
             return -1;
         }
         if (m < 0) {
-            ReportFailure(readerB, refB);
-            MarkFailed(refB);
+            MarkFailed(refB, readerB);
             return -2;
         }
         if (n != m)
@@ -132,11 +130,11 @@ int CContentCache::CompareBytes(FileRef refA, FileRef refB)
     }
     // Bytes held were the file's as read when they were read.
     if (!heldA && (total != a.size || !StillAsRead(readerA, a))) {
-        MarkFailed(refA);
+        MarkFailed(refA, kErrorChanged);
         return -1;
     }
     if (!heldB && (total != b.size || !StillAsRead(readerB, b))) {
-        MarkFailed(refB);
+        MarkFailed(refB, kErrorChanged);
         return -2;
     }
     if (a.Get() == EState::Prefix || b.Get() == EState::Prefix)
@@ -182,10 +180,8 @@ int CContentCache::CompareShared(FileRef refA, CFileReader& readerA, FileRef ref
         return -3;
     for (const auto& [ref, file, failed] :
          {std::tuple{refA, &fileA, -1}, std::tuple{refB, &fileB, -2}}) {
-        if (file->error != 0 && m_report)
-            m_report(PathOf(ref), file->error);
         if (file->error != 0 || file->short_) {
-            MarkFailed(ref);
+            MarkFailed(ref, file->error != 0 ? file->error : kErrorChanged);
             return failed;
         }
     }
@@ -193,11 +189,11 @@ int CContentCache::CompareShared(FileRef refA, CFileReader& readerA, FileRef ref
     if (!equal)
         return 0;
     if (!StillAsRead(readerA, a)) {
-        MarkFailed(refA);
+        MarkFailed(refA, kErrorChanged);
         return -1;
     }
     if (!StillAsRead(readerB, b)) {
-        MarkFailed(refB);
+        MarkFailed(refB, kErrorChanged);
         return -2;
     }
     LearnWhole(refA, refB, CBlockCompare::Whole(fileA.blocks));

@@ -10,7 +10,8 @@ namespace kin {
 bool CContentCache::AsRead(const SFileFacts& facts, const SState& state)
 {
     return facts.size == state.size && facts.modified == state.modified &&
-           (facts.modifiedNanos & kNanosMask) == state.modifiedNanos;
+           (facts.modifiedNanos & kNanosMask) == state.modifiedNanos &&
+           facts.changed == state.changed;
 }
 
 bool CContentCache::StillAsRead(const CFileReader& reader, const SState& state)
@@ -19,19 +20,12 @@ bool CContentCache::StillAsRead(const CFileReader& reader, const SState& state)
     return StatFd(reader.Fd(), after) && AsRead(after, state);
 }
 
-void CContentCache::ReportFailure(const CFileReader& reader, FileRef ref)
-{
-    if (m_report && reader.Error() != 0)
-        m_report(PathOf(ref), reader.Error());
-}
-
 CContentCache::EOutcome CContentCache::Open(FileRef ref, CFileReader& reader)
 {
     ++m_opens;
     const SFileLocation where = ref == kSource ? m_sourceRecord->location : m_index->Location(ref);
     if (!m_opener.Open(reader, where, PathOf(ref))) {
-        ReportFailure(reader, ref);
-        MarkFailed(ref);
+        MarkFailed(ref, reader.Error() != 0 ? reader.Error() : EIO);
         return EOutcome::Failed;
     }
     const SFileFacts& facts = reader.Facts();
@@ -41,14 +35,12 @@ CContentCache::EOutcome CContentCache::Open(FileRef ref, CFileReader& reader)
             : facts.device == m_index->Device(ref) && facts.inode == m_index->Inode(ref);
     // Its name leads to another file by now: the listed one is out of reach.
     if (!listed) {
-        MarkFailed(ref);
+        MarkFailed(ref, kErrorReplaced);
         return EOutcome::Failed;
     }
     SState& state = State(ref);
     if (state.Get() == EState::Unknown) {
-        state.size = facts.size;
-        state.modified = facts.modified;
-        state.modifiedNanos = facts.modifiedNanos & kNanosMask;
+        state.TakeFacts(facts);
         return EOutcome::Done;
     }
     if (!AsRead(facts, state)) {
@@ -75,11 +67,19 @@ void CContentCache::BecomeWhole(FileRef ref, const XXH128_hash_t& whole)
     state.Set(EState::Whole);
 }
 
-void CContentCache::MarkFailed(FileRef ref)
+void CContentCache::MarkFailed(FileRef ref, int error)
 {
+    if (m_report && error != 0 && State(ref).Get() != EState::Failed)
+        m_report(PathOf(ref), error);
     LetGo(ref);
     Leave(ref);
     State(ref).Set(EState::Failed);
+}
+
+void CContentCache::MarkFailed(FileRef ref, const CFileReader& reader)
+{
+    // A read that came up short without an error: the file shrank.
+    MarkFailed(ref, reader.Error() != 0 ? reader.Error() : kErrorChanged);
 }
 
 void CContentCache::Reset(FileRef ref)
@@ -154,11 +154,9 @@ CContentCache::EOutcome CContentCache::WholeDigest(FileRef ref)
         bool equal = false;
         if (!m_blocks->Run(file, nullptr, state.size, m_tick, equal))
             return EOutcome::Abandoned;
-        if (file.error != 0 && m_report)
-            m_report(PathOf(ref), file.error);
         m_bytesRead += m_blocks->BytesRead();
         if (file.error != 0 || file.short_ || !StillAsRead(reader, state)) {
-            MarkFailed(ref);
+            MarkFailed(ref, file.error != 0 ? file.error : kErrorChanged);
             return EOutcome::Failed;
         }
         BecomeWhole(ref, CBlockCompare::Whole(file.blocks));
@@ -174,8 +172,7 @@ CContentCache::EOutcome CContentCache::WholeDigest(FileRef ref)
         const ssize_t got = reader.Read(block, kBlockSize,
                                         CBlockCompare::ReadPiece(reader.Fd(), total, state.size));
         if (got < 0) {
-            ReportFailure(reader, ref);
-            MarkFailed(ref);
+            MarkFailed(ref, reader);
             return EOutcome::Failed;
         }
         if (got == 0)
@@ -188,7 +185,7 @@ CContentCache::EOutcome CContentCache::WholeDigest(FileRef ref)
     }
     // A file that grew, shrank or was rewritten while it was read is left out.
     if (total != state.size || !StillAsRead(reader, state)) {
-        MarkFailed(ref);
+        MarkFailed(ref, kErrorChanged);
         return EOutcome::Failed;
     }
     BecomeWhole(ref, XXH3_128bits_digest(hash));
@@ -210,10 +207,12 @@ CContentCache::EOutcome CContentCache::TailDigest(FileRef ref)
     const ssize_t got =
         reader.ReadAt(block, kTailSize, state.size - kTailSize,
                       CBlockCompare::ReadPiece(reader.Fd(), state.size - kTailSize, state.size));
-    if (got < 0)
-        ReportFailure(reader, ref);
+    if (got < 0) {
+        MarkFailed(ref, reader);
+        return EOutcome::Failed;
+    }
     if (got != static_cast<ssize_t>(kTailSize) || !StillAsRead(reader, state)) {
-        MarkFailed(ref);
+        MarkFailed(ref, kErrorChanged);
         return EOutcome::Failed;
     }
     m_bytesRead += kTailSize;

@@ -37,10 +37,12 @@ const char* CContentCache::ClassBytes(std::int32_t classId, std::size_t size)
             keep ? std::make_unique_for_overwrite<char[]>(size) : nullptr;
         char* const into = keep ? bytes.get() : BlockB();
         const ssize_t got = reader.Read(into, size);
-        if (got < 0)
-            ReportFailure(reader, rep);
-        if (got < 0 || static_cast<std::size_t>(got) != size || !StillAsRead(reader, State(rep))) {
-            MarkFailed(rep);
+        if (got < 0 || static_cast<std::size_t>(got) != size) {
+            MarkFailed(rep, reader);
+            continue;
+        }
+        if (!StillAsRead(reader, State(rep))) {
+            MarkFailed(rep, kErrorChanged);
             continue;
         }
         m_bytesRead += size;

@@ -31,8 +31,7 @@ bool StillAsOpened(const CFileReader& reader)
 {
     SFileFacts after;
     const SFileFacts& opened = reader.Facts();
-    return StatFd(reader.Fd(), after) && after.size == opened.size &&
-           after.modified == opened.modified && after.modifiedNanos == opened.modifiedNanos;
+    return StatFd(reader.Fd(), after) && SameVersion(after, opened);
 }
 
 } // namespace

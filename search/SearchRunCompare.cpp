@@ -307,10 +307,9 @@ bool CSearchRun::CImpl::StillAsListed(const CFileRecord& listed, const SFileLoca
         const std::string_view name = NameOf(path);
         known = fd >= 0 && StatAt(fd, path.c_str() + (path.size() - name.size()), false, now);
     }
-    return known && now.device == listed.device && now.inode == listed.inode &&
-           now.size == listed.size && now.modified == listed.modified &&
-           now.modifiedNanos == listed.modifiedNanos && now.changed == listed.changed &&
-           now.createdKnown == listed.createdKnown && now.created == listed.created;
+    CFileRecord found;
+    LoadFileRecord(found, std::string(), now);
+    return known && IsSameFile(listed, found);
 }
 
 void CSearchRun::CImpl::CheckSelf()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace kin {
@@ -19,6 +20,15 @@ enum class EUnreadKind : std::uint8_t
     Folder,
     File
 };
+
+// Why a file could not be examined, beside the system's errno values (which
+// are all positive), as ISearchHost::ReportUnreadable hears of it.
+constexpr int kErrorChanged = -1;  // it changed while it was read
+constexpr int kErrorReplaced = -2; // its name leads to another file since it was listed
+
+// The reason as a user reads it: the system's text of an errno value, or
+// one of the run's own above.
+std::string UnreadReason(int error);
 
 // Where the focus goes after a stop message.
 enum class EFocusTarget : std::uint8_t
