@@ -1,6 +1,7 @@
 #include "ConsoleHost.h"
 
 #include "SearchRun.h"
+#include "Threads.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,6 +27,10 @@ void WriteAll(int fd, std::string_view text)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                WaitWritable(fd);
+                continue;
+            }
             return;
         }
         text.remove_prefix(static_cast<std::size_t>(n));
@@ -102,9 +107,32 @@ bool CConsoleHost::AskInterrupt()
 void CConsoleHost::ShowSummary(const std::string& text)
 {
     m_writer.Flush();
-    // Counts of pairs that could not be written would read as success.
-    if (!m_settings.quiet && m_writer.WriteError() == 0)
-        ToStderr(text + "\n");
+    // Counts of pairs that could not be written, or that nobody read to the
+    // end, would read as a whole answer.
+    if (m_settings.quiet || m_writer.Broken())
+        return;
+    ToStderr(text + "\n");
+    // An interrupted search has no answer to count.
+    if (m_settings.unmatched && !m_interrupted)
+        ToStderr(VerdictText());
+}
+
+std::string CConsoleHost::VerdictText() const
+{
+    const auto count = [](std::uint64_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    std::string text = std::to_string(m_unmatched) + " of " + std::to_string(m_sources) +
+                       " source files" + (m_unmatched == 1 ? " has" : " have") +
+                       " no similar target file (" + count(m_unmatchedBytes, "byte", "bytes") +
+                       ").\n";
+    if (m_unread != 0)
+        text += count(m_unread, "folder or file", "folders and files") +
+                " could not be read or examined: what they hold has no verified copy.\n";
+    if (m_links != 0)
+        text += count(m_links, "symbolic link", "symbolic links") +
+                " inside folders " + (m_links == 1 ? "was" : "were") + " not followed.\n";
+    return text;
 }
 
 void CConsoleHost::ShowProgress()
@@ -174,6 +202,7 @@ void CConsoleHost::ShowUnmatchedSource(const CFileRecord& source)
     if (!m_settings.unmatched)
         return;
     ++m_unmatched;
+    m_unmatchedBytes += source.size;
     m_writer.WriteFile(source.fullPath, source.size, source.modified);
 }
 
@@ -209,8 +238,20 @@ void CConsoleHost::ShowTargetRecords(std::uint64_t first, std::uint64_t count)
     m_writer.WriteTargets(*catalog, ids);
 }
 
+void CConsoleHost::ReportSkippedLink(const std::string&)
+{
+    ++m_links;
+}
+
+void CConsoleHost::ShowCurrentFile(ESide side, const std::string&)
+{
+    if (side == ESide::Source)
+        ++m_sources;
+}
+
 void CConsoleHost::ReportUnreadable(const std::string& path, int error)
 {
+    ++m_unread;
     if (m_settings.quiet)
         return;
     ToStderr("kin-search: " + path + ": " + UnreadReason(error) + "\n");
@@ -265,6 +306,9 @@ void CConsoleHost::Finish()
 {
     m_writer.Flush();
     ClearProgress();
+    if (const int refused = ThreadsRefused(); refused > 0 && !m_settings.quiet)
+        ToStderr("kin-search: warning: the system refused " + std::to_string(refused) +
+                 (refused == 1 ? " thread" : " threads") + "; the search went on with fewer\n");
 }
 
 } // namespace kin

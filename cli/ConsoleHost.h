@@ -44,6 +44,10 @@ public:
     // Interrupted by the user or a signal; a reader that closed the output
     // ended the run without interrupting it.
     bool WasInterrupted() const { return m_interrupted && !m_outputClosed; }
+    // The reader of standard output went away before the end.
+    bool OutputClosed() const { return m_writer.ReaderGone(); }
+    // Folders and files reported as not read or not examined.
+    std::uint64_t UnreadCount() const { return m_unread; }
     void Finish();
 
     std::vector<std::string> SetItems(ESide side) override;
@@ -59,7 +63,7 @@ public:
     void ResetRelationshipMode() override {}
     void BeginFileDisplay() override;
     void EndFileDisplay() override {}
-    void ShowCurrentFile(ESide, const std::string&) override {}
+    void ShowCurrentFile(ESide side, const std::string& path) override;
     bool ShowsCurrentFile() const override { return false; }
     void ShowProgress() override;
     void SetProgressPos(int position) override;
@@ -70,11 +74,14 @@ public:
     bool PumpsEveryFile() const override { return false; }
     void ShowUnmatchedSource(const CFileRecord& source) override;
     void ReportUnreadable(const std::string& path, int error) override;
+    void ReportSkippedLink(const std::string& path) override;
 
 private:
     void DrawProgress(bool force);
     void ClearProgress();
     void ToStderr(const std::string& text);
+    // The answer of --unmatched, counted, for the end of standard error.
+    std::string VerdictText() const;
 
     CSearchRun& m_run;
     SSettings m_settings;
@@ -96,6 +103,10 @@ private:
     bool m_failed = false;
     bool m_interrupted = false;
     std::uint64_t m_unmatched = 0;
+    std::uint64_t m_unmatchedBytes = 0;
+    std::uint64_t m_sources = 0; // taken up by the walk
+    std::uint64_t m_unread = 0;
+    std::uint64_t m_links = 0;
 };
 
 } // namespace kin

@@ -1,5 +1,6 @@
 #include "PairWriter.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +8,13 @@
 #include <cstring>
 
 namespace kin {
+
+void WaitWritable(int fd)
+{
+    pollfd wanted{fd, POLLOUT, 0};
+    while (::poll(&wanted, 1, -1) < 0 && errno == EINTR) {
+    }
+}
 
 namespace {
 
@@ -341,6 +349,11 @@ void CPairWriter::Flush()
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            // Output another program set non-blocking: wait until it takes more.
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                WaitWritable(m_fd);
+                continue;
+            }
             if (errno != EPIPE)
                 m_writeError = errno;
             m_broken = true;

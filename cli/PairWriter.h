@@ -14,6 +14,9 @@
 
 namespace kin {
 
+// Waits until a descriptor set non-blocking by another program takes more.
+void WaitWritable(int fd);
+
 enum class EPairFormat : std::uint8_t
 {
     Tab,
@@ -60,6 +63,8 @@ public:
     // that leaves is its own choice; a full disk or a closed descriptor is a
     // failure the caller must report.
     int WriteError() const { return m_writeError; }
+    // The reader went away: nothing failed, but not everything was written.
+    bool ReaderGone() const { return m_broken && m_writeError == 0; }
     // Heap bytes held for the targets' lines.
     std::size_t LinesMemory() const;
 

@@ -21,6 +21,8 @@ constexpr int kExitFound = 0;
 constexpr int kExitNone = 1;
 constexpr int kExitError = 2;
 constexpr int kExitInterrupted = 130;
+// What a shell reports of a program a closed pipe ended (128 + SIGPIPE).
+constexpr int kExitClosedPipe = 141;
 
 const char kUsage[] = "Usage: kin-search [--name] [--extension] [--size] [--created] [--modified]\n"
                       "                  [--content] [OPTION]...\n"
@@ -39,7 +41,9 @@ const char kHelp[] =
     "      --modified         modification times equal, to the second\n"
     "      --content          contents equal, byte for byte\n"
     "\n"
-    "Sets (each may be given more than once, in order; links are followed):\n"
+    "Sets (each may be given more than once, in order; a PATH that is a symbolic\n"
+    "link is followed, but symbolic links inside folders are not: they are\n"
+    "counted, and --unmatched says how many):\n"
     "      --source PATH      a folder or a file of the source\n"
     "      --target PATH      a folder or a file of the target\n"
     "      --source-from FILE the source's paths, read from FILE (- for\n"
@@ -76,14 +80,19 @@ const char kHelp[] =
     "                         exact bytes\n"
     "      --csv              the window's CSV export: a header line, then\n"
     "                         source,target,size,modified, lines ending in CR LF\n"
-    "      --unmatched        instead of pairs, each source file that is similar\n"
-    "                         to no target file: PATH<LF>, PATH<NUL> with\n"
-    "                         --print0, path, size and modified (and path_base64)\n"
-    "                         with --json, or path,size,modified with --csv\n"
+    "      --unmatched        instead of pairs, each source file that has no\n"
+    "                         similar target file that is another file: PATH<LF>,\n"
+    "                         PATH<NUL> with --print0, path, size and modified\n"
+    "                         (and path_base64) with --json, or path,size,modified\n"
+    "                         with --csv. The same file reached twice (through a\n"
+    "                         link, a hard link or a bind mount) is no copy of\n"
+    "                         itself, and a source file that could not be read is\n"
+    "                         listed too. Standard error ends with the count:\n"
+    "                         \"N of M source files have no similar target file\"\n"
     "      --progress         a progress line on standard error even when it is\n"
     "                         not a terminal\n"
     "  -q, --quiet            no summary, no warnings about unreadable folders\n"
-    "                         and files\n"
+    "                         and files (the exit status still tells of them)\n"
     "      --threads N        threads for reading and comparing; 0 (the default)\n"
     "                         chooses for the machine, 1 uses one thread\n"
     "  -h, --help             this text\n"
@@ -95,9 +104,12 @@ const char kHelp[] =
     "Ctrl+C asks whether to interrupt when standard input is a terminal, and\n"
     "interrupts at once otherwise; an interrupted search prints what it found.\n"
     "\n"
-    "Exit status: 0 pairs found, 1 none, 2 error, 130 interrupted. With\n"
-    "--unmatched: 0 every source file has a similar target file, 1 some have\n"
-    "none, 2 error, 130 interrupted.\n";
+    "Exit status: 0 pairs found, 1 none, 2 error, 130 interrupted, 141 standard\n"
+    "output closed by its reader (no summary). With --unmatched: 0 every source\n"
+    "file has a similar target file that is another file, 1 some have none.\n"
+    "As with grep, the status is 2 whenever a set item, a folder or a file could\n"
+    "not be read or examined (each is named in a warning), after the whole\n"
+    "search and whatever else it found: such a search is never a complete answer.\n";
 
 const char kVersion[] =
     "kin-search (Kin) " KIN_VERSION "\n"
@@ -222,7 +234,7 @@ int PrintAndFinish(const char* text)
 {
     std::fputs(text, stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        return errno == EPIPE ? kExitFound : WriteError(errno);
+        return errno == EPIPE ? kExitClosedPipe : WriteError(errno);
     return kExitFound;
 }
 
@@ -434,9 +446,13 @@ int main(int argc, char** argv)
 
     if (host.WriteError() != 0)
         return WriteError(host.WriteError());
+    if (host.OutputClosed())
+        return kExitClosedPipe;
     if (host.WasInterrupted())
         return kExitInterrupted;
-    if (host.Failed())
+    // As grep does: anything that could not be read makes the answer
+    // incomplete, whatever was found.
+    if (host.Failed() || host.UnreadCount() != 0)
         return kExitError;
     if (host.Unmatched())
         return host.UnmatchedCount() > 0 ? kExitNone : kExitFound;

@@ -23,7 +23,8 @@ CFileReader::~CFileReader()
 }
 
 CFileReader::CFileReader(CFileReader&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_error(other.m_error), m_facts(other.m_facts)
+    : m_fd(std::exchange(other.m_fd, -1)), m_error(other.m_error), m_notAFile(other.m_notAFile),
+      m_facts(other.m_facts)
 {
 }
 
@@ -33,6 +34,7 @@ CFileReader& CFileReader::operator=(CFileReader&& other) noexcept
         Close();
         m_fd = std::exchange(other.m_fd, -1);
         m_error = other.m_error;
+        m_notAFile = other.m_notAFile;
         m_facts = other.m_facts;
     }
     return *this;
@@ -58,13 +60,16 @@ bool CFileReader::Open(const std::string& path)
 {
     Close();
     m_error = 0;
-    return Adopt(OpenWithoutAtime(AT_FDCWD, path.c_str(), kOpenFlags));
+    m_notAFile = false;
+    return Adopt(CFolderTable::OpenGivingBack(
+        [&] { return OpenWithoutAtime(AT_FDCWD, path.c_str(), kOpenFlags); }));
 }
 
 bool CFileReader::OpenAt(int folderFd, const char* name)
 {
     Close();
     m_error = 0;
+    m_notAFile = false;
     return Adopt(OpenWithoutAtime(folderFd, name, kOpenFlags | O_NOFOLLOW));
 }
 
@@ -73,15 +78,20 @@ bool CFileReader::Open(const SFileLocation& where, const std::string& path)
     if (!where.folders || where.folders->IsItemFolder(where.folder))
         return Open(path);
     Close();
-    int error = 0;
-    const int folderFd = where.folders->Descriptor(where.folder, error);
-    if (folderFd < 0) {
-        m_error = error;
-        return false;
-    }
+    m_error = 0;
+    m_notAFile = false;
     const std::string_view name = NameOf(path);
     // The name is the path's tail, so it ends where the path's bytes end.
-    return OpenAt(folderFd, path.c_str() + (path.size() - name.size()));
+    const char* const tail = path.c_str() + (path.size() - name.size());
+    return Adopt(CFolderTable::OpenGivingBack([&] {
+        int error = 0;
+        const int folderFd = where.folders->Descriptor(where.folder, error);
+        if (folderFd < 0) {
+            errno = error;
+            return -1;
+        }
+        return OpenWithoutAtime(folderFd, tail, kOpenFlags | O_NOFOLLOW);
+    }));
 }
 
 bool CFileReader::Adopt(int fd)
@@ -96,6 +106,7 @@ bool CFileReader::Adopt(int fd)
         return false;
     }
     if (m_facts.kind != EEntryKind::File) {
+        m_notAFile = true;
         m_error = m_facts.kind == EEntryKind::Folder ? EISDIR : EINVAL;
         ::close(fd);
         return false;

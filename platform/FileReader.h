@@ -37,6 +37,8 @@ public:
     // keeps owning it.
     int Fd() const { return m_fd; }
     int Error() const { return m_error; }
+    // The name led to something that is no regular file (a folder, a pipe).
+    bool NotAFile() const { return m_notAFile; }
     // Facts of the open file, read when it was opened.
     const SFileFacts& Facts() const { return m_facts; }
 
@@ -58,6 +60,7 @@ private:
 
     int m_fd = -1;
     int m_error = 0;
+    bool m_notAFile = false;
     SFileFacts m_facts;
 };
 

@@ -73,7 +73,8 @@ void CFolderEntries::Reset(std::string path)
 bool CFolderEntries::Read(const std::string& path)
 {
     Reset(TrimTrailingSlashes(path));
-    const int fd = OpenFolderAt(AT_FDCWD, path.c_str(), true);
+    const int fd =
+        CFolderTable::OpenGivingBack([&] { return OpenFolderAt(AT_FDCWD, path.c_str(), true); });
     if (fd < 0) {
         m_error = errno;
         m_path = path;
@@ -85,17 +86,18 @@ bool CFolderEntries::Read(const std::string& path)
 bool CFolderEntries::ReadChild(const CFolderEntries& parent, std::size_t index)
 {
     Reset(parent.ChildPath(index));
-    int fd = -1;
-    int parentFd = parent.m_fd;
-    if (parentFd < 0 && parent.m_table)
-        parentFd = parent.m_table->Descriptor(parent.m_tableId, m_error);
-    if (parentFd < 0) {
-        if (m_error == 0)
-            m_error = EBADF;
-        return false;
-    }
     const std::string name(parent.Name(index));
-    fd = OpenFolderAt(parentFd, name.c_str(), false);
+    const int fd = CFolderTable::OpenGivingBack([&] {
+        int parentFd = parent.m_fd;
+        int error = 0;
+        if (parentFd < 0 && parent.m_table)
+            parentFd = parent.m_table->Descriptor(parent.m_tableId, error);
+        if (parentFd < 0) {
+            errno = error != 0 ? error : EBADF;
+            return -1;
+        }
+        return OpenFolderAt(parentFd, name.c_str(), false);
+    });
     if (fd < 0) {
         m_error = errno;
         return false;
@@ -119,7 +121,8 @@ bool CFolderEntries::ReadFromTable(const CFolderTable& table, std::uint32_t id,
 bool CFolderEntries::ReadAt(int parentFd, const std::string& name, std::string path)
 {
     Reset(std::move(path));
-    const int fd = OpenFolderAt(parentFd, name.c_str(), false);
+    const int fd =
+        CFolderTable::OpenGivingBack([&] { return OpenFolderAt(parentFd, name.c_str(), false); });
     if (fd < 0) {
         m_error = errno;
         return false;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 
 namespace kin {
 
@@ -58,17 +59,40 @@ void ReserveDescriptors(std::size_t capacity)
     ::close(any);
 }
 
+std::mutex g_tablesMutex;
+std::vector<CFolderTable*> g_tables;
+
 } // namespace
 
-CFolderTable::CFolderTable() : m_capacity(DefaultCapacity())
+CFolderTable::CFolderTable() : m_capacity(DefaultCapacity()), m_thread(std::this_thread::get_id())
 {
     static const bool reserved = (ReserveDescriptors(m_capacity), true);
     (void)reserved;
+    std::lock_guard<std::mutex> lock(g_tablesMutex);
+    g_tables.push_back(this);
 }
 
 CFolderTable::~CFolderTable()
 {
     CloseAll();
+    std::lock_guard<std::mutex> lock(g_tablesMutex);
+    g_tables.erase(std::find(g_tables.begin(), g_tables.end(), this));
+}
+
+bool CFolderTable::GiveBackDescriptors()
+{
+    std::lock_guard<std::mutex> lock(g_tablesMutex);
+    bool gave = false;
+    for (CFolderTable* table : g_tables) {
+        if (table->m_thread != std::this_thread::get_id() || table->m_open == 0)
+            continue;
+        const std::size_t keep = table->m_open / 2;
+        while (table->m_open > keep)
+            table->Release(table->Victim());
+        table->m_capacity = std::max<std::size_t>(keep, 1);
+        gave = true;
+    }
+    return gave;
 }
 
 std::uint32_t CFolderTable::Append(std::string_view path, std::uint32_t parent,
@@ -226,7 +250,12 @@ int CFolderTable::Descriptor(std::uint32_t id, int& error) const
         Touch(slot);
         return m_slots[slot].fd;
     }
-    return Reopen(id, error);
+    return OpenGivingBack([&] {
+        const int fd = Reopen(id, error);
+        if (fd < 0)
+            errno = error;
+        return fd;
+    });
 }
 
 int CFolderTable::Reopen(std::uint32_t id, int& error) const

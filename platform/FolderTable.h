@@ -2,9 +2,11 @@
 
 #include "FileFacts.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace kin {
@@ -64,6 +66,25 @@ public:
     void Clear();
     std::size_t MemoryUsed() const;
 
+    // For when the process has run out of descriptors (EMFILE, ENFILE):
+    // every table made on the calling thread gives back half of those it
+    // holds, and keeps to that many from then on, so the open that failed
+    // can be tried again. False when none had any to give.
+    static bool GiveBackDescriptors();
+    // Runs `open` (returning a descriptor, or -1 with errno set) until it
+    // succeeds, fails otherwise, or no table has a descriptor left to give.
+    // `open` must take any descriptor of a table it needs afresh each time.
+    template <typename Open> static int OpenGivingBack(Open open)
+    {
+        // Halving a thousand descriptors leaves none within a dozen rounds.
+        for (int round = 0;; ++round) {
+            const int fd = open();
+            if (fd >= 0 || (errno != EMFILE && errno != ENFILE) || round == 16 ||
+                !GiveBackDescriptors())
+                return fd;
+        }
+    }
+
     // Asks for the memory Path(id) reads: the folder's record, then its path.
     void PrefetchFolder(std::uint32_t id) const { __builtin_prefetch(m_folders.data() + id); }
     void PrefetchPath(std::uint32_t id) const
@@ -112,6 +133,7 @@ private:
     mutable std::vector<std::uint32_t> m_openChildren; // per folder
     mutable std::vector<SSlot> m_slots;
     mutable std::vector<std::uint32_t> m_free;
+    std::thread::id m_thread; // the one it was made on
     mutable std::uint32_t m_newest[2] = {kNone, kNone};
     mutable std::uint32_t m_oldest[2] = {kNone, kNone};
     mutable std::size_t m_open = 0;

@@ -1,5 +1,7 @@
 #include "BlockCompare.h"
 
+#include "Threads.h"
+
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -118,8 +120,8 @@ CBlockCompare::CBlockCompare(int helpers, bool cachedOnly)
 {
     // Most runs hand back no more than a block a helper.
     m_handedBack.reserve(static_cast<std::size_t>(std::max(helpers, 0)));
-    for (int i = 0; i < helpers; ++i)
-        m_threads.emplace_back([this] { Help(); });
+    for (int i = 0; i < helpers && StartThread(m_threads, [this] { Help(); }); ++i) {
+    }
 }
 
 CBlockCompare::~CBlockCompare()

@@ -25,7 +25,10 @@ CContentCache::EOutcome CContentCache::Open(FileRef ref, CFileReader& reader)
     ++m_opens;
     const SFileLocation where = ref == kSource ? m_sourceRecord->location : m_index->Location(ref);
     if (!m_opener.Open(reader, where, PathOf(ref))) {
-        MarkFailed(ref, reader.Error() != 0 ? reader.Error() : EIO);
+        // Something else than a file at the name: the listed file is gone.
+        MarkFailed(ref, reader.NotAFile()     ? kErrorReplaced
+                        : reader.Error() != 0 ? reader.Error()
+                                              : EIO);
         return EOutcome::Failed;
     }
     const SFileFacts& facts = reader.Facts();

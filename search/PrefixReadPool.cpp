@@ -1,5 +1,7 @@
 #include "PrefixReadPool.h"
 
+#include "Threads.h"
+
 #include "BlockCompare.h"
 #include "FileReader.h"
 #include "TargetIndex.h"
@@ -50,11 +52,13 @@ CPrefixReadPool::CPrefixReadPool(const CTargetIndex& first, const CTargetIndex* 
                 m_largeSizes.push_back(size);
         }
         std::sort(m_largeSizes.begin(), m_largeSizes.end());
-        // The disk's reader first: the workers' first reads miss and wait for it.
-        m_threads.emplace_back([this] { ReadFromDisk(); });
+        // The disk's reader first: the workers' first reads miss and wait for
+        // it, so without it the walk reads everything.
+        if (!StartThread(m_threads, [this] { ReadFromDisk(); }))
+            return;
     }
-    for (int i = 0; i < threads; ++i)
-        m_threads.emplace_back([this] { Work(); });
+    for (int i = 0; i < threads && StartThread(m_threads, [this] { Work(); }); ++i) {
+    }
 }
 
 CPrefixReadPool::~CPrefixReadPool()

@@ -1,5 +1,7 @@
 #include "SearchRunImpl.h"
 
+#include "Threads.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -74,8 +76,8 @@ public:
     CVisitsAhead(std::size_t begin, std::size_t end, int threads, Compute compute)
         : m_compute(std::move(compute)), m_end(end), m_claimed(begin), m_taken(begin)
     {
-        for (int t = 0; t < threads; ++t)
-            m_threads.emplace_back([this] { Work(); });
+        for (int t = 0; t < threads && StartThread(m_threads, [this] { Work(); }); ++t) {
+        }
     }
     ~CVisitsAhead()
     {

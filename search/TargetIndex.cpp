@@ -1,5 +1,7 @@
 #include "TargetIndex.h"
 
+#include "Threads.h"
+
 #include "KinPaths.h"
 #include "Names.h"
 #include "Similarity.h"
@@ -232,11 +234,14 @@ bool CTargetIndex::KeysOfAll(std::vector<std::uint64_t>& keys, const std::functi
         return true;
     };
     std::vector<std::thread> helpers;
-    for (int i = 1; i < threads; ++i)
-        helpers.emplace_back([&] {
-            while (!stop.load(std::memory_order_relaxed) && takeStretch()) {
-            }
-        });
+    for (int i = 1; i < threads && StartThread(helpers,
+                                               [&] {
+                                                   while (!stop.load(std::memory_order_relaxed) &&
+                                                          takeStretch()) {
+                                                   }
+                                               });
+         ++i) {
+    }
     // Asked before each of its stretches, so that a stop is heard even when
     // the helpers leave the caller nothing to key.
     bool goOn = true;

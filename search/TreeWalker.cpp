@@ -71,7 +71,8 @@ bool CTreeWalker::Refused(int fd, const SFileFacts& facts, std::uint64_t parentD
 
 int CTreeWalker::OpenRoot(const std::string& folderPath, SFileFacts& facts) const
 {
-    const int rootFd = OpenFolderAt(AT_FDCWD, folderPath.c_str(), true);
+    const int rootFd = CFolderTable::OpenGivingBack(
+        [&] { return OpenFolderAt(AT_FDCWD, folderPath.c_str(), true); });
     if (rootFd < 0) {
         Report(folderPath, errno);
         return -1;
@@ -97,7 +98,7 @@ int CTreeWalker::OpenRoot(const std::string& folderPath, SFileFacts& facts) cons
 bool CTreeWalker::Walk(const std::string& folderPath, CFolderTable& folders, const EnterFn& enter,
                        const FileFn& file)
 {
-    if (m_threads > 0)
+    if (m_threads > 0 && RoomToListAhead())
         return WalkAhead(folderPath, folders, enter, file);
     std::vector<std::unique_ptr<SFrame>> stack;
     std::unordered_set<SDeviceInode, SDeviceInodeHash> onPath;
@@ -145,7 +146,16 @@ bool CTreeWalker::Walk(const std::string& folderPath, CFolderTable& folders, con
             continue;
         }
         const std::string name(frame.entries.Name(index));
-        const int fd = OpenFolderAt(parentFd, name.c_str(), false);
+        // The parent's descriptor is asked for afresh: giving descriptors
+        // back may have closed it.
+        const int fd = CFolderTable::OpenGivingBack([&] {
+            const int at = folders.Descriptor(frame.entries.TableId(), error);
+            if (at < 0) {
+                errno = error;
+                return -1;
+            }
+            return OpenFolderAt(at, name.c_str(), false);
+        });
         if (fd < 0) {
             // A link or other entry swapped in for the folder is not ours to report.
             if (errno != ELOOP && errno != ENOTDIR)

@@ -80,6 +80,9 @@ private:
                  const std::unordered_set<SDeviceInode, SDeviceInodeHash>& onPath) const;
     bool WalkAhead(const std::string& folderPath, CFolderTable& folders, const EnterFn& enter,
                    const FileFn& file);
+    // Whether the open-file limit leaves room for folders listed ahead, each
+    // of which may hold a descriptor; below it the walk lists as it goes.
+    static bool RoomToListAhead();
 
     const CPseudoDevices& m_pseudo;
     ReportFn m_report;

@@ -1,5 +1,7 @@
 #include "TreeWalker.h"
 
+#include "Threads.h"
+
 #include "KinPaths.h"
 #include "WalkFilter.h"
 
@@ -108,8 +110,8 @@ class CListingPool
 public:
     // No helper is started until the tree turns out to be more than a few
     // folders: for a small one, starting them costs more than its listing.
-    CListingPool(int threads, std::size_t budget, const CWalkFilter* filter, bool factsWanted)
-        : m_wanted(static_cast<std::size_t>(threads)), m_budget(budget), m_filter(filter),
+    CListingPool(int threads, std::size_t startBudget, const CWalkFilter* filter, bool factsWanted)
+        : budget(startBudget), m_wanted(static_cast<std::size_t>(threads)), m_filter(filter),
           m_factsWanted(factsWanted)
     {
     }
@@ -148,8 +150,9 @@ public:
             // starts them; the walk takes what is queued meanwhile itself.
             if (!m_started && m_sequence >= kStartAfter) {
                 m_started = true;
-                for (std::size_t i = 0; i < m_wanted; ++i)
-                    m_threads.emplace_back([this] { Work(); });
+                for (std::size_t i = 0; i < m_wanted && StartThread(m_threads, [this] { Work(); });
+                     ++i) {
+                }
                 return;
             }
             started = m_started;
@@ -204,6 +207,8 @@ public:
 
     // Folders asked for and not yet taken by the walk, helpers' included.
     std::atomic<std::size_t> alive{0};
+    // How many of them there may be; lowered when descriptors run short.
+    std::atomic<std::size_t> budget;
 
 private:
     void Run(STask& task)
@@ -220,7 +225,7 @@ private:
         std::vector<std::shared_ptr<STask>> batch;
         std::shared_ptr<SSharedFd> self;
         while (task.considered < entries.Count() && task.ahead < kAheadPerFolder &&
-               alive.load(std::memory_order_relaxed) < m_budget) {
+               alive.load(std::memory_order_relaxed) < budget.load(std::memory_order_relaxed)) {
             const std::size_t j = task.considered++;
             if (entries.Kind(j) != EEntryKind::Folder)
                 continue;
@@ -294,7 +299,6 @@ private:
     static constexpr std::uint64_t kStartAfter = 16;
     const std::size_t m_wanted;
     bool m_started = false; // set once, by the walk's thread, under the mutex
-    const std::size_t m_budget;
     const CWalkFilter* m_filter;
     const bool m_factsWanted;
     int m_waiting = 0; // the walk, waiting for a task
@@ -323,10 +327,38 @@ std::size_t AheadBudget()
     std::size_t soft = 1024;
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
         soft = static_cast<std::size_t>(limit.rlim_cur);
-    return std::clamp<std::size_t>(soft / 16, 4, 256);
+    return std::clamp<std::size_t>(soft / 16, 1, 256);
+}
+
+// Fewer folders asked for ahead from now on: each may hold a descriptor.
+void ShrinkBudget(std::atomic<std::size_t>& budget, const std::atomic<std::size_t>& alive)
+{
+    budget = std::max<std::size_t>(1, std::min(budget.load(), alive.load()) / 2);
+}
+
+// A descriptor of the table's folder of its own, giving descriptors back
+// when the process has run out; -1 with `error` set.
+int DuplicateOf(const CFolderTable& folders, std::uint32_t id, int& error)
+{
+    const int copy = CFolderTable::OpenGivingBack([&] {
+        const int fd = folders.Descriptor(id, error);
+        if (fd < 0) {
+            errno = error;
+            return -1;
+        }
+        return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    });
+    if (copy < 0)
+        error = errno;
+    return copy;
 }
 
 } // namespace
+
+bool CTreeWalker::RoomToListAhead()
+{
+    return AheadBudget() >= 8;
+}
 
 bool CTreeWalker::WalkAhead(const std::string& folderPath, CFolderTable& folders,
                             const EnterFn& enter, const FileFn& file)
@@ -337,8 +369,8 @@ bool CTreeWalker::WalkAhead(const std::string& folderPath, CFolderTable& folders
     if (rootFd < 0)
         return true;
 
-    const std::size_t budget = AheadBudget();
-    CListingPool pool(m_threads, budget, m_filter, m_factsWanted);
+    CListingPool pool(m_threads, AheadBudget(), m_filter, m_factsWanted);
+    std::atomic<std::size_t>& budget = pool.budget;
     std::atomic<std::size_t>& alive = pool.alive;
     std::vector<std::unique_ptr<SAheadFrame>> stack;
     std::unordered_set<SDeviceInode, SDeviceInodeHash> onPath;
@@ -354,7 +386,7 @@ bool CTreeWalker::WalkAhead(const std::string& folderPath, CFolderTable& folders
         std::shared_ptr<SSharedFd> parent;
         const CFolderEntries& entries = *frame.entries;
         while (frame.considered < entries.Count() && frame.ahead < kAheadPerFolder &&
-               alive < budget) {
+               alive < budget.load()) {
             const std::size_t j = frame.considered++;
             if (entries.Kind(j) != EEntryKind::Folder)
                 continue;
@@ -364,6 +396,8 @@ bool CTreeWalker::WalkAhead(const std::string& folderPath, CFolderTable& folders
                 int error = 0;
                 const int fd = folders.Descriptor(entries.TableId(), error);
                 const int copy = fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+                if (copy < 0 && (errno == EMFILE || errno == ENFILE))
+                    ShrinkBudget(budget, alive);
                 if (copy < 0) {
                     // Met again when the walk gets there, and reported then.
                     --frame.considered;
@@ -433,10 +467,9 @@ bool CTreeWalker::WalkAhead(const std::string& folderPath, CFolderTable& folders
             // Not asked for ahead: read here, from the folder's descriptor,
             // which is refused when the folder is no longer the one listed.
             int error = 0;
-            const int fd = folders.Descriptor(entries.TableId(), error);
-            const int copy = fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+            const int copy = DuplicateOf(folders, entries.TableId(), error);
             if (copy < 0) {
-                Report(entries.Path(), fd < 0 ? error : errno);
+                Report(entries.Path(), error);
                 for (std::size_t j = index; j < frame.tasks.size(); ++j) {
                     if (frame.tasks[j]) {
                         frame.tasks[j].reset();
@@ -458,6 +491,29 @@ bool CTreeWalker::WalkAhead(const std::string& folderPath, CFolderTable& folders
         askAhead(frame);
         if (!pool.Await(task, m_wait))
             return false;
+        const int listError = task->entries->Error();
+        if (!task->listed && (listError == EMFILE || listError == ENFILE)) {
+            // A helper ran out of descriptors: fewer folders are asked for
+            // ahead, and this one is listed here, giving some back if need be.
+            ShrinkBudget(budget, alive);
+            for (const auto& grandchild : task->children)
+                alive -= grandchild ? 1 : 0;
+            int error = 0;
+            const int copy = DuplicateOf(folders, entries.TableId(), error);
+            auto again = std::make_shared<STask>();
+            again->name = std::move(task->name);
+            again->path = task->entries->Path();
+            again->relative = std::move(task->relative);
+            again->order = std::move(task->order);
+            task = std::move(again);
+            if (copy < 0) {
+                Report(task->path, error);
+                continue;
+            }
+            task->parent = std::make_shared<SSharedFd>(copy);
+            if (!pool.Await(task, m_wait))
+                return false;
+        }
         CFolderEntries& child = *task->entries;
         if (!task->listed) {
             // A link or other entry swapped in for the folder is not ours to report.

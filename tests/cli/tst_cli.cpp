@@ -255,11 +255,12 @@ void TestCli::exitStatus_data()
                                       << Summary(1, 1);
     QTest::newRow("unmatched: all have a pair")
         << QList<QByteArray>{"--unmatched", "--content", "--source", s, "--target", t} << 0
-        << QByteArray() << Summary(1, 1);
+        << QByteArray()
+        << Summary(1, 1) + "0 of 1 source files have no similar target file (0 bytes).\n";
     QTest::newRow("unmatched: some have none")
         << QList<QByteArray>{"--unmatched", "--content", "--source", t, "--target", s} << 1
         << t + "/b.txt\n"
-        << Summary(1, 1);
+        << Summary(1, 1) + "1 of 2 source files has no similar target file (3 bytes).\n";
     QTest::newRow("unmatched: print0")
         << QList<QByteArray>{"--unmatched", "-0q", "--name", "--source", t, "--target", s} << 1
         << t + "/b.txt" + '\0' << QByteArray();
@@ -414,7 +415,8 @@ void TestCli::hostileTreePrint0()
         args << "--source" << item;
     args << "--target" << P(tree, "h") << "--target" << P(tree, "other");
     const SResult result = Run(args);
-    QCOMPARE(result.status, 0);
+    // The device is no file of a set: refused, and said so in the status.
+    QCOMPARE(result.status, 2);
     QByteArray expected;
     for (int i = 0; i < 3; ++i)
         expected += items[i] + '\0' + items[i] + '\0';
@@ -602,15 +604,21 @@ void TestCli::closedOutputIsNoInterruption()
         tree.File("t/f" + std::to_string(i));
     }
     QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPOUT"), QString::fromStdString(tree.Path("head.out")));
+    process.setProcessEnvironment(environment);
+    // As a shell reports a program a closed pipe ended, and with no summary:
+    // what was found is not all there is.
     process.start(QStringLiteral("/bin/bash"),
                   {QStringLiteral("-c"),
-                   QStringLiteral("set -o pipefail; \"$0\" \"$@\" | head -c 1 >/dev/null"),
-                   Program(), QStringLiteral("--size"), QStringLiteral("--quiet"),
-                   QStringLiteral("--source"), QString::fromStdString(tree.Path("s")),
-                   QStringLiteral("--target"), QString::fromStdString(tree.Path("t"))});
+                   QStringLiteral("set -o pipefail; \"$0\" \"$@\" | head -c 1 >\"$TMPOUT\""),
+                   Program(), QStringLiteral("--size"), QStringLiteral("--source"),
+                   QString::fromStdString(tree.Path("s")), QStringLiteral("--target"),
+                   QString::fromStdString(tree.Path("t"))});
     process.closeWriteChannel();
     QVERIFY(process.waitForFinished(120000));
-    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.exitCode(), 141);
+    QCOMPARE(process.readAllStandardError(), QByteArray());
 }
 
 void TestCli::filesPastThePathLimit_data()

@@ -112,7 +112,10 @@ class Filters:
 
 
 class Record:
-    __slots__ = ("path", "name", "mode", "size", "mtime", "btime", "dev", "ino")
+    __slots__ = ("path", "name", "mode", "size", "mtime", "btime", "dev", "ino", "unread")
+
+    def __init__(self):
+        self.unread = None  # the errno of a file whose facts could not be taken
 
     def __repr__(self):
         return "Record(%r)" % self.path
@@ -192,15 +195,20 @@ class Walker:
             top = None
         f = self.filters
         if top is not None and not stat.S_ISDIR(top.mode):
+            if top.dev in self.pseudo:
+                self.warnings.append((path, errno.EOPNOTSUPP))
+                return
             top.path, top.name = path, path.rsplit(b"/", 1)[-1]
             if f.admits_size(top.size):
                 yield top
             return
+        if top is not None and top.dev in self.pseudo:
+            self.warnings.append((path, errno.EOPNOTSUPP))
+            return
         try:
             fd = _open_dir(path)
         except OSError as e:
-            if top is not None:
-                self.warnings.append((path, e.errno))
+            self.warnings.append((path, e.errno))
             return
         # One descriptor per level of the path being walked; each listing is read
         # whole first, so nothing is listed while its folder changes under it.
@@ -212,12 +220,20 @@ class Walker:
         try:
             while stack:
                 fd, folder, entries = stack[-1]
-                for name in entries:
+                for name, kind in entries:
                     if not f.admits_name(relative[-1], name):
                         continue
                     try:
                         r = statx(name, dir_fd=fd)
-                    except OSError:
+                    except OSError as e:
+                        # A file or folder the listing names but whose facts
+                        # cannot be had: told, and a file has no verified copy.
+                        if kind in ("file", "dir"):
+                            self.warnings.append((join(folder, name), e.errno))
+                        if kind == "file":
+                            r = Record()
+                            r.path, r.name, r.unread = join(folder, name), name, e.errno
+                            yield r
                         continue
                     r.path, r.name = join(folder, name), name
                     if stat.S_ISREG(r.mode):
@@ -249,8 +265,15 @@ class Walker:
 
     @staticmethod
     def _entries(fd):
+        """(name, kind) of each entry, the kind as the listing tells it."""
+        def kind(e):
+            if e.is_symlink():
+                return "link"
+            if e.is_dir(follow_symlinks=False):
+                return "dir"
+            return "file" if e.is_file(follow_symlinks=False) else "other"
         try:
-            return [os.fsencode(e.name) for e in os.scandir(fd)]
+            return [(os.fsencode(e.name), kind(e)) for e in os.scandir(fd)]
         except OSError:
             return []
 
@@ -431,11 +454,16 @@ def reference(opts, source_items, target_items, naive=False, filters=None):
     targets = list(w.set_files(target_items))
     sources = list(w.set_files(source_items))
     contents = Contents(w.warnings)
-    found, matched = [], set()
-    for s, t in pairs(opts, sources, targets, contents, naive=naive, skip_same=filters.skip_same):
+    found, matched, copied = [], set(), set()
+    readable = [r for r in sources if r.unread is None]
+    for s, t in pairs(opts, readable, [r for r in targets if r.unread is None], contents,
+                      naive=naive, skip_same=filters.skip_same):
         found.append((s.path, t.path))
         matched.add(id(s))
-    unmatched = [s.path for s in sources if id(s) not in matched]
+        # Only another file is a copy: the same file reached twice is none.
+        if s.key != t.key:
+            copied.add(id(s))
+    unmatched = [s.path for s in sources if id(s) not in copied]
     return found, w.warnings, len(sources), len(targets), len(matched), unmatched
 
 

@@ -119,14 +119,15 @@ class KinCase(unittest.TestCase):
             self.fail("%d pairs, %d expected; missing %r; not expected %r; first difference at %d"
                       % (len(got), len(want), missing, extra,
                          next(i for i, (a, b) in enumerate(itertools.zip_longest(got, want)) if a != b)))
-        self.assertEqual(r.returncode, 0 if want else 1, r.stderr[-2000:])
+        # Anything that could not be read makes the answer incomplete.
+        self.assertEqual(r.returncode, 2 if warnings else 0 if want else 1, r.stderr[-2000:])
         m = SUMMARY.search(r.stderr)
         self.assertIsNotNone(m, r.stderr[-2000:])
         self.assertEqual((int(m[1]), int(m[2])), (len(want), matched))
         return r, warnings
 
     def assertUnmatched(self, opts, sources, targets, filter_args, model):
-        want, _, ns, nt, matched, lonely = model
+        want, warnings, ns, nt, matched, lonely = model
         r = run_kin(opts, sources, targets, extra=("--unmatched", "--print0") + tuple(filter_args))
         if ns == 0 or nt == 0:
             self.assertEqual((r.returncode, r.stdout), (2, b""), r.stderr[-2000:])
@@ -134,7 +135,7 @@ class KinCase(unittest.TestCase):
         got = r.stdout.split(b"\0")
         self.assertEqual(got[-1], b"")
         self.assertEqual(got[:-1], lonely)
-        self.assertEqual(r.returncode, 1 if lonely else 0, r.stderr[-2000:])
+        self.assertEqual(r.returncode, 2 if warnings else 1 if lonely else 0, r.stderr[-2000:])
         m = SUMMARY.search(r.stderr)
         self.assertIsNotNone(m, r.stderr[-2000:])
         self.assertEqual((int(m[1]), int(m[2])), (len(want), matched))
@@ -484,6 +485,16 @@ class FaultsTest(KinCase):
             step += 1
             time.sleep(0.001)
 
+    def assertChangedFilesTold(self, r, changing):
+        """A run over files that change under it: 0 or 1, or 2 when it told of files
+        it could not examine, each one of those that change (by its name's start)."""
+        self.assertIn(r.returncode, (0, 1, 2), r.stderr[-2000:])
+        told = [line[len(b"kin-search: "):].rsplit(b": ", 1)[0]
+                for line in r.stderr.split(b"\n") if line.startswith(b"kin-search: ")]
+        self.assertEqual(r.returncode == 2, bool(told), r.stderr[-2000:])
+        for path in told:
+            self.assertTrue(os.path.basename(path).startswith(changing), path)
+
     def test_files_changing_during_a_content_run(self):
         n = self.manifest["files"]
         for attempt in range(4):
@@ -498,7 +509,7 @@ class FaultsTest(KinCase):
                     stop.set()
                     for t in threads:
                         t.join()
-                self.assertIn(r.returncode, (0, 1), r.stderr[-2000:])
+                self.assertChangedFilesTold(r, (b"B", b"gone"))
                 got = parse_print0(r.stdout)
                 names = [(os.path.basename(s), os.path.basename(t)) for s, t in got]
                 self.assertFalse([p for p in names if p[1].startswith(b"B")], "false pairs")
@@ -569,7 +580,7 @@ class FaultsTest(KinCase):
                     stop.set()
                     for t in threads:
                         t.join()
-                self.assertIn(r.returncode, (0, 1), r.stderr[-2000:])
+                self.assertChangedFilesTold(r, (b"B", b"gone"))
                 names = [(os.path.basename(s), os.path.basename(t)) for s, t in parse_print0(r.stdout)]
                 self.assertFalse([p for p in names if p[1].startswith(b"B")], "false pairs")
                 self.assertFalse([p for p in names if p[0].startswith(b"A") and p[1] != b"C" + p[0][1:]],
