@@ -94,6 +94,20 @@ bool CFileReader::Open(const SFileLocation& where, const std::string& path)
     }));
 }
 
+bool StatListedFile(const SFileLocation& where, const std::string& path, SFileFacts& facts)
+{
+    if (!where.folders || where.folders->IsItemFolder(where.folder))
+        return StatPath(path, true, facts);
+    int error = 0;
+    const int folderFd = where.folders->Descriptor(where.folder, error);
+    if (folderFd < 0) {
+        errno = error;
+        return false;
+    }
+    const std::string_view name = NameOf(path);
+    return StatAt(folderFd, path.c_str() + (path.size() - name.size()), false, facts);
+}
+
 bool CFileReader::Adopt(int fd)
 {
     if (fd < 0) {

@@ -64,6 +64,11 @@ private:
     SFileFacts m_facts;
 };
 
+// The facts of a listed file now, taken as CFileReader::Open(where, path)
+// would reach it, without opening it; false with errno set when they cannot
+// be had.
+bool StatListedFile(const SFileLocation& where, const std::string& path, SFileFacts& facts);
+
 // Where file contents come from; tests replace it to count or fail opens.
 // `path` is the file's full path: it names the file to the caller's reports
 // and to tests; the file itself is reached through `where`.

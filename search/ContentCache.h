@@ -229,6 +229,8 @@ private:
     // Whether facts are still those the file's state was read with.
     static bool AsRead(const SFileFacts& facts, const SState& state);
     static bool StillAsRead(const CFileReader& reader, const SState& state);
+    // The same for a file not open now, looked at through its name.
+    bool StillListedAsRead(FileRef ref);
 
     // Opens the file and checks it is the one listed and as it was read (an
     // unread file takes the facts it has now).

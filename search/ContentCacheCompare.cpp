@@ -128,12 +128,13 @@ int CContentCache::CompareBytes(FileRef refA, FileRef refB)
         if (m_tick && !m_tick())
             return -3;
     }
-    // Bytes held were the file's as read when they were read.
-    if (!heldA && (total != a.size || !StillAsRead(readerA, a))) {
+    // Bytes held were the file's as read when they were read; the file must
+    // still be as read now that they were compared.
+    if (heldA ? !StillListedAsRead(refA) : total != a.size || !StillAsRead(readerA, a)) {
         MarkFailed(refA, kErrorChanged);
         return -1;
     }
-    if (!heldB && (total != b.size || !StillAsRead(readerB, b))) {
+    if (heldB ? !StillListedAsRead(refB) : total != b.size || !StillAsRead(readerB, b)) {
         MarkFailed(refB, kErrorChanged);
         return -2;
     }

@@ -20,6 +20,17 @@ bool CContentCache::StillAsRead(const CFileReader& reader, const SState& state)
     return StatFd(reader.Fd(), after) && AsRead(after, state);
 }
 
+bool CContentCache::StillListedAsRead(FileRef ref)
+{
+    const SFileLocation where = ref == kSource ? m_sourceRecord->location : m_index->Location(ref);
+    SFileFacts now;
+    const bool known = StatListedFile(where, PathOf(ref), now);
+    const bool listed =
+        ref == kSource ? now.device == m_sourceRecord->device && now.inode == m_sourceRecord->inode
+                       : now.device == m_index->Device(ref) && now.inode == m_index->Inode(ref);
+    return known && listed && AsRead(now, State(ref));
+}
+
 CContentCache::EOutcome CContentCache::Open(FileRef ref, CFileReader& reader)
 {
     ++m_opens;

@@ -300,15 +300,7 @@ bool CSearchRun::CImpl::StillAsListed(const CFileRecord& listed, const SFileLoca
                                       const std::string& path) const
 {
     SFileFacts now;
-    bool known = false;
-    if (!where.folders || where.folders->IsItemFolder(where.folder)) {
-        known = StatPath(path, true, now);
-    } else {
-        int error = 0;
-        const int fd = where.folders->Descriptor(where.folder, error);
-        const std::string_view name = NameOf(path);
-        known = fd >= 0 && StatAt(fd, path.c_str() + (path.size() - name.size()), false, now);
-    }
+    const bool known = StatListedFile(where, path, now);
     CFileRecord found;
     LoadFileRecord(found, std::string(), now);
     return known && IsSameFile(listed, found);
