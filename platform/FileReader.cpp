@@ -3,6 +3,8 @@
 #include "KinPaths.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -92,6 +94,26 @@ bool CFileReader::Open(const SFileLocation& where, const std::string& path)
         }
         return OpenWithoutAtime(folderFd, tail, kOpenFlags | O_NOFOLLOW);
     }));
+}
+
+bool CFileReader::Generation(std::uint32_t& generation) const
+{
+    int value = 0;
+    if (m_fd < 0 || ::ioctl(m_fd, FS_IOC_GETVERSION, &value) != 0)
+        return false;
+    generation = static_cast<std::uint32_t>(value);
+    return true;
+}
+
+bool OneFile(const CFileReader& a, const CFileReader& b)
+{
+    const SFileFacts& x = a.Facts();
+    const SFileFacts& y = b.Facts();
+    if (x.inode == 0 || x.device != y.device || x.inode != y.inode)
+        return false;
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+    return !a.Generation(first) || !b.Generation(second) || first == second;
 }
 
 bool StatListedFile(const SFileLocation& where, const std::string& path, SFileFacts& facts)

@@ -41,6 +41,9 @@ public:
     bool NotAFile() const { return m_notAFile; }
     // Facts of the open file, read when it was opened.
     const SFileFacts& Facts() const { return m_facts; }
+    // The number the file system gives this inode anew each time it is used
+    // for a file (the generation); false where it keeps none.
+    bool Generation(std::uint32_t& generation) const;
 
     // Reads up to `size` bytes, retrying short reads; returns the count, 0 at
     // the end, -1 on a read error. With `piece`, no single read asks for
@@ -63,6 +66,12 @@ private:
     bool m_notAFile = false;
     SFileFacts m_facts;
 };
+
+// Whether two open files are one: the same device and inode while both are
+// open, so neither number can have been given to another file meanwhile,
+// and the same generation where the file system tells it (one that gives a
+// number to two files at once is caught by it).
+bool OneFile(const CFileReader& a, const CFileReader& b);
 
 // The facts of a listed file now, taken as CFileReader::Open(where, path)
 // would reach it, without opening it; false with errno set when they cannot

@@ -64,11 +64,21 @@ void CContentCache::ClassOfSmall(FileRef ref, const char* bytes, CPrefixReadPool
     for (std::int32_t id = FirstOfGroup(key); id != kNoClass;
          id = m_classes[static_cast<std::size_t>(id)].nextInGroup) {
         const char* const held = ClassBytes(id, size);
-        if (held && std::memcmp(held, bytes, size) == 0) {
-            KeepBytes(id, size);
-            Join(ref, id);
-            return;
+        if (!held || std::memcmp(held, bytes, size) != 0)
+            continue;
+        // The bytes in memory are the class's as its members were read: the
+        // file compared with them stands for the class only while it is
+        // still so. One that changed starts again, and the next stands in.
+        FileRef rep = Representative(id);
+        while (rep != kNone && rep != ref && !StillListedAsRead(rep)) {
+            Reset(rep);
+            rep = Representative(id);
         }
+        if (rep == kNone)
+            continue;
+        KeepBytes(id, size);
+        Join(ref, id);
+        return;
     }
     if (ref == kSource) {
         m_sourceFrom = static_cast<std::int32_t>(m_classes.size());

@@ -59,6 +59,22 @@ inline bool IsSameFile(const CFileRecord& a, const CFileRecord& b)
            a.changed == b.changed && a.createdKnown == b.createdKnown && a.created == b.created;
 }
 
+// The facts a record keeps, as SFileFacts (kind File).
+inline SFileFacts FactsOf(const CFileRecord& record)
+{
+    SFileFacts facts;
+    facts.kind = EEntryKind::File;
+    facts.size = record.size;
+    facts.modified = record.modified;
+    facts.modifiedNanos = record.modifiedNanos;
+    facts.changed = record.changed;
+    facts.created = record.created;
+    facts.createdKnown = record.createdKnown;
+    facts.device = record.device;
+    facts.inode = record.inode;
+    return facts;
+}
+
 // A record of the file at `path` from its facts, as a listing reports them.
 inline void LoadFileRecord(CFileRecord& record, std::string path, const SFileFacts& facts,
                            const SFileLocation& location = {})

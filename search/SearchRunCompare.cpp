@@ -309,26 +309,43 @@ bool CSearchRun::CImpl::StillAsListed(const CFileRecord& listed, const SFileLoca
 void CSearchRun::CImpl::CheckSelf()
 {
     m_refuted.clear();
-    if (m_source.inode == 0)
+    // Only Content and a Created test without birth times rest on a file
+    // being itself: every other test compares facts, which are equal anyway.
+    if (m_source.inode == 0 || !(m_options.content || m_options.created))
         return;
     std::uint32_t id = m_same.First(m_source.device, m_source.inode);
+    CFileReader source;
     bool sourceChecked = false;
     for (; id != CSameFileTable::kNone; id = m_same.Next(id)) {
         m_index->LoadFacts(id, m_target);
         if (!IsSameFile(m_source, m_target))
             continue;
-        // Listed as the same file: both names must lead to it still, as
-        // listed, for the pair to be decided without reading.
+        // Listed as the same file. Two files can still share those numbers
+        // (one given again within a clock tick, a file system that lies):
+        // both names are opened at once and must lead to one file, as listed.
         if (!sourceChecked) {
             sourceChecked = true;
-            if (!StillAsListed(m_source, m_source.location, m_source.fullPath)) {
+            if (!source.Open(m_source.location, m_source.fullPath) &&
+                !StillAsListed(m_source, m_source.location, m_source.fullPath)) {
+                m_source.unproven = true;
+                return;
+            }
+            if (source.IsOpen() && !SameVersion(source.Facts(), FactsOf(m_source))) {
                 m_source.unproven = true;
                 return;
             }
         }
         m_checkPath.clear();
         m_index->AppendFullPath(id, m_checkPath);
-        if (!StillAsListed(m_target, m_index->Location(id), m_checkPath))
+        CFileReader target;
+        const bool proven =
+            source.IsOpen() && target.Open(m_index->Location(id), m_checkPath)
+                ? OneFile(source, target) && SameVersion(target.Facts(), FactsOf(m_target))
+                // A file that cannot be opened is looked at by its names alone.
+                : StillAsListed(m_target, m_index->Location(id), m_checkPath) &&
+                      (source.IsOpen() ||
+                       StillAsListed(m_source, m_source.location, m_source.fullPath));
+        if (!proven)
             m_refuted.push_back(id);
     }
 }

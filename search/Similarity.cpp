@@ -38,11 +38,8 @@ int CDirectContentComparer::CompareContents(const CFileRecord& source, const CFi
     CFileReader targetFile;
     if (!m_opener.Open(targetFile, target.location, target.fullPath))
         return 0;
-    // Records without an identity can still name one file twice: two
-    // descriptors open at once on one device and inode are one file.
-    const SFileFacts& a = sourceFile.Facts();
-    const SFileFacts& b = targetFile.Facts();
-    if (a.inode != 0 && a.device == b.device && a.inode == b.inode)
+    // Records without an identity can still name one file twice.
+    if (OneFile(sourceFile, targetFile))
         return 1;
 
     if (!m_sourceBlock) {

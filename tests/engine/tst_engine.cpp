@@ -121,7 +121,39 @@ COptionSet OptionsOf(int mask)
     return options;
 }
 
-// A host pumped only between stretches of candidates, as kin-search is.
+// What a lying file system does, for the statx every part of the program
+// goes through: a file's inode number told as another's, or an error for one
+// file or folder. Set before a run and left alone while it lasts.
+struct SLie
+{
+    std::uint64_t fromInode = 0;
+    std::uint64_t toInode = 0;
+    std::uint64_t failInode = 0;
+    int error = 0;
+};
+SLie g_lie;
+
+int LyingStatx(int folderFd, const char* path, int flags, unsigned mask, struct statx* out)
+{
+    if (::statx(folderFd, path, flags, mask, out) != 0)
+        return -1;
+    if (g_lie.failInode != 0 && out->stx_ino == g_lie.failInode) {
+        errno = g_lie.error;
+        return -1;
+    }
+    if (g_lie.fromInode != 0 && out->stx_ino == g_lie.fromInode)
+        out->stx_ino = g_lie.toInode;
+    return 0;
+}
+
+std::uint64_t InodeOf(const std::string& path)
+{
+    struct stat facts
+    {
+    };
+    return ::lstat(path.c_str(), &facts) == 0 ? facts.st_ino : 0;
+}
+
 class CStretchHost final : public CNullHost
 {
 public:
@@ -294,6 +326,8 @@ private Q_SLOTS:
     void filesReadWholeAhead_data();
     void filesReadWholeAhead();
     void unreadableFilesPairOnlyWithThemselves();
+    void fileSystemsThatLie_data();
+    void fileSystemsThatLie();
     void fileRewrittenDuringConfirmationIsNotEqual_data();
     void fileRewrittenDuringConfirmationIsNotEqual();
     void deepTreeIsWalkedWithoutRecursion();
@@ -632,6 +666,79 @@ void TestEngine::unreadableFilesPairOnlyWithThemselves()
     const PairList found = RunEngine(options, {tree.Path("s")}, {tree.Path("t")}, &opener);
     QCOMPARE(found.size(), std::size_t(1));
     QCOMPARE(found[0].second, tree.Path("t/a-link.txt"));
+}
+
+// Rows: the options (bits as OptionsOf), the lie ("number s/x t/y": s/x
+// tells t/y's inode number; "EIO s/x": its facts fail), the threads, then
+// the pairs and what is reported unreadable, relative to the tree.
+void TestEngine::fileSystemsThatLie_data()
+{
+    QTest::addColumn<int>("options");
+    QTest::addColumn<QByteArray>("lie");
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<QByteArrayList>("pairs");
+    QTest::addColumn<QByteArrayList>("unreadable");
+    const QByteArrayList none;
+    const QByteArrayList copy = {"s/copy > t/copy"};
+    for (const int threads : {1, 0}) {
+        const QByteArray on = threads == 1 ? " (one thread)" : " (the machine's threads)";
+        // A number told again, as one freed and given to a new file, or as a
+        // file system that gives one number to two files: the files are
+        // compared as any others are.
+        QTest::newRow("a reused number, Content, other sizes" + on)
+            << 32 << QByteArray("number s/new t/old") << threads << copy << none;
+        QTest::newRow("a reused number, Content and Size, other bytes" + on)
+            << 36 << QByteArray("number s/same-size t/old") << threads << copy << none;
+        QTest::newRow("a reused number, Size alone" + on)
+            << 4 << QByteArray("number s/new t/old") << threads
+            << QByteArrayList{"s/copy > t/copy", "s/same-size > t/old"} << none;
+        // Facts that cannot be had are told, for a file and for a folder.
+        QTest::newRow("a file whose facts fail" + on)
+            << 32 << QByteArray("EIO s/copy") << threads << none << QByteArrayList{"s/copy"};
+        QTest::newRow("a folder whose facts fail" + on)
+            << 32 << QByteArray("EIO t/d") << threads << copy << QByteArrayList{"t/d"};
+    }
+}
+
+void TestEngine::fileSystemsThatLie()
+{
+    QFETCH(int, options);
+    QFETCH(QByteArray, lie);
+    QFETCH(int, threads);
+    QFETCH(QByteArrayList, pairs);
+    QFETCH(QByteArrayList, unreadable);
+    CTestTree tree;
+    tree.Build({"f s/new ab", "f s/same-size xyw", "f s/copy same", "f t/old xyz", "f t/copy same",
+                "f t/d/inside other"});
+    const QByteArrayList words = lie.split(' ');
+    g_lie = SLie{};
+    if (words[0] == "number") {
+        g_lie.fromInode = InodeOf(tree.Path(words[1].toStdString()));
+        g_lie.toInode = InodeOf(tree.Path(words[2].toStdString()));
+    } else {
+        g_lie.failInode = InodeOf(tree.Path(words[1].toStdString()));
+        g_lie.error = EIO;
+    }
+    SetStatxForTesting(LyingStatx);
+    CSearchRun run;
+    run.Options() = OptionsOf(options);
+    run.SetThreadCount(threads);
+    CWatchingHost host({tree.Path("s")}, {tree.Path("t")});
+    run.RunSearch(host);
+    SetStatxForTesting(nullptr);
+    QByteArrayList found;
+    for (const auto& [source, target] : PairsOf(run))
+        found << QByteArray::fromStdString(source.substr(tree.Path("").size() + 1) + " > " +
+                                           target.substr(tree.Path("").size() + 1));
+    // In the order the file system lists the folder's files.
+    std::sort(found.begin(), found.end());
+    QCOMPARE(found.join(", "), pairs.join(", "));
+    QByteArrayList told;
+    for (const auto& [path, error] : host.unreadable) {
+        told << QByteArray::fromStdString(path.substr(tree.Path("").size() + 1));
+        QCOMPARE(error, EIO);
+    }
+    QCOMPARE(told, unreadable);
 }
 
 void TestEngine::fileRewrittenDuringConfirmationIsNotEqual_data()

@@ -677,39 +677,54 @@ void TestSearchRun::representativeChanges()
 // other nanoseconds, or the time any write gives.
 void TestSearchRun::representativeRewrittenBetweenConfirmations_data()
 {
+    QTest::addColumn<int>("size");
     QTest::addColumn<QByteArrayList>("sources");
     QTest::addColumn<QByteArrayList>("targets");
     QTest::addColumn<QByteArray>("when");
-    QTest::addColumn<bool>("sameSecond");
+    QTest::addColumn<QByteArrayList>("rewritten"); // each turned from X to Y or back
+    QTest::addColumn<QByteArray>("time");          // its time after: later, nanosecond, put back
     QTest::addColumn<QByteArrayList>("pairs");
+    // Larger than a first block, so classes are confirmed from disk; X and
+    // Y share their first block.
+    const int large = 70000;
     // t/a was confirmed equal to s/a; t/b, equal to t/a's new bytes, is then
-    // confirmed against t/a: only the nanoseconds tell it changed.
-    QTest::newRow("nanoseconds alone tell")
-        << QByteArrayList{"s/a X"} << QByteArrayList{"t/a X", "t/b Y"} << QByteArray("t/b 2")
-        << true << QByteArrayList{"s/a > t/a"};
+    // confirmed against t/a: only the nanoseconds, or only the change time,
+    // tell it changed.
+    for (const char* time : {"nanosecond", "put back"})
+        QTest::newRow((std::string("t/a rewritten, its time: ") + time).c_str())
+            << large << QByteArrayList{"s/a X"} << QByteArrayList{"t/a X", "t/b Y"}
+            << QByteArray("t/b 2") << QByteArrayList{"t/a"} << QByteArray(time)
+            << QByteArrayList{"s/a > t/a"};
     // s/b is confirmed against t/a, found changed, and then against the
     // next member, t/b: t/a left the class on the way and pairs with neither.
-    QTest::newRow("target leaves its class during the source's confirmation")
-        << QByteArrayList{"s/a X", "s/b X"} << QByteArrayList{"t/a X", "t/b X"}
-        << QByteArray("s/b 2") << false << QByteArrayList{"s/a > t/a", "s/a > t/b", "s/b > t/b"};
+    for (const char* time : {"later", "put back"})
+        QTest::newRow((std::string("target leaves its class, its time: ") + time).c_str())
+            << large << QByteArrayList{"s/a X", "s/b X"} << QByteArrayList{"t/a X", "t/b X"}
+            << QByteArray("s/b 2") << QByteArrayList{"t/a"} << QByteArray(time)
+            << QByteArrayList{"s/a > t/a", "s/a > t/b", "s/b > t/b"};
+    // Small files, classed from their bytes in memory: t/a is read as Y,
+    // then both are rewritten in turn before s/a is read as Y. They were
+    // never equal at the same moment.
+    QTest::newRow("small files rewritten in turns, their times put back")
+        << 100 << QByteArrayList{"s/a X"} << QByteArrayList{"t/a Y"} << QByteArray("s/a 1")
+        << QByteArrayList{"t/a", "s/a"} << QByteArray("put back") << QByteArrayList();
 }
 
 void TestSearchRun::representativeRewrittenBetweenConfirmations()
 {
+    QFETCH(int, size);
     QFETCH(QByteArrayList, sources);
     QFETCH(QByteArrayList, targets);
     QFETCH(QByteArray, when);
-    QFETCH(bool, sameSecond);
+    QFETCH(QByteArrayList, rewritten);
+    QFETCH(QByteArray, time);
     QFETCH(QByteArrayList, pairs);
-    // Larger than a first block, so classes are confirmed from disk; X and
-    // Y share their first block.
-    const std::string x(70000, 'x');
+    const std::string x(static_cast<std::size_t>(size), 'x');
     std::string y = x;
-    y[50000] = 'y';
+    y[static_cast<std::size_t>(size) * 5 / 7] = 'y';
     CTestTree files;
     for (const QByteArray& line : sources + targets)
         files.File(line.split(' ')[0].toStdString(), line.endsWith('X') ? x : y);
-    const std::string victim = files.Path("t/a");
     const std::string trigger = files.Path(when.split(' ')[0].toStdString());
     const int at = when.split(' ')[1].toInt();
     bool done = false;
@@ -717,15 +732,20 @@ void TestSearchRun::representativeRewrittenBetweenConfirmations()
     opener.before = [&](const std::string& path, int count) {
         if (path != trigger || count != at)
             return;
-        struct stat before
-        {
-        };
-        QVERIFY(::stat(victim.c_str(), &before) == 0);
-        Overwrite(victim, x == Contents(victim) ? y : x);
-        if (sameSecond)
-            SetTime(victim, before.st_mtim.tv_sec, (before.st_mtim.tv_nsec + 1) % 1000000000);
-        else
-            SetTime(victim, before.st_mtim.tv_sec + 7, 0);
+        for (const QByteArray& name : rewritten) {
+            const std::string victim = files.Path(name.toStdString());
+            struct stat before
+            {
+            };
+            QVERIFY(::stat(victim.c_str(), &before) == 0);
+            Overwrite(victim, x == Contents(victim) ? y : x);
+            if (time == "put back")
+                SetTime(victim, before.st_mtim.tv_sec, before.st_mtim.tv_nsec);
+            else if (time == "nanosecond")
+                SetTime(victim, before.st_mtim.tv_sec, (before.st_mtim.tv_nsec + 1) % 1000000000);
+            else
+                SetTime(victim, before.st_mtim.tv_sec + 7, 0);
+        }
         done = true;
     };
     CSearchRun run;
