@@ -64,7 +64,7 @@ void CConsoleHost::ShowStatus(int pane, const std::string& text)
 void CConsoleHost::ShowStopMessage(const std::string& text, EFocusTarget)
 {
     m_failed = true;
-    ToStderr(text + "\n");
+    ToStderr("kin-search: " + text + "\n");
 }
 
 bool CConsoleHost::AskInterrupt()
@@ -130,8 +130,8 @@ std::string CConsoleHost::VerdictText() const
         text += count(m_unread, "folder or file", "folders and files") +
                 " could not be read or examined: what they hold has no verified copy.\n";
     if (m_links != 0)
-        text += count(m_links, "symbolic link", "symbolic links") +
-                " inside folders " + (m_links == 1 ? "was" : "were") + " not followed.\n";
+        text += count(m_links, "symbolic link", "symbolic links") + " inside folders " +
+                (m_links == 1 ? "was" : "were") + " not followed.\n";
     return text;
 }
 

@@ -47,7 +47,8 @@ const char kHelp[] =
     "      --source PATH      a folder or a file of the source\n"
     "      --target PATH      a folder or a file of the target\n"
     "      --source-from FILE the source's paths, read from FILE (- for\n"
-    "                         standard input), one a line\n"
+    "                         standard input), one a line (a CR before the line\n"
+    "                         feed is dropped)\n"
     "      --target-from FILE the target's paths, read likewise\n"
     "      --null             the paths of --source-from and --target-from are\n"
     "                         separated by NUL bytes, not line feeds\n"
@@ -55,13 +56,17 @@ const char kHelp[] =
     "Filters, applied while both sets are listed (a file left out is neither\n"
     "counted nor compared; sizes apply to every file, names and patterns to what\n"
     "is found below a set item):\n"
-    "      --min-size N       only files of at least N bytes; N may end in K, M\n"
-    "                         or G (powers of 1024)\n"
+    "      --min-size N       only files of at least N bytes; N is digits that\n"
+    "                         may end in K, M or G (powers of 1024)\n"
     "      --max-size N       only files of at most N bytes\n"
-    "      --skip-empty       the same as --min-size 1\n"
+    "      --skip-empty       the same as --min-size 1; given together or more\n"
+    "                         than once, the strictest bounds hold\n"
     "      --exclude GLOB     leave out the files and folders whose name matches\n"
     "                         GLOB, or whose path below the set item does when\n"
-    "                         GLOB holds a '/'; may be given more than once\n"
+    "                         GLOB holds a '/'; may be given more than once.\n"
+    "                         GLOB matches the name's bytes: ? and [...] match\n"
+    "                         one byte, so ? does not match a letter such as\n"
+    "                         'Ä' that UTF-8 writes in two\n"
     "      --no-hidden        leave out names that begin with '.'\n"
     "      --one-file-system  do not enter folders on another file system than\n"
     "                         the set item's\n"
@@ -93,23 +98,30 @@ const char kHelp[] =
     "                         not a terminal\n"
     "  -q, --quiet            no summary, no warnings about unreadable folders\n"
     "                         and files (the exit status still tells of them)\n"
-    "      --threads N        threads for reading and comparing; 0 (the default)\n"
-    "                         chooses for the machine, 1 uses one thread\n"
+    "      --threads N        threads for reading and comparing, at most 4096;\n"
+    "                         0 (the default) chooses for the machine, 1 uses\n"
+    "                         one thread\n"
     "  -h, --help             this text\n"
     "      --version          the version\n"
     "\n"
     "An option may be shortened to any prefix that names only it; -- ends the\n"
     "options.\n"
     "\n"
-    "Ctrl+C asks whether to interrupt when standard input is a terminal, and\n"
-    "interrupts at once otherwise; an interrupted search prints what it found.\n"
+    "Ctrl+C asks whether to interrupt, on the controlling terminal, when standard\n"
+    "input is a terminal, and interrupts at once otherwise; an interrupted search\n"
+    "prints what it found.\n"
     "\n"
     "Exit status: 0 pairs found, 1 none, 2 error, 130 interrupted, 141 standard\n"
     "output closed by its reader (no summary). With --unmatched: 0 every source\n"
     "file has a similar target file that is another file, 1 some have none.\n"
     "As with grep, the status is 2 whenever a set item, a folder or a file could\n"
     "not be read or examined (each is named in a warning), after the whole\n"
-    "search and whatever else it found: such a search is never a complete answer.\n";
+    "search and whatever else it found: such a search is never a complete answer.\n"
+    "A set that no file of passes the filters ends the search like an empty one\n"
+    "(2, \"No files in the source!\" or \"No files in the target!\"), where a\n"
+    "mistyped option names itself in its message.\n"
+    "\n"
+    "Report bugs with reportbug(1) on Debian (reportbug kin-search).\n";
 
 const char kVersion[] =
     "kin-search (Kin) " KIN_VERSION "\n"
@@ -285,19 +297,24 @@ bool ReadPathList(const std::string& file, char separator, std::vector<std::stri
         std::size_t end = text.find(separator, start);
         if (end == std::string::npos)
             end = text.size();
-        if (end > start)
-            paths.emplace_back(text, start, end - start);
+        // A list written on another system ends its lines in CR LF.
+        std::size_t last = end;
+        if (separator == '\n' && last > start && text[last - 1] == '\r')
+            --last;
+        if (last > start)
+            paths.emplace_back(text, start, last - start);
         start = end + 1;
     }
     return true;
 }
 
+// The most threads --threads takes.
+constexpr std::uint64_t kMostThreads = 4096;
+
 bool ParseCount(const char* text, int& count)
 {
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno != 0 || value < 0 || value > 4096)
+    std::uint64_t value = 0;
+    if (!kin::CWalkFilter::ParseNumber(text, value) || value > kMostThreads)
         return false;
     count = static_cast<int>(value);
     return true;
@@ -363,11 +380,17 @@ int main(int argc, char** argv)
             settings.quiet = true;
             break;
         case kOptMinSize:
-        case kOptMaxSize:
-            if (!kin::CWalkFilter::ParseSize(optarg,
-                                             c == kOptMinSize ? filter.minSize : filter.maxSize))
+        case kOptMaxSize: {
+            std::uint64_t size = 0;
+            if (!kin::CWalkFilter::ParseSize(optarg, size))
                 return UsageError(std::string("invalid size: '") + optarg + "'");
+            // Given more than once, with --skip-empty too, the strictest holds.
+            if (c == kOptMinSize)
+                filter.minSize = std::max(filter.minSize, size);
+            else
+                filter.maxSize = std::min(filter.maxSize, size);
             break;
+        }
         case kOptSkipEmpty:
             filter.minSize = std::max<std::uint64_t>(filter.minSize, 1);
             break;

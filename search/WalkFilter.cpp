@@ -42,21 +42,27 @@ bool CWalkFilter::AdmitsEntry(std::string_view relativeFolder, std::string_view 
     return true;
 }
 
-bool CWalkFilter::ParseSize(std::string_view text, std::uint64_t& size)
+bool CWalkFilter::ParseNumber(std::string_view text, std::uint64_t& value)
 {
-    std::uint64_t value = 0;
-    std::size_t i = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        const auto digit = static_cast<std::uint64_t>(text[i] - '0');
+    value = 0;
+    if (text.empty())
+        return false;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        const auto digit = static_cast<std::uint64_t>(c - '0');
         if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
             return false;
         value = value * 10 + digit;
     }
-    if (i == 0)
-        return false;
+    return true;
+}
+
+bool CWalkFilter::ParseSize(std::string_view text, std::uint64_t& size)
+{
     int shift = 0;
-    if (i + 1 == text.size()) {
-        switch (text[i]) {
+    if (!text.empty()) {
+        switch (text.back()) {
         case 'k':
         case 'K':
             shift = 10;
@@ -70,11 +76,12 @@ bool CWalkFilter::ParseSize(std::string_view text, std::uint64_t& size)
             shift = 30;
             break;
         default:
-            return false;
+            break;
         }
-    } else if (i != text.size()) {
-        return false;
     }
+    std::uint64_t value = 0;
+    if (!ParseNumber(shift != 0 ? text.substr(0, text.size() - 1) : text, value))
+        return false;
     if (shift != 0 && value > std::numeric_limits<std::uint64_t>::max() >> shift)
         return false;
     size = value << shift;

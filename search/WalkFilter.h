@@ -45,6 +45,8 @@ public:
     // "123", "4K", "2M", "1G" (powers of 1024, either case); false when the
     // text is no such size or does not fit 64 bits.
     static bool ParseSize(std::string_view text, std::uint64_t& size);
+    // Decimal digits alone (no sign, no space), within 64 bits.
+    static bool ParseNumber(std::string_view text, std::uint64_t& value);
 
 private:
     std::vector<std::string> m_excludes;

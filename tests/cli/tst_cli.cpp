@@ -214,16 +214,15 @@ void TestCli::exitStatus_data()
     QTest::newRow("none") << QList<QByteArray>{"--content", "--extension", "--source",
                                                s,           "--target",    t + "/b.txt"}
                           << 1 << QByteArray() << Summary(0, 0);
-    QTest::newRow("no option") << QList<QByteArray>{"--source", s, "--target", t} << 2
-                               << QByteArray()
-                               << QByteArray(
-                                      "Choose at least one option of similarity of files!\n");
+    QTest::newRow("no option")
+        << QList<QByteArray>{"--source", s, "--target", t} << 2 << QByteArray()
+        << QByteArray("kin-search: Choose at least one option of similarity of files!\n");
     QTest::newRow("no files in source")
         << QList<QByteArray>{"--name", "--source", empty, "--target", t} << 2 << QByteArray()
-        << QByteArray("No files in the source!\n");
+        << QByteArray("kin-search: No files in the source!\n");
     QTest::newRow("no files in target")
         << QList<QByteArray>{"--name", "--source", s, "--target", empty} << 2 << QByteArray()
-        << QByteArray("No files in the target!\n");
+        << QByteArray("kin-search: No files in the target!\n");
     const QByteArray pair = s + "/a.txt\t" + t + "/A.TXT\n";
     QTest::newRow("excluded by name")
         << QList<QByteArray>{"--name", "--exclude", "*.TXT", "--source", s, "--target", t} << 1
@@ -243,10 +242,17 @@ void TestCli::exitStatus_data()
     QTest::newRow("skip empty") << QList<QByteArray>{"--size",   "--skip-empty",
                                                      "--source", P(m_tree, "h/e.txt"),
                                                      "--target", t}
-                                << 2 << QByteArray() << QByteArray("No files in the source!\n");
+                                << 2 << QByteArray()
+                                << QByteArray("kin-search: No files in the source!\n");
     QTest::newRow("too small") << QList<QByteArray>{"--name", "--min-size", "1K", "--source",
                                                     s,        "--target",   t}
-                               << 2 << QByteArray() << QByteArray("No files in the source!\n");
+                               << 2 << QByteArray()
+                               << QByteArray("kin-search: No files in the source!\n");
+    // The strictest bound holds, whatever the order.
+    QTest::newRow("skip empty, then a smaller minimum")
+        << QList<QByteArray>{"--size",   "--skip-empty",       "--min-size", "0",
+                             "--source", P(m_tree, "h/e.txt"), "--target",   t}
+        << 2 << QByteArray() << QByteArray("kin-search: No files in the source!\n");
     QTest::newRow("same file skipped")
         << QList<QByteArray>{"--name", "--skip-same-file", "--source", s, "--target", s} << 1
         << QByteArray() << Summary(0, 0);
@@ -266,7 +272,7 @@ void TestCli::exitStatus_data()
         << t + "/b.txt" + '\0' << QByteArray();
     QTest::newRow("unmatched: no files")
         << QList<QByteArray>{"--unmatched", "--name", "--source", s, "--target", empty} << 2
-        << QByteArray() << QByteArray("No files in the target!\n");
+        << QByteArray() << QByteArray("kin-search: No files in the target!\n");
     QTest::newRow("short quiet") << QList<QByteArray>{"-q", "--name", "--source", s, "--target", t}
                                  << 0 << pair << QByteArray();
     QTest::newRow("short print0") << QList<QByteArray>{"-0q", "--name",   "--source",
@@ -327,9 +333,14 @@ void TestCli::usageErrors_data()
     QTest::newRow("-- ends options")
         << QList<QByteArray>{"--name", "--source", s, "--target", t, "--", "--size"}
         << QByteArray("kin-search: unexpected argument: '--size'\n");
-    QTest::newRow("bad thread count")
-        << QList<QByteArray>{"--name", "--threads", "-1", "--source", s, "--target", t}
-        << QByteArray("kin-search: invalid number of threads: '-1'\n");
+    // One form of number for every option: digits alone.
+    for (const char* count : {"-1", "+5", " 5", "5 ", "4097", "0x10"})
+        QTest::newRow((std::string("bad thread count: '") + count + "'").c_str())
+            << QList<QByteArray>{"--name", "--threads", count, "--source", s, "--target", t}
+            << QByteArray("kin-search: invalid number of threads: '") + count + "'\n";
+    QTest::newRow("size with a sign")
+        << QList<QByteArray>{"--name", "--min-size", "+5", "--source", s, "--target", t}
+        << QByteArray("kin-search: invalid size: '+5'\n");
     QTest::newRow("bad size") << QList<QByteArray>{"--name", "--min-size", "3T", "--source",
                                                    s,        "--target",   t}
                               << QByteArray("kin-search: invalid size: '3T'\n");
@@ -426,7 +437,7 @@ void TestCli::hostileTreePrint0()
     // An empty tree and a tree of nothing but a link to itself hold no file.
     const SResult none = Run({"--name", "--source", P(tree, "e"), "--target", P(tree, "h")});
     QCOMPARE(none.status, 2);
-    QCOMPARE(none.err, QByteArray("No files in the source!\n"));
+    QCOMPARE(none.err, QByteArray("kin-search: No files in the source!\n"));
     // QTemporaryDir cannot remove a name that is not UTF-8.
     ::unlink(tree.Path("h/bad\xff\xfe.bin").c_str());
 }
@@ -499,8 +510,11 @@ void TestCli::unmatchedForms()
 void TestCli::pathsFromInput_data()
 {
     QTest::addColumn<bool>("nul");
-    QTest::newRow("one a line") << false;
-    QTest::newRow("NUL-separated") << true;
+    QTest::addColumn<QByteArray>("lineEnd");
+    QTest::newRow("one a line") << false << QByteArray("\n");
+    // A list written where lines end in CR LF names the same files.
+    QTest::newRow("one a line, CR LF") << false << QByteArray("\r\n");
+    QTest::newRow("NUL-separated") << true << QByteArray(1, '\0');
 }
 
 // Set items read from standard input keep their order among the ones given
@@ -508,12 +522,13 @@ void TestCli::pathsFromInput_data()
 void TestCli::pathsFromInput()
 {
     QFETCH(bool, nul);
+    QFETCH(QByteArray, lineEnd);
     CTestTree tree;
     tree.Build({"f s/one.txt 1", "f s/two.txt 2", "f s/three.txt 3", "f t/one.txt 1",
                 "f t/two.txt 2", "f t/three.txt 3"});
     tree.File("s/new\nline.txt", "n");
     tree.File("t/new\nline.txt", "n");
-    const char separator = nul ? '\0' : '\n';
+    const QByteArray separator = lineEnd;
     QByteArray input = P(tree, "s/three.txt") + separator + separator + P(tree, "s/one.txt");
     if (nul)
         input += separator + P(tree, "s/new\nline.txt");
