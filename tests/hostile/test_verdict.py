@@ -241,8 +241,11 @@ class LimitsTest(VerdictCase):
         # Root's own processes are not held to the limit: the run is nobody's then.
         if IS_ROOT and subprocess.run(h.AS_NOBODY + ["test", "-r", self.top]).returncode != 0:
             self.skipTest("nobody cannot read the test folder")
-        r = self.run_kin(self.args + ["--threads", "4"], as_other=True,
-                         preexec=lambda: resource.setrlimit(resource.RLIMIT_NPROC, (1, 1)))
+        limit = lambda: resource.setrlimit(resource.RLIMIT_NPROC, (1, 1))
+        # A leak-checking build needs a thread of its own to end.
+        if self.run_kin(["--version"], as_other=True, preexec=limit).returncode != 0:
+            self.skipTest("this build of kin-search cannot end without a thread of its own")
+        r = self.run_kin(self.args + ["--threads", "4"], as_other=True, preexec=limit)
         self.assertSameAnswer(r)
         self.assertIn(b"the system refused", r.stderr)
 
