@@ -66,8 +66,8 @@ bool CFolderTreeCtrl::AreMarkersSettled() const
 
 QString CFolderTreeCtrl::RootText(const kin::SVolume& volume)
 {
-    return kin::DisplayText(volume.label) + QStringLiteral(" (") +
-           kin::DisplayText(volume.mountPath) + QLatin1Char(')');
+    return kin::VisibleText(volume.label) + QStringLiteral(" (") +
+           kin::VisibleText(volume.mountPath) + QLatin1Char(')');
 }
 
 bool CFolderTreeCtrl::Fill(bool showFiles)

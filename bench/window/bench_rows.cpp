@@ -54,7 +54,7 @@ public:
 
 struct SNullDesktop : IDesktopServices
 {
-    void OpenUrl(const QUrl&) override {}
+    bool OpenUrl(const QUrl&) override { return true; }
     void ShowItems(const QUrl&) override {}
     void SetClipboardPaths(const QString& text, const QByteArray& uris) override
     {

@@ -300,10 +300,10 @@ void TestDesktopActions::resultRowActions()
     QCOMPARE(w.desktop->clipboard.size(), 1);
     QStringList expected;
     for (int row = 0; row < lower.GetItemCount(); ++row)
-        expected.append(kin::DisplayText(lower.Model().FullPath(row)));
+        expected.append(kin::CopyText(lower.Model().FullPath(row)));
     QCOMPARE(w.desktop->clipboard[0], expected.join(QLatin1Char('\n')));
     // Beside the text, the exact bytes as file URLs: the odd name's byte
-    // survives where the text has a replacement character.
+    // survives where the text has its escape.
     QByteArray uris;
     for (int row = 0; row < lower.GetItemCount(); ++row)
         uris.append(FileUrlOfPath(lower.Model().FullPath(row)).toEncoded()).append("\r\n");

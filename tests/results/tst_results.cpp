@@ -141,6 +141,8 @@ private Q_SLOTS:
     void rows();
     void visibleText_data();
     void visibleText();
+    void copyText_data();
+    void copyText();
     void moreRowsThanAnInt();
     void viewHoldsNoRows();
     void appendPaintsWhatShows_data();
@@ -269,7 +271,23 @@ void TestResults::visibleText_data()
     QTest::newRow("C1 control") << QByteArray("x\xc2\x85y") << QStringLiteral("x\\u0085y") << true;
     QTest::newRow("line separator")
         << QByteArray("x\xe2\x80\xa8") << QStringLiteral("x\\u2028") << true;
-    QTest::newRow("not UTF-8") << QByteArray("bad\xfe") << QStringLiteral("bad\ufffd") << false;
+    // Bytes that are not UTF-8 are escaped one by one, so names that differ
+    // only in them never look alike.
+    QTest::newRow("not UTF-8") << QByteArray("bad\xfe") << QStringLiteral("bad\\xFE") << true;
+    QTest::newRow("other invalid byte")
+        << QByteArray("bad\xff") << QStringLiteral("bad\\xFF") << true;
+    QTest::newRow("cut short") << QByteArray("a\xe2\x82") << QStringLiteral("a\\xE2\\x82") << true;
+    QTest::newRow("overlong slash") << QByteArray("a\xc0\xaf"
+                                                  "b")
+                                    << QStringLiteral("a\\xC0\\xAFb") << true;
+    QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << QStringLiteral("\\xED\\xA0\\x80")
+                               << true;
+    QTest::newRow("past U+10FFFF")
+        << QByteArray("\xf4\x90\x80\x80") << QStringLiteral("\\xF4\\x90\\x80\\x80") << true;
+    QTest::newRow("stray continuation then valid")
+        << QByteArray("\x80\xc3\xa9") << QStringLiteral("\\x80\u00e9") << true;
+    QTest::newRow("outside the BMP")
+        << QByteArray("\xf0\x9f\x98\x80") << QString::fromUtf8("\xf0\x9f\x98\x80") << false;
 }
 
 void TestResults::visibleText()
@@ -279,6 +297,38 @@ void TestResults::visibleText()
     QFETCH(bool, escaped);
     bool made = !escaped;
     QCOMPARE(kin::VisibleText(bytes.toStdString(), &made), shown);
+    QCOMPARE(made, escaped);
+}
+
+void TestResults::copyText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("copied");
+    QTest::addColumn<bool>("escaped");
+    QTest::newRow("plain") << QByteArray("/a/report.txt") << QStringLiteral("/a/report.txt")
+                           << false;
+    // Valid UTF-8 is copied as it is, so the paste names the file.
+    QTest::newRow("override kept")
+        << QByteArray("evil\xe2\x80\xaetxt.exe") << QStringLiteral("evil\u202Etxt.exe") << false;
+    QTest::newRow("accents kept") << QByteArray("caf\xc3\xa9") << QStringLiteral("caf\u00e9")
+                                  << false;
+    // What one line cannot carry, and bytes that are not text, are escaped.
+    QTest::newRow("line feed") << QByteArray("new\nline") << QStringLiteral("new\\nline") << true;
+    QTest::newRow("tab") << QByteArray("a\tb") << QStringLiteral("a\\tb") << true;
+    QTest::newRow("escape key") << QByteArray("a\x1b[2J") << QStringLiteral("a\\x1B[2J") << true;
+    QTest::newRow("C1 control") << QByteArray("x\xc2\x9by") << QStringLiteral("x\\u009By") << true;
+    QTest::newRow("paragraph separator")
+        << QByteArray("x\xe2\x80\xa9") << QStringLiteral("x\\u2029") << true;
+    QTest::newRow("not UTF-8") << QByteArray("bad\xfe") << QStringLiteral("bad\\xFE") << true;
+}
+
+void TestResults::copyText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, copied);
+    QFETCH(bool, escaped);
+    bool made = !escaped;
+    QCOMPARE(kin::CopyText(bytes.toStdString(), &made), copied);
     QCOMPARE(made, escaped);
 }
 

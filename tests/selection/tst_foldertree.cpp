@@ -449,7 +449,8 @@ private Q_SLOTS:
         dir->setExpanded(true);
         QCOMPARE(dir->childCount(), 1);
         QCOMPARE(tree.GetItemPath(dir->child(0)), files.Path("dir/" + badName));
-        QCOMPARE(dir->child(0)->text(0), kin::DisplayText(badName));
+        // Bytes that are not UTF-8 show as escapes, not as replacement characters.
+        QCOMPARE(dir->child(0)->text(0), QStringLiteral("bad\\xFF\\xFE.txt"));
         // Shown with the line feed made visible, reached by its real bytes.
         QTreeWidgetItem* odd = Reach(root, QStringLiteral("line\\nbreak"));
         QVERIFY(odd);
