@@ -1,8 +1,10 @@
 #include "ResultListCtrl.h"
 
+#include "AccessibleEvents.h"
 #include "IconList.h"
 #include "ResultFormat.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -107,6 +109,11 @@ CResultListCtrl::CResultListCtrl(kin::ESide side, const kin::CMatchStore& store,
             [this](const QModelIndex&, int first, int) { UpdateFromRow(first); });
 
     QHeaderView* columns = horizontalHeader();
+    // The header asks the view's selection, column by column and row by row,
+    // whether a whole column is selected, each time it paints: a selection
+    // of millions of rows would hold every paint for a second. Its sections
+    // are never highlighted, so it gets a selection of its own, always empty.
+    columns->setSelectionModel(new QItemSelectionModel(m_model, columns));
     columns->setSectionsClickable(false);
     columns->setSectionsMovable(false);
     columns->setHighlightSections(false);
@@ -190,6 +197,32 @@ void CResultListCtrl::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void CResultListCtrl::selectionChanged(const QItemSelection& selected,
+                                       const QItemSelection& deselected)
+{
+    // Past QTableView's own, which would list the indexes.
+    QAbstractItemView::selectionChanged(selected, deselected);
+    if ((selected.isEmpty() && deselected.isEmpty()) || !AccessibilityListens())
+        return;
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this);
+    QAccessibleTableInterface* table = list ? list->tableInterface() : nullptr;
+    // As QTableView does: the first cell added and the first removed...
+    const auto tell = [table](const QItemSelection& change, QAccessible::Event type) {
+        if (change.isEmpty() || !table)
+            return;
+        const QModelIndex first = change.first().topLeft();
+        if (QAccessibleInterface* cell = table->cellAt(first.row(), first.column())) {
+            QAccessibleEvent event(cell, type);
+            SendAccessibleEvent(event);
+        }
+    };
+    tell(selected, QAccessible::SelectionAdd);
+    tell(deselected, QAccessible::SelectionRemove);
+    // ...and one event for the whole change, however many rows it holds.
+    QAccessibleEvent within(this, QAccessible::SelectionWithin);
+    SendAccessibleEvent(within);
 }
 
 void CResultListCtrl::SetGrid(bool on)

@@ -74,6 +74,11 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // QTableView tells screen readers of a change by listing every index it
+    // holds, which on a list of millions of rows holds the window for
+    // seconds: the change is told from its ranges alone.
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
 
 private:
     CResultModel* m_model = nullptr;

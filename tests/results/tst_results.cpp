@@ -1,3 +1,4 @@
+#include "AccessibleEvents.h"
 #include "DisplayText.h"
 #include "KinRightView.h"
 #include "MatchStore.h"
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <clocale>
 #include <ctime>
 #include <limits>
@@ -117,6 +119,39 @@ protected:
     }
 };
 
+// The accessibility events the window's code sends while it lives, as a
+// screen reader's bridge gets them.
+struct SAccessibleEvent
+{
+    QAccessible::Event type;
+    QObject* object;
+    QString name;
+};
+QList<SAccessibleEvent> s_events;
+
+class CAccessibleEvents
+{
+public:
+    CAccessibleEvents()
+    {
+        s_events.clear();
+        SetAccessibleEventTap([](QAccessibleEvent* event) {
+            QAccessibleInterface* iface = event->accessibleInterface();
+            s_events.append({event->type(), event->object(),
+                             iface ? iface->text(QAccessible::Name) : QString()});
+        });
+    }
+    ~CAccessibleEvents() { SetAccessibleEventTap({}); }
+    CAccessibleEvents(const CAccessibleEvents&) = delete;
+    CAccessibleEvents& operator=(const CAccessibleEvents&) = delete;
+
+    static int Count(QAccessible::Event type)
+    {
+        return int(std::count_if(s_events.cbegin(), s_events.cend(),
+                                 [type](const SAccessibleEvent& e) { return e.type == type; }));
+    }
+};
+
 // Where rows are appended, against the rows the list shows.
 enum class EAppend
 {
@@ -149,6 +184,7 @@ private Q_SLOTS:
     void appendPaintsWhatShows();
     void columnsFit_data();
     void columnsFit();
+    void selectAllTellsScreenReadersOnce();
     void insertsInBatches();
     void relatedRange();
     void clearKeepsStore();
@@ -629,6 +665,52 @@ void TestResults::columnsFit()
     list.setColumnWidth(CResultModel::ColumnName, 300);
     list.resize(width + 100, 300);
     QCOMPARE(list.columnWidth(CResultModel::ColumnName), 300);
+}
+
+// Ctrl+A on a list of millions of rows, with a screen reader listening:
+// one event for the whole change, and the first cell added, as QTableView
+// names it; moving on from there tells the row added and the one removed.
+void TestResults::selectAllTellsScreenReadersOnce()
+{
+    const std::uint32_t targets = 1000;
+    const int sources = 2000;
+    auto catalog = std::make_shared<CVectorCatalog>();
+    for (std::uint32_t i = 0; i < targets; ++i)
+        catalog->files.push_back(File("/t/f" + std::to_string(i), i));
+    const std::vector<std::uint32_t> ids = SShownList::Ids(targets);
+    kin::CMatchStore store;
+    store.SetTargetCatalog(catalog);
+    kin::CNullHost host;
+    for (int s = 0; s < sources; ++s)
+        store.RecordMatches(File("/s/" + std::to_string(s)), ids.data(), ids.size(), host);
+    CResultListCtrl list(kin::ESide::Target, store);
+    list.InsertColumns();
+    list.Model().ShowAll();
+    QCOMPARE(list.GetItemCount(), int(targets) * sources);
+    list.resize(700, 300);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    list.setFocus();
+    list.selectRow(0);
+
+    CAccessibleEvents events;
+    QTest::keyClick(&list, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(list.selectionModel()->selection().size(), 1);
+    QCOMPARE(CAccessibleEvents::Count(QAccessible::SelectionWithin), 1);
+    QCOMPARE(s_events.last().object, &list);
+    QCOMPARE(CAccessibleEvents::Count(QAccessible::SelectionAdd), 1);
+    QCOMPARE(CAccessibleEvents::Count(QAccessible::SelectionRemove), 0);
+    const auto added = std::find_if(s_events.cbegin(), s_events.cend(), [](const auto& e) {
+        return e.type == QAccessible::SelectionAdd;
+    });
+    // The rows after the first, which were added: the first was selected.
+    QCOMPARE(added->name, QStringLiteral("f1"));
+
+    s_events.clear();
+    QTest::keyClick(&list, Qt::Key_Down);
+    QCOMPARE(CAccessibleEvents::Count(QAccessible::SelectionWithin), 1);
+    QCOMPARE(CAccessibleEvents::Count(QAccessible::SelectionAdd), 0);
+    QCOMPARE(CAccessibleEvents::Count(QAccessible::SelectionRemove), 1);
 }
 
 void TestResults::currentFileLine()
