@@ -141,10 +141,12 @@ void CMainFrame::CreateClient(const std::vector<kin::SVolume>* volumes, QSize cl
     m_display = new CRelationshipDisplay(m_run.Store(), m_resultSource->List(),
                                          m_resultTarget->List(), this);
     connect(m_display, &CRelationshipDisplay::changed, this, &CMainFrame::UpdateCommandStates);
-    m_splitter->SetPane(0, 0, m_sourceView);
-    m_splitter->SetPane(0, 1, m_resultSource);
-    m_splitter->SetPane(1, 0, m_targetView);
-    m_splitter->SetPane(1, 1, m_resultTarget);
+    // F6 lands on each pane's tree or list, as Tab reaches the drive list
+    // first.
+    m_splitter->SetPane(0, 0, m_sourceView, &m_sourceView->Tree());
+    m_splitter->SetPane(0, 1, m_resultSource, &m_resultSource->List());
+    m_splitter->SetPane(1, 0, m_targetView, &m_targetView->Tree());
+    m_splitter->SetPane(1, 1, m_resultTarget, &m_resultTarget->List());
 
     SetIdealPaneSizes(client);
     layout->addWidget(m_splitter, 1);

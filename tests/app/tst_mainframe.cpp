@@ -1,8 +1,10 @@
 #include "BoundedSplitterWnd.h"
 #include "DeepChain.h"
 #include "DisplayText.h"
+#include "DriveComboBoxEx.h"
 #include "FileReader.h"
 #include "FolderTreeCtrl.h"
+#include "KinLeftView.h"
 #include "KinRightView.h"
 #include "MainFrame.h"
 #include "MainFrameCommands.h"
@@ -20,6 +22,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -95,6 +98,7 @@ private Q_SLOTS:
     void unreadNamesEscaped();
     void skippedLinksJoinUnreadPane();
     void unmatchedAfterRun();
+    void tabAndPaneOrders();
 };
 
 void TestMainFrame::layoutAndCommands()
@@ -1219,4 +1223,79 @@ void TestMainFrame::unmatchedAfterRun()
     frame.OnReset();
     QVERIFY(frame.VerdictPane().isHidden());
     QVERIFY(!show->isEnabled());
+}
+
+namespace {
+
+// What has the focus, named as the orders below name it.
+QString FocusName(CMainFrame& frame)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return QStringLiteral("nothing");
+    for (kin::ESide side : {kin::ESide::Source, kin::ESide::Target}) {
+        const QString which =
+            side == kin::ESide::Source ? QStringLiteral("source ") : QStringLiteral("target ");
+        if (focus == &frame.Tree(side))
+            return which + QStringLiteral("tree");
+        if (focus == &frame.ResultList(side))
+            return which + QStringLiteral("list");
+        if (frame.SelectionView(side).isAncestorOf(focus) && qobject_cast<QComboBox*>(focus))
+            return which + QStringLiteral("drives");
+    }
+    if (auto* box = qobject_cast<QAbstractButton*>(focus))
+        return box->text();
+    return QString::fromLatin1(focus->metaObject()->className());
+}
+
+QStringList Walk(CMainFrame& frame, int key, Qt::KeyboardModifiers modifiers, int steps)
+{
+    QStringList seen;
+    for (int i = 0; i < steps; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+        seen << FocusName(frame);
+    }
+    return seen;
+}
+
+} // namespace
+
+// Tab reaches every control in the order the panes are read, the drive
+// lists before their trees, then the options and Start; Shift+Tab goes
+// back the same way. F6 goes from pane to pane, to the tree or the list
+// each holds.
+void TestMainFrame::tabAndPaneOrders()
+{
+    CTestTree tree;
+    tree.Build({"d src", "d tgt", "f src/a"});
+    CWindowDriver w(tree);
+    CMainFrame& frame = *w.frame;
+    // Start takes the focus only while it can be pressed.
+    w.CheckBoth();
+    frame.Tree(kin::ESide::Source).setFocus();
+    QCOMPARE(FocusName(frame), QStringLiteral("source tree"));
+    const QStringList forward{QStringLiteral("source list"), QStringLiteral("target drives"),
+                              QStringLiteral("target tree"), QStringLiteral("target list"),
+                              QStringLiteral("Name"),        QStringLiteral("Extension"),
+                              QStringLiteral("Size"),        QStringLiteral("Created"),
+                              QStringLiteral("Modified"),    QStringLiteral("Content"),
+                              QStringLiteral("Start"),       QStringLiteral("source drives"),
+                              QStringLiteral("source tree")};
+    QCOMPARE(Walk(frame, Qt::Key_Tab, Qt::NoModifier, int(forward.size())), forward);
+    QStringList backward = forward;
+    std::reverse(backward.begin(), backward.end());
+    backward.removeFirst();
+    backward << QStringLiteral("source tree");
+    QCOMPARE(Walk(frame, Qt::Key_Backtab, Qt::ShiftModifier, int(backward.size())), backward);
+
+    const QStringList panes{QStringLiteral("source list"), QStringLiteral("target tree"),
+                            QStringLiteral("target list"), QStringLiteral("source tree")};
+    QCOMPARE(Walk(frame, Qt::Key_F6, Qt::NoModifier, 4), panes);
+    frame.OptionBar().Option(COptionBar::Size)->setFocus();
+    QCOMPARE(Walk(frame, Qt::Key_F6, Qt::NoModifier, 1),
+             QStringList{QStringLiteral("source tree")});
+    frame.SelectionView(kin::ESide::Target).DriveList().setFocus();
+    QCOMPARE(Walk(frame, Qt::Key_F6, Qt::ShiftModifier, 3),
+             (QStringList{QStringLiteral("source list"), QStringLiteral("source tree"),
+                          QStringLiteral("target list")}));
 }
