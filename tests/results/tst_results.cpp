@@ -636,6 +636,7 @@ void TestResults::appendPaintsWhatShows()
 void TestResults::columnsFit_data()
 {
     QTest::addColumn<int>("width");
+    QTest::newRow("too narrow for all") << 300;
     QTest::newRow("narrow") << 420;
     QTest::newRow("half a window") << 560;
     QTest::newRow("wide") << 1400;
@@ -653,13 +654,22 @@ void TestResults::columnsFit()
     int sum = 0;
     for (int column = 0; column < CResultModel::ColumnCount; ++column)
         sum += list.columnWidth(column);
-    // All four within the list, clear of a vertical scroll bar...
-    QVERIFY2(sum <= width - 2 * list.frameWidth() - bar, qPrintable(QString::number(sum)));
+    // All four within the list, clear of a vertical scroll bar, where they
+    // can be...
+    if (width >= 420)
+        QVERIFY2(sum <= width - 2 * list.frameWidth() - bar, qPrintable(QString::number(sum)));
     // ...and the times and sizes whole.
     QVERIFY(list.columnWidth(CResultModel::ColumnModified) >
             list.fontMetrics().horizontalAdvance(kin::ModifiedText(1700000000)));
     QVERIFY(list.columnWidth(CResultModel::ColumnSize) >
             list.fontMetrics().horizontalAdvance(kin::SizeText(9999999999u)));
+    // ...and however narrow, the name keeps its icon and ten characters, In
+    // Folder giving way first.
+    QVERIFY2(list.columnWidth(CResultModel::ColumnName) >=
+                 list.iconSize().width() +
+                     list.fontMetrics().horizontalAdvance(QString(10, QLatin1Char('x'))),
+             qPrintable(QString::number(list.columnWidth(CResultModel::ColumnName))));
+    QVERIFY(list.columnWidth(CResultModel::ColumnName) <= 300);
 
     // A column the user sized stays as it is.
     list.setColumnWidth(CResultModel::ColumnName, 300);
