@@ -3,6 +3,7 @@
 #include "DisplayText.h"
 #include "ExportDialog.h"
 #include "FrameSearchHost.h"
+#include "LongTableView.h"
 #include "PathCopy.h"
 #include "ResultActions.h"
 #include "ResultFormat.h"
@@ -107,7 +108,7 @@ CUnmatchedDialog::CUnmatchedDialog(const CFrameSearchHost& host, IDesktopService
     auto* label = new QLabel(UnmatchedCountText(host.UnmatchedCount()) + QLatin1Char(':'), this);
     layout->addWidget(label);
 
-    m_list = new QTableView(this);
+    m_list = new CLongTableView(this);
     m_list->setModel(new CUnmatchedModel(host, m_list));
     m_list->setAccessibleName(QStringLiteral("Unmatched source files"));
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -1,10 +1,8 @@
 #include "ResultListCtrl.h"
 
-#include "AccessibleEvents.h"
 #include "IconList.h"
 #include "ResultFormat.h"
 
-#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -78,7 +76,7 @@ private:
 };
 
 CResultListCtrl::CResultListCtrl(kin::ESide side, const kin::CMatchStore& store, QWidget* parent)
-    : QTableView(parent), m_model(new CResultModel(side, store, this))
+    : CLongTableView(parent), m_model(new CResultModel(side, store, this))
 {
     setModel(m_model);
     setStyle(new CResultListStyle(this));
@@ -109,11 +107,6 @@ CResultListCtrl::CResultListCtrl(kin::ESide side, const kin::CMatchStore& store,
             [this](const QModelIndex&, int first, int) { UpdateFromRow(first); });
 
     QHeaderView* columns = horizontalHeader();
-    // The header asks the view's selection, column by column and row by row,
-    // whether a whole column is selected, each time it paints: a selection
-    // of millions of rows would hold every paint for a second. Its sections
-    // are never highlighted, so it gets a selection of its own, always empty.
-    columns->setSelectionModel(new QItemSelectionModel(m_model, columns));
     columns->setSectionsClickable(false);
     columns->setSectionsMovable(false);
     columns->setHighlightSections(false);
@@ -184,7 +177,7 @@ void CResultListCtrl::FitColumns()
 
 void CResultListCtrl::resizeEvent(QResizeEvent* event)
 {
-    QTableView::resizeEvent(event);
+    CLongTableView::resizeEvent(event);
     FitColumns();
 }
 
@@ -201,33 +194,7 @@ void CResultListCtrl::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    QTableView::keyPressEvent(event);
-}
-
-void CResultListCtrl::selectionChanged(const QItemSelection& selected,
-                                       const QItemSelection& deselected)
-{
-    // Past QTableView's own, which would list the indexes.
-    QAbstractItemView::selectionChanged(selected, deselected);
-    if ((selected.isEmpty() && deselected.isEmpty()) || !AccessibilityListens())
-        return;
-    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this);
-    QAccessibleTableInterface* table = list ? list->tableInterface() : nullptr;
-    // As QTableView does: the first cell added and the first removed...
-    const auto tell = [table](const QItemSelection& change, QAccessible::Event type) {
-        if (change.isEmpty() || !table)
-            return;
-        const QModelIndex first = change.first().topLeft();
-        if (QAccessibleInterface* cell = table->cellAt(first.row(), first.column())) {
-            QAccessibleEvent event(cell, type);
-            SendAccessibleEvent(event);
-        }
-    };
-    tell(selected, QAccessible::SelectionAdd);
-    tell(deselected, QAccessible::SelectionRemove);
-    // ...and one event for the whole change, however many rows it holds.
-    QAccessibleEvent within(this, QAccessible::SelectionWithin);
-    SendAccessibleEvent(within);
+    CLongTableView::keyPressEvent(event);
 }
 
 void CResultListCtrl::SetGrid(bool on)
@@ -262,13 +229,13 @@ bool CResultListCtrl::PaintsSelected(const QModelIndex& index) const
 
 void CResultListCtrl::focusInEvent(QFocusEvent* event)
 {
-    QTableView::focusInEvent(event);
+    CLongTableView::focusInEvent(event);
     viewport()->update();
 }
 
 void CResultListCtrl::focusOutEvent(QFocusEvent* event)
 {
-    QTableView::focusOutEvent(event);
+    CLongTableView::focusOutEvent(event);
     viewport()->update();
 }
 

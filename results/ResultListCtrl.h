@@ -1,8 +1,7 @@
 #pragma once
 
+#include "LongTableView.h"
 #include "ResultModel.h"
-
-#include <QTableView>
 
 class QStandardItemModel;
 
@@ -10,7 +9,7 @@ class QStandardItemModel;
 // order inserted (no sorting, the headers have no click action), several
 // rows selectable. The three view options switch grid lines, selection of
 // the whole row and whether the selection shows while the list has no focus.
-class CResultListCtrl : public QTableView
+class CResultListCtrl : public CLongTableView
 {
     Q_OBJECT
 
@@ -74,11 +73,6 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    // QTableView tells screen readers of a change by listing every index it
-    // holds, which on a list of millions of rows holds the window for
-    // seconds: the change is told from its ranges alone.
-    void selectionChanged(const QItemSelection& selected,
-                          const QItemSelection& deselected) override;
 
 private:
     CResultModel* m_model = nullptr;
