@@ -68,8 +68,8 @@ QString CPathCopy::Summary(std::uint64_t wanted) const
     }
     if (m_escaped > 0)
         text +=
-            QStringLiteral(" %1 %2 bytes a line of text cannot hold, copied as escapes (\\xHH); "
-                           "a file manager pastes %3 exactly.")
+            QStringLiteral(" %1 %2 bytes a line of text cannot hold, copied as escapes such as "
+                           "\\n and \\xHH; a file manager pastes %3 exactly.")
                 .arg(Grouped(m_escaped),
                      m_escaped == 1 ? QStringLiteral("path holds") : QStringLiteral("paths hold"),
                      m_escaped == 1 ? QStringLiteral("it") : QStringLiteral("them"));
