@@ -105,7 +105,9 @@ CUnmatchedDialog::CUnmatchedDialog(const CFrameSearchHost& host, IDesktopService
 {
     setWindowTitle(QStringLiteral("Unmatched Source Files"));
     auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(UnmatchedCountText(host.UnmatchedCount()) + QLatin1Char(':'), this);
+    const std::uint64_t count = host.UnmatchedCount();
+    auto* label =
+        new QLabel(UnmatchedCountText(count) + (count > 0 ? QStringLiteral(":") : QString()), this);
     layout->addWidget(label);
 
     m_list = new CLongTableView(this);
@@ -145,7 +147,7 @@ CUnmatchedDialog::CUnmatchedDialog(const CFrameSearchHost& host, IDesktopService
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     m_copy = buttons->addButton(QStringLiteral("&Copy"), QDialogButtonBox::ActionRole);
     m_export = buttons->addButton(QStringLiteral("&Export..."), QDialogButtonBox::ActionRole);
-    const bool any = host.UnmatchedCount() > 0;
+    const bool any = count > 0;
     m_copy->setEnabled(any && desktop != nullptr);
     m_export->setEnabled(any);
     connect(m_copy, &QPushButton::clicked, this, &CUnmatchedDialog::Copy);

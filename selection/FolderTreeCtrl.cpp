@@ -185,7 +185,14 @@ QModelIndex CFolderTreeCtrl::ShownRow(int row) const
         return {};
     const QRect top = visualRect(first);
     const int height = top.height();
-    if (height <= 0 || row > (std::numeric_limits<int>::max() - height) / height)
+    if (header()->sectionSize(0) <= 1 || height <= 0) {
+        // Not laid out yet (never shown): no place to find a row at, so walk.
+        QModelIndex at = first;
+        for (int i = 0; i < row && at.isValid(); ++i)
+            at = indexBelow(at);
+        return at;
+    }
+    if (row > (std::numeric_limits<int>::max() - height) / height)
         return {};
     // The middle of the row, within the column, wherever the view is scrolled.
     const QPoint at(header()->sectionViewportPosition(0) + 1, top.y() + row * height + height / 2);
@@ -200,9 +207,15 @@ int CFolderTreeCtrl::ShownRowOf(const QModelIndex& index) const
         return -1;
     const QRect top = visualRect(first);
     const QRect at = visualRect(index.siblingAtColumn(0));
-    if (top.height() <= 0 || !at.isValid())
+    if (top.height() > 0 && at.isValid())
+        return (at.y() - top.y()) / top.height();
+    if (top.height() > 0)
         return -1;
-    return (at.y() - top.y()) / top.height();
+    int row = 0;
+    for (QModelIndex above = indexAbove(index.siblingAtColumn(0)); above.isValid();
+         above = indexAbove(above))
+        ++row;
+    return row;
 }
 
 int CFolderTreeCtrl::ShownRowCount() const

@@ -970,11 +970,15 @@ private Q_SLOTS:
         CFolderTreeCtrl tree;
         tree.Fill(true, OneRoot(files));
         tree.resize(300, 300);
-        tree.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&tree));
         tree.topLevelItem(0)->setExpanded(true);
         QAccessibleTableInterface* table =
             QAccessible::queryAccessibleInterface(&tree)->tableInterface();
+        // Before it is ever shown, too.
+        QCOMPARE(table->rowCount(), 3001);
+        QCOMPARE(table->cellAt(5, 0)->text(QAccessible::Name), QStringLiteral("f0004"));
+        QCOMPARE(table->cellAt(5, 0)->tableCellInterface()->rowIndex(), 5);
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
         QCOMPARE(table->rowCount(), 3001);
         for (bool scrolled : {false, true}) {
             if (scrolled)
