@@ -16,10 +16,11 @@ CBoundedSplitterWnd::CBoundedSplitterWnd(QWidget* parent) : QWidget(parent)
         ++m_bar;
 }
 
-void CBoundedSplitterWnd::SetPane(int row, int column, QWidget* pane)
+void CBoundedSplitterWnd::SetPane(int row, int column, QWidget* pane, QWidget* control)
 {
     pane->setParent(this);
     m_panes[Slot(row, column)] = pane;
+    m_controls[Slot(row, column)] = control;
     pane->show();
     RecalcLayout();
 }
@@ -90,9 +91,15 @@ void CBoundedSplitterWnd::ActivateNextPane(bool forward)
         QWidget* pane = m_panes[static_cast<std::size_t>(next)];
         if (!pane)
             continue;
+        const auto reason = forward ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+        if (QWidget* control = m_controls[static_cast<std::size_t>(next)];
+            control && control->isVisible() && control->isEnabled()) {
+            control->setFocus(reason);
+            return;
+        }
         for (QWidget* child : pane->findChildren<QWidget*>()) {
             if ((child->focusPolicy() & Qt::TabFocus) && child->isVisible() && child->isEnabled()) {
-                child->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                child->setFocus(reason);
                 return;
             }
         }

@@ -14,8 +14,10 @@ class CBoundedSplitterWnd : public QWidget
 public:
     explicit CBoundedSplitterWnd(QWidget* parent = nullptr);
 
-    // Takes ownership of the widget and shows it at (row, column).
-    void SetPane(int row, int column, QWidget* pane);
+    // Takes ownership of the widget and shows it at (row, column). `control`,
+    // one of its children, is what takes the focus when F6 activates the
+    // pane; without one, its first control that Tab reaches.
+    void SetPane(int row, int column, QWidget* pane, QWidget* control = nullptr);
     QWidget* GetPane(int row, int column) const { return m_panes[Slot(row, column)]; }
 
     void SetRowInfo(int row, int ideal, int minimum);
@@ -63,6 +65,7 @@ private:
     void UpdateCursor(int hit);
 
     std::array<QWidget*, 4> m_panes{};
+    std::array<QWidget*, 4> m_controls{};
     std::array<SRowCol, 2> m_rows;
     std::array<SRowCol, 2> m_columns;
     int m_bar = 6;

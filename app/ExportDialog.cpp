@@ -150,11 +150,11 @@ bool CExportDialog::SaveWith(QWidget* parent, QString path, bool jsonFilter, con
         QMessageBox::warning(parent, QStringLiteral("Kin"), refusal);
         return false;
     }
-    if (QFileInfo::exists(path) &&
-        QMessageBox::question(parent, QStringLiteral("Kin"),
-                              QStringLiteral("The file %1 exists. Replace it?").arg(shown),
-                              QMessageBox::Yes | QMessageBox::No,
-                              QMessageBox::No) != QMessageBox::Yes)
+    const bool existed = QFileInfo::exists(path);
+    if (existed && QMessageBox::question(
+                       parent, QStringLiteral("Kin"),
+                       QStringLiteral("The file %1 exists. Replace it?").arg(shown),
+                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return false;
 
     QString error;
@@ -162,10 +162,13 @@ bool CExportDialog::SaveWith(QWidget* parent, QString path, bool jsonFilter, con
                                       [&](const CResultExporter::ProgressFn& progress) {
                                           return write(path, format, &error, progress);
                                       });
-    if (!written && !error.isEmpty())
-        QMessageBox::critical(parent, QStringLiteral("Kin"),
-                              QStringLiteral("%1 could not be written to %2. The file was left "
-                                             "as it was.\n%3")
-                                  .arg(what, shown, error));
+    if (!written && !error.isEmpty()) {
+        // A failed save leaves what was there: the old file, or nothing.
+        const QString left = existed ? QStringLiteral("The file was left as it was.")
+                                     : QStringLiteral("No file was made.");
+        QMessageBox::critical(
+            parent, QStringLiteral("Kin"),
+            QStringLiteral("%1 could not be written to %2. %3\n%4").arg(what, shown, left, error));
+    }
     return written;
 }

@@ -167,7 +167,7 @@ void CFrameSearchHost::EnterSearchMode()
     m_frame.OptionBar().StartButton()->setText(QStringLiteral("Stop"));
     for (int i = 0; i < COptionBar::OptionCount; ++i)
         m_frame.OptionBar().Option(i)->setEnabled(false);
-    m_unread.clear();
+    ClearUnreadItems();
     m_longestGap = 0;
     m_lastPumpMs = CoarseMs();
     m_lastDisplayMs = m_lastPumpMs;
@@ -176,6 +176,7 @@ void CFrameSearchHost::EnterSearchMode()
     m_nextMemoryCheck = kMemoryCheckEvery;
     m_frame.Run().Store().SetPairLimit(RowLimit());
     ClearUnmatched();
+    m_frame.ShowVerdict();
     m_interrupted = false;
     m_frame.UpdateCommandStates();
 }
@@ -186,7 +187,7 @@ void CFrameSearchHost::LeaveSearchMode()
     m_frame.OptionBar().StartButton()->setText(QStringLiteral("Start"));
     m_status[0].clear();
     m_statusDirty[0] = false;
-    m_frame.StatusPane(0).setText(UnreadCountText(m_unread));
+    m_frame.StatusPane(0).setText(UnreadCountText(m_unread, m_skippedLinks));
     for (int i = 0; i < COptionBar::OptionCount; ++i)
         m_frame.OptionBar().Option(i)->setEnabled(true);
     m_frame.UpdateCommandStates();
@@ -250,11 +251,13 @@ bool CFrameSearchHost::AskInterrupt()
 void CFrameSearchHost::ShowSummary(const std::string& text)
 {
     Apply();
+    // The verdict shows with the summary: both are the run's last word.
+    m_unmatchedComplete = !m_interrupted;
+    m_frame.ShowVerdict();
     QMessageBox box(QMessageBox::Information, QStringLiteral("Kin"), QString::fromUtf8(text),
                     QMessageBox::Ok, &m_frame);
     box.exec();
     const EStop stop = std::exchange(m_stop, EStop::None);
-    m_unmatchedComplete = !m_interrupted;
     m_frame.UpdateCommandStates();
     if (stop == EStop::None)
         return;
@@ -423,4 +426,15 @@ qint64 CFrameSearchHost::CoarseMs()
 void CFrameSearchHost::ReportUnreadable(const std::string& path, int error, kin::EUnreadKind kind)
 {
     m_unread.push_back({path, error, kind});
+}
+
+void CFrameSearchHost::ReportSkippedLink(const std::string&)
+{
+    ++m_skippedLinks;
+}
+
+void CFrameSearchHost::ClearUnreadItems()
+{
+    std::vector<SUnreadItem>().swap(m_unread);
+    m_skippedLinks = 0;
 }

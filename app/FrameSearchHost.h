@@ -90,12 +90,15 @@ public:
     static constexpr qint64 kIntervalMs = 15;
     static constexpr qint64 kDisplayMs = 40;
 
-    // What the last run could not read, in the order it was met; emptied
-    // when a run starts.
+    // What the last run could not read, in the order it was met, and how
+    // many links inside its folders it did not follow; emptied when a run
+    // starts.
     using kin::ISearchHost::ReportUnreadable;
     void ReportUnreadable(const std::string& path, int error, kin::EUnreadKind kind) override;
+    void ReportSkippedLink(const std::string& path) override;
     const std::vector<SUnreadItem>& UnreadItems() const { return m_unread; }
-    void ClearUnreadItems() { m_unread.clear(); }
+    std::uint64_t SkippedLinks() const { return m_skippedLinks; }
+    void ClearUnreadItems();
 
 private:
     enum class EStop
@@ -131,4 +134,5 @@ private:
     bool m_walking = false;
 
     std::vector<SUnreadItem> m_unread;
+    std::uint64_t m_skippedLinks = 0;
 };

@@ -13,6 +13,7 @@
 #include "RelationshipDisplay.h"
 #include "ResultActions.h"
 #include "ResultListCtrl.h"
+#include "UnmatchedDialog.h"
 #include "UnreadItemsDialog.h"
 #include "WaitCursor.h"
 
@@ -35,6 +36,10 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 // Outside any namespace, as the resource's initialiser is declared there.
 static void LoadPictures()
@@ -86,8 +91,10 @@ CMainFrame::CMainFrame(const std::vector<kin::SVolume>* volumes, QWidget* parent
     auto* previous = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6), this);
     connect(previous, &QShortcut::activated, this, [this] { m_splitter->ActivateNextPane(false); });
 
-    for (kin::ESide side : {kin::ESide::Source, kin::ESide::Target})
+    for (kin::ESide side : {kin::ESide::Source, kin::ESide::Target}) {
         m_resultActions[int(side)] = new CResultActions(ResultList(side), m_desktop.get());
+        m_resultActions[int(side)]->SetExport([this] { OnExport(); });
+    }
 
     for (kin::ESide side : {kin::ESide::Source, kin::ESide::Target}) {
         connect(&Tree(side), &CFolderTreeCtrl::checksChanged, this,
@@ -134,10 +141,12 @@ void CMainFrame::CreateClient(const std::vector<kin::SVolume>* volumes, QSize cl
     m_display = new CRelationshipDisplay(m_run.Store(), m_resultSource->List(),
                                          m_resultTarget->List(), this);
     connect(m_display, &CRelationshipDisplay::changed, this, &CMainFrame::UpdateCommandStates);
-    m_splitter->SetPane(0, 0, m_sourceView);
-    m_splitter->SetPane(0, 1, m_resultSource);
-    m_splitter->SetPane(1, 0, m_targetView);
-    m_splitter->SetPane(1, 1, m_resultTarget);
+    // F6 lands on each pane's tree or list, as Tab reaches the drive list
+    // first.
+    m_splitter->SetPane(0, 0, m_sourceView, &m_sourceView->Tree());
+    m_splitter->SetPane(0, 1, m_resultSource, &m_resultSource->List());
+    m_splitter->SetPane(1, 0, m_targetView, &m_targetView->Tree());
+    m_splitter->SetPane(1, 1, m_resultTarget, &m_resultTarget->List());
 
     SetIdealPaneSizes(client);
     layout->addWidget(m_splitter, 1);
@@ -179,11 +188,15 @@ void CMainFrame::CreateStatusBar()
     m_pane1 = new QLabel(QStringLiteral(" "), bar);
     m_pane1->setFixedWidth(200);
     m_pane1->setAccessibleDescription(QStringLiteral("Progress of the search"));
+    m_verdictPane = new QLabel(bar);
+    m_verdictPane->setAccessibleDescription(QStringLiteral("Source files without a match"));
+    m_verdictPane->hide();
     // Sunken panes, so the bar reads as a status bar while both are empty
     // (after a run) under styles that draw no frame around its items.
-    for (QLabel* pane : {m_pane0, m_pane1})
+    for (QLabel* pane : {m_pane0, m_verdictPane, m_pane1})
         pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     bar->addWidget(m_pane0, 1);
+    bar->addWidget(m_verdictPane);
     bar->addPermanentWidget(m_pane1);
     m_pane0->installEventFilter(this);
     // When a prompt goes, pane 0 shows the idle message again.
@@ -226,6 +239,16 @@ void CMainFrame::PlaceProgressBar()
         return;
     m_progress->setGeometry(m_pane0->geometry());
     m_progress->raise();
+}
+
+// glibc keeps the freed blocks of every thread's arena, the run's workers'
+// included: a window that runs search after search would otherwise keep the
+// largest run's memory on top of the results it shows.
+void CMainFrame::ReturnFreedMemory()
+{
+#ifdef __GLIBC__
+    ::malloc_trim(0);
+#endif
 }
 
 CKinLeftView& CMainFrame::SelectionView(kin::ESide side)
@@ -315,8 +338,10 @@ void CMainFrame::OnReset()
     m_run.Options() = kin::COptionSet{};
     m_run.Store().ClearMatches();
     m_host->ClearUnmatched();
+    ShowVerdict();
+    ReturnFreedMemory();
     m_display->ResetMode();
-    if (!m_host->UnreadItems().empty()) {
+    if (!m_host->UnreadItems().empty() || m_host->SkippedLinks() > 0) {
         m_host->ClearUnreadItems();
         m_pane0->setText(IdleStatusText());
     }
@@ -374,14 +399,32 @@ void CMainFrame::OnAppAbout()
 
 QString CMainFrame::IdleStatusText() const
 {
-    const QString unread = UnreadCountText(m_host->UnreadItems());
+    const QString unread = UnreadCountText(m_host->UnreadItems(), m_host->SkippedLinks());
     return unread.isEmpty() ? QStringLiteral("Ready") : unread;
+}
+
+void CMainFrame::ShowVerdict()
+{
+    const bool known = m_run.IsIdle() && m_host->UnmatchedComplete();
+    if (known)
+        m_verdictPane->setText(UnmatchedCountText(m_host->UnmatchedCount()));
+    else
+        m_verdictPane->clear();
+    m_verdictPane->setVisible(known);
 }
 
 void CMainFrame::OnShowUnread()
 {
     if (!m_run.IsIdle() || m_host->UnreadItems().empty())
         return;
-    CUnreadItemsDialog dialog(m_host->UnreadItems(), this);
+    CUnreadItemsDialog dialog(m_host->UnreadItems(), m_desktop.get(), this);
+    dialog.exec();
+}
+
+void CMainFrame::OnShowUnmatched()
+{
+    if (!m_run.IsIdle() || !m_host->UnmatchedComplete())
+        return;
+    CUnmatchedDialog dialog(*m_host, m_desktop.get(), this);
     dialog.exec();
 }

@@ -56,6 +56,11 @@ public:
     COptionBar& OptionBar() { return *m_optionBar; }
     QToolBar& ToolBar() { return *m_toolBar; }
     QLabel& StatusPane(int pane);
+    // The pane between the two that says, after a completed run, how many
+    // source files have no similar target file; hidden otherwise.
+    QLabel& VerdictPane() { return *m_verdictPane; }
+    // Shows the last run's verdict, or hides the pane when there is none.
+    void ShowVerdict();
     // Null until the first run reaches its walk.
     QProgressBar* ProgressBar() const { return m_progress; }
 
@@ -92,6 +97,7 @@ public:
     void OnExport();
     void OnExportUnmatched();
     void OnShowUnread();
+    void OnShowUnmatched();
     // The menu commands of the option bar's button.
     void OnStartSearch();
     void OnStopSearch();
@@ -118,6 +124,8 @@ private:
     QString IdleStatusText() const;
     QToolButton* AddToolButton(int id, QMenu* dropDown = nullptr);
     void PlaceProgressBar();
+    // What a run or a Reset freed goes back to the system.
+    static void ReturnFreedMemory();
 
     kin::CSearchRun m_run;
     std::unique_ptr<CFrameSearchHost> m_host;
@@ -132,6 +140,7 @@ private:
     COptionBar* m_optionBar = nullptr;
     QLabel* m_pane0 = nullptr;
     QLabel* m_pane1 = nullptr;
+    QLabel* m_verdictPane = nullptr;
     QProgressBar* m_progress = nullptr;
     std::map<int, QAction*> m_actions;
     std::map<int, QToolButton*> m_toolButtons;

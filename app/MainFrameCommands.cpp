@@ -41,6 +41,9 @@ constexpr SCommand kCommands[] = {
     {ID_SHOW_UNREAD, "Show &Unread Items...",
      "List the folders and files the last search could not read", "Show unread items", nullptr,
      nullptr, nullptr, false, &F::OnShowUnread, nullptr},
+    {ID_SHOW_UNMATCHED, "Show Unmatched Source &Files...",
+     "List the source files the last search found no similar target file for",
+     "Show unmatched source files", nullptr, nullptr, nullptr, false, &F::OnShowUnmatched, nullptr},
     {ID_SHOW_GRID, "Show &Grid", "Show or hide gridlines around list items", "Toggle grid", nullptr,
      nullptr, nullptr, false, nullptr, &D::OnShowGrid},
     {ID_SELECT_FULL_ROW, "Select &Full Row", "Highlight list item and its subitems",
@@ -104,6 +107,7 @@ SCommandStates CommandStates(const SCommandFacts& facts)
     c[ID_START_SEARCH].enabled = facts.idle && bothChecked;
     c[ID_STOP_SEARCH].enabled = !facts.idle;
     c[ID_SHOW_UNREAD].enabled = facts.idle && facts.unreadItems;
+    c[ID_SHOW_UNMATCHED].enabled = facts.idle && facts.unmatchedComplete;
     c[ID_UP_SOURCE].enabled = facts.canGoUpSource;
     c[ID_UP_TARGET].enabled = facts.canGoUpTarget;
     return states;
@@ -153,7 +157,7 @@ void CMainFrame::CreateMenus()
     AddMenu(nullptr, QStringLiteral("&File"),
             {ID_FILE_EXPORT, ID_FILE_EXPORT_UNMATCHED, 0, ID_APP_EXIT});
     AddMenu(nullptr, QStringLiteral("&Actions"),
-            {ID_RESET, 0, ID_START_SEARCH, ID_STOP_SEARCH, 0, ID_SHOW_UNREAD});
+            {ID_RESET, 0, ID_START_SEARCH, ID_STOP_SEARCH, 0, ID_SHOW_UNREAD, ID_SHOW_UNMATCHED});
     QMenu* view = AddMenu(nullptr, QStringLiteral("&View"),
                           {ID_SHOW_GRID, ID_SELECT_FULL_ROW, ID_SHOW_SELECTED_ALWAYS, 0});
     AddMenu(view, QStringLiteral("&Relationship"),
@@ -257,6 +261,8 @@ void CMainFrame::OnStart()
         return;
     }
     m_run.RunSearch(*m_host);
+    ReturnFreedMemory();
+    ShowVerdict();
     UpdateCommandStates();
     if (m_closeAfterRun)
         close();

@@ -1,10 +1,10 @@
 #include "UnreadItemsDialog.h"
 
 #include "DisplayText.h"
-#include "KinPaths.h"
+#include "PathCopy.h"
+#include "ResultActions.h"
+#include "ScreenFit.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -16,19 +16,19 @@
 
 namespace {
 
-QString Counted(std::size_t count, const char* one, const char* many)
+QString Counted(std::uint64_t count, const char* one, const char* many)
 {
     return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
 }
 
-QString Reason(int error)
+} // namespace
+
+QString ErrorReason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-} // namespace
-
-QString UnreadCountText(const std::vector<SUnreadItem>& items)
+QString UnreadCountText(const std::vector<SUnreadItem>& items, std::uint64_t skippedLinks)
 {
     std::size_t folders = 0;
     for (const SUnreadItem& item : items)
@@ -44,11 +44,17 @@ QString UnreadCountText(const std::vector<SUnreadItem>& items)
     }
     if (!text.isEmpty())
         text += QStringLiteral(" could not be read");
+    if (skippedLinks > 0) {
+        if (!text.isEmpty())
+            text += QStringLiteral(", ");
+        text += Counted(skippedLinks, "link", "links") + QStringLiteral(" not followed");
+    }
     return text;
 }
 
-CUnreadItemsDialog::CUnreadItemsDialog(const std::vector<SUnreadItem>& items, QWidget* parent)
-    : QDialog(parent)
+CUnreadItemsDialog::CUnreadItemsDialog(const std::vector<SUnreadItem>& items,
+                                       IDesktopServices* desktop, QWidget* parent)
+    : QDialog(parent), m_items(items), m_desktop(desktop)
 {
     setWindowTitle(QStringLiteral("Unread Items"));
     auto* layout = new QVBoxLayout(this);
@@ -63,30 +69,50 @@ CUnreadItemsDialog::CUnreadItemsDialog(const std::vector<SUnreadItem>& items, QW
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setAccessibleName(QStringLiteral("Unread items"));
     label->setBuddy(m_list);
-    for (const SUnreadItem& item : items)
-        new QTreeWidgetItem(m_list, {kin::DisplayText(item.path), Reason(item.error)});
+    QFont escapedFont = m_list->font();
+    escapedFont.setItalic(true);
+    for (const SUnreadItem& item : items) {
+        bool escaped = false;
+        auto* row = new QTreeWidgetItem(
+            m_list, {kin::VisibleText(item.path, &escaped), ErrorReason(item.error)});
+        // Set apart as in the result lists: "\n" made visible is no backslash.
+        if (escaped)
+            row->setFont(0, escapedFont);
+    }
     m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_list->header()->setStretchLastSection(false);
     layout->addWidget(m_list, 1);
 
+    m_note = new QLabel(this);
+    m_note->setWordWrap(true);
+    m_note->hide();
+    layout->addWidget(m_note);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     m_copy = buttons->addButton(QStringLiteral("&Copy"), QDialogButtonBox::ActionRole);
-    connect(m_copy, &QPushButton::clicked, this,
-            [this] { QApplication::clipboard()->setText(Text()); });
+    m_copy->setEnabled(desktop != nullptr);
+    connect(m_copy, &QPushButton::clicked, this, &CUnreadItemsDialog::Copy);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 
     const int em = fontMetrics().averageCharWidth();
-    resize(em * 100, fontMetrics().height() * 20);
+    resize(FitOnScreen(this, QSize(em * 100, fontMetrics().height() * 20)));
 }
 
-QString CUnreadItemsDialog::Text() const
+void CUnreadItemsDialog::Copy()
 {
-    QString text;
-    for (int row = 0; row < m_list->topLevelItemCount(); ++row) {
-        const QTreeWidgetItem* item = m_list->topLevelItem(row);
-        text += item->text(0) + QLatin1Char('\t') + item->text(1) + QLatin1Char('\n');
-    }
-    return text;
+    if (!m_desktop)
+        return;
+    if (m_items.size() > CPathCopy::kMaxPaths &&
+        AskLargeCopy(this, m_items.size(), QStringLiteral("The list holds"), QString()) ==
+            ELargeCopy::Cancel)
+        return;
+    CPathCopy copy;
+    for (const SUnreadItem& item : m_items)
+        if (!copy.Add(item.path, QLatin1Char('\t') + ErrorReason(item.error)))
+            break;
+    m_desktop->SetClipboardPaths(copy.Text(), copy.UriList());
+    m_note->setText(copy.Summary(m_items.size()));
+    m_note->show();
 }

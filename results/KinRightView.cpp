@@ -27,7 +27,6 @@ CKinRightView::CKinRightView(const QString& caption, kin::ESide side, const kin:
     small.setWeight(QFont::Normal);
     m_currentFile->setFont(small);
     m_currentFile->hide();
-    setFocusProxy(m_list);
     Layout();
 }
 

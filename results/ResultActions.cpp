@@ -3,9 +3,11 @@
 #include "DisplayText.h"
 #include "FileFacts.h"
 #include "KinPaths.h"
+#include "PathCopy.h"
 #include "ResultListCtrl.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -16,9 +18,13 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QProgressDialog>
+#include <QStandardPaths>
+#include <QStatusBar>
 #include <QStringList>
 
 #include <algorithm>
@@ -60,17 +66,36 @@ QUrl FileUrlOfPath(const std::string& path)
     return QUrl::fromEncoded(encoded, QUrl::StrictMode);
 }
 
-void CDesktopServices::OpenUrl(const QUrl& url)
+void ReportOpenFailure(QWidget* parent, const QUrl& url)
 {
-    QDesktopServices::openUrl(url);
+    const QString path = kin::VisibleText(
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
+    const QString why =
+        QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()
+            ? QStringLiteral("xdg-open, which finds the program for a file, is not installed "
+                             "(it comes with the package xdg-utils).")
+            : QStringLiteral("no program for it could be started.");
+    QMessageBox::warning(parent, QStringLiteral("Kin"),
+                         QStringLiteral("%1 could not be opened: %2").arg(path, why));
+}
+
+bool CDesktopServices::OpenUrl(const QUrl& url)
+{
+    return QDesktopServices::openUrl(url);
 }
 
 void CDesktopServices::ShowItems(const QUrl& file)
 {
     const QUrl folder = FolderUrlOf(file);
+    // The window that asked, for the message should the folder not open.
+    const QPointer<QWidget> asking = QApplication::activeWindow();
+    const auto openFolder = [folder, asking] {
+        if (!QDesktopServices::openUrl(folder))
+            ReportOpenFailure(asking, folder);
+    };
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        QDesktopServices::openUrl(folder);
+        openFolder();
         return;
     }
     // Asynchronous, so a slow or absent file manager never holds the window;
@@ -84,9 +109,9 @@ void CDesktopServices::ShowItems(const QUrl& file)
     // Owned by the application, so a call still pending at exit is freed.
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), qApp);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [folder](QDBusPendingCallWatcher* finished) {
+                     [openFolder](QDBusPendingCallWatcher* finished) {
                          if (finished->isError())
-                             QDesktopServices::openUrl(folder);
+                             openFolder();
                          finished->deleteLater();
                      });
 }
@@ -167,7 +192,9 @@ void CResultActions::Open()
     const std::string path = ActedOnPath();
     if (path.empty() || !m_services || !StillThere(path))
         return;
-    m_services->OpenUrl(FileUrlOfPath(path));
+    const QUrl url = FileUrlOfPath(path);
+    if (!m_services->OpenUrl(url))
+        ReportOpenFailure(m_list.window(), url);
 }
 
 void CResultActions::OpenContainingFolder()
@@ -201,6 +228,17 @@ void CResultActions::CopyPath()
             total += std::uint64_t(bottom - std::max(top, last + 1) + 1);
         last = std::max(last, bottom);
     }
+    if (total > CPathCopy::kMaxPaths) {
+        const ELargeCopy choice =
+            AskLargeCopy(m_list.window(), total, QStringLiteral("The selection holds"),
+                         m_export ? QStringLiteral("Export Results") : QString());
+        if (choice == ELargeCopy::Cancel)
+            return;
+        if (choice == ELargeCopy::Export) {
+            m_export();
+            return;
+        }
+    }
 
     // The window answers while a large selection is copied; the copy is
     // abandoned on Cancel, and the list must not change under it.
@@ -214,21 +252,15 @@ void CResultActions::CopyPath()
     QElapsedTimer sinceEvents;
     sinceEvents.start();
 
-    QString text;
-    QByteArray uriList;
-    std::string path;
-    std::uint64_t done = 0;
+    CPathCopy copy;
+    const std::uint64_t wanted = std::min(total, CPathCopy::kMaxPaths);
+    bool full = false;
     last = -1;
     for (const auto& [top, bottom] : rows) {
-        for (int row = std::max(top, last + 1); row <= bottom; ++row) {
-            path = m_list.Model().FullPath(row);
-            if (!text.isEmpty())
-                text.append(QLatin1Char('\n'));
-            text.append(kin::DisplayText(path));
-            AppendFileUrl(path, uriList);
-            uriList.append("\r\n");
-            if ((++done & 1023) == 0 && sinceEvents.elapsed() >= kEventIntervalMs) {
-                progress.setValue(int(done * 1000 / total));
+        for (int row = std::max(top, last + 1); row <= bottom && !full; ++row) {
+            full = !copy.Add(m_list.Model().FullPath(row));
+            if ((copy.Count() & 1023) == 0 && sinceEvents.elapsed() >= kEventIntervalMs) {
+                progress.setValue(int(copy.Count() * 1000 / wanted));
                 QCoreApplication::processEvents(QEventLoop::AllEvents);
                 if (progress.wasCanceled())
                     return;
@@ -237,5 +269,7 @@ void CResultActions::CopyPath()
         }
         last = std::max(last, bottom);
     }
-    m_services->SetClipboardPaths(text, uriList);
+    m_services->SetClipboardPaths(copy.Text(), copy.UriList());
+    if (auto* frame = qobject_cast<QMainWindow*>(m_list.window()))
+        frame->statusBar()->showMessage(copy.Summary(total), 10000);
 }

@@ -76,7 +76,7 @@ private:
 };
 
 CResultListCtrl::CResultListCtrl(kin::ESide side, const kin::CMatchStore& store, QWidget* parent)
-    : QTableView(parent), m_model(new CResultModel(side, store, this))
+    : CLongTableView(parent), m_model(new CResultModel(side, store, this))
 {
     setModel(m_model);
     setStyle(new CResultListStyle(this));
@@ -145,8 +145,10 @@ void CResultListCtrl::InsertColumns()
 
 // Until the user sizes a column, the four columns fit the list's width, less
 // a vertical scroll bar it may come to need: Size and Modified keep the
-// width of their texts, Name and In Folder give up width in proportion,
-// down to a floor.
+// width of their texts, In Folder gives up width first (its tool tip shows
+// it whole), then Name, each down to a floor: Name keeps its icon and ten
+// characters however narrow the list, as at 200 % on a small screen, where
+// the list then scrolls across.
 void CResultListCtrl::FitColumns()
 {
     if (!m_columnsInserted || m_userSized)
@@ -158,11 +160,14 @@ void CResultListCtrl::FitColumns()
     const int fixed = widths[CResultModel::ColumnSize] + widths[CResultModel::ColumnModified];
     const int flexible = widths[CResultModel::ColumnName] + widths[CResultModel::ColumnFolder];
     if (available > 0 && fixed + flexible > available) {
-        const int floor = fontMetrics().averageCharWidth() * 8;
-        const int room = std::max(2 * floor, available - fixed);
-        const int name = std::max(floor, room * widths[CResultModel::ColumnName] / flexible);
+        const int em = fontMetrics().averageCharWidth();
+        const int nameFloor = iconSize().width() + 12 + 10 * em;
+        const int folderFloor = std::max(4 * em, horizontalHeader()->minimumSectionSize());
+        const int room = available - fixed;
+        const int name =
+            std::max(nameFloor, std::min(widths[CResultModel::ColumnName], room - folderFloor));
         widths[CResultModel::ColumnName] = name;
-        widths[CResultModel::ColumnFolder] = std::max(floor, room - name);
+        widths[CResultModel::ColumnFolder] = std::max(folderFloor, room - name);
     }
     m_fitting = true;
     for (int column = 0; column < CResultModel::ColumnCount; ++column)
@@ -172,7 +177,7 @@ void CResultListCtrl::FitColumns()
 
 void CResultListCtrl::resizeEvent(QResizeEvent* event)
 {
-    QTableView::resizeEvent(event);
+    CLongTableView::resizeEvent(event);
     FitColumns();
 }
 
@@ -189,7 +194,7 @@ void CResultListCtrl::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    QTableView::keyPressEvent(event);
+    CLongTableView::keyPressEvent(event);
 }
 
 void CResultListCtrl::SetGrid(bool on)
@@ -224,13 +229,13 @@ bool CResultListCtrl::PaintsSelected(const QModelIndex& index) const
 
 void CResultListCtrl::focusInEvent(QFocusEvent* event)
 {
-    QTableView::focusInEvent(event);
+    CLongTableView::focusInEvent(event);
     viewport()->update();
 }
 
 void CResultListCtrl::focusOutEvent(QFocusEvent* event)
 {
-    QTableView::focusOutEvent(event);
+    CLongTableView::focusOutEvent(event);
     viewport()->update();
 }
 

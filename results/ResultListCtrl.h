@@ -1,8 +1,7 @@
 #pragma once
 
+#include "LongTableView.h"
 #include "ResultModel.h"
-
-#include <QTableView>
 
 class QStandardItemModel;
 
@@ -10,7 +9,7 @@ class QStandardItemModel;
 // order inserted (no sorting, the headers have no click action), several
 // rows selectable. The three view options switch grid lines, selection of
 // the whole row and whether the selection shows while the list has no focus.
-class CResultListCtrl : public QTableView
+class CResultListCtrl : public CLongTableView
 {
     Q_OBJECT
 

@@ -1,5 +1,6 @@
 #include "FolderTreeAccessible.h"
 
+#include "AccessibleEvents.h"
 #include "FolderTreeCtrl.h"
 
 #include <QAccessible>
@@ -11,6 +12,18 @@
 #include <QWindow>
 
 namespace {
+
+const QString& ExpandAction()
+{
+    static const QString name = QStringLiteral("Expand");
+    return name;
+}
+
+const QString& CollapseAction()
+{
+    static const QString name = QStringLiteral("Collapse");
+    return name;
+}
 
 // What a row and the header share: a part of the tree with no children of
 // its own, whose window and parent are the tree's.
@@ -35,9 +48,45 @@ protected:
     QPointer<CFolderTreeCtrl> m_tree;
 };
 
+class CFolderHeaderAccessible final : public CFolderPartAccessible
+{
+public:
+    explicit CFolderHeaderAccessible(CFolderTreeCtrl* tree) : CFolderPartAccessible(tree) {}
+
+    bool isValid() const override { return bool(m_tree); }
+    QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (!m_tree || t != QAccessible::Name)
+            return {};
+        return m_tree->headerItem()->text(0);
+    }
+
+    QRect rect() const override
+    {
+        if (!m_tree || m_tree->header()->isHidden())
+            return {};
+        const QHeaderView* header = m_tree->header();
+        return QRect(header->mapToGlobal(QPoint(0, 0)), header->size());
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State st;
+        st.invisible = !m_tree || m_tree->header()->isHidden();
+        return st;
+    }
+};
+
+class CFolderTreeAccessible;
+
 // A row holds its item by a persistent index: it stays valid only while
 // the item lives, so a row of a discarded level answers as invalid.
-class CFolderRowAccessible final : public CFolderPartAccessible, public QAccessibleActionInterface
+class CFolderRowAccessible final : public CFolderPartAccessible,
+                                   public QAccessibleTableCellInterface,
+                                   public QAccessibleActionInterface,
+                                   public IFolderRowAccessible
 {
 public:
     CFolderRowAccessible(CFolderTreeCtrl* tree, const QModelIndex& index)
@@ -52,11 +101,9 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        if (!isValid())
+        if (!isValid() || t != QAccessible::Name)
             return {};
-        if (t == QAccessible::Name)
-            return m_index.data(Qt::DisplayRole).toString();
-        return {};
+        return m_index.data(Qt::DisplayRole).toString();
     }
 
     QRect rect() const override
@@ -91,24 +138,72 @@ public:
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
-                                                    : nullptr;
+        if (type == QAccessible::ActionInterface)
+            return static_cast<QAccessibleActionInterface*>(this);
+        if (type == QAccessible::TableCellInterface)
+            return static_cast<QAccessibleTableCellInterface*>(this);
+        return nullptr;
     }
 
-    QStringList actionNames() const override { return {toggleAction()}; }
+    // The cell: one column, and the row as shown.
+    bool isSelected() const override
+    {
+        return isValid() && m_tree->selectionModel()->isSelected(m_index);
+    }
+    QList<QAccessibleInterface*> columnHeaderCells() const override;
+    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    int columnIndex() const override { return 0; }
+    int rowIndex() const override { return isValid() ? m_tree->ShownRowOf(m_index) : -1; }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface* table() const override { return parent(); }
+
+    QStringList actionNames() const override
+    {
+        QStringList names{toggleAction()};
+        if (!isValid())
+            return names;
+        const QTreeWidgetItem* item = Item();
+        if (item->isExpanded())
+            names << CollapseAction();
+        else if (item->childCount() > 0)
+            names << ExpandAction();
+        return names;
+    }
 
     void doAction(const QString& name) override
     {
-        if (name == toggleAction() && isValid())
-            m_tree->ToggleCheck(Item());
+        if (!isValid() || !m_tree->IsInputEnabled())
+            return;
+        QTreeWidgetItem* item = Item();
+        if (name == toggleAction())
+            m_tree->ToggleCheck(item);
+        else if (name == ExpandAction())
+            item->setExpanded(true);
+        else if (name == CollapseAction())
+            item->setExpanded(false);
     }
 
     QStringList keyBindingsForAction(const QString& name) const override
     {
         if (name == toggleAction())
             return {QStringLiteral("Space")};
+        if (name == ExpandAction())
+            return {QStringLiteral("Right")};
+        if (name == CollapseAction())
+            return {QStringLiteral("Left")};
         return {};
     }
+
+    int Level() const override
+    {
+        int level = 0;
+        for (QModelIndex at = m_index; at.isValid(); at = at.parent())
+            ++level;
+        return level;
+    }
+
+    QAccessibleInterface* ParentRow() const override;
 
 private:
     QTreeWidgetItem* Item() const { return m_tree->itemFromIndex(m_index); }
@@ -116,38 +211,7 @@ private:
     QPersistentModelIndex m_index;
 };
 
-class CFolderHeaderAccessible final : public CFolderPartAccessible
-{
-public:
-    explicit CFolderHeaderAccessible(CFolderTreeCtrl* tree) : CFolderPartAccessible(tree) {}
-
-    bool isValid() const override { return bool(m_tree); }
-    QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
-
-    QString text(QAccessible::Text t) const override
-    {
-        if (!m_tree || t != QAccessible::Name)
-            return {};
-        return m_tree->headerItem()->text(0);
-    }
-
-    QRect rect() const override
-    {
-        if (!m_tree || m_tree->header()->isHidden())
-            return {};
-        const QHeaderView* header = m_tree->header();
-        return QRect(header->mapToGlobal(QPoint(0, 0)), header->size());
-    }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State st;
-        st.invisible = !m_tree || m_tree->header()->isHidden();
-        return st;
-    }
-};
-
-class CFolderTreeAccessible final : public QAccessibleWidget
+class CFolderTreeAccessible final : public QAccessibleWidget, public QAccessibleTableInterface
 {
 public:
     explicit CFolderTreeAccessible(CFolderTreeCtrl* tree)
@@ -163,13 +227,20 @@ public:
             QAccessible::deleteAccessibleInterface(m_header);
     }
 
-    int childCount() const override { return 1 + ShownRowCount(); }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TableInterface)
+            return static_cast<QAccessibleTableInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    int childCount() const override { return 1 + Tree()->ShownRowCount(); }
 
     QAccessibleInterface* child(int index) const override
     {
         if (index == 0)
             return Header();
-        return index > 0 ? Row(ShownRow(index - 1)) : nullptr;
+        return index > 0 ? Row(Tree()->ShownRow(index - 1)) : nullptr;
     }
 
     int indexOfChild(const QAccessibleInterface* child) const override
@@ -181,7 +252,8 @@ public:
         for (auto at = m_rows.cbegin(); at != m_rows.cend(); ++at)
             if (QAccessible::accessibleInterface(at.value()) == child) {
                 const auto* row = static_cast<const CFolderRowAccessible*>(child);
-                return row->Index().isValid() ? 1 + ShownRowOf(row->Index()) : -1;
+                const int shown = row->Index().isValid() ? Tree()->ShownRowOf(row->Index()) : -1;
+                return shown < 0 ? -1 : 1 + shown;
             }
         return -1;
     }
@@ -200,44 +272,58 @@ public:
         return current.isValid() ? Row(current) : nullptr;
     }
 
-private:
-    CFolderTreeCtrl* Tree() const { return static_cast<CFolderTreeCtrl*>(widget()); }
-
-    QAccessibleInterface* Header() const
+    // The table: one column, the rows as shown.
+    QAccessibleInterface* caption() const override { return nullptr; }
+    QAccessibleInterface* summary() const override { return nullptr; }
+    QAccessibleInterface* cellAt(int row, int column) const override
     {
-        if (!m_header)
-            m_header =
-                QAccessible::registerAccessibleInterface(new CFolderHeaderAccessible(Tree()));
-        return QAccessible::accessibleInterface(m_header);
+        return column == 0 ? Row(Tree()->ShownRow(row)) : nullptr;
     }
-
-    // The rows as shown, counted from the top; a screen reader asks for a
-    // few at a time, so walking to one is cheap enough.
-    QModelIndex ShownRow(int row) const
+    int selectedCellCount() const override { return int(SelectedIndexes().size()); }
+    QList<QAccessibleInterface*> selectedCells() const override
     {
-        const CFolderTreeCtrl* tree = Tree();
-        QModelIndex at = tree->model()->index(0, 0);
-        for (int i = 0; i < row && at.isValid(); ++i)
-            at = tree->indexBelow(at);
-        return at;
+        QList<QAccessibleInterface*> cells;
+        for (const QModelIndex& index : SelectedIndexes())
+            if (QAccessibleInterface* row = Row(index))
+                cells << row;
+        return cells;
     }
-
-    int ShownRowOf(const QModelIndex& index) const
+    QString columnDescription(int column) const override
     {
-        int row = 0;
-        for (QModelIndex at = Tree()->indexAbove(index); at.isValid(); at = Tree()->indexAbove(at))
-            ++row;
-        return row;
+        return column == 0 ? Tree()->headerItem()->text(0) : QString();
     }
-
-    int ShownRowCount() const
+    QString rowDescription(int) const override { return {}; }
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override { return selectedCellCount(); }
+    int columnCount() const override { return 1; }
+    int rowCount() const override { return Tree()->ShownRowCount(); }
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override
     {
-        int count = 0;
-        for (QModelIndex at = Tree()->model()->index(0, 0); at.isValid();
-             at = Tree()->indexBelow(at))
-            ++count;
-        return count;
+        QList<int> rows;
+        for (const QModelIndex& index : SelectedIndexes())
+            rows << Tree()->ShownRowOf(index);
+        return rows;
     }
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int row) const override
+    {
+        const QModelIndex index = Tree()->ShownRow(row);
+        return index.isValid() && Tree()->selectionModel()->isSelected(index);
+    }
+    // One row is selected at a time: selecting one is moving the caret.
+    bool selectRow(int row) override
+    {
+        const QModelIndex index = Tree()->ShownRow(row);
+        if (!index.isValid())
+            return false;
+        Tree()->setCurrentIndex(index);
+        return true;
+    }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent*) override { PurgeGoneRows(); }
 
     QAccessibleInterface* Row(const QModelIndex& index) const
     {
@@ -262,6 +348,19 @@ private:
         return QAccessible::accessibleInterface(id);
     }
 
+    QAccessibleInterface* Header() const
+    {
+        if (!m_header)
+            m_header =
+                QAccessible::registerAccessibleInterface(new CFolderHeaderAccessible(Tree()));
+        return QAccessible::accessibleInterface(m_header);
+    }
+
+private:
+    CFolderTreeCtrl* Tree() const { return static_cast<CFolderTreeCtrl*>(widget()); }
+
+    QModelIndexList SelectedIndexes() const { return Tree()->selectionModel()->selectedIndexes(); }
+
     void PurgeGoneRows() const
     {
         for (auto at = m_rows.begin(); at != m_rows.end();) {
@@ -281,11 +380,41 @@ private:
     mutable QHash<const void*, QAccessible::Id> m_rows;
 };
 
+CFolderTreeAccessible* TreeInterface(CFolderTreeCtrl* tree)
+{
+    return tree ? dynamic_cast<CFolderTreeAccessible*>(QAccessible::queryAccessibleInterface(tree))
+                : nullptr;
+}
+
+QList<QAccessibleInterface*> CFolderRowAccessible::columnHeaderCells() const
+{
+    CFolderTreeAccessible* tree = TreeInterface(m_tree);
+    return tree ? QList<QAccessibleInterface*>{tree->Header()} : QList<QAccessibleInterface*>{};
+}
+
+QAccessibleInterface* CFolderRowAccessible::ParentRow() const
+{
+    CFolderTreeAccessible* tree = isValid() ? TreeInterface(m_tree) : nullptr;
+    return tree ? tree->Row(m_index.parent()) : nullptr;
+}
+
 QAccessibleInterface* FolderTreeFactory(const QString& className, QObject* object)
 {
     if (className == QLatin1String("CFolderTreeCtrl") && object && object->isWidgetType())
         return new CFolderTreeAccessible(static_cast<CFolderTreeCtrl*>(object));
     return nullptr;
+}
+
+void NotifyStateChanged(CFolderTreeCtrl& tree, QTreeWidgetItem* item, QAccessible::State changed)
+{
+    if (!item || !AccessibilityListens())
+        return;
+    CFolderTreeAccessible* iface = TreeInterface(&tree);
+    QAccessibleInterface* row = iface ? iface->Row(tree.indexFromItem(item, 0)) : nullptr;
+    if (!row)
+        return;
+    QAccessibleStateChangeEvent event(row, changed);
+    SendAccessibleEvent(event);
 }
 
 } // namespace
@@ -297,4 +426,23 @@ void InstallFolderTreeAccessibility()
         return true;
     }();
     (void)installed;
+}
+
+IFolderRowAccessible* AsFolderRow(QAccessibleInterface* iface)
+{
+    return dynamic_cast<CFolderRowAccessible*>(iface);
+}
+
+void NotifyCheckChanged(CFolderTreeCtrl& tree, QTreeWidgetItem* item)
+{
+    QAccessible::State changed;
+    changed.checked = true;
+    NotifyStateChanged(tree, item, changed);
+}
+
+void NotifyExpandedChanged(CFolderTreeCtrl& tree, QTreeWidgetItem* item)
+{
+    QAccessible::State changed;
+    changed.expanded = true;
+    NotifyStateChanged(tree, item, changed);
 }

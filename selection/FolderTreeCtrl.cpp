@@ -17,6 +17,7 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -66,8 +67,8 @@ bool CFolderTreeCtrl::AreMarkersSettled() const
 
 QString CFolderTreeCtrl::RootText(const kin::SVolume& volume)
 {
-    return kin::DisplayText(volume.label) + QStringLiteral(" (") +
-           kin::DisplayText(volume.mountPath) + QLatin1Char(')');
+    return kin::VisibleText(volume.label) + QStringLiteral(" (") +
+           kin::VisibleText(volume.mountPath) + QLatin1Char(')');
 }
 
 bool CFolderTreeCtrl::Fill(bool showFiles)
@@ -150,9 +151,10 @@ void CFolderTreeCtrl::SetCheck(QTreeWidgetItem* item, bool check)
     item->setCheckState(0, check ? Qt::Checked : Qt::Unchecked);
 }
 
-void CFolderTreeCtrl::OnCheckChanged(bool checked)
+void CFolderTreeCtrl::OnCheckChanged(QTreeWidgetItem* item, bool checked)
 {
     m_checkedCount += checked ? 1 : -1;
+    NotifyCheckChanged(*this, item);
     Q_EMIT checksChanged();
 }
 
@@ -174,6 +176,69 @@ bool CFolderTreeCtrl::IsPlaceholder(const QTreeWidgetItem* item) const
 {
     const CFolderTreeItem* own = AsFolderItem(item);
     return own && own->Kind() == EItemKind::Placeholder;
+}
+
+QModelIndex CFolderTreeCtrl::ShownRow(int row) const
+{
+    const QModelIndex first = model()->index(0, 0);
+    if (row < 0 || !first.isValid())
+        return {};
+    const QRect top = visualRect(first);
+    const int height = top.height();
+    if (header()->sectionSize(0) <= 1 || height <= 0) {
+        // Not laid out yet (never shown): no place to find a row at, so walk.
+        QModelIndex at = first;
+        for (int i = 0; i < row && at.isValid(); ++i)
+            at = indexBelow(at);
+        return at;
+    }
+    if (row > (std::numeric_limits<int>::max() - height) / height)
+        return {};
+    // The middle of the row, within the column, wherever the view is scrolled.
+    const QPoint at(header()->sectionViewportPosition(0) + 1, top.y() + row * height + height / 2);
+    const QModelIndex index = indexAt(at);
+    return index.isValid() ? index.siblingAtColumn(0) : QModelIndex();
+}
+
+int CFolderTreeCtrl::ShownRowOf(const QModelIndex& index) const
+{
+    const QModelIndex first = model()->index(0, 0);
+    if (!index.isValid() || !first.isValid())
+        return -1;
+    const QRect top = visualRect(first);
+    const QRect at = visualRect(index.siblingAtColumn(0));
+    if (top.height() > 0 && at.isValid())
+        return (at.y() - top.y()) / top.height();
+    if (top.height() > 0)
+        return -1;
+    int row = 0;
+    for (QModelIndex above = indexAbove(index.siblingAtColumn(0)); above.isValid();
+         above = indexAbove(above))
+        ++row;
+    return row;
+}
+
+int CFolderTreeCtrl::ShownRowCount() const
+{
+    if (!ShownRow(0).isValid())
+        return 0;
+    // The last row shown: doubling past it, then halving back.
+    int low = 0;
+    int high = 1;
+    while (ShownRow(high).isValid()) {
+        low = high;
+        if (high > std::numeric_limits<int>::max() / 2)
+            break;
+        high *= 2;
+    }
+    while (high - low > 1) {
+        const int middle = low + (high - low) / 2;
+        if (ShownRow(middle).isValid())
+            low = middle;
+        else
+            high = middle;
+    }
+    return low + 1;
 }
 
 QTreeWidgetItem* CFolderTreeCtrl::PreOrderSuccessor(const QTreeWidgetItem* item, bool enterChildren)
@@ -306,6 +371,7 @@ void CFolderTreeCtrl::OnItemExpanded(QTreeWidgetItem* item)
     }
     DiscardChildren(item);
     ListFolder(item, GetItemPath(item));
+    NotifyExpandedChanged(*this, item);
 }
 
 void CFolderTreeCtrl::OnItemCollapsed(QTreeWidgetItem* item)
@@ -317,6 +383,7 @@ void CFolderTreeCtrl::OnItemCollapsed(QTreeWidgetItem* item)
     }
     DiscardChildren(item);
     AddPlaceholder(item);
+    NotifyExpandedChanged(*this, item);
 }
 
 void CFolderTreeCtrl::ListFolder(QTreeWidgetItem* item, const std::string& path)

@@ -103,6 +103,13 @@ public:
     bool IsExpandingBranch() const { return !m_expandStack.empty(); }
 
     bool IsPlaceholder(const QTreeWidgetItem* item) const;
+    // The rows as shown, every open branch's rows included, numbered from 0
+    // at the top, as a screen reader counts them. All rows have one height,
+    // so a row is found from its number without walking the rows above it.
+    int ShownRowCount() const;
+    QModelIndex ShownRow(int row) const;
+    // -1 for an item inside a closed branch.
+    int ShownRowOf(const QModelIndex& index) const;
     // Whether every listed folder's expand marker is decided.
     bool AreMarkersSettled() const;
     // Where the item's check box is drawn, in viewport coordinates.
@@ -131,7 +138,7 @@ protected:
 private:
     friend class CFolderTreeItem;
     // Called by an item of this tree whose check changed, however.
-    void OnCheckChanged(bool checked);
+    void OnCheckChanged(QTreeWidgetItem* item, bool checked);
 
     bool ToggleAtCheckBox(QMouseEvent* event);
 

@@ -35,7 +35,7 @@ void CFolderTreeItem::setData(int column, int role, const QVariant& value)
     QTreeWidgetItem::setData(column, role, now ? Qt::Checked : Qt::Unchecked);
     if (was != now)
         if (auto* tree = qobject_cast<CFolderTreeCtrl*>(treeWidget()))
-            tree->OnCheckChanged(now);
+            tree->OnCheckChanged(this, now);
 }
 
 int RowOf(const QTreeWidgetItem* item, const QTreeWidgetItem* parent, const QTreeWidget* tree)

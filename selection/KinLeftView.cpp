@@ -24,7 +24,6 @@ CKinLeftView::CKinLeftView(const QString& caption, const QString& driveListName,
     driveLabel->hide();
     m_tree = new CFolderTreeCtrl(this);
     m_tree->setAccessibleName(caption);
-    setFocusProxy(m_tree);
     connect(m_drives, &QComboBox::activated, this, &CKinLeftView::OnDriveChosen);
     connect(m_tree, &QTreeWidget::currentItemChanged, this, &CKinLeftView::canGoUpChanged);
     Layout();

@@ -3,9 +3,14 @@
 //                                        and both lists, filled as a run fills
 //                                        them
 //   bench_rows copy N                    Ctrl+A, Copy Path on the lower list
+//                                        (the question a large selection
+//                                        asks answered with its first button)
 //   bench_rows export N                  Export Results to a file
-// Copy and export print the time, the longest time between two dispatched
-// events and the peak memory beyond what the lists held before.
+//   bench_rows selectall N               Ctrl+A on the lower list with
+//                                        accessibility on, a stand-in for
+//                                        the bridge reading each event
+// Each prints the time, the longest time between two dispatched events and
+// the peak memory beyond what the lists held before.
 #include "ExportDialog.h"
 #include "FrameSearchHost.h"
 #include "MatchStore.h"
@@ -14,9 +19,12 @@
 #include "ResultActions.h"
 #include "ResultListCtrl.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -54,7 +62,7 @@ public:
 
 struct SNullDesktop : IDesktopServices
 {
-    void OpenUrl(const QUrl&) override {}
+    bool OpenUrl(const QUrl&) override { return true; }
     void ShowItems(const QUrl&) override {}
     void SetClipboardPaths(const QString& text, const QByteArray& uris) override
     {
@@ -155,11 +163,37 @@ template <typename Work> qint64 LongestGap(Work work, long* peakKiB)
     return longest;
 }
 
+// What a screen reader's bridge does with an event: find what it names and
+// read its state and name.
+int s_accessibleEvents = 0;
+void ReadEvent(QAccessibleEvent* event)
+{
+    ++s_accessibleEvents;
+    if (QAccessibleInterface* iface = event->accessibleInterface()) {
+        (void)iface->state();
+        (void)iface->text(QAccessible::Name);
+    }
+}
+
+// Presses the first button of any message box that shows.
+void AnswerBoxes(QTimer& timer, QString* seen)
+{
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [seen] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            *seen = box->text();
+            box->buttons().value(0)->click();
+        }
+    });
+    timer.start();
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: bench_rows memory|copy|export PAIRS [shared|distinct]\n");
@@ -205,6 +239,32 @@ int main(int argc, char* argv[])
     }
     CResultListCtrl& lower = *lists.lower;
     lower.setFocus();
+    if (what == "selectall") {
+        QAccessible::installUpdateHandler(ReadEvent);
+        QAccessible::setActive(true);
+        const long residentBefore = ResidentKiB();
+        long peak = 0;
+        QElapsedTimer clock;
+        double ms = 0;
+        const qint64 gap = LongestGap(
+            [&] {
+                clock.start();
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+                QApplication::sendEvent(&lower, &press);
+                QApplication::processEvents();
+                ms = double(clock.nsecsElapsed()) / 1e6;
+            },
+            &peak);
+        std::printf("select all with accessibility on, %llu rows\n",
+                    static_cast<unsigned long long>(pairs));
+        std::printf("  events to the bridge %7d\n", s_accessibleEvents);
+        std::printf("  time                %8.1f ms (key, paint)\n", ms);
+        std::printf("  longest gap         %8lld ms between two dispatched timer events\n",
+                    static_cast<long long>(gap));
+        std::printf("  peak memory beyond the filled lists %8.1f MiB\n",
+                    double(peak - residentBefore) / 1024.0);
+        return 0;
+    }
     lower.selectAll();
     QApplication::processEvents();
     const long residentBefore = ResidentKiB();
@@ -216,6 +276,9 @@ int main(int argc, char* argv[])
     if (what == "copy") {
         SNullDesktop desktop;
         CResultActions actions(lower, &desktop);
+        QTimer answering;
+        QString asked;
+        AnswerBoxes(answering, &asked);
         gap = LongestGap(
             [&] {
                 clock.start();
@@ -225,6 +288,11 @@ int main(int argc, char* argv[])
             &peak);
         outputMiB = double(desktop.textChars * 2 + desktop.uriBytes) / (1024.0 * 1024.0);
         std::printf("copy, %llu rows selected\n", static_cast<unsigned long long>(pairs));
+        if (!asked.isEmpty())
+            std::printf("  asked               %s\n", asked.toUtf8().constData());
+        std::printf("  lines copied        %8lld\n",
+                    static_cast<long long>(
+                        desktop.kept.isEmpty() ? 0 : desktop.kept.count(QLatin1Char('\n')) + 1));
         std::printf("  text + uri-list     %8.1f MiB (UTF-16 text and the URL bytes)\n", outputMiB);
     } else {
         QTemporaryDir dir;

@@ -203,12 +203,52 @@ void Corpus(const std::string& source, const std::string& target, const std::str
                 static_cast<long long>(longestGap));
 }
 
+// One window, `runs` Starts over the same trees: the window's resident
+// memory after each, as a user who searches again and again sees it.
+void Runs(const std::string& source, const std::string& target, const std::string& option, int runs)
+{
+    std::vector<kin::SVolume> volumes = {{"src", source, kin::EVolumeType::Fixed},
+                                         {"tgt", target, kin::EVolumeType::Fixed}};
+    CMainFrame frame(&volumes);
+    frame.show();
+    QApplication::processEvents();
+    for (kin::ESide side : {kin::ESide::Source, kin::ESide::Target}) {
+        CFolderTreeCtrl& treeCtrl = frame.Tree(side);
+        treeCtrl.SetCheck(treeCtrl.RootItem(volumes[side == kin::ESide::Source ? 0 : 1].mountPath),
+                          true);
+    }
+    CModalAnswerer answerer;
+    std::printf("%s --%s, one window\n", source.c_str(), option.c_str());
+    std::printf("  before the first run %8.1f MiB resident\n", ResidentKiB() / 1024.0);
+    for (int run = 1; run <= runs; ++run) {
+        ChooseOption(frame.Run().Options(), option);
+        frame.UpdateCommandStates();
+        bool done = false;
+        QTimer::singleShot(0, &frame, [&] {
+            frame.OnStart();
+            done = true;
+        });
+        while (!done)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        std::printf("  after run %d          %8.1f MiB resident, %llu pairs\n", run,
+                    ResidentKiB() / 1024.0,
+                    static_cast<unsigned long long>(frame.Run().Store().TargetCount()));
+        std::fflush(stdout);
+    }
+}
+
 int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // bench_window --corpus SOURCE TARGET OPTION ROUNDS: one line of figures.
+    // bench_window --runs SOURCE TARGET OPTION RUNS: memory after each run.
     const QStringList arguments = QApplication::arguments();
+    if (arguments.size() == 6 && arguments[1] == QStringLiteral("--runs")) {
+        Runs(arguments[2].toStdString(), arguments[3].toStdString(), arguments[4].toStdString(),
+             std::max(1, arguments[5].toInt()));
+        return 0;
+    }
     if (arguments.size() == 6 && arguments[1] == QStringLiteral("--corpus")) {
         Corpus(arguments[2].toStdString(), arguments[3].toStdString(), arguments[4].toStdString(),
                std::max(1, arguments[5].toInt()));

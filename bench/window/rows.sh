@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The result lists at millions of rows: resident bytes per pair (shared and
-# distinct relation lists), and Copy Path and Export over every row, with the
-# longest event gap and the peak memory. Figures only, never a verdict.
+# distinct relation lists), Ctrl+A, and Copy Path and Export over every row,
+# with the longest event gap and the peak memory. Figures only, never a
+# verdict.
 #   bench/window/rows.sh [BUILD FOLDER]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -15,6 +16,10 @@ for pairs in 1000000 10000000 100000000; do
         "$bench" memory "$pairs" "$lists" 2>/dev/null
     done
 done
+# Ctrl+A on every row. Offscreen no screen reader listens; with one (kin
+# under X with the accessibility bus, QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1)
+# the figure adds what the events cost.
+"$bench" selectall 50000000 2>/dev/null
 # The first dialog of a session costs once what no row count changes; it is
 # paid before the clock starts.
 for pairs in 5000000 50000000; do

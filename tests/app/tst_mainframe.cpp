@@ -1,7 +1,10 @@
 #include "BoundedSplitterWnd.h"
 #include "DeepChain.h"
+#include "DisplayText.h"
+#include "DriveComboBoxEx.h"
 #include "FileReader.h"
 #include "FolderTreeCtrl.h"
+#include "KinLeftView.h"
 #include "KinRightView.h"
 #include "MainFrame.h"
 #include "MainFrameCommands.h"
@@ -12,12 +15,14 @@
 #include "ResultListCtrl.h"
 #include "StartupSearch.h"
 #include "TestTree.h"
+#include "UnmatchedDialog.h"
 #include "UnreadItemsDialog.h"
 #include "WindowDriver.h"
 
 #include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -26,12 +31,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -88,6 +95,10 @@ private Q_SLOTS:
     void unreadCountText_data();
     void unreadCountText();
     void unreadItemsAfterRun();
+    void unreadNamesEscaped();
+    void skippedLinksJoinUnreadPane();
+    void unmatchedAfterRun();
+    void tabAndPaneOrders();
 };
 
 void TestMainFrame::layoutAndCommands()
@@ -619,23 +630,46 @@ void TestMainFrame::unreadCountText()
 
 namespace {
 
-// Fails the open of one path as a vanished file would.
+// Fails the opens of some paths as a vanished file would.
 class CFailingOpener final : public kin::IFileOpener
 {
 public:
-    CFailingOpener(std::string failing, std::string missing)
+    CFailingOpener(std::vector<std::string> failing, std::string missing)
         : m_failing(std::move(failing)), m_missing(std::move(missing))
     {
     }
     bool Open(kin::CFileReader& reader, const kin::SFileLocation& where,
               const std::string& path) override
     {
-        return path == m_failing ? reader.Open(m_missing) : reader.Open(where, path);
+        const bool fails = std::find(m_failing.begin(), m_failing.end(), path) != m_failing.end();
+        return fails ? reader.Open(m_missing) : reader.Open(where, path);
     }
 
 private:
-    std::string m_failing;
+    std::vector<std::string> m_failing;
     std::string m_missing;
+};
+
+// Tells the window's host of a link not followed at every open of a
+// source file, as the walk tells it of links inside the sets' folders.
+class CLinkTellingOpener final : public kin::IFileOpener
+{
+public:
+    CLinkTellingOpener(kin::ISearchHost& host, std::string sourceFolder)
+        : m_host(host), m_sourceFolder(std::move(sourceFolder))
+    {
+    }
+    bool Open(kin::CFileReader& reader, const kin::SFileLocation& where,
+              const std::string& path) override
+    {
+        if (path.rfind(m_sourceFolder, 0) == 0)
+            m_host.ReportSkippedLink(path + ".link");
+        return reader.Open(where, path);
+    }
+
+private:
+    kin::ISearchHost& m_host;
+    std::string m_sourceFolder;
 };
 
 } // namespace
@@ -652,7 +686,7 @@ void TestMainFrame::unreadItemsAfterRun()
     w.CheckBoth();
     w.Check(kin::ESide::Source, w.volumes[2].mountPath);
     QVERIFY(QDir(QString::fromStdString(tree.Path("gone"))).removeRecursively());
-    CFailingOpener opener(tree.Path("src/a"), tree.Path("missing"));
+    CFailingOpener opener({tree.Path("src/a")}, tree.Path("missing"));
     frame.Run().SetFileOpener(&opener);
     w.Tick(COptionBar::Content);
     QAction* show = frame.Action(ID_SHOW_UNREAD);
@@ -675,7 +709,6 @@ void TestMainFrame::unreadItemsAfterRun()
     frame.statusBar()->clearMessage();
     QCOMPARE(frame.StatusPane(0).text(), count);
 
-    QString copied;
     QStringList rows;
     QTimer::singleShot(0, &frame, [&] {
         auto* dialog = qobject_cast<CUnreadItemsDialog*>(QApplication::activeModalWidget());
@@ -685,7 +718,6 @@ void TestMainFrame::unreadItemsAfterRun()
                         dialog->List()->topLevelItem(i)->text(1);
         QVERIFY(dialog->CopyButton()->isEnabled());
         dialog->CopyButton()->click();
-        copied = QApplication::clipboard()->text();
         dialog->reject();
     });
     show->trigger();
@@ -693,8 +725,9 @@ void TestMainFrame::unreadItemsAfterRun()
     const QString a = QString::fromStdString(tree.Path("src/a"));
     const QString reason = QString::fromLocal8Bit(std::strerror(ENOENT));
     QCOMPARE(rows, (QStringList{gone + QLatin1Char('|') + reason, a + QLatin1Char('|') + reason}));
-    QCOMPARE(copied, gone + QLatin1Char('\t') + reason + QLatin1Char('\n') + a + QLatin1Char('\t') +
-                         reason + QLatin1Char('\n'));
+    QCOMPARE(w.desktop->clipboard.size(), 1);
+    QCOMPARE(w.desktop->clipboard[0], gone + QLatin1Char('\t') + reason + QLatin1Char('\n') + a +
+                                          QLatin1Char('\t') + reason);
 
     // Reset forgets them with the results.
     frame.OnReset();
@@ -815,7 +848,7 @@ public:
     {
     }
     ~CWatchingServices() override { m_listOutlived = !m_list.isNull(); }
-    void OpenUrl(const QUrl&) override {}
+    bool OpenUrl(const QUrl&) override { return true; }
     void ShowItems(const QUrl&) override {}
     void SetClipboardPaths(const QString&, const QByteArray&) override {}
 
@@ -1000,3 +1033,269 @@ void TestMainFrame::startupSearchFrom()
 }
 
 #include "tst_mainframe.moc"
+
+// The unread list shows a name as the result lists do: an override, a line
+// feed and bytes that are not UTF-8 as escapes, in italics. Its Copy keeps
+// valid UTF-8 as it is, so the paste names the file, escapes what a line
+// cannot hold, says so, and gives file managers the exact bytes.
+void TestMainFrame::unreadNamesEscaped()
+{
+    CTestTree tree;
+    // A target of the same size, so each source is read.
+    tree.Build({"d src", "d tgt", "f tgt/x x"});
+    const std::string spoof = "evil\xe2\x80\xaetxt.exe";
+    const std::string newline = "new\nline";
+    const std::string bad = "bad\xff";
+    for (const std::string& name : {spoof, newline, bad})
+        tree.File("src/" + name, "x");
+    CWindowDriver w(tree);
+    CMainFrame& frame = *w.frame;
+    w.CheckBoth();
+    CFailingOpener opener(
+        {tree.Path("src/" + spoof), tree.Path("src/" + newline), tree.Path("src/" + bad)},
+        tree.Path("missing"));
+    frame.Run().SetFileOpener(&opener);
+    w.Tick(COptionBar::Content);
+    w.Search();
+    QCOMPARE(frame.StatusPane(0).text(), QStringLiteral("3 files could not be read"));
+
+    const QString folder = QString::fromStdString(tree.Path("src")) + QLatin1Char('/');
+    QStringList shown;
+    QList<bool> italic;
+    QString note;
+    QTimer::singleShot(0, &frame, [&] {
+        auto* dialog = qobject_cast<CUnreadItemsDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        for (int i = 0; i < dialog->List()->topLevelItemCount(); ++i) {
+            shown << dialog->List()->topLevelItem(i)->text(0);
+            italic << dialog->List()->topLevelItem(i)->font(0).italic();
+        }
+        dialog->CopyButton()->click();
+        note = dialog->Note()->text();
+        dialog->reject();
+    });
+    frame.Action(ID_SHOW_UNREAD)->trigger();
+    shown.sort();
+    QCOMPARE(shown, (QStringList{folder + QStringLiteral("bad\\xFF"),
+                                 folder + QStringLiteral("evil\\u202Etxt.exe"),
+                                 folder + QStringLiteral("new\\nline")}));
+    QCOMPARE(italic, (QList<bool>{true, true, true}));
+
+    QCOMPARE(w.desktop->clipboard.size(), 1);
+    QStringList lines = w.desktop->clipboard[0].split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3);
+    for (QString& line : lines)
+        line = line.section(QLatin1Char('\t'), 0, 0);
+    lines.sort();
+    QCOMPARE(lines, (QStringList{folder + QStringLiteral("bad\\xFF"),
+                                 folder + QString::fromUtf8("evil\xe2\x80\xaetxt.exe"),
+                                 folder + QStringLiteral("new\\nline")}));
+    QVERIFY2(note.startsWith(QStringLiteral("Copied 3 paths. 2 paths hold bytes")),
+             qPrintable(note));
+    QByteArray uris;
+    for (const QByteArray& line : w.desktop->uriLists[0].split('\n'))
+        if (!line.isEmpty())
+            uris.append(QByteArray::fromPercentEncoding(line.trimmed())).append('|');
+    for (const std::string& name : {spoof, newline, bad})
+        QVERIFY(
+            uris.contains(QByteArray::fromStdString("file://" + tree.Path("src/" + name) + "|")));
+}
+
+// Links not followed join the count of what could not be read, and stay
+// until the next run or Reset. The opener stands in for the walk, which
+// tells the host of each link it passes by.
+void TestMainFrame::skippedLinksJoinUnreadPane()
+{
+    CTestTree tree;
+    tree.Build({"d src", "d tgt", "d gone", "f src/a one", "f src/b two", "f src/c three",
+                "f tgt/a one", "f tgt/c three"});
+    CWindowDriver w(tree, {"gone"});
+    CMainFrame& frame = *w.frame;
+    CLinkTellingOpener opener(frame.Host(), tree.Path("src"));
+    frame.Run().SetFileOpener(&opener);
+    w.CheckBoth();
+    w.Tick(COptionBar::Content);
+    w.Search();
+    QCOMPARE(frame.StatusPane(0).text(), QStringLiteral("3 links not followed"));
+    QVERIFY(!frame.Action(ID_SHOW_UNREAD)->isEnabled());
+
+    w.Check(kin::ESide::Source, w.volumes[2].mountPath);
+    QVERIFY(QDir(QString::fromStdString(tree.Path("gone"))).removeRecursively());
+    w.Search();
+    QCOMPARE(frame.StatusPane(0).text(),
+             QStringLiteral("1 folder could not be read, 3 links not followed"));
+    frame.statusBar()->showMessage(QStringLiteral("a prompt"));
+    frame.statusBar()->clearMessage();
+    QCOMPARE(frame.StatusPane(0).text(),
+             QStringLiteral("1 folder could not be read, 3 links not followed"));
+
+    frame.OnReset();
+    QCOMPARE(frame.StatusPane(0).text(), QStringLiteral("Ready"));
+}
+
+// After a run that compared every source file, a pane says how many have no
+// similar target file, and Actions > Show Unmatched Source Files lists
+// exactly the files kin-search --unmatched prints, as a screen reader reads
+// them; Copy copies their paths. Before such a run, after Reset and after a
+// stopped run there is neither.
+void TestMainFrame::unmatchedAfterRun()
+{
+    CTestTree tree;
+    tree.Build({"d src", "d src/sub", "d tgt", "f src/a.txt one", "f src/b.txt two",
+                "f src/sub/c.txt three", "f tgt/a.txt one", "f tgt/c.txt"});
+    tree.File("src/odd\xff.txt", "x");
+    tree.File("src/new\nline.txt", "y");
+    CWindowDriver w(tree);
+    CMainFrame& frame = *w.frame;
+    QAction* show = frame.Action(ID_SHOW_UNMATCHED);
+    QVERIFY(show);
+    QVERIFY(!show->isEnabled());
+    QVERIFY(frame.VerdictPane().isHidden());
+    w.CheckBoth();
+    w.Tick(COptionBar::Name);
+    CModalAnswerer answerer;
+    bool verdictWithSummary = false;
+    answerer.OnEachBox([&](QMessageBox*) { verdictWithSummary = frame.VerdictPane().isVisible(); });
+    w.PressStart();
+    w.Activate();
+    QVERIFY(verdictWithSummary);
+    QCOMPARE(frame.VerdictPane().text(),
+             QStringLiteral("3 source files have no similar target file"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(&frame.VerdictPane())->text(QAccessible::Name),
+             frame.VerdictPane().text());
+    QVERIFY(show->isEnabled());
+
+    QProcess process;
+    process.start(QStringLiteral(KIN_PROGRAM_KIN_SEARCH),
+                  {QStringLiteral("--unmatched"), QStringLiteral("--print0"),
+                   QStringLiteral("--name"), QStringLiteral("--quiet"), QStringLiteral("--source"),
+                   QString::fromStdString(tree.Path("src")), QStringLiteral("--target"),
+                   QString::fromStdString(tree.Path("tgt"))});
+    QVERIFY(process.waitForFinished(60000));
+    QList<QByteArray> expected = process.readAllStandardOutput().split('\0');
+    expected.removeAll(QByteArray());
+    QCOMPARE(expected.size(), 3);
+
+    QStringList read;
+    QStringList sizes;
+    int rows = -1;
+    QTimer::singleShot(0, &frame, [&] {
+        auto* dialog = qobject_cast<CUnmatchedDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(dialog->List());
+        QVERIFY(list && list->tableInterface());
+        QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Unmatched source files"));
+        QAccessibleTableInterface* table = list->tableInterface();
+        rows = table->rowCount();
+        QCOMPARE(table->columnCount(), 3);
+        QCOMPARE(table->columnDescription(0), QStringLiteral("Path"));
+        for (int row = 0; row < rows; ++row) {
+            read << table->cellAt(row, 0)->text(QAccessible::Name);
+            sizes << table->cellAt(row, 1)->text(QAccessible::Name);
+        }
+        dialog->CopyButton()->click();
+        dialog->reject();
+    });
+    show->trigger();
+    QCOMPARE(rows, 3);
+    QStringList wanted;
+    QStringList copied;
+    for (const QByteArray& path : expected) {
+        wanted << kin::VisibleText(path.toStdString());
+        copied << kin::CopyText(path.toStdString());
+    }
+    QCOMPARE(read, wanted);
+    sizes.sort();
+    QCOMPARE(sizes, (QStringList{QStringLiteral("1 bytes"), QStringLiteral("1 bytes"),
+                                 QStringLiteral("3 bytes")}));
+    QCOMPARE(w.desktop->clipboard.size(), 1);
+    QCOMPARE(w.desktop->clipboard[0], copied.join(QLatin1Char('\n')));
+
+    // A run where every source file is matched says so.
+    tree.File("tgt/b.txt");
+    tree.File("tgt/odd\xff.txt");
+    tree.File("tgt/new\nline.txt");
+    w.Search();
+    QCOMPARE(frame.VerdictPane().text(),
+             QStringLiteral("Every source file has a similar target file"));
+
+    // Reset forgets it.
+    frame.OnReset();
+    QVERIFY(frame.VerdictPane().isHidden());
+    QVERIFY(!show->isEnabled());
+}
+
+namespace {
+
+// What has the focus, named as the orders below name it.
+QString FocusName(CMainFrame& frame)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return QStringLiteral("nothing");
+    for (kin::ESide side : {kin::ESide::Source, kin::ESide::Target}) {
+        const QString which =
+            side == kin::ESide::Source ? QStringLiteral("source ") : QStringLiteral("target ");
+        if (focus == &frame.Tree(side))
+            return which + QStringLiteral("tree");
+        if (focus == &frame.ResultList(side))
+            return which + QStringLiteral("list");
+        if (frame.SelectionView(side).isAncestorOf(focus) && qobject_cast<QComboBox*>(focus))
+            return which + QStringLiteral("drives");
+    }
+    if (auto* box = qobject_cast<QAbstractButton*>(focus))
+        return box->text();
+    return QString::fromLatin1(focus->metaObject()->className());
+}
+
+QStringList Walk(CMainFrame& frame, int key, Qt::KeyboardModifiers modifiers, int steps)
+{
+    QStringList seen;
+    for (int i = 0; i < steps; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+        seen << FocusName(frame);
+    }
+    return seen;
+}
+
+} // namespace
+
+// Tab reaches every control in the order the panes are read, the drive
+// lists before their trees, then the options and Start; Shift+Tab goes
+// back the same way. F6 goes from pane to pane, to the tree or the list
+// each holds.
+void TestMainFrame::tabAndPaneOrders()
+{
+    CTestTree tree;
+    tree.Build({"d src", "d tgt", "f src/a"});
+    CWindowDriver w(tree);
+    CMainFrame& frame = *w.frame;
+    // Start takes the focus only while it can be pressed.
+    w.CheckBoth();
+    frame.Tree(kin::ESide::Source).setFocus();
+    QCOMPARE(FocusName(frame), QStringLiteral("source tree"));
+    const QStringList forward{QStringLiteral("source list"), QStringLiteral("target drives"),
+                              QStringLiteral("target tree"), QStringLiteral("target list"),
+                              QStringLiteral("Name"),        QStringLiteral("Extension"),
+                              QStringLiteral("Size"),        QStringLiteral("Created"),
+                              QStringLiteral("Modified"),    QStringLiteral("Content"),
+                              QStringLiteral("Start"),       QStringLiteral("source drives"),
+                              QStringLiteral("source tree")};
+    QCOMPARE(Walk(frame, Qt::Key_Tab, Qt::NoModifier, int(forward.size())), forward);
+    QStringList backward = forward;
+    std::reverse(backward.begin(), backward.end());
+    backward.removeFirst();
+    backward << QStringLiteral("source tree");
+    QCOMPARE(Walk(frame, Qt::Key_Backtab, Qt::ShiftModifier, int(backward.size())), backward);
+
+    const QStringList panes{QStringLiteral("source list"), QStringLiteral("target tree"),
+                            QStringLiteral("target list"), QStringLiteral("source tree")};
+    QCOMPARE(Walk(frame, Qt::Key_F6, Qt::NoModifier, 4), panes);
+    frame.OptionBar().Option(COptionBar::Size)->setFocus();
+    QCOMPARE(Walk(frame, Qt::Key_F6, Qt::NoModifier, 1),
+             QStringList{QStringLiteral("source tree")});
+    frame.SelectionView(kin::ESide::Target).DriveList().setFocus();
+    QCOMPARE(Walk(frame, Qt::Key_F6, Qt::ShiftModifier, 3),
+             (QStringList{QStringLiteral("source list"), QStringLiteral("source tree"),
+                          QStringLiteral("target list")}));
+}

@@ -6,10 +6,12 @@
 #include "ModalAnswerer.h"
 #include "NullHost.h"
 #include "OptionBar.h"
+#include "PathCopy.h"
 #include "ResultActions.h"
 #include "ResultExporter.h"
 #include "ResultListCtrl.h"
 #include "TestTree.h"
+#include "UnmatchedDialog.h"
 #include "VectorCatalog.h"
 #include "WindowDriver.h"
 
@@ -21,6 +23,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
@@ -28,6 +31,7 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTimer>
 #include <QtTest>
 
@@ -223,6 +227,74 @@ struct STinyDisk
     QString reason;
 };
 
+// A store of sources x targets pairs that costs next to nothing, as the
+// tests past an int make theirs: every source matches the same targets.
+struct SSharedPairs
+{
+    SSharedPairs(std::uint32_t targets, std::uint64_t sources, const std::string& folder)
+    {
+        auto catalog = std::make_shared<CVectorCatalog>();
+        for (std::uint32_t i = 0; i < targets; ++i) {
+            kin::CFileRecord record;
+            record.fullPath = folder + std::to_string(i);
+            catalog->files.push_back(record);
+        }
+        std::vector<std::uint32_t> ids(targets);
+        for (std::uint32_t i = 0; i < targets; ++i)
+            ids[i] = i;
+        store.SetTargetCatalog(catalog);
+        kin::CNullHost host;
+        for (std::uint64_t s = 0; s < sources; ++s) {
+            kin::CFileRecord source;
+            source.fullPath = "/s/" + std::to_string(s);
+            store.RecordMatches(source, ids.data(), ids.size(), host);
+        }
+    }
+    kin::CMatchStore store;
+};
+
+// The lower list of a window over a store, every row shown and selected.
+struct SSelectedList
+{
+    explicit SSelectedList(const kin::CMatchStore& store)
+        : list(new CResultListCtrl(kin::ESide::Target, store)), actions(*list, &desktop)
+    {
+        window.setCentralWidget(list);
+        list->InsertColumns();
+        list->Model().ShowAll();
+        window.resize(700, 400);
+        window.show();
+        list->setFocus();
+        list->selectAll();
+    }
+    QMainWindow window;
+    CResultListCtrl* list;
+    SRecordingDesktop desktop;
+    CResultActions actions;
+};
+
+// Presses the button of the next message box whose text begins with
+// `button`, and keeps the box's text.
+void PressInNextBox(const QString& button, QString* text)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, button, text] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        *text = box->text();
+        for (QAbstractButton* candidate : box->buttons())
+            if (candidate->text().startsWith(button)) {
+                timer->stop();
+                timer->deleteLater();
+                candidate->click();
+                return;
+            }
+    });
+    timer->start();
+}
+
 } // namespace
 
 class TestDesktopActions : public QObject
@@ -252,6 +324,9 @@ private Q_SLOTS:
     void exportUnmatched();
     void runStopsAtLimit_data();
     void runStopsAtLimit();
+    void copyPathIsBounded();
+    void copyPathBoundedByBytes();
+    void openWithoutAProgram();
 };
 
 void TestDesktopActions::resultRowActions()
@@ -300,10 +375,10 @@ void TestDesktopActions::resultRowActions()
     QCOMPARE(w.desktop->clipboard.size(), 1);
     QStringList expected;
     for (int row = 0; row < lower.GetItemCount(); ++row)
-        expected.append(kin::DisplayText(lower.Model().FullPath(row)));
+        expected.append(kin::CopyText(lower.Model().FullPath(row)));
     QCOMPARE(w.desktop->clipboard[0], expected.join(QLatin1Char('\n')));
     // Beside the text, the exact bytes as file URLs: the odd name's byte
-    // survives where the text has a replacement character.
+    // survives where the text has its escape.
     QByteArray uris;
     for (int row = 0; row < lower.GetItemCount(); ++row)
         uris.append(FileUrlOfPath(lower.Model().FullPath(row)).toEncoded()).append("\r\n");
@@ -509,6 +584,16 @@ void TestDesktopActions::exportFailureLeavesNoFile()
     QVERIFY(!CResultExporter::Export(w.frame->Run().Store(), path, EExportFormat::Csv, &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(QDir(out.path()).isEmpty());
+
+    // What the user is told claims no old file was kept where there was none.
+    CModalAnswerer answerer;
+    QVERIFY(!CExportDialog::Save(w.frame.get(), w.frame->Run().Store(), path, false));
+    QCOMPARE(answerer.Seen().size(), 1);
+    QCOMPARE(answerer.Seen()[0].icon, QMessageBox::Critical);
+    QCOMPARE(answerer.Seen()[0].text,
+             QStringLiteral("The results could not be written to %1. No file was made.\n%2")
+                 .arg(path, error));
+    QVERIFY(QDir(out.path()).isEmpty());
 }
 
 void TestDesktopActions::exportIntoFullDisk_data()
@@ -543,6 +628,17 @@ void TestDesktopActions::exportIntoFullDisk()
     // No temporary file is left behind either.
     QCOMPARE(QDir(disk.folder.path()).entryList(QDir::Files | QDir::Hidden).size(),
              existing ? 1 : 0);
+    // The message says what was left: the old file, or none.
+    CModalAnswerer answerer;
+    if (existing)
+        answerer.Queue(QMessageBox::Yes);
+    QWidget parent;
+    QVERIFY(!CExportDialog::Save(&parent, pairs.store, path, false));
+    QCOMPARE(answerer.Seen().size(), existing ? 2 : 1);
+    QVERIFY2(answerer.Seen().last().text.contains(
+                 existing ? QStringLiteral("The file was left as it was.")
+                          : QStringLiteral("No file was made.")),
+             qPrintable(answerer.Seen().last().text));
 
     // What fits is written whole.
     SPairStore few(10);
@@ -888,6 +984,22 @@ void TestDesktopActions::exportUnmatched()
     QVERIFY(csv.contains("/src/odd\xef\xbf\xbd.txt,1,"));
     QVERIFY(!csv.contains("a.txt") && !csv.contains("c.txt"));
 
+    // The list's own Export writes the same bytes.
+    const QString fromList = out.filePath(QStringLiteral("from-list.csv"));
+    QTimer::singleShot(0, w.frame.get(), [&] {
+        auto* dialog = qobject_cast<CUnmatchedDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        OnFileDialog([fromList](QFileDialog* files) {
+            if (auto* field = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                field->setText(fromList);
+            QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+        });
+        dialog->ExportButton()->click();
+        dialog->reject();
+    });
+    w.frame->Action(ID_SHOW_UNMATCHED)->trigger();
+    QCOMPARE(ReadAll(fromList), csv);
+
     const QByteArray json = exportTo(QStringLiteral("unmatched.jsonl"));
     QProcess process;
     process.start(KinSearch(),
@@ -976,3 +1088,128 @@ void TestDesktopActions::runStopsAtLimit()
 
 QTEST_MAIN(TestDesktopActions)
 #include "tst_desktopactions.moc"
+
+// Copy Path on a selection of twenty million rows: a question instead of
+// gigabytes; Cancel copies nothing, Export Results exports instead, and
+// copying the first copies exactly the first 100 000, as the status bar says.
+void TestDesktopActions::copyPathIsBounded()
+{
+    SSharedPairs pairs(1000, 20'000, "/home/user/target/");
+    SSelectedList w(pairs.store);
+    QCOMPARE(w.list->GetItemCount(), 20'000'000);
+    bool exported = false;
+    w.actions.SetExport([&exported] { exported = true; });
+    const QString question = QStringLiteral(
+        "The selection holds 20 000 000 paths. A copy holds at most 100 000 of them. "
+        "Export Results writes them all to a file.");
+
+    QString asked;
+    PressInNextBox(QStringLiteral("Cancel"), &asked);
+    w.actions.CopyPath();
+    QCOMPARE(asked, question);
+    QVERIFY(w.desktop.clipboard.isEmpty());
+    QVERIFY(!exported);
+
+    asked.clear();
+    PressInNextBox(QStringLiteral("&Export Results..."), &asked);
+    w.actions.CopyPath();
+    QCOMPARE(asked, question);
+    QVERIFY(exported);
+    QVERIFY(w.desktop.clipboard.isEmpty());
+
+    asked.clear();
+    PressInNextBox(QStringLiteral("&Copy the First 100 000"), &asked);
+    w.actions.CopyPath();
+    QCOMPARE(asked, question);
+    QCOMPARE(w.desktop.clipboard.size(), 1);
+    const QStringList lines = w.desktop.clipboard[0].split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 100'000);
+    QCOMPARE(lines.first(), QStringLiteral("/home/user/target/0"));
+    QCOMPARE(lines.last(), QStringLiteral("/home/user/target/999"));
+    QCOMPARE(w.desktop.uriLists[0].count('\n'), 100'000);
+    QCOMPARE(w.window.statusBar()->currentMessage(),
+             QStringLiteral("Copied the first 100 000 of 20 000 000: a copy holds at most 100 000 "
+                            "paths or 64 MB."));
+
+    // Without an Export to offer, only the first can be copied.
+    w.actions.SetExport({});
+    PressInNextBox(QStringLiteral("Cancel"), &asked);
+    w.actions.CopyPath();
+    QCOMPARE(asked, QStringLiteral("The selection holds 20 000 000 paths. A copy holds at most "
+                                   "100 000 of them."));
+}
+
+// Long paths end a copy at its size in bytes before its count of paths, and
+// the status bar says how far it went.
+void TestDesktopActions::copyPathBoundedByBytes()
+{
+    SSharedPairs pairs(1000, 50, "/" + std::string(3000, 'p') + "/");
+    SSelectedList w(pairs.store);
+    w.actions.CopyPathAction()->trigger();
+    QCOMPARE(w.desktop.clipboard.size(), 1);
+    const qsizetype bytes = w.desktop.clipboard[0].size() * 2 + w.desktop.uriLists[0].size();
+    QVERIFY(bytes <= CPathCopy::kMaxBytes);
+    const qsizetype copied = w.desktop.clipboard[0].count(QLatin1Char('\n')) + 1;
+    QVERIFY(copied >= 1000 && copied < 50'000);
+    QVERIFY(bytes > CPathCopy::kMaxBytes - 4 * 3100);
+    QCOMPARE(w.window.statusBar()->currentMessage(),
+             QStringLiteral("Copied the first %1 %2 of 50 000: a copy holds at most 100 000 "
+                            "paths or 64 MB.")
+                 .arg(copied / 1000)
+                 .arg(copied % 1000, 3, 10, QLatin1Char('0')));
+    // A selection within both bounds is copied whole and said so.
+    w.list->selectRow(7);
+    w.actions.CopyPath();
+    QCOMPARE(w.window.statusBar()->currentMessage(), QStringLiteral("Copied 1 path."));
+}
+
+// Open with no program to open the file says so, and why: no xdg-open, or
+// none that started.
+void TestDesktopActions::openWithoutAProgram()
+{
+    CTestTree tree;
+    tree.Build({"d src", "d tgt", "d bin", "f src/a.txt", "f tgt/a.txt"});
+    tree.File("bin/xdg-open", "#!/bin/sh\nexit 3\n");
+    QVERIFY(QFile::setPermissions(QString::fromStdString(tree.Path("bin/xdg-open")),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    CWindowDriver w(tree);
+    w.CheckBoth();
+    w.Tick(COptionBar::Name);
+    w.Search();
+    CResultListCtrl& lower = w.frame->ResultList(kin::ESide::Target);
+    lower.setFocus();
+    lower.selectRow(0);
+    CResultActions& actions = w.frame->ResultActions(kin::ESide::Target);
+    w.desktop->opens = false;
+
+    const QByteArray path = qgetenv("PATH");
+    const auto restore = qScopeGuard([&path] { qputenv("PATH", path); });
+    const QString target = QString::fromStdString(tree.Path("tgt/a.txt"));
+    CModalAnswerer answerer;
+    qputenv("PATH", QByteArray::fromStdString(tree.Path("src")));
+    actions.Open();
+    QCOMPARE(answerer.Seen().size(), 1);
+    QCOMPARE(answerer.Seen()[0].title, QStringLiteral("Kin"));
+    QCOMPARE(answerer.Seen()[0].icon, QMessageBox::Warning);
+    QCOMPARE(answerer.Seen()[0].text,
+             QStringLiteral("%1 could not be opened: xdg-open, which finds the program for a "
+                            "file, is not installed (it comes with the package xdg-utils).")
+                 .arg(target));
+
+    answerer.Clear();
+    qputenv("PATH", QByteArray::fromStdString(tree.Path("bin")));
+    actions.Open();
+    QCOMPARE(answerer.Seen().size(), 1);
+    QCOMPARE(
+        answerer.Seen()[0].text,
+        QStringLiteral("%1 could not be opened: no program for it could be started.").arg(target));
+
+    // The desktop's own services, with nothing on the path to open with.
+    answerer.Clear();
+    qputenv("PATH", QByteArray::fromStdString(tree.Path("src")));
+    w.frame->SetDesktopServices(std::make_unique<CDesktopServices>());
+    actions.Open();
+    QCOMPARE(answerer.Seen().size(), 1);
+    QVERIFY(
+        answerer.Seen()[0].text.endsWith(QStringLiteral("(it comes with the package xdg-utils).")));
+}

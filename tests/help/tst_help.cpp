@@ -1,4 +1,5 @@
 #include "AboutDlg.h"
+#include "AccessibleEvents.h"
 #include "HelpViewer.h"
 #include "HelpWindow.h"
 #include "ModalAnswerer.h"
@@ -15,10 +16,12 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextTable>
 #include <QTimer>
 
 #include <algorithm>
@@ -96,6 +99,11 @@ private Q_SLOTS:
     void unusableCollection_data();
     void unusableCollection();
     void mendedCollectionIsTriedAgain();
+    void windowFitsTheScreen();
+    void darkPaletteColoursPages();
+    void contentsByKeyboardAndSections();
+    void linksForScreenReaders();
+    void keysPageNamesEveryKey();
 
     void aboutBoxLayout();
     void aboutPictureIsSquareCentredAndCut();
@@ -471,3 +479,149 @@ void CHelpTest::applicationIcon()
 
 QTEST_MAIN(CHelpTest)
 #include "tst_help.moc"
+
+// Sized in characters, the help window still fits the screen when it is
+// small beside the font, as at 200 %.
+void CHelpTest::windowFitsTheScreen()
+{
+    QVERIFY(CopyCollection(m_dir.path()));
+    CHelpViewer viewer(m_dir.filePath(QStringLiteral("kin.qhc")));
+    viewer.ShowHelp(nullptr, HelpContents);
+    const QSize available = viewer.Window()->screen()->availableSize();
+    QVERIFY2(viewer.Window()->width() <= available.width() * 9 / 10 &&
+                 viewer.Window()->height() <= available.height() * 9 / 10,
+             qPrintable(QStringLiteral("%1 x %2 on %3 x %4")
+                            .arg(viewer.Window()->width())
+                            .arg(viewer.Window()->height())
+                            .arg(available.width())
+                            .arg(available.height())));
+}
+
+// Under a dark palette the code blocks and table headers are dark with
+// light text, as the rest of the page is, not white on a fixed light
+// ground.
+void CHelpTest::darkPaletteColoursPages()
+{
+    QVERIFY(CopyCollection(m_dir.path()));
+    CHelpViewer viewer(m_dir.filePath(QStringLiteral("kin.qhc")));
+    viewer.ShowHelp(nullptr, HelpRunning);
+    CHelpBrowser* browser = viewer.Window()->Browser();
+    QPalette dark;
+    for (QPalette::ColorRole role :
+         {QPalette::Window, QPalette::Base, QPalette::AlternateBase, QPalette::Button})
+        dark.setColor(role, QColor(0x20 + 8 * int(role == QPalette::AlternateBase), 0x22, 0x26));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(role, QColor(0xee, 0xee, 0xee));
+    viewer.Window()->setPalette(dark);
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Running a search"));
+
+    bool sawPre = false;
+    bool sawHeader = false;
+    for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        if (text.startsWith(QStringLiteral("Under given options"))) {
+            sawPre = true;
+            QVERIFY(block.blockFormat().background().color().lightness() < 128);
+            QVERIFY(block.charFormat().foreground().color().lightness() > 128 ||
+                    block.begin().fragment().charFormat().foreground().color().lightness() > 128);
+        }
+        if (text == QStringLiteral("Message")) {
+            QTextTable* table = QTextCursor(block).currentTable();
+            QVERIFY(table);
+            sawHeader = true;
+            const QTextTableCell cell = table->cellAt(QTextCursor(block));
+            QVERIFY(cell.format().background().color().lightness() < 128);
+            QVERIFY(block.begin().fragment().charFormat().foreground().color().lightness() > 128);
+        }
+        if (text == QStringLiteral("Running a search"))
+            QVERIFY(block.begin().fragment().charFormat().foreground().color().lightness() > 128);
+    }
+    QVERIFY(sawPre);
+    QVERIFY(sawHeader);
+}
+
+// The arrow keys in the contents show the topic they reach, as a click and
+// Return do; a click on a section keeps the section chosen, not its page.
+void CHelpTest::contentsByKeyboardAndSections()
+{
+    QVERIFY(CopyCollection(m_dir.path()));
+    CHelpViewer viewer(m_dir.filePath(QStringLiteral("kin.qhc")));
+    viewer.ShowHelp(nullptr, HelpChoosingSets);
+    QHelpContentWidget* contents = viewer.Window()->Contents();
+    CHelpBrowser* browser = viewer.Window()->Browser();
+    QTRY_COMPARE(contents->currentIndex().data().toString(),
+                 QStringLiteral("Choosing the source and the target"));
+    contents->setFocus();
+    QTest::keyClick(contents, Qt::Key_Up);
+    QTRY_COMPARE(browser->documentTitle(), QStringLiteral("Kin Help"));
+    QTest::keyClick(contents, Qt::Key_Down);
+    QTest::keyClick(contents, Qt::Key_Right);
+    QTest::keyClick(contents, Qt::Key_Down);
+    QCOMPARE(contents->currentIndex().data().toString(), QStringLiteral("Check boxes"));
+    QTRY_COMPARE(browser->source().fragment(), QStringLiteral("check"));
+
+    const QModelIndex up = contents->currentIndex().siblingAtRow(2);
+    QCOMPARE(up.data().toString(), QStringLiteral("Up One Level"));
+    contents->scrollTo(up);
+    QTest::mouseClick(contents->viewport(), Qt::LeftButton, {}, contents->visualRect(up).center());
+    QTRY_COMPARE(browser->source().fragment(), QStringLiteral("up"));
+    QCOMPARE(contents->currentIndex().data().toString(), QStringLiteral("Up One Level"));
+}
+
+// A screen reader finds the page's links beside its text, each named by its
+// text, and is told of the one Tab moves to; Press follows it.
+void CHelpTest::linksForScreenReaders()
+{
+    QVERIFY(CopyCollection(m_dir.path()));
+    CHelpViewer viewer(m_dir.filePath(QStringLiteral("kin.qhc")));
+    viewer.ShowHelp(nullptr, HelpContents);
+    CHelpBrowser* browser = viewer.Window()->Browser();
+    QAccessibleInterface* page = QAccessible::queryAccessibleInterface(browser)->parent();
+    QVERIFY(page);
+    QCOMPARE(page->child(0), QAccessible::queryAccessibleInterface(browser));
+    QStringList names;
+    for (int i = 1; i < page->childCount(); ++i) {
+        QAccessibleInterface* link = page->child(i);
+        QCOMPARE(link->role(), QAccessible::Link);
+        QCOMPARE(page->indexOfChild(link), i);
+        names << link->text(QAccessible::Name);
+    }
+    QCOMPARE(names.size(), browser->Links().size());
+    QVERIFY(names.size() >= 5);
+    QVERIFY(names.contains(QStringLiteral("Running a search")));
+
+    QString told;
+    SetAccessibleEventTap([&told](QAccessibleEvent* event) {
+        if (event->type() == QAccessible::Focus && event->accessibleInterface() &&
+            event->accessibleInterface()->role() == QAccessible::Link)
+            told = event->accessibleInterface()->text(QAccessible::Name);
+    });
+    viewer.Window()->activateWindow();
+    browser->setFocus();
+    QTest::keyClick(browser, Qt::Key_Tab);
+    SetAccessibleEventTap({});
+    QCOMPARE(told, names.first());
+    QVERIFY(page->child(1)->state().focused);
+
+    const int running = int(names.indexOf(QStringLiteral("Running a search")));
+    page->child(1 + running)
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Running a search"));
+    // The links are the new page's.
+    QCOMPARE(page->childCount(), 1 + int(browser->Links().size()));
+}
+
+// The Keys topic names every key the window answers.
+void CHelpTest::keysPageNamesEveryKey()
+{
+    QVERIFY(CopyCollection(m_dir.path()));
+    CHelpViewer viewer(m_dir.filePath(QStringLiteral("kin.qhc")));
+    viewer.ShowHelp(nullptr, HelpRunning);
+    const QString page = viewer.Window()->Browser()->toPlainText();
+    const QString keys = page.mid(page.indexOf(QStringLiteral("Keys")));
+    for (const char* key :
+         {"F5", "Ctrl+Enter", "Escape", "Space", "F6", "Shift+F6", "Tab", "Ctrl+E", "F1", "Ctrl+Q",
+          "Shift+F10", "Menu", "Return", "Ctrl+C", "keypad +", "keypad -", "keypad *", "Ctrl+A"})
+        QVERIFY2(keys.contains(QLatin1String(key)), key);
+}

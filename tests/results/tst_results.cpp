@@ -1,3 +1,4 @@
+#include "AccessibleEvents.h"
 #include "DisplayText.h"
 #include "KinRightView.h"
 #include "MatchStore.h"
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <clocale>
 #include <ctime>
 #include <limits>
@@ -117,6 +119,39 @@ protected:
     }
 };
 
+// The accessibility events the window's code sends while it lives, as a
+// screen reader's bridge gets them.
+struct SAccessibleEvent
+{
+    QAccessible::Event type;
+    QObject* object;
+    QString name;
+};
+QList<SAccessibleEvent> s_events;
+
+class CAccessibleEvents
+{
+public:
+    CAccessibleEvents()
+    {
+        s_events.clear();
+        SetAccessibleEventTap([](QAccessibleEvent* event) {
+            QAccessibleInterface* iface = event->accessibleInterface();
+            s_events.append({event->type(), event->object(),
+                             iface ? iface->text(QAccessible::Name) : QString()});
+        });
+    }
+    ~CAccessibleEvents() { SetAccessibleEventTap({}); }
+    CAccessibleEvents(const CAccessibleEvents&) = delete;
+    CAccessibleEvents& operator=(const CAccessibleEvents&) = delete;
+
+    static int Count(QAccessible::Event type)
+    {
+        return int(std::count_if(s_events.cbegin(), s_events.cend(),
+                                 [type](const SAccessibleEvent& e) { return e.type == type; }));
+    }
+};
+
 // Where rows are appended, against the rows the list shows.
 enum class EAppend
 {
@@ -141,12 +176,15 @@ private Q_SLOTS:
     void rows();
     void visibleText_data();
     void visibleText();
+    void copyText_data();
+    void copyText();
     void moreRowsThanAnInt();
     void viewHoldsNoRows();
     void appendPaintsWhatShows_data();
     void appendPaintsWhatShows();
     void columnsFit_data();
     void columnsFit();
+    void selectAllTellsScreenReadersOnce();
     void insertsInBatches();
     void relatedRange();
     void clearKeepsStore();
@@ -269,7 +307,23 @@ void TestResults::visibleText_data()
     QTest::newRow("C1 control") << QByteArray("x\xc2\x85y") << QStringLiteral("x\\u0085y") << true;
     QTest::newRow("line separator")
         << QByteArray("x\xe2\x80\xa8") << QStringLiteral("x\\u2028") << true;
-    QTest::newRow("not UTF-8") << QByteArray("bad\xfe") << QStringLiteral("bad\ufffd") << false;
+    // Bytes that are not UTF-8 are escaped one by one, so names that differ
+    // only in them never look alike.
+    QTest::newRow("not UTF-8") << QByteArray("bad\xfe") << QStringLiteral("bad\\xFE") << true;
+    QTest::newRow("other invalid byte")
+        << QByteArray("bad\xff") << QStringLiteral("bad\\xFF") << true;
+    QTest::newRow("cut short") << QByteArray("a\xe2\x82") << QStringLiteral("a\\xE2\\x82") << true;
+    QTest::newRow("overlong slash") << QByteArray("a\xc0\xaf"
+                                                  "b")
+                                    << QStringLiteral("a\\xC0\\xAFb") << true;
+    QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << QStringLiteral("\\xED\\xA0\\x80")
+                               << true;
+    QTest::newRow("past U+10FFFF")
+        << QByteArray("\xf4\x90\x80\x80") << QStringLiteral("\\xF4\\x90\\x80\\x80") << true;
+    QTest::newRow("stray continuation then valid")
+        << QByteArray("\x80\xc3\xa9") << QStringLiteral("\\x80\u00e9") << true;
+    QTest::newRow("outside the BMP")
+        << QByteArray("\xf0\x9f\x98\x80") << QString::fromUtf8("\xf0\x9f\x98\x80") << false;
 }
 
 void TestResults::visibleText()
@@ -279,6 +333,38 @@ void TestResults::visibleText()
     QFETCH(bool, escaped);
     bool made = !escaped;
     QCOMPARE(kin::VisibleText(bytes.toStdString(), &made), shown);
+    QCOMPARE(made, escaped);
+}
+
+void TestResults::copyText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("copied");
+    QTest::addColumn<bool>("escaped");
+    QTest::newRow("plain") << QByteArray("/a/report.txt") << QStringLiteral("/a/report.txt")
+                           << false;
+    // Valid UTF-8 is copied as it is, so the paste names the file.
+    QTest::newRow("override kept")
+        << QByteArray("evil\xe2\x80\xaetxt.exe") << QStringLiteral("evil\u202Etxt.exe") << false;
+    QTest::newRow("accents kept") << QByteArray("caf\xc3\xa9") << QStringLiteral("caf\u00e9")
+                                  << false;
+    // What one line cannot carry, and bytes that are not text, are escaped.
+    QTest::newRow("line feed") << QByteArray("new\nline") << QStringLiteral("new\\nline") << true;
+    QTest::newRow("tab") << QByteArray("a\tb") << QStringLiteral("a\\tb") << true;
+    QTest::newRow("escape key") << QByteArray("a\x1b[2J") << QStringLiteral("a\\x1B[2J") << true;
+    QTest::newRow("C1 control") << QByteArray("x\xc2\x9by") << QStringLiteral("x\\u009By") << true;
+    QTest::newRow("paragraph separator")
+        << QByteArray("x\xe2\x80\xa9") << QStringLiteral("x\\u2029") << true;
+    QTest::newRow("not UTF-8") << QByteArray("bad\xfe") << QStringLiteral("bad\\xFE") << true;
+}
+
+void TestResults::copyText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, copied);
+    QFETCH(bool, escaped);
+    bool made = !escaped;
+    QCOMPARE(kin::CopyText(bytes.toStdString(), &made), copied);
     QCOMPARE(made, escaped);
 }
 
@@ -550,6 +636,7 @@ void TestResults::appendPaintsWhatShows()
 void TestResults::columnsFit_data()
 {
     QTest::addColumn<int>("width");
+    QTest::newRow("too narrow for all") << 300;
     QTest::newRow("narrow") << 420;
     QTest::newRow("half a window") << 560;
     QTest::newRow("wide") << 1400;
@@ -567,18 +654,73 @@ void TestResults::columnsFit()
     int sum = 0;
     for (int column = 0; column < CResultModel::ColumnCount; ++column)
         sum += list.columnWidth(column);
-    // All four within the list, clear of a vertical scroll bar...
-    QVERIFY2(sum <= width - 2 * list.frameWidth() - bar, qPrintable(QString::number(sum)));
+    // All four within the list, clear of a vertical scroll bar, where they
+    // can be...
+    if (width >= 420)
+        QVERIFY2(sum <= width - 2 * list.frameWidth() - bar, qPrintable(QString::number(sum)));
     // ...and the times and sizes whole.
     QVERIFY(list.columnWidth(CResultModel::ColumnModified) >
             list.fontMetrics().horizontalAdvance(kin::ModifiedText(1700000000)));
     QVERIFY(list.columnWidth(CResultModel::ColumnSize) >
             list.fontMetrics().horizontalAdvance(kin::SizeText(9999999999u)));
+    // ...and however narrow, the name keeps its icon and ten characters, In
+    // Folder giving way first.
+    QVERIFY2(list.columnWidth(CResultModel::ColumnName) >=
+                 list.iconSize().width() +
+                     list.fontMetrics().horizontalAdvance(QString(10, QLatin1Char('x'))),
+             qPrintable(QString::number(list.columnWidth(CResultModel::ColumnName))));
+    QVERIFY(list.columnWidth(CResultModel::ColumnName) <= 300);
 
     // A column the user sized stays as it is.
     list.setColumnWidth(CResultModel::ColumnName, 300);
     list.resize(width + 100, 300);
     QCOMPARE(list.columnWidth(CResultModel::ColumnName), 300);
+}
+
+// Ctrl+A on a list of millions of rows, with a screen reader listening:
+// one event for the whole change, and the first cell added, as QTableView
+// names it; moving on from there tells the row added and the one removed.
+void TestResults::selectAllTellsScreenReadersOnce()
+{
+    const std::uint32_t targets = 1000;
+    const int sources = 2000;
+    auto catalog = std::make_shared<CVectorCatalog>();
+    for (std::uint32_t i = 0; i < targets; ++i)
+        catalog->files.push_back(File("/t/f" + std::to_string(i), i));
+    const std::vector<std::uint32_t> ids = SShownList::Ids(targets);
+    kin::CMatchStore store;
+    store.SetTargetCatalog(catalog);
+    kin::CNullHost host;
+    for (int s = 0; s < sources; ++s)
+        store.RecordMatches(File("/s/" + std::to_string(s)), ids.data(), ids.size(), host);
+    CResultListCtrl list(kin::ESide::Target, store);
+    list.InsertColumns();
+    list.Model().ShowAll();
+    QCOMPARE(list.GetItemCount(), int(targets) * sources);
+    list.resize(700, 300);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    list.setFocus();
+    list.selectRow(0);
+
+    CAccessibleEvents events;
+    QTest::keyClick(&list, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(list.selectionModel()->selection().size(), 1);
+    QCOMPARE(CAccessibleEvents::Count(QAccessible::SelectionWithin), 1);
+    QCOMPARE(s_events.last().object, &list);
+    QCOMPARE(CAccessibleEvents::Count(QAccessible::SelectionAdd), 1);
+    QCOMPARE(CAccessibleEvents::Count(QAccessible::SelectionRemove), 0);
+    const auto added = std::find_if(s_events.cbegin(), s_events.cend(), [](const auto& e) {
+        return e.type == QAccessible::SelectionAdd;
+    });
+    // The rows after the first, which were added: the first was selected.
+    QCOMPARE(added->name, QStringLiteral("f1"));
+
+    s_events.clear();
+    QTest::keyClick(&list, Qt::Key_Down);
+    QCOMPARE(CAccessibleEvents::Count(QAccessible::SelectionWithin), 1);
+    QCOMPARE(CAccessibleEvents::Count(QAccessible::SelectionAdd), 0);
+    QCOMPARE(CAccessibleEvents::Count(QAccessible::SelectionRemove), 1);
 }
 
 void TestResults::currentFileLine()

@@ -1,8 +1,10 @@
 #include "TreeHelpers.h"
 
+#include "AccessibleEvents.h"
 #include "DisplayText.h"
 #include "FolderDropPaths.h"
 #include "FolderEntries.h"
+#include "FolderTreeAccessible.h"
 #include "KinPaths.h"
 
 #include <QAccessible>
@@ -11,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -72,6 +75,43 @@ int UnopenedFolders(const CFolderTreeCtrl& tree)
     }
     return count;
 }
+
+// The state changes the tree tells screen readers while it lives: the row's
+// name and what changed.
+struct SStateEvent
+{
+    QString row;
+    bool checked = false;
+    bool expanded = false;
+};
+
+class CStateEvents
+{
+public:
+    CStateEvents()
+    {
+        SetAccessibleEventTap([this](QAccessibleEvent* event) {
+            if (event->type() != QAccessible::StateChanged)
+                return;
+            const QAccessible::State changed =
+                static_cast<QAccessibleStateChangeEvent*>(event)->changedStates();
+            QAccessibleInterface* iface = event->accessibleInterface();
+            seen.push_back({iface ? iface->text(QAccessible::Name) : QString(),
+                            bool(changed.checked), bool(changed.expanded)});
+        });
+    }
+    ~CStateEvents() { SetAccessibleEventTap({}); }
+    CStateEvents(const CStateEvents&) = delete;
+    CStateEvents& operator=(const CStateEvents&) = delete;
+
+    int Checked(const QString& row) const
+    {
+        return int(std::count_if(seen.begin(), seen.end(), [&row](const SStateEvent& e) {
+            return e.checked && e.row == row;
+        }));
+    }
+    std::vector<SStateEvent> seen;
+};
 
 QTreeWidgetItem* ChildNamed(QTreeWidgetItem* item, const QString& name)
 {
@@ -449,7 +489,8 @@ private Q_SLOTS:
         dir->setExpanded(true);
         QCOMPARE(dir->childCount(), 1);
         QCOMPARE(tree.GetItemPath(dir->child(0)), files.Path("dir/" + badName));
-        QCOMPARE(dir->child(0)->text(0), kin::DisplayText(badName));
+        // Bytes that are not UTF-8 show as escapes, not as replacement characters.
+        QCOMPARE(dir->child(0)->text(0), QStringLiteral("bad\\xFF\\xFE.txt"));
         // Shown with the line feed made visible, reached by its real bytes.
         QTreeWidgetItem* odd = Reach(root, QStringLiteral("line\\nbreak"));
         QVERIFY(odd);
@@ -838,6 +879,156 @@ private Q_SLOTS:
         root->setExpanded(false);
         QVERIFY(!inner->isValid());
         QCOMPARE(view->childCount(), 2);
+    }
+
+    // What Qt's own trees give a screen reader: a table of the rows as shown,
+    // each a cell that knows its row and header; and more: each row's level
+    // and parent, and actions to open and close it.
+    void screenReaderTableAndLevels()
+    {
+        CTestTree files;
+        files.Build({"d a", "d a/inner", "f a/inner/deep 1", "f a/x 1", "f b 1"});
+        CFolderTreeCtrl tree;
+        tree.Fill(true, OneRoot(files));
+        tree.resize(300, 400);
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        QTreeWidgetItem* root = tree.topLevelItem(0);
+        root->setExpanded(true);
+        QTreeWidgetItem* a = Reach(root, QStringLiteral("a"));
+        QTreeWidgetItem* inner = Reach(root, QStringLiteral("a/inner"));
+        QAccessibleInterface* view = QAccessible::queryAccessibleInterface(&tree);
+        QAccessibleTableInterface* table = view->tableInterface();
+        QVERIFY(table);
+        // Shown: the root, a, inner, x (inner closed), b.
+        QCOMPARE(table->rowCount(), 5);
+        QCOMPARE(table->columnCount(), 1);
+        QCOMPARE(table->columnDescription(0), QStringLiteral("Name"));
+        QCOMPARE(view->childCount(), 6);
+        const QStringList names{root->text(0), QStringLiteral("a"), QStringLiteral("inner"),
+                                QStringLiteral("x"), QStringLiteral("b")};
+        const QList<int> levels{1, 2, 3, 3, 2};
+        for (int row = 0; row < table->rowCount(); ++row) {
+            QAccessibleInterface* cell = table->cellAt(row, 0);
+            QVERIFY(cell);
+            QCOMPARE(cell, view->child(row + 1));
+            QCOMPARE(view->indexOfChild(cell), row + 1);
+            QCOMPARE(cell->text(QAccessible::Name), names[row]);
+            QAccessibleTableCellInterface* place = cell->tableCellInterface();
+            QVERIFY(place);
+            QCOMPARE(place->rowIndex(), row);
+            QCOMPARE(place->columnIndex(), 0);
+            QCOMPARE(place->table(), view);
+            QCOMPARE(place->columnHeaderCells(), QList<QAccessibleInterface*>{view->child(0)});
+            QVERIFY(AsFolderRow(cell));
+            QCOMPARE(AsFolderRow(cell)->Level(), levels[row]);
+        }
+        QCOMPARE(AsFolderRow(table->cellAt(0, 0))->ParentRow(), nullptr);
+        QCOMPARE(AsFolderRow(table->cellAt(3, 0))->ParentRow(), table->cellAt(1, 0));
+        QCOMPARE(AsFolderRow(table->cellAt(4, 0))->ParentRow(), table->cellAt(0, 0));
+
+        // Open and close, by action, as a screen reader offers them.
+        QAccessibleInterface* innerRow = table->cellAt(2, 0);
+        QVERIFY(innerRow->state().expandable);
+        QVERIFY(!innerRow->state().expanded);
+        QCOMPARE(
+            innerRow->actionInterface()->actionNames(),
+            (QStringList{QAccessibleActionInterface::toggleAction(), QStringLiteral("Expand")}));
+        CStateEvents events;
+        innerRow->actionInterface()->doAction(QStringLiteral("Expand"));
+        QVERIFY(inner->isExpanded());
+        QVERIFY(innerRow->state().expanded);
+        QCOMPARE(table->rowCount(), 6);
+        QCOMPARE(table->cellAt(3, 0)->text(QAccessible::Name), QStringLiteral("deep"));
+        QCOMPARE(AsFolderRow(table->cellAt(3, 0))->Level(), 4);
+        QCOMPARE(table->cellAt(4, 0)->tableCellInterface()->rowIndex(), 4);
+        QCOMPARE(events.seen.size(), std::size_t(1));
+        QCOMPARE(events.seen[0].row, QStringLiteral("inner"));
+        QVERIFY(events.seen[0].expanded);
+        QCOMPARE(innerRow->actionInterface()->actionNames().last(), QStringLiteral("Collapse"));
+        table->cellAt(1, 0)->actionInterface()->doAction(QStringLiteral("Collapse"));
+        QVERIFY(!a->isExpanded());
+        QCOMPARE(table->rowCount(), 3);
+        QVERIFY(!innerRow->isValid());
+
+        QVERIFY(table->selectRow(2));
+        QCOMPARE(tree.currentItem()->text(0), QStringLiteral("b"));
+        QVERIFY(table->isRowSelected(2));
+        QCOMPARE(table->selectedRows(), QList<int>{2});
+    }
+
+    // Rows of a large level are found by their numbers, wherever the view
+    // is scrolled.
+    void screenReaderRowsOfLargeLevel()
+    {
+        CTestTree files;
+        for (int i = 0; i < 3000; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "f%04d", i);
+            files.File(name);
+        }
+        CFolderTreeCtrl tree;
+        tree.Fill(true, OneRoot(files));
+        tree.resize(300, 300);
+        tree.topLevelItem(0)->setExpanded(true);
+        QAccessibleTableInterface* table =
+            QAccessible::queryAccessibleInterface(&tree)->tableInterface();
+        // Before it is ever shown, too.
+        QCOMPARE(table->rowCount(), 3001);
+        QCOMPARE(table->cellAt(5, 0)->text(QAccessible::Name), QStringLiteral("f0004"));
+        QCOMPARE(table->cellAt(5, 0)->tableCellInterface()->rowIndex(), 5);
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        QCOMPARE(table->rowCount(), 3001);
+        for (bool scrolled : {false, true}) {
+            if (scrolled)
+                tree.scrollToBottom();
+            for (int row : {1, 1500, 3000}) {
+                QAccessibleInterface* cell = table->cellAt(row, 0);
+                QVERIFY(cell);
+                QCOMPARE(cell->text(QAccessible::Name),
+                         QStringLiteral("f%1").arg(row - 1, 4, 10, QLatin1Char('0')));
+                QCOMPARE(cell->tableCellInterface()->rowIndex(), row);
+            }
+            QCOMPARE(table->cellAt(3001, 0), nullptr);
+        }
+    }
+
+    // However a row's check changes, screen readers are told, as they are
+    // of the option boxes: by the space bar, a click on the box, Toggle, or
+    // SetCheck.
+    void checkChangesAreTold()
+    {
+        CTestTree files;
+        files.Build({"d a", "f b 1"});
+        CFolderTreeCtrl tree;
+        tree.Fill(true, OneRoot(files));
+        tree.resize(300, 300);
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        QTreeWidgetItem* root = tree.topLevelItem(0);
+        root->setExpanded(true);
+        QTreeWidgetItem* b = Reach(root, QStringLiteral("b"));
+        tree.setCurrentItem(b);
+        QAccessibleInterface* view = QAccessible::queryAccessibleInterface(&tree);
+        QAccessibleInterface* row = view->focusChild();
+        QCOMPARE(row->text(QAccessible::Name), QStringLiteral("b"));
+
+        CStateEvents events;
+        QTest::keyClick(&tree, Qt::Key_Space);
+        QCOMPARE(events.Checked(QStringLiteral("b")), 1);
+        QVERIFY(row->state().checked);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.CheckBoxRect(b).center());
+        QCOMPARE(events.Checked(QStringLiteral("b")), 2);
+        QVERIFY(!row->state().checked);
+        row->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QCOMPARE(events.Checked(QStringLiteral("b")), 3);
+        tree.SetCheck(root, true);
+        QCOMPARE(events.Checked(root->text(0)), 1);
+        // Nothing changed, nothing told.
+        tree.SetCheck(root, true);
+        QCOMPARE(events.Checked(root->text(0)), 1);
+        QCOMPARE(events.seen.size(), std::size_t(4));
     }
 
     void checkedCountFollowsEveryChange()

@@ -16,10 +16,15 @@ class CTestTree;
 class QPushButton;
 class QTreeWidgetItem;
 
-// What the window asked of the desktop; nothing is opened for real.
+// What the window asked of the desktop; nothing is opened for real. Open
+// answers `opens`, as a desktop with or without a program for the file would.
 struct SRecordingDesktop final : IDesktopServices
 {
-    void OpenUrl(const QUrl& url) override { opened.append(url); }
+    bool OpenUrl(const QUrl& url) override
+    {
+        opened.append(url);
+        return opens;
+    }
     void ShowItems(const QUrl& file) override { shown.append(file); }
     void SetClipboardPaths(const QString& text, const QByteArray& uriList) override
     {
@@ -30,6 +35,7 @@ struct SRecordingDesktop final : IDesktopServices
     QList<QUrl> shown;
     QStringList clipboard;
     QList<QByteArray> uriLists;
+    bool opens = true;
 };
 
 // The main window over folders of a test tree, driven as a user drives it.
