@@ -4,6 +4,7 @@
 #include "PathCopy.h"
 #include "ResultActions.h"
 #include "ScreenFit.h"
+#include "SearchTypes.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -25,7 +26,7 @@ QString Counted(std::uint64_t count, const char* one, const char* many)
 
 QString ErrorReason(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return QString::fromLocal8Bit(kin::UnreadReason(error).c_str());
 }
 
 QString UnreadCountText(const std::vector<SUnreadItem>& items, std::uint64_t skippedLinks)
