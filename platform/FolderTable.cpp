@@ -22,13 +22,7 @@ namespace {
 // most trees.
 std::size_t DefaultCapacity()
 {
-    struct rlimit limit
-    {
-    };
-    std::size_t soft = 1024;
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        soft = static_cast<std::size_t>(limit.rlim_cur);
-    return std::clamp<std::size_t>(soft / 8, 4, 1024);
+    return std::clamp<std::size_t>(CFolderTable::OpenFileLimit() / 8, 4, 1024);
 }
 
 // The kernel grows a process's descriptor table as higher numbers are used,
@@ -41,12 +35,7 @@ std::size_t DefaultCapacity()
 // descriptor in use.
 void ReserveDescriptors(std::size_t capacity)
 {
-    struct rlimit limit
-    {
-    };
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return;
-    const std::size_t soft = static_cast<std::size_t>(limit.rlim_cur);
+    const std::size_t soft = CFolderTable::OpenFileLimit();
     const std::size_t wanted = std::min(soft / 2, 2 * capacity + capacity / 2 + 64);
     if (wanted <= 64)
         return;
@@ -77,6 +66,16 @@ CFolderTable::~CFolderTable()
     CloseAll();
     std::lock_guard<std::mutex> lock(g_tablesMutex);
     g_tables.erase(std::find(g_tables.begin(), g_tables.end(), this));
+}
+
+std::size_t CFolderTable::OpenFileLimit()
+{
+    struct rlimit limit
+    {
+    };
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 1024;
+    return static_cast<std::size_t>(limit.rlim_cur);
 }
 
 bool CFolderTable::GiveBackDescriptors()

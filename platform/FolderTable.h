@@ -66,6 +66,9 @@ public:
     void Clear();
     std::size_t MemoryUsed() const;
 
+    // The soft limit of open files, 1024 where none is set.
+    static std::size_t OpenFileLimit();
+
     // For when the process has run out of descriptors (EMFILE, ENFILE):
     // every table made on the calling thread gives back half of those it
     // holds, and keeps to that many from then on, so the open that failed

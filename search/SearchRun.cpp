@@ -165,8 +165,12 @@ void CSearchRun::CImpl::Run()
             m_options, [this] { return Tick(); }, searchrun::KeyThreads(m_run.m_threadCount))) {
         m_same.Build(*m_index);
         if (m_options.content) {
-            // Workers open files themselves: an opener given by a test reads alone.
-            const int threads = m_run.m_opener || m_index->Count() == 0
+            // Workers open files themselves: an opener given by a test reads
+            // alone, and so does a run with few descriptors to open them with
+            // (the disk's one reader holds dozens at once).
+            constexpr std::size_t kReadAheadFiles = 256;
+            const int threads = m_run.m_opener || m_index->Count() == 0 ||
+                                        CFolderTable::OpenFileLimit() < kReadAheadFiles
                                     ? 1
                                     : ChooseReadThreads(m_run.m_threadCount);
             // On a disk that seeks, the machine's choice reads from the disk

@@ -321,13 +321,7 @@ struct SAheadFrame
 // hold a descriptor, so they stay a small part of the open-file limit.
 std::size_t AheadBudget()
 {
-    struct rlimit limit
-    {
-    };
-    std::size_t soft = 1024;
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        soft = static_cast<std::size_t>(limit.rlim_cur);
-    return std::clamp<std::size_t>(soft / 16, 1, 256);
+    return std::clamp<std::size_t>(CFolderTable::OpenFileLimit() / 16, 1, 256);
 }
 
 // Fewer folders asked for ahead from now on: each may hold a descriptor.
