@@ -86,7 +86,7 @@ case "${1:-run}" in
         git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format "${mode[@]}"
         ;;
     deb)
-        packages+=(debhelper dpkg-dev fakeroot lintian)
+        packages+=(debhelper dpkg-dev fakeroot lintian bash-completion)
         install_missing
         version=$(dpkg-parsechangelog -S Version)
         # dpkg-buildpackage writes beside the source folder: build from a copy
