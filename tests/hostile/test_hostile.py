@@ -184,6 +184,14 @@ class ReferenceModelTest(unittest.TestCase):
             w = ref.Walker()
             got = [r.path[len(root) + 1:] for r in w.item_files(os.fsencode(root + "/src/links"))]
             self.assertEqual(sorted(got), [b"src/links/hard.txt", b"src/links/real.txt"])
+            # The folders are there for every user; what is mounted on them only as root.
+            mounted = {p[len(root) + 1:] for p in m["mounts"]}
+            for what, point in (("a folder mounted inside itself", "src/loop/inside/again"),
+                                ("proc mounted inside the tree", "src/pseudo/proc")):
+                with self.subTest(what):
+                    if point not in mounted:
+                        self.skipTest("; ".join(s["reason"] for s in m["skipped"]
+                                                if s["what"] in ("mounts", what)))
             loop = [r.path[len(root) + 1:] for r in w.item_files(os.fsencode(root + "/src/loop"))]
             self.assertEqual(loop, [b"src/loop/inside/file.txt"])
             self.assertEqual(list(w.item_files(os.fsencode(root + "/src/pseudo"))), [])
@@ -376,12 +384,18 @@ def snapshot(root):
                 stack.append(p)
             elif stat.S_ISREG(st.st_mode):
                 h = hashlib.sha256()
-                if st.st_size < 2**30:
-                    fd = ref.open_file(p)
-                    with os.fdopen(fd, "rb") as f:
-                        for chunk in iter(lambda: f.read(1 << 20), b""):
-                            h.update(chunk)
-                out[p] = ("file", st.st_mode, st.st_size, st.st_mtime_ns, st.st_atime_ns, h.hexdigest())
+                try:
+                    if st.st_size < 2**30:
+                        fd = ref.open_file(p)
+                        with os.fdopen(fd, "rb") as f:
+                            for chunk in iter(lambda: f.read(1 << 20), b""):
+                                h.update(chunk)
+                    digest = h.hexdigest()
+                except PermissionError:
+                    # Nor can kin-search, run by the same user, read it; its
+                    # rights, size and times are still compared.
+                    digest = None
+                out[p] = ("file", st.st_mode, st.st_size, st.st_mtime_ns, st.st_atime_ns, digest)
             else:
                 out[p] = ("other", st.st_mode, st.st_mtime_ns)
     return out
