@@ -9,8 +9,9 @@
 #   tests/install/run.sh [DIST_DIR]
 # DIST_DIR holds kin-search_*.deb and kin_*.deb to install; the build is then
 # left out. Needs root and debootstrap; without either it says why and skips.
-# Every root is downloaded anew (about 200 MB, and the Build-Depends another
-# 250 MB) unless a cache is given.
+# It downloads about 500 MB from the mirror: the fresh root (35 MB, once a run,
+# or never again with a cache), the Build-Depends (220 MB), lintian (50 MB),
+# what the packages bring (130 MB) and Xvfb (60 MB).
 #   KIN_INSTALL_MIRROR  the Debian mirror (default: the one this machine's apt uses)
 #   KIN_INSTALL_CACHE   a folder kept between runs for a tarball of the fresh
 #                       root, which then replaces debootstrap (default: none)
