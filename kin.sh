@@ -2,9 +2,11 @@
 # Build and start Kin, or build and run every test.
 #   ./kin.sh          install what is missing, build, start kin
 #   ./kin.sh test     install what is missing, build twice (plain, and with
-#                     AddressSanitizer + UBSan), run the whole suite in both;
-#                     then the engine's suites under ThreadSanitizer, then the
-#                     Debian packages' install check (tests/install)
+#                     AddressSanitizer + UBSan), run the whole suite in both
+#                     (as root, the suites that meet file rights once more as
+#                     nobody); then the engine's suites under ThreadSanitizer,
+#                     then the Debian packages' build in a clean root and their
+#                     install check (tests/install, as root with debootstrap)
 #   ./kin.sh build    install what is missing and build only
 #   ./kin.sh format   format every C++ source with the project's .clang-format
 #   ./kin.sh format-check
@@ -168,6 +170,7 @@ case "${1:-run}" in
         run_suite "$top/build-tsan" -R '^(tst_engine|tst_searchrun|tst_similarity|hostile_(ReferenceModel|OptionSets|Unchanged|Faults)Test(_threads4)?)$'
         # Only as root with debootstrap; otherwise it says why it skips.
         "$top/tests/install/run.sh"
+        echo "kin.sh: every suite passed, in $((SECONDS / 60)) min $((SECONDS % 60)) s" >&2
         ;;
     format|format-check)
         packages=(clang-format git)
