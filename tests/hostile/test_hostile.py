@@ -354,7 +354,9 @@ class FiltersTest(TreeCase):
         self.assertFalse([p for p in files(["--exclude", "cache"]) if b"/cache/" in p])
         self.assertTrue([r for r in records([]) if r.size == 0])
         self.assertFalse([r for r in records(["--skip-empty"]) if r.size == 0])
-        if self.mounted:
+        with self.subTest("a file system mounted inside the source"):
+            if not self.mounted:
+                self.skipTest("not running as root" if os.geteuid() else "mount failed")
             self.assertIn(b"src/other-fs/README", every)
             self.assertNotIn(b"src/other-fs/README", files(["--one-file-system"]))
             # A set item on another file system is walked as given.
