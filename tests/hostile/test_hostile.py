@@ -408,10 +408,13 @@ class UnchangedTest(TreeCase):
 
     def test_content_runs_change_nothing(self):
         before = snapshot(self.root)
+        # Without root the locked entries cannot be read, which may leave the
+        # answer incomplete (2); what is looked at here is only what changed.
+        statuses = (0, 1) if os.geteuid() == 0 else (0, 1, 2)
         for opts, targets in (({"content"}, [self.tgt]), (set(ref.OPTIONS), [self.tgt]),
                               ({"size", "content"}, [self.src, self.tgt])):
             r = run_kin(opts, [self.src], targets)
-            self.assertIn(r.returncode, (0, 1), r.stderr[-2000:])
+            self.assertIn(r.returncode, statuses, r.stderr[-2000:])
         after = snapshot(self.root)
         changed = sorted(p for p in set(before) | set(after) if before.get(p) != after.get(p))
         self.assertEqual(changed[:10], [], "%d entries changed" % len(changed))
