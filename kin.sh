@@ -2,9 +2,11 @@
 # Build and start Kin, or build and run every test.
 #   ./kin.sh          install what is missing, build, start kin
 #   ./kin.sh test     install what is missing, build twice (plain, and with
-#                     AddressSanitizer + UBSan), run the whole suite in both;
-#                     then the engine's suites under ThreadSanitizer, then the
-#                     Debian packages' install check (tests/install)
+#                     AddressSanitizer + UBSan), run the whole suite in both
+#                     (as root, the suites that meet file rights once more as
+#                     nobody); then the engine's suites under ThreadSanitizer,
+#                     then the Debian packages' build in a clean root and their
+#                     install check (tests/install, as root with debootstrap)
 #   ./kin.sh build    install what is missing and build only
 #   ./kin.sh format   format every C++ source with the project's .clang-format
 #   ./kin.sh format-check
@@ -34,21 +36,111 @@ install_missing() {
     echo "kin.sh: installing ${missing[*]}" >&2
     local sudo=()
     [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # On a desktop just started, unattended upgrades may hold the package
+    # manager's locks for minutes: wait for them rather than fail at once.
+    wait_for_apt
+    local wait=(-o DPkg::Lock::Timeout=600)
+    "${sudo[@]}" apt-get "${wait[@]}" update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${wait[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# dpkg's and apt's locks as /proc/locks names them (MAJOR:MINOR:INODE, in hex
+# but the inode), which any user may read, root or not.
+apt_lock_ids() {
+    local f dev ino
+    for f in /var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock \
+        /var/cache/apt/archives/lock; do
+        read -r dev ino < <(stat -L -c '%d %i' "$f" 2>/dev/null) || continue
+        printf '%02x:%02x:%s\n' $((((dev >> 8) & 0xfff) | ((dev >> 32) & ~0xfff))) \
+            $(((dev & 0xff) | ((dev >> 12) & ~0xff))) "$ino"
+    done
+}
+
+apt_busy() {
+    local ids
+    ids=$(apt_lock_ids)
+    [ -n "$ids" ] && grep -qwF -f <(echo "$ids") /proc/locks 2>/dev/null
+}
+
+# apt-get waits for dpkg's lock when told (DPkg::Lock::Timeout), but not for
+# the lock of its lists that update takes.
+wait_for_apt() {
+    apt_busy || return 0
+    echo "kin.sh: another package manager is at work; waiting for it to finish (up to 10 min)" >&2
+    local waited=0
+    while apt_busy && [ $waited -lt 600 ]; do
+        sleep 1
+        waited=$((waited + 1))
+    done
 }
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
 configure_and_build() {
     local dir=$1; shift
-    cmake -S "$top" -B "$dir" -G Ninja "$@" >/dev/null
+    # Debian's python3, which the list above installs, runs the scripted suites:
+    # one of a user's own (under a home folder) may be out of nobody's reach.
+    cmake -S "$top" -B "$dir" -G Ninja -DPython3_EXECUTABLE=/usr/bin/python3 "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
 }
 
 run_suite() {
     local dir=$1; shift
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
+}
+
+# As root a mode-000 file is still readable and mounts succeed, so a test or
+# a fixture that holds only for root would pass unseen: the suites labelled
+# "rights" run once more as nobody, on a private copy of the tree and of the
+# build in /tmp, which a mount namespace lays over the original paths (the
+# programs name each other by them), so the run writes nothing elsewhere.
+run_unprivileged() {
+    local build=$1 user=nobody
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "kin.sh: the suites ran as $(id -un), not root; no second run without rights" >&2
+        return 0
+    fi
+    if ! id -u "$user" >/dev/null 2>&1; then
+        echo "kin.sh: SKIP the run without rights: there is no user $user" >&2
+        return 0
+    fi
+    if ! unshare --mount --propagation private true 2>/dev/null; then
+        echo "kin.sh: SKIP the run without rights: no mount namespace can be made here" >&2
+        return 0
+    fi
+    local private
+    private=$(mktemp -d /tmp/kin-unprivileged.XXXXXX)
+    mkdir "$private/src" "$private/build" "$private/home"
+    tar -C "$top" --exclude='./build*' --exclude=./dist --exclude=./.git -cf - . | tar -C "$private/src" -xf -
+    mkdir -p "$private/src/${build#"$top"/}"
+    tar -C "$build" --exclude='*.o' --exclude=./Testing -cf - . | tar -C "$private/build" -xf -
+    chown -R "$user:" "$private"
+    echo "kin.sh: the suites that meet file rights, again as $user" >&2
+    local status=0
+    unshare --mount --propagation private bash -s "$top" "$build" "$private" "$user" "$jobs" <<'EOF' || status=$?
+set -eu
+top=$1 build=$2 private=$3 user=$4 jobs=$5
+as_user() { setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups "$@"; }
+# Where the way to the tree is shut to the user, a bare folder in memory
+# takes the place of the first folder it cannot pass.
+way=
+IFS=/ read -r -a parts <<<"${top#/}"
+for part in "${parts[@]}"; do
+    way=$way/$part
+    if ! as_user test -x "$way"; then
+        mount -t tmpfs -o mode=755 kin-unprivileged "$way"
+        mkdir -p "$top"
+        break
+    fi
+done
+mount --bind "$private/src" "$top"
+mount --bind "$private/build" "$build"
+cd "$private/home"
+as_user env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$private/home" TMPDIR=/tmp LC_ALL=C.UTF-8 \
+    ctest --test-dir "$build" -L '^rights$' --output-on-failure -j "$jobs"
+EOF
+    rm -rf "$private"
+    return $status
 }
 
 case "${1:-run}" in
@@ -66,6 +158,7 @@ case "${1:-run}" in
         install_missing
         configure_and_build "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIN_WERROR=ON
         run_suite "$top/build"
+        run_unprivileged "$top/build"
         export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
         export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
         export LSAN_OPTIONS=suppressions="$top/tests/lsan.supp":print_suppressions=0
@@ -77,6 +170,7 @@ case "${1:-run}" in
         run_suite "$top/build-tsan" -R '^(tst_engine|tst_searchrun|tst_similarity|hostile_(ReferenceModel|OptionSets|Unchanged|Faults)Test(_threads4)?)$'
         # Only as root with debootstrap; otherwise it says why it skips.
         "$top/tests/install/run.sh"
+        echo "kin.sh: every suite passed, in $((SECONDS / 60)) min $((SECONDS % 60)) s" >&2
         ;;
     format|format-check)
         packages=(clang-format git)

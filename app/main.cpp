@@ -6,8 +6,13 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
+constexpr int kExitNoDisplay = 1;
 constexpr int kExitUsage = 2;
 
 // The same form as kin-search's.
@@ -32,6 +37,90 @@ int UsageError(const QString& text)
 {
     std::fprintf(stderr, "kin: %s\nTry 'kin --help'.\n", qPrintable(text));
     return kExitUsage;
+}
+
+bool IsSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// Whether Qt has a window system to try: a display in the environment, or a
+// platform chosen in it or on the command line (-platform offscreen needs no
+// display at all). Without one, Qt would abort with a core dump.
+bool HasWindowSystem(int argc, char* argv[])
+{
+    if (IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM"))
+        return true;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strncmp(arg, "--", 2) == 0)
+            ++arg;
+        if (std::strcmp(arg, "-platform") == 0 || std::strcmp(arg, "-display") == 0)
+            return true;
+    }
+    return false;
+}
+
+// "DISPLAY=:1, QT_QPA_PLATFORM=xcb": what Qt was told to open.
+std::string WindowSystemSettings()
+{
+    std::string settings;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        if (IsSet(name))
+            settings +=
+                (settings.empty() ? "" : ", ") + std::string(name) + "=" + std::getenv(name);
+    }
+    return settings.empty() ? "DISPLAY and WAYLAND_DISPLAY are unset" : settings;
+}
+
+int NoDisplay(const std::string& why)
+{
+    std::fprintf(stderr,
+                 "kin: %s; kin needs a graphical session: start it from one (or set DISPLAY), "
+                 "or use kin-search on the command line\n",
+                 why.c_str());
+    return kExitNoDisplay;
+}
+
+// While QApplication opens the window system, Qt's verdict on a display it
+// cannot reach is a fatal message and an abort, which would tell the user to
+// reinstall. Its notes on the plugins it tried are held back until the
+// application stands, and dropped if it never does.
+struct SHeldMessage
+{
+    QtMsgType type;
+    QByteArray category, file, function;
+    int line;
+    QString text;
+};
+QtMessageHandler g_previousHandler = nullptr;
+std::vector<SHeldMessage> g_heldMessages;
+
+void WhileOpeningDisplay(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtFatalMsg) {
+        NoDisplay("no window system could be reached (" + WindowSystemSettings() + ")");
+        std::fflush(stderr);
+        std::_Exit(kExitNoDisplay);
+    }
+    if (context.category && std::strcmp(context.category, "qt.qpa.plugin") == 0) {
+        g_heldMessages.push_back(
+            {type, context.category, context.file, context.function, context.line, text});
+        return;
+    }
+    g_previousHandler(type, context, text);
+}
+
+void OpenedDisplay()
+{
+    qInstallMessageHandler(g_previousHandler);
+    for (const SHeldMessage& m : g_heldMessages) {
+        const QMessageLogContext context(m.file.constData(), m.line, m.function.constData(),
+                                         m.category.constData());
+        g_previousHandler(m.type, context, m.text);
+    }
+    g_heldMessages.clear();
 }
 } // namespace
 
@@ -63,7 +152,12 @@ int main(int argc, char* argv[])
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
 
+    if (!HasWindowSystem(argc, argv))
+        return NoDisplay("no display (DISPLAY and WAYLAND_DISPLAY are unset)");
+
+    g_previousHandler = qInstallMessageHandler(WhileOpeningDisplay);
     CKinApp app(argc, argv);
+    OpenedDisplay();
     // QApplication has taken its own options out; whatever is left is not ours.
     if (!parser.parse(app.arguments()))
         return UsageError(parser.errorText());

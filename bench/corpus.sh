@@ -1,8 +1,9 @@
 # Sourced by the benchmark scripts: corpus_of SHAPE FILES [MAX_BYTES] prints
-# the folder of a corpus made once by the shared corpus maker ($corpus) under
-# $work, with the seed every script uses, so their figures speak of the same
-# trees. MAX_BYTES (e.g. 4G) lifts the maker's ceiling of 256 MiB; it is part
-# of the folder's name, so a corpus of other sizes never passes for the default.
+# the folder of a corpus made once by the corpus maker ($corpus, by default
+# bench/make_corpus.py) under $work, with the seed every script uses, so their
+# figures speak of the same trees. MAX_BYTES (e.g. 4G) lifts the maker's
+# ceiling of 256 MiB; it is part of the folder's name, so a corpus of other
+# sizes never passes for the default.
 corpus_of() { # shape files [max-bytes] -> dir
     local dir="$work/$1-$2" limit=()
     if [ -n "${3:-}" ]; then

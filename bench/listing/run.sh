@@ -10,8 +10,7 @@
 # same rounds ("before"); KIN_BENCH_SHAPES the corpora (default: manysmall
 # mixed); KIN_BENCH_NAME_ROUNDS the rounds of --name, whose 123 million pairs
 # take seconds a run (default 3; 0 leaves it out).
-# Needs python3 and ../shared/bench/make_corpus.py beside the repository
-# (or KIN_CORPUS naming it).
+# Needs python3; KIN_CORPUS names another corpus maker than bench/make_corpus.py.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
@@ -21,7 +20,7 @@ cmake --build "$build" --target kin-search kin-bench-listing >/dev/null
 build=$(cd "$build" && pwd)
 lister="$build/bench/listing/kin-bench-listing"
 kin="$build/cli/kin-search"
-corpus=${KIN_CORPUS:-$top/../shared/bench/make_corpus.py}
+corpus=${KIN_CORPUS:-$top/bench/make_corpus.py}
 work=${KIN_BENCH_DIR:-${TMPDIR:-/tmp}/kin-bench}
 rounds=${KIN_BENCH_ROUNDS:-7}
 nameRounds=${KIN_BENCH_NAME_ROUNDS:-3}
@@ -32,7 +31,7 @@ die() { echo "run.sh: $*" >&2; exit 1; }
 [ -x "$lister" ] || die "no $lister: configure with -DKIN_BENCH=ON and build"
 [ -x "$kin" ] || die "no $kin: build the project first"
 [ -z "$old" ] || [ -x "$old" ] || die "KIN_BENCH_OLD: no program at $old"
-[ -f "$corpus" ] || die "no corpus maker at $corpus (expected ../shared/bench/make_corpus.py next to the repository)"
+[ -f "$corpus" ] || die "no corpus maker at $corpus"
 
 mkdir -p "$work"
 . "$top/bench/corpus.sh"

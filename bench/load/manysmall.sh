@@ -3,8 +3,8 @@
 # default) under Content: the run's time, the longest event gap, the pairs
 # held, the peak memory and the boxes the run showed. Figures only.
 #   bench/load/manysmall.sh [BUILD FOLDER] [FILES] [CORPUS FOLDER]
-# Needs python3 and ../shared/bench/make_corpus.py beside the repository,
-# unless CORPUS FOLDER already holds the corpus.
+# Needs python3 (bench/make_corpus.py makes the corpus), unless CORPUS FOLDER
+# already holds it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
@@ -12,12 +12,12 @@ build=${1:-$top/build}
 files=${2:-1000000}
 corpus=${3:-${TMPDIR:-/tmp}/kin-manysmall-$files}
 [ -x /usr/bin/time ] || { echo "manysmall.sh: needs /usr/bin/time (Debian package time)" >&2; exit 2; }
-[ -d "$corpus/source" ] || [ -f "$top/../shared/bench/make_corpus.py" ] ||
-    { echo "manysmall.sh: no corpus maker at $top/../shared/bench/make_corpus.py (expected ../shared/bench/make_corpus.py next to the repository)" >&2; exit 2; }
+[ -d "$corpus/source" ] || [ -f "$top/bench/make_corpus.py" ] ||
+    { echo "manysmall.sh: no corpus maker at $top/bench/make_corpus.py" >&2; exit 2; }
 cmake -S "$top" -B "$build" -G Ninja -DKIN_BENCH=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target bench_load_window >/dev/null
 [ -d "$corpus/source" ] ||
-    python3 "$top/../shared/bench/make_corpus.py" --shape manysmall --files "$files" "$corpus" >&2
+    python3 "$top/bench/make_corpus.py" --shape manysmall --files "$files" "$corpus" >&2
 find "$corpus/source" "$corpus/target" -printf '%s\n' >/dev/null # warm the cache
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT

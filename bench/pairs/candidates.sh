@@ -16,7 +16,7 @@ cmake -S "$top" -B "$build" -G Ninja -DKIN_BENCH=ON >/dev/null
 cmake --build "$build" --target kin-search >/dev/null
 kin=$(cd "$build" && pwd)/cli/kin-search
 baseline=${KIN_BASELINE:-}
-corpus=${KIN_CORPUS_MAKER:-$top/../shared/bench/make_corpus.py}
+corpus=${KIN_CORPUS_MAKER:-$top/bench/make_corpus.py}
 work=${KIN_BENCH_DIR:-${TMPDIR:-/tmp}/kin-bench}
 alternate="$top/bench/search/alternate.py"
 # shellcheck source=../corpus.sh

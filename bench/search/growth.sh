@@ -35,7 +35,7 @@ kin="$build/cli/kin-search"
 plain="$build/bench/engine/kin-bench-plainread"
 alternate="$here/alternate.py"
 cores=$(nproc)
-corpus=${KIN_CORPUS_MAKER:-$top/../shared/bench/make_corpus.py}
+corpus=${KIN_CORPUS_MAKER:-$top/bench/make_corpus.py}
 work=${KIN_BENCH_DIR:-${TMPDIR:-/tmp}/kin-bench}
 sizes=${KIN_BENCH_SIZES:-20000 200000 1000000}
 shapes=${KIN_BENCH_SHAPES:-manysmall mixed}
@@ -46,7 +46,7 @@ limit=${KIN_BENCH_LIMIT:-60}
 die() { echo "growth.sh: $*" >&2; exit 1; }
 [ -x "$kin" ] || die "no $kin: build the project first (cmake --build $build)"
 [ -x "$plain" ] || die "no $plain: build the project first"
-[ -f "$corpus" ] || die "no corpus maker at $corpus (expected ../shared/bench/make_corpus.py next to the repository)"
+[ -f "$corpus" ] || die "no corpus maker at $corpus"
 [ -x /usr/bin/time ] || die "GNU time (/usr/bin/time) is needed for the memory figures"
 
 mkdir -p "$work"

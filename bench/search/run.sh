@@ -7,8 +7,7 @@
 # (before and after, measured in the same run). KIN_BENCH_PART=content stops
 # after the Content tables; KIN_BENCH_PART=growth runs growth.sh alone (the
 # growth from 20,000 to 1,000,000 files; its settings are described there).
-# Needs python3 and ../shared/bench/make_corpus.py beside the repository;
-# installs jdupes, fdupes and rdfind when missing (root or sudo).
+# Needs python3 (bench/make_corpus.py makes the corpora); installs jdupes, fdupes and rdfind when missing (root or sudo).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
@@ -23,13 +22,13 @@ plain="$build/bench/engine/kin-bench-plainread"
 alternate="$here/alternate.py"
 baseline=${KIN_BASELINE:-}
 cores=$(nproc)
-corpus=${KIN_CORPUS_MAKER:-$top/../shared/bench/make_corpus.py}
+corpus=${KIN_CORPUS_MAKER:-$top/bench/make_corpus.py}
 work=${KIN_BENCH_DIR:-${TMPDIR:-/tmp}/kin-bench}
 
 die() { echo "run.sh: $*" >&2; exit 1; }
 [ -x "$kin" ] || die "no $kin: build the project first (cmake --build $build)"
 [ -x "$gap" ] || die "no $gap: build the project first"
-[ -f "$corpus" ] || die "no corpus maker at $corpus (expected ../shared/bench/make_corpus.py next to the repository)"
+[ -f "$corpus" ] || die "no corpus maker at $corpus"
 [ -x /usr/bin/time ] || die "GNU time (/usr/bin/time) is needed for the memory figures"
 
 mkdir -p "$work"

@@ -18,7 +18,7 @@ cmake --build "$build" --target kin-search >/dev/null
 build=$(cd "$build" && pwd)
 kin="$build/cli/kin-search"
 alternate="$here/alternate.py"
-corpus=${KIN_CORPUS_MAKER:-$top/../shared/bench/make_corpus.py}
+corpus=${KIN_CORPUS_MAKER:-$top/bench/make_corpus.py}
 work=${KIN_BENCH_DIR:-${TMPDIR:-/tmp}/kin-bench}
 mkdir -p "$work"
 . "$top/bench/corpus.sh"

@@ -12,7 +12,7 @@ build=${1:-$top/build}
 cmake --build "$build" --target kin-search >/dev/null
 kin="$(cd "$build" && pwd)/cli/kin-search"
 baseline=${KIN_BASELINE:-}
-corpus=${KIN_CORPUS_MAKER:-$top/../shared/bench/make_corpus.py}
+corpus=${KIN_CORPUS_MAKER:-$top/bench/make_corpus.py}
 work=${KIN_BENCH_DIR:-${TMPDIR:-/tmp}/kin-bench}
 command -v strace >/dev/null || { echo "syscalls.sh: strace is needed" >&2; exit 1; }
 [ -f "$corpus" ] || { echo "syscalls.sh: no corpus maker at $corpus" >&2; exit 1; }

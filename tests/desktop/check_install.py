@@ -148,7 +148,8 @@ def check_metainfo(c, prefix, source, version):
             os.path.isfile(os.path.join(prefix, "share/applications", launchable)),
             f"launchable {launchable!r}")
     binaries = sorted(b.text for b in root.iter("binary"))
-    c.check("the metainfo provides kin and kin-search", binaries == ["kin", "kin-search"], str(binaries))
+    # kin-search is a package of its own; the component names only what it ships.
+    c.check("the metainfo provides kin alone", binaries == ["kin"], str(binaries))
 
     releases = [r.get("version") for r in root.iter("release")]
     c.check("the newest release in the metainfo is this version",

@@ -1,13 +1,23 @@
 #!/usr/bin/env python3
 """Runs kin with its own options and with mistaken ones. --help and --version
 must answer with no display at all: were a window system opened, kin would
-fail to connect and never print."""
+fail to connect and never print. Anything else without a display, or with one
+that cannot be reached, is one line on standard error and status 1, never
+Qt's abort."""
 
 import argparse
 import os
 import re
 import subprocess
 import sys
+
+
+def free_display():
+    """The number of an X display that no server here listens on."""
+    n = 6000
+    while os.path.exists("/tmp/.X11-unix/X%d" % n) or os.path.exists("/tmp/.X%d-lock" % n):
+        n += 1
+    return n
 
 
 def main():
@@ -19,6 +29,12 @@ def main():
     headless = {k: v for k, v in os.environ.items()
                 if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
     offscreen = dict(headless, QT_QPA_PLATFORM="offscreen")
+    unreachable = dict(headless, DISPLAY=":%d" % free_display())
+    no_display = (r"\Akin: no display \(DISPLAY and WAYLAND_DISPLAY are unset\); "
+                  r"kin needs a graphical session: [^\n]*kin-search[^\n]*\n\Z")
+    # Qt's own line on the display it tried may come first.
+    not_reached = (r"(\A|\n)kin: no window system could be reached \(DISPLAY=:\d+\); "
+                   r"kin needs a graphical session: [^\n]*kin-search[^\n]*\n\Z")
     usage = r"\AUsage: \S*kin \[options\]\n(.|\n)*-h, --help(.|\n)*-v, --version"
     version = rf"\Akin \(Kin\) {re.escape(args.version)}\nCopyright .*\nLicense GPLv3\+"
     # (name, arguments, environment, exit status, stdout pattern, stderr pattern)
@@ -35,6 +51,10 @@ def main():
          r"kin: Unknown option 'bogus'\.\nTry 'kin --help'\.\n\Z"),
         ("unexpected argument", ["somewhere"], offscreen, 2, r"\A\Z",
          r"kin: unexpected argument 'somewhere'\n"),
+        ("no display", [], headless, 1, r"\A\Z", no_display),
+        ("unknown option without a display", ["--bogus"], headless, 1, r"\A\Z", no_display),
+        ("a path without a display", ["somewhere"], headless, 1, r"\A\Z", no_display),
+        ("a display that is not there", [], unreachable, 1, r"\A\Z", not_reached),
     ]
     failed = 0
     for name, argv, env, status, out, err in cases:

@@ -178,10 +178,7 @@ def build_pair(root, small=False, mount=True):
         b.manifest["unreadable_dirs"].append(s + "locked/shut")
 
     _past_atimes(b.root)
-    if mount:
-        _mounts(b, "src/")
-    else:
-        b.skip("mounts", "not asked for")
+    _mounts(b, "src/", mount)
     b.write_manifest()
     return b.manifest
 
@@ -273,16 +270,21 @@ def _close_dirs(fds):
     fds.clear()
 
 
-def _mounts(b, s):
-    if os.geteuid() != 0:
-        b.skip("mounts", "not running as root")
-        return
+def _mounts(b, s, mount):
+    """The folders are made for every user, so the trees differ only by what is
+    mounted on them: without root, loop/ is a plain folder and pseudo/ empty."""
     loop = b.path(s + "loop")
     inside = b.path(s + "loop/inside/again")
     os.makedirs(inside)
     b.file(s + "loop/inside/file.txt", b"loop\n", BASE_MTIME + 8)
     pseudo = b.path(s + "pseudo/proc")
     os.makedirs(pseudo)
+    if not mount:
+        b.skip("mounts", "not asked for")
+        return
+    if os.geteuid() != 0:
+        b.skip("mounts", "not running as root")
+        return
     for what, cmd, point in (
             ("bind mount of a folder inside itself", ["mount", "--bind", loop, inside], inside),
             ("proc mounted inside the tree", ["mount", "-t", "proc", "proc", pseudo], pseudo)):

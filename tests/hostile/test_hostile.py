@@ -185,6 +185,14 @@ class ReferenceModelTest(unittest.TestCase):
             w = ref.Walker()
             got = [r.path[len(root) + 1:] for r in w.item_files(os.fsencode(root + "/src/links"))]
             self.assertEqual(sorted(got), [b"src/links/hard.txt", b"src/links/real.txt"])
+            # The folders are there for every user; what is mounted on them only as root.
+            mounted = {p[len(root) + 1:] for p in m["mounts"]}
+            for what, point in (("a folder mounted inside itself", "src/loop/inside/again"),
+                                ("proc mounted inside the tree", "src/pseudo/proc")):
+                with self.subTest(what):
+                    if point not in mounted:
+                        self.skipTest("; ".join(s["reason"] for s in m["skipped"]
+                                                if s["what"] in ("mounts", what)))
             loop = [r.path[len(root) + 1:] for r in w.item_files(os.fsencode(root + "/src/loop"))]
             self.assertEqual(loop, [b"src/loop/inside/file.txt"])
             self.assertEqual(list(w.item_files(os.fsencode(root + "/src/pseudo"))), [])
@@ -347,7 +355,9 @@ class FiltersTest(TreeCase):
         self.assertFalse([p for p in files(["--exclude", "cache"]) if b"/cache/" in p])
         self.assertTrue([r for r in records([]) if r.size == 0])
         self.assertFalse([r for r in records(["--skip-empty"]) if r.size == 0])
-        if self.mounted:
+        with self.subTest("a file system mounted inside the source"):
+            if not self.mounted:
+                self.skipTest("not running as root" if os.geteuid() else "mount failed")
             self.assertIn(b"src/other-fs/README", every)
             self.assertNotIn(b"src/other-fs/README", files(["--one-file-system"]))
             # A set item on another file system is walked as given.
@@ -377,12 +387,18 @@ def snapshot(root):
                 stack.append(p)
             elif stat.S_ISREG(st.st_mode):
                 h = hashlib.sha256()
-                if st.st_size < 2**30:
-                    fd = ref.open_file(p)
-                    with os.fdopen(fd, "rb") as f:
-                        for chunk in iter(lambda: f.read(1 << 20), b""):
-                            h.update(chunk)
-                out[p] = ("file", st.st_mode, st.st_size, st.st_mtime_ns, st.st_atime_ns, h.hexdigest())
+                try:
+                    if st.st_size < 2**30:
+                        fd = ref.open_file(p)
+                        with os.fdopen(fd, "rb") as f:
+                            for chunk in iter(lambda: f.read(1 << 20), b""):
+                                h.update(chunk)
+                    digest = h.hexdigest()
+                except PermissionError:
+                    # Nor can kin-search, run by the same user, read it; its
+                    # rights, size and times are still compared.
+                    digest = None
+                out[p] = ("file", st.st_mode, st.st_size, st.st_mtime_ns, st.st_atime_ns, digest)
             else:
                 out[p] = ("other", st.st_mode, st.st_mtime_ns)
     return out
@@ -393,10 +409,13 @@ class UnchangedTest(TreeCase):
 
     def test_content_runs_change_nothing(self):
         before = snapshot(self.root)
+        # Without root the locked entries cannot be read, which may leave the
+        # answer incomplete (2); what is looked at here is only what changed.
+        statuses = (0, 1) if os.geteuid() == 0 else (0, 1, 2)
         for opts, targets in (({"content"}, [self.tgt]), (set(ref.OPTIONS), [self.tgt]),
                               ({"size", "content"}, [self.src, self.tgt])):
             r = run_kin(opts, [self.src], targets)
-            self.assertIn(r.returncode, (0, 1), r.stderr[-2000:])
+            self.assertIn(r.returncode, statuses, r.stderr[-2000:])
         after = snapshot(self.root)
         changed = sorted(p for p in set(before) | set(after) if before.get(p) != after.get(p))
         self.assertEqual(changed[:10], [], "%d entries changed" % len(changed))

@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian packages kin-search and kin into a fresh Debian 12 root
-# with apt, uses them as a user would (kin-search --version, a small search,
-# kin under Xvfb up to its window and its help), removes them and checks that nothing of
-# theirs is left.
+# The Debian packages as a build daemon makes them and as a user gets them.
+# First they are built in a fresh Debian 12 root with nothing but their
+# Build-Depends, by a user without rights (dpkg-buildpackage -us -uc -b, their
+# tests included) and read by lintian there. Then they are installed into
+# another fresh root with apt and used as a user would (kin-search --version,
+# a small search, kin without a display, kin under Xvfb up to its window and
+# its help), removed, and nothing of theirs may be left.
 #   tests/install/run.sh [DIST_DIR]
-# DIST_DIR holds kin-search_*.deb and kin_*.deb; without it they are built
-# first with ./kin.sh deb (their tests skipped: the suite has just run them).
-# Needs root and debootstrap; without either it says why and skips.
+# DIST_DIR holds kin-search_*.deb and kin_*.deb to install; the build is then
+# left out. Needs root and debootstrap; without either it says why and skips.
+# It downloads about 500 MB from the mirror: the fresh root (35 MB, once a run,
+# or never again with a cache), the Build-Depends (220 MB), lintian (50 MB),
+# what the packages bring (130 MB) and Xvfb (60 MB).
 #   KIN_INSTALL_MIRROR  the Debian mirror (default: the one this machine's apt uses)
 #   KIN_INSTALL_CACHE   a folder kept between runs for a tarball of the fresh
 #                       root, which then replaces debootstrap (default: none)
+#   DEB_BUILD_OPTIONS   passed to the build (nocheck: without the tests)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
@@ -32,55 +38,104 @@ mirror=${mirror:-http://deb.debian.org/debian}
 security=$(host_uri debian-security)
 
 start=$SECONDS
-if [ $# -ge 1 ]; then
-    dist=$(cd "$1" && pwd)
-else
-    DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" "$top/kin.sh" deb
-    dist=$top/dist
-fi
-debs=("$dist"/kin-search_*.deb "$dist"/kin_*.deb)
-for deb in "${debs[@]}"; do [ -f "$deb" ] || fail "no package $deb"; done
-say "packages ready after $((SECONDS - start)) s: ${debs[*]##*/}"
-
-root=$(mktemp -d "${TMPDIR:-/var/tmp}/kin-install.XXXXXX")
+work=$(mktemp -d "${TMPDIR:-/var/tmp}/kin-install.XXXXXX")
+roots=()
 cleanup() {
-    for m in "$root/dev" "$root/proc"; do
-        mountpoint -q "$m" && umount -l "$m"
+    local r m
+    for r in "${roots[@]}"; do
+        for m in "$r/dev" "$r/proc"; do
+            mountpoint -q "$m" && umount -l "$m"
+        done
     done
     # Never follow a mount that is still there into the host's files.
-    rm -rf --one-file-system "$root"
+    rm -rf --one-file-system "$work"
 }
 trap cleanup EXIT
 
-step=$SECONDS
-cache=${KIN_INSTALL_CACHE:-}
-tarball=${cache:+$cache/bookworm-minbase.tar}
-if [ -n "$tarball" ] && [ -f "$tarball" ]; then
-    tar -C "$root" -xf "$tarball"
-    say "fresh root unpacked from $tarball in $((SECONDS - step)) s"
-else
-    debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.log" 2>&1 ||
-        { tail -n 20 "$root.log"; rm -f "$root.log"; fail "debootstrap from $mirror"; }
-    rm -f "$root.log"
-    if [ -n "$tarball" ]; then
-        mkdir -p "$cache" && tar -C "$root" -cf "$tarball.part" . && mv "$tarball.part" "$tarball"
+# A fresh Debian 12 root in DIR, with apt reading the mirror, /proc and /dev.
+fresh_root() {
+    # Without a cache, the second root is unpacked from the first one's tarball.
+    local dir=$1 step=$SECONDS cache=${KIN_INSTALL_CACHE:-$work}
+    local tarball=$cache/bookworm-minbase.tar
+    mkdir -p "$dir"
+    roots+=("$dir")
+    if [ -f "$tarball" ]; then
+        tar -C "$dir" -xf "$tarball"
+        say "fresh root unpacked from $tarball in $((SECONDS - step)) s"
+    else
+        debootstrap --variant=minbase bookworm "$dir" "$mirror" >"$work/debootstrap.log" 2>&1 ||
+            { tail -n 20 "$work/debootstrap.log"; fail "debootstrap from $mirror"; }
+        mkdir -p "$cache" && tar -C "$dir" -cf "$tarball.part" . && mv "$tarball.part" "$tarball"
+        say "debootstrap --variant=minbase bookworm from $mirror in $((SECONDS - step)) s"
     fi
-    say "debootstrap --variant=minbase bookworm from $mirror in $((SECONDS - step)) s"
-fi
-{
-    echo "deb $mirror bookworm main"
-    echo "deb $mirror bookworm-updates main"
-    [ -z "$security" ] || echo "deb $security bookworm-security main"
-} >"$root/etc/apt/sources.list"
-mount -t proc proc "$root/proc"
-mount --bind /dev "$root/dev"
+    # A folder of mktemp's is the user's alone; as /, it must be everyone's.
+    chmod 755 "$dir"
+    {
+        echo "deb $mirror bookworm main"
+        echo "deb $mirror bookworm-updates main"
+        [ -z "$security" ] || echo "deb $security bookworm-security main"
+    } >"$dir/etc/apt/sources.list"
+    mount -t proc proc "$dir/proc"
+    mount --bind /dev "$dir/dev"
+}
 
+root=
 in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 \
     DEBIAN_FRONTEND=noninteractive "$@"; }
 apt_get() { in_root apt-get -q -y -o Dpkg::Use-Pty=0 "$@" >"$root/tmp/apt.log" 2>&1 ||
     { tail -n 30 "$root/tmp/apt.log"; fail "apt-get $*"; }; }
 installed() { in_root dpkg-query -W -f '${db:Status-Status} ${binary:Package}\n' |
     awk '$1 == "installed" { print $2 }' | sort; }
+
+if [ $# -ge 1 ]; then
+    dist=$(cd "$1" && pwd)
+else
+    # As a build daemon builds: a root with only the Build-Depends, and a user
+    # who cannot write outside their own folder (Rules-Requires-Root: no).
+    root=$work/build-root
+    fresh_root "$root"
+    step=$SECONDS
+    src=$root/home/builder/src/kin
+    in_root useradd --create-home --shell /bin/sh builder
+    mkdir -p "$src"
+    if git -C "$top" rev-parse --git-dir >/dev/null 2>&1; then
+        git -C "$top" ls-files -z --cached --others --exclude-standard |
+            (cd "$top" && xargs -0 cp -P --parents -t "$src")
+    else
+        tar -C "$top" --exclude='./build*' --exclude=./dist -cf - . | tar -C "$src" -xf -
+    fi
+    in_root chown -R builder: /home/builder/src
+    profiles=()
+    case " ${DEB_BUILD_OPTIONS:-} " in *" nocheck "*) profiles=(-P nocheck) ;; esac
+    apt_get update
+    apt_get build-dep "${profiles[@]}" /home/builder/src/kin
+    brought=$(in_root dpkg-query -W -f '${db:Status-Status}\n' | grep -c '^installed$')
+    say "apt-get build-dep installed the Build-Depends in $((SECONDS - step)) s ($brought packages in the root)"
+    step=$SECONDS
+    as_builder() { in_root runuser -u builder -- env -i PATH=/usr/bin:/bin HOME=/home/builder \
+        LC_ALL=C.UTF-8 DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-}" DEB_BUILD_PROFILES="${profiles[*]:1}" "$@"; }
+    as_builder sh -c "cd /home/builder/src/kin && dpkg-buildpackage -us -uc -b -j$(nproc)" \
+        >"$work/build.log" 2>&1 || { tail -n 60 "$work/build.log"; fail "dpkg-buildpackage as builder"; }
+    say "dpkg-buildpackage -us -uc -b as builder in $((SECONDS - step)) s" \
+        "($(grep -oE '[0-9]+% tests passed.*' "$work/build.log" || echo 'tests not run'))"
+    apt_get install --no-install-recommends lintian
+    report=$(as_builder sh -c 'lintian --fail-on error,warning /home/builder/src/*.changes' 2>&1) ||
+        fail "lintian: $report"
+    [ -z "$report" ] || say "lintian: $report"
+    say "lintian: no error and no warning"
+    dist=$work/dist
+    mkdir -p "$dist"
+    cp "$root"/home/builder/src/*.deb "$dist/"
+    # The build root is done with; the next is fresh.
+    umount -l "$root/dev" "$root/proc"
+    rm -rf --one-file-system "$root"
+fi
+debs=("$dist"/kin-search_*.deb "$dist"/kin_*.deb)
+for deb in "${debs[@]}"; do [ -f "$deb" ] || fail "no package $deb"; done
+say "packages ready after $((SECONDS - start)) s: ${debs[*]##*/}"
+
+root=$work/root
+fresh_root "$root"
 # Everything on the root's own file system but the package manager's state,
 # caches, logs and scratch space.
 files() { in_root find / -xdev \( -path /tmp -o -path /var/tmp -o -path /var/cache -o -path /var/log \
@@ -118,6 +173,24 @@ say "both packages installed in $((SECONDS - step)) s"
 version=$(in_root kin --version | head -n 1) || fail "kin --version without a display"
 [ "$version" = "kin (Kin) $(dpkg-deb -f "${debs[1]}" Version)" ] || fail "kin --version said '$version'"
 say "kin --version (no display): $version"
+status=0
+said=$(in_root kin 2>&1 >/dev/null) || status=$?
+[ $status -eq 1 ] && [ "$(wc -l <<<"$said")" -eq 1 ] && grep -q 'needs a graphical session' <<<"$said" ||
+    fail "kin without a display: status $status, '$said'"
+say "kin without a display: status 1, '$said'"
+
+# What apt shows of them: found by what they are for, and kin asks for
+# kin-search and xdg-open without needing them.
+found=$(in_root apt-cache search duplicate | awk '$1 == "kin" || $1 == "kin-search" { print $1 }' |
+    sort | tr '\n' ' ')
+[ "$found" = "kin kin-search " ] || fail "apt-cache search duplicate found '$found'"
+fields=$(in_root dpkg-query -W -f '${Depends}|${Recommends}' kin)
+case "$fields" in
+    *kin-search*\|*) fail "kin depends on kin-search: $fields" ;;
+    *\|*kin-search*xdg-utils* | *\|*xdg-utils*kin-search*) ;;
+    *) fail "kin should recommend kin-search and xdg-utils: $fields" ;;
+esac
+say "apt-cache search duplicate: $found; kin recommends ${fields#*|}"
 
 in_root dpkg-query -L kin kin-search | LC_ALL=C sort -u >"$root/tmp/shipped"
 
@@ -182,7 +255,10 @@ say "desktop-file-validate, appstreamcli validate --no-net, man --warnings: sile
 
 step=$SECONDS
 apt_get purge kin kin-search xvfb xauth xdotool
-apt_get autoremove --purge
+# kin's Recommends (xdg-utils) bring packages that those of the fresh root
+# recommend or suggest (apt: ca-certificates; perl), which autoremove keeps.
+apt_get -o APT::AutoRemove::RecommendsImportant=false -o APT::AutoRemove::SuggestsImportant=false \
+    autoremove --purge
 say "removed in $((SECONDS - step)) s"
 left=$(in_root dpkg-query -W -f '${binary:Package} ${db:Status-Abbrev}\n' kin kin-search 2>/dev/null || true)
 [ -z "$left" ] || fail "the package database still knows: $left"
