@@ -453,7 +453,9 @@ void TestCli::jsonKeepsExactBytes()
     const SResult result =
         Run({"--json", "--content", "--source", P(tree, "s"), "--target", P(tree, "t")});
     ::chmod(tree.Path("t/locked").c_str(), 0755);
-    QCOMPARE(result.status, 0);
+    // A folder that cannot be listed (by a user other than root) leaves the
+    // answer incomplete.
+    QCOMPARE(result.status, ::geteuid() == 0 ? 0 : 2);
     const QList<QByteArray> lines = result.out.split('\n');
     QCOMPARE(lines.size(), 3);
     QVERIFY(lines[2].isEmpty());
