@@ -225,12 +225,15 @@ public:
 };
 
 // A tree in which cheap keys collide a lot: few names in many folders, case
-// variants, few sizes and times, copies, near-copies (same first block, other
-// last byte), hard links, empty files.
+// variants (composed and decomposed, sharp s and SS among them), few sizes
+// and times, copies, near-copies (same first block, other last byte), hard
+// links, empty files.
 void BuildRandomTree(CTestTree& tree, quint32 seed)
 {
     QRandomGenerator random(seed);
-    const char* const stems[] = {"a", "A", "report", "Report", "", "notes", "x.tar"};
+    const char* const stems[] = {"a",     "A",     "report",      "Report",       "",
+                                 "notes", "x.tar", "Caf\xc3\xa9", "CAFE\xcc\x81", "Stra\xc3\x9f",
+                                 "STRASS"};
     const char* const extensions[] = {".txt", ".TXT", "", ".gz", ".", ".bin"};
     std::string big(40000, 'q');
     std::vector<std::string> contents = {"", "1", "2", "12", "21", big};
@@ -252,7 +255,7 @@ void BuildRandomTree(CTestTree& tree, quint32 seed)
     const char* const roots[] = {"src", "src/d1", "src/d1/e", "src/d2",
                                  "tgt", "tgt/f",  "tgt/f/g",  "tgt/h"};
     for (int i = 0; i < 90; ++i) {
-        std::string name = std::string(stems[random.bounded(7)]) + extensions[random.bounded(6)];
+        std::string name = std::string(stems[random.bounded(11)]) + extensions[random.bounded(6)];
         if (name.empty() || name == ".")
             name = "dot" + std::to_string(i);
         const std::string path =
@@ -1370,21 +1373,22 @@ void TestEngine::visitsWorkedOutAheadAgree()
     QFETCH(int, mask);
     QFETCH(int, stopAt);
     CTestTree tree;
-    const char* const names[] = {"a.txt", "A.TXT", "b.txt", "a.dat", "c"};
+    const char* const names[] = {"a.txt",        "A.TXT",         "b.txt",        "a.dat", "c",
+                                 "\xc3\xa9.txt", "E\xcc\x81.TXT", "\xc3\x9f.dat", "SS.DAT"};
     for (int i = 0; i < 700; ++i) {
-        const std::string name = std::to_string(i % 7) + names[i % 5];
+        const std::string name = std::to_string(i % 7) + names[i % 9];
         tree.File("s/f" + std::to_string(i % 13) + "/" + std::to_string(i / 65) + "-" + name,
                   std::string(static_cast<std::size_t>(i % 3), 'x'));
     }
     for (int i = 0; i < 4500; ++i)
         tree.File("t/g" + std::to_string(i % 17) + "/h" + std::to_string(i / 17 % 9) + "/" +
-                      std::to_string(i % 11) + "-" + std::to_string(i % 7) + names[i % 5],
+                      std::to_string(i % 11) + "-" + std::to_string(i % 7) + names[i % 9],
                   std::string(static_cast<std::size_t>(i % 3), 'x'));
     tree.Folder("t/links");
     for (int i = 0; i < 20; ++i)
         tree.HardLink("t/links/" + std::to_string(i) + "other",
                       "s/f" + std::to_string(i % 13) + "/" + std::to_string(i / 65) + "-" +
-                          std::to_string(i % 7) + names[i % 5]);
+                          std::to_string(i % 7) + names[i % 9]);
     class CStretchLoggingHost final : public CNullHost
     {
     public:

@@ -1,0 +1,18 @@
+#include "NameKey.h"
+
+namespace kin {
+
+bool FoldName(std::string_view name, std::string& key)
+{
+    key.clear();
+    if (!HasNonAscii(name))
+        return false;
+    const auto dot = name.rfind('.');
+    const std::string_view stem = dot == std::string_view::npos ? name : name.substr(0, dot);
+    // A part that is UTF-8 is matched as text even when the other is not.
+    const bool stemBeyond = AppendFoldCase(key, stem);
+    const bool extensionBeyond = AppendFoldCase(key, name.substr(stem.size()));
+    return stemBeyond || extensionBeyond;
+}
+
+} // namespace kin

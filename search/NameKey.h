@@ -1,0 +1,74 @@
+#pragma once
+
+#include "FileRecord.h"
+#include "Names.h"
+
+#include <string>
+#include <string_view>
+
+namespace kin {
+
+// A name split at its last "." as the Name and Extension tests compare it.
+// When `folded`, each part is its key (FoldCase); otherwise each part is the
+// name's own bytes, whose key is those bytes with ASCII letters lowered, so
+// that plain ASCII names, names that are not UTF-8 and names that folding
+// leaves alone are compared without a copy.
+struct SNameKey
+{
+    std::string_view stem;
+    std::string_view extension;
+    bool folded = false;
+};
+
+// `text`, a name or (when `folded`) its key, split at its last ".". Folding
+// makes no "." and takes none away, so a key splits where its name does.
+inline SNameKey SplitNameKey(std::string_view text, bool folded)
+{
+    const auto dot = text.rfind('.');
+    if (dot == std::string_view::npos)
+        return {text, {}, folded};
+    return {text.substr(0, dot), text.substr(dot), folded};
+}
+
+// Whether the key of a whole name, its part before the last "." and the rest
+// each folded on its own, is more than the name with its ASCII letters
+// lowered; that key is then in `key`, which is overwritten either way.
+bool FoldName(std::string_view name, std::string& key);
+
+// Two stems, or two extensions, equal ignoring case.
+inline bool SameNamePart(std::string_view a, bool aFolded, std::string_view b, bool bFolded)
+{
+    if (aFolded == bFolded)
+        return a == b || (!aFolded && EqualAsciiIgnoringCase(a, b));
+    return aFolded ? EqualsAsciiLowered(a, b) : EqualsAsciiLowered(b, a);
+}
+
+// A name split and folded once, for every pair it is compared in. It views
+// the name it was given, which must outlive it.
+struct SNameParts
+{
+    SNameParts() = default;
+    explicit SNameParts(std::string_view name) { Set(name); }
+    SNameParts(const SNameParts&) = delete;
+    SNameParts& operator=(const SNameParts&) = delete;
+
+    void Set(std::string_view name)
+    {
+        const bool folded = HasNonAscii(name) && FoldName(name, m_folded);
+        key = SplitNameKey(folded ? std::string_view(m_folded) : name, folded);
+    }
+
+    SNameKey key;
+
+private:
+    std::string m_folded;
+};
+
+// The name of a record whose listing folded it (nameFolded).
+inline SNameKey KeptNameKey(const CFileRecord& record)
+{
+    const bool folded = !record.foldedName.empty();
+    return SplitNameKey(folded ? record.foldedName : record.Name(), folded);
+}
+
+} // namespace kin
