@@ -20,10 +20,11 @@ namespace kin {
 // The target set, listed once: a folder table, one arena of names and the
 // facts of each file, in the order the walk met them (a file's id is that
 // position). A name is folded once, as it is listed; its key is kept beside
-// it only where folding changes more than its ASCII letters, so a run of
-// plain names costs no more. Once the options of a run are known, BuildKeys chains the files
-// by a hash of the cheap keys the options make necessary, so the files that
-// can be similar to a source file are found without looking at the others.
+// it only where folding changes more than its ASCII letters, so plain names
+// cost nothing more. Once the options of a run are known, BuildKeys chains
+// the files by a hash of the cheap keys the options make necessary, so the
+// files that can be similar to a source file are found without looking at
+// the others.
 class CTargetIndex final : public ITargetCatalog
 {
 public:
@@ -31,7 +32,7 @@ public:
     ~CTargetIndex() override;
 
     // Whether names are folded as files are added (the default); a run that
-    // compares no names need not.
+    // compares no names need not. Set before the first file is added.
     void SetFoldsNames(bool folds) { m_foldsNames = folds; }
     // The folders of the listed files; the target walk adds to it.
     CFolderTable& Folders() { return m_folders; }

@@ -231,9 +231,7 @@ public:
 void BuildRandomTree(CTestTree& tree, quint32 seed)
 {
     QRandomGenerator random(seed);
-    const char* const stems[] = {"a",     "A",     "report",      "Report",       "",
-                                 "notes", "x.tar", "Caf\xc3\xa9", "CAFE\xcc\x81", "Stra\xc3\x9f",
-                                 "STRASS"};
+    const char* const stems[] = {"a", "A", "report", "Report", "", "notes", "x.tar"};
     const char* const extensions[] = {".txt", ".TXT", "", ".gz", ".", ".bin"};
     std::string big(40000, 'q');
     std::vector<std::string> contents = {"", "1", "2", "12", "21", big};
@@ -255,7 +253,7 @@ void BuildRandomTree(CTestTree& tree, quint32 seed)
     const char* const roots[] = {"src", "src/d1", "src/d1/e", "src/d2",
                                  "tgt", "tgt/f",  "tgt/f/g",  "tgt/h"};
     for (int i = 0; i < 90; ++i) {
-        std::string name = std::string(stems[random.bounded(11)]) + extensions[random.bounded(6)];
+        std::string name = std::string(stems[random.bounded(7)]) + extensions[random.bounded(6)];
         if (name.empty() || name == ".")
             name = "dot" + std::to_string(i);
         const std::string path =
@@ -275,6 +273,12 @@ void BuildRandomTree(CTestTree& tree, quint32 seed)
     tree.SetModified("src/item.txt", times[0]);
     tree.File("tgt/item.TXT", "1");
     tree.SetModified("tgt/item.TXT", times[0]);
+    for (const char* path : {"src/d1/Caf\xc3\xa9.txt", "src/d2/cafe\xcc\x81.TXT",
+                             "src/d2/Stra\xc3\x9f.bin", "tgt/f/CAFE\xcc\x81.txt",
+                             "tgt/h/Caf\xc3\xa9.gz", "tgt/STRASS.BIN", "tgt/f/g/Stra\xc3\x9f"}) {
+        tree.File(path, "1");
+        tree.SetModified(path, times[0]);
+    }
 }
 
 } // namespace
