@@ -15,4 +15,11 @@ bool FoldName(std::string_view name, std::string& key)
     return stemBeyond || extensionBeyond;
 }
 
+bool SameNamePartByKeys(std::string_view a, bool aFolded, std::string_view b, bool bFolded)
+{
+    if (aFolded == bFolded)
+        return aFolded ? a == b : EqualAsciiIgnoringCase(a, b);
+    return aFolded ? EqualsAsciiLowered(a, b) : EqualsAsciiLowered(b, a);
+}
+
 } // namespace kin

@@ -35,12 +35,16 @@ inline SNameKey SplitNameKey(std::string_view text, bool folded)
 // lowered; that key is then in `key`, which is overwritten either way.
 bool FoldName(std::string_view name, std::string& key);
 
+// The parts' keys compared where their bytes alone do not tell.
+bool SameNamePartByKeys(std::string_view a, bool aFolded, std::string_view b, bool bFolded);
+
 // Two stems, or two extensions, equal ignoring case.
 inline bool SameNamePart(std::string_view a, bool aFolded, std::string_view b, bool bFolded)
 {
-    if (aFolded == bFolded)
-        return a == b || (!aFolded && EqualAsciiIgnoringCase(a, b));
-    return aFolded ? EqualsAsciiLowered(a, b) : EqualsAsciiLowered(b, a);
+    // The names of a chain are most often the very same bytes.
+    if (aFolded == bFolded && a == b) [[likely]]
+        return true;
+    return SameNamePartByKeys(a, aFolded, b, bFolded);
 }
 
 // A name split and folded once, for every pair it is compared in. It views

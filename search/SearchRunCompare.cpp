@@ -160,9 +160,9 @@ void CSearchRun::CImpl::ComputeVisit(const SSourceWalk::SFile& file, SAheadVisit
     LoadFileRecord(source, std::string(), file.facts);
     source.listedName = name;
     const bool names = m_options.name || m_options.extension;
-    const SNameParts sourceName(names ? name : std::string_view());
-    const std::span<const std::uint32_t> chain =
-        m_index->Chain(m_index->KeyOf(source, sourceName.key));
+    const SNameParts sourceParts(names ? name : std::string_view());
+    const SNameKey sourceName = sourceParts.key;
+    const std::span<const std::uint32_t> chain = m_index->Chain(m_index->KeyOf(source, sourceName));
     // The chain and, merged in id order, the entries of the file itself
     // that the tests pass, as VisitWithSelf merges them.
     std::vector<std::uint32_t> merged;
@@ -291,7 +291,7 @@ bool CSearchRun::CImpl::VisitTarget(std::uint32_t id)
         m_host.ShowCurrentFile(ESide::Target, m_target.fullPath);
     m_comparer.Aim(id);
     if (!(m_filter.skipSameFile && m_source.SameFileAs(m_target)) &&
-        IsSimilarWith(m_options, m_source, m_sourceName, m_target, m_comparer))
+        IsSimilarWith(m_options, m_source, m_sourceName.key, m_target, m_comparer))
         m_run.m_store.RecordMatch(m_source, id, m_newSource, m_host);
     if (!m_index->IsItemFile(id))
         Pump();
@@ -358,7 +358,7 @@ void CSearchRun::CImpl::VisitWithSelf(std::span<const std::uint32_t> ids)
         return;
     }
     CSameFileComparer itself;
-    MergeSelf(self, ids, m_source, m_sourceName, m_target, itself, m_merged);
+    MergeSelf(self, ids, m_source, m_sourceName.key, m_target, itself, m_merged);
     if (m_merged.empty()) {
         VisitTargets(ids);
         return;
@@ -368,7 +368,7 @@ void CSearchRun::CImpl::VisitWithSelf(std::span<const std::uint32_t> ids)
 }
 
 void CSearchRun::CImpl::MergeSelf(std::uint32_t self, std::span<const std::uint32_t> ids,
-                                  const CFileRecord& source, const SNameParts& sourceName,
+                                  const CFileRecord& source, const SNameKey& sourceName,
                                   CFileRecord& target, IContentComparer& contents,
                                   std::vector<std::uint32_t>& merged) const
 {
@@ -510,6 +510,7 @@ void CSearchRun::CImpl::VisitInStretches(std::span<const std::uint32_t> ids)
     constexpr std::size_t kAhead = 16;
     const bool names = m_options.name || m_options.extension;
     searchrun::CKnownComparer known(m_content);
+    const SNameKey sourceName = m_sourceName.key;
     const std::size_t n = ids.size();
     // Without names, times or the file itself among the candidates, a pair's
     // answer depends on the source's size and class alone.
@@ -554,8 +555,7 @@ void CSearchRun::CImpl::VisitInStretches(std::span<const std::uint32_t> ids)
             m_index->LoadFacts(id, m_target);
             if (!(m_filter.skipSameFile && m_source.SameFileAs(m_target))) {
                 known.Aim(id);
-                const int similar =
-                    IsSimilarWith(m_options, m_source, m_sourceName, m_target, known);
+                const int similar = IsSimilarWith(m_options, m_source, sourceName, m_target, known);
                 if (known.Deferred()) {
                     known.ClearDeferred();
                     deferred = true;

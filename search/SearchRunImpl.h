@@ -215,7 +215,7 @@ private:
     // on) that the tests pass merged in, in id order, into `merged`; left
     // empty where none is. Reads only what the walk does not change.
     void MergeSelf(std::uint32_t self, std::span<const std::uint32_t> ids,
-                   const CFileRecord& source, const SNameParts& sourceName, CFileRecord& target,
+                   const CFileRecord& source, const SNameKey& sourceName, CFileRecord& target,
                    IContentComparer& contents, std::vector<std::uint32_t>& merged) const;
     // Ends the stretches of a visit worked out ahead, as VisitInStretches
     // would have; false when interrupted.

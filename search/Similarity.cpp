@@ -76,7 +76,7 @@ int IsSimilar(const COptionSet& options, const CFileRecord& source, const CFileR
 {
     const bool names = options.name || options.extension;
     const SNameParts sourceName(names ? source.Name() : std::string_view());
-    return IsSimilarWith(options, source, sourceName, target, contents);
+    return IsSimilarWith(options, source, sourceName.key, target, contents);
 }
 
 } // namespace kin

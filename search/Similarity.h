@@ -54,8 +54,11 @@ private:
 int IsSimilar(const COptionSet& options, const CFileRecord& source, const CFileRecord& target,
               IContentComparer& contents);
 
-// The Name and Extension tests, those chosen, of two names as keys.
-inline bool SameNameKeys(const COptionSet& options, const SNameKey& a, const SNameKey& b)
+// The Name and Extension tests, those chosen, of two names as keys. These
+// two run for every candidate pair: left to itself the compiler calls them
+// from the loops over candidates, which costs as much as the tests.
+[[gnu::always_inline]] inline bool SameNameKeys(const COptionSet& options, const SNameKey& a,
+                                                const SNameKey& b)
 {
     return (!options.name || SameNamePart(a.stem, a.folded, b.stem, b.folded)) &&
            (!options.extension || SameNamePart(a.extension, a.folded, b.extension, b.folded));
@@ -64,19 +67,20 @@ inline bool SameNameKeys(const COptionSet& options, const SNameKey& a, const SNa
 // The same with the target's name folded here, for a record no listing folded.
 bool SameNamesFolding(const COptionSet& options, const SNameKey& source, std::string_view target);
 
-inline bool SameNames(const COptionSet& options, const SNameParts& source,
-                      const CFileRecord& target)
+[[gnu::always_inline]] inline bool SameNames(const COptionSet& options, const SNameKey& source,
+                                             const CFileRecord& target)
 {
-    return target.nameFolded ? SameNameKeys(options, source.key, KeptNameKey(target))
-                             : SameNamesFolding(options, source.key, target.Name());
+    if (!target.nameFolded) [[unlikely]]
+        return SameNamesFolding(options, source, target.Name());
+    return SameNameKeys(options, source, KeptNameKey(target));
 }
 
-// The same tests with the source's name split and folded once and a comparer
-// of a type known here, so a long run of candidates calls no function for a
-// pair.
+// The same tests with the source's name split and folded once (the key of
+// its SNameParts) and a comparer of a type known here, so a long run of
+// candidates calls no function for a pair.
 template <typename Comparer>
-int IsSimilarWith(const COptionSet& options, const CFileRecord& source,
-                  const SNameParts& sourceName, const CFileRecord& target, Comparer& contents)
+int IsSimilarWith(const COptionSet& options, const CFileRecord& source, const SNameKey& sourceName,
+                  const CFileRecord& target, Comparer& contents)
 {
     // Names are found only when a test reads them: most option sets never do,
     // and this runs once for every candidate pair.

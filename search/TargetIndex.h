@@ -149,8 +149,8 @@ private:
     // The key kept after the entry's name, or empty.
     std::string_view FoldedName(const SEntry& entry) const
     {
-        return std::string_view(m_names).substr(entry.nameStart + entry.nameLength,
-                                                entry.keyLength);
+        return std::string_view(m_names.data() + entry.nameStart + entry.nameLength,
+                                entry.keyLength);
     }
     void Append(std::uint32_t folder, std::string_view name, const SFileFacts& facts,
                 bool itemFile);

@@ -282,7 +282,7 @@ void TestSimilarity::isSimilar()
     CFileRecord listed;
     index.LoadFacts(0, listed);
     const kin::SNameParts sourceName(source.Name());
-    QCOMPARE(kin::IsSimilarWith(set, source, sourceName, listed, comparer) != 0, similar);
+    QCOMPARE(kin::IsSimilarWith(set, source, sourceName.key, listed, comparer) != 0, similar);
     if (similar)
         QCOMPARE(index.KeyOf(source, sourceName.key), index.KeyOf(listed));
 }
