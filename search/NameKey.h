@@ -3,6 +3,7 @@
 #include "FileRecord.h"
 #include "Names.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,7 +13,7 @@ namespace kin {
 // When `folded`, each part is its key (FoldCase); otherwise each part is the
 // name's own bytes, whose key is those bytes with ASCII letters lowered, so
 // that plain ASCII names, names that are not UTF-8 and names that folding
-// leaves alone are compared without a copy.
+// changes in ASCII letters only are compared without a copy.
 struct SNameKey
 {
     std::string_view stem;
@@ -30,10 +31,18 @@ inline SNameKey SplitNameKey(std::string_view text, bool folded)
     return {text.substr(0, dot), text.substr(dot), folded};
 }
 
-// Whether the key of a whole name, its part before the last "." and the rest
-// each folded on its own, is more than the name with its ASCII letters
-// lowered; that key is then in `key`, which is overwritten either way.
-bool FoldName(std::string_view name, std::string& key);
+// How the key of a whole name, its part before the last "." and the rest
+// each folded on its own, is held.
+enum class ENameKey : std::uint8_t
+{
+    Lowered, // the name with its ASCII letters lowered (plain ASCII, not UTF-8...)
+    Same,    // the name's own bytes
+    Kept,    // neither: the key is written out
+};
+
+// The kind of the key of `name`; a Kept key is left in `key`, which is
+// overwritten in any case.
+ENameKey FoldName(std::string_view name, std::string& key);
 
 // The parts' keys compared where their bytes alone do not tell.
 bool SameNamePartByKeys(std::string_view a, bool aFolded, std::string_view b, bool bFolded);
@@ -58,8 +67,9 @@ struct SNameParts
 
     void Set(std::string_view name)
     {
-        const bool folded = HasNonAscii(name) && FoldName(name, m_folded);
-        key = SplitNameKey(folded ? std::string_view(m_folded) : name, folded);
+        const ENameKey kind = HasNonAscii(name) ? FoldName(name, m_folded) : ENameKey::Lowered;
+        key = SplitNameKey(kind == ENameKey::Kept ? std::string_view(m_folded) : name,
+                           kind != ENameKey::Lowered);
     }
 
     SNameKey key;

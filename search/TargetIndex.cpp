@@ -101,12 +101,21 @@ void CTargetIndex::Append(std::uint32_t folder, std::string_view name, const SFi
     entry.folder = folder;
     entry.nameStart = m_names.size();
     entry.nameLength = static_cast<std::uint16_t>(name.size());
+    entry.keyOffset = 0;
     entry.keyLength = 0;
     m_names.append(name);
     std::string key;
-    if (m_foldsNames && FoldName(name, key)) {
+    switch (m_foldsNames ? FoldName(name, key) : ENameKey::Lowered) {
+    case ENameKey::Lowered:
+        break;
+    case ENameKey::Same:
+        entry.keyLength = entry.nameLength;
+        break;
+    case ENameKey::Kept:
+        entry.keyOffset = entry.nameLength;
         entry.keyLength = static_cast<std::uint16_t>(key.size());
         m_names.append(key);
+        break;
     }
     ++m_count;
 }

@@ -125,8 +125,10 @@ private:
         std::uint32_t folder;
         std::uint32_t modifiedNanos;
         std::uint16_t nameLength;
-        // The length of the name's key, kept right after the name; 0 where
-        // the key is the name with its ASCII letters lowered.
+        // Where the name's key lies from the name's start: right after it
+        // when Kept, the name itself when the Same; of length 0 when
+        // Lowered (see ENameKey).
+        std::uint16_t keyOffset;
         std::uint16_t keyLength;
         bool createdKnown;
         bool itemFile;
@@ -146,10 +148,10 @@ private:
     {
         return m_blocks[id >> kBlockShift][id & (kBlockSize - 1)];
     }
-    // The key kept after the entry's name, or empty.
+    // The key of the entry's name, or empty where it is Lowered.
     std::string_view FoldedName(const SEntry& entry) const
     {
-        return std::string_view(m_names.data() + entry.nameStart + entry.nameLength,
+        return std::string_view(m_names.data() + entry.nameStart + entry.keyOffset,
                                 entry.keyLength);
     }
     void Append(std::uint32_t folder, std::string_view name, const SFileFacts& facts,

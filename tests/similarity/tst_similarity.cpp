@@ -192,6 +192,12 @@ void TestSimilarity::isSimilar_data()
         Rec("/b/CAFE\xcc\x81.txt"), true);
     row("name: decomposed against composed", "N", Rec("/a/cafe\xcc\x81.txt"),
         Rec("/b/Caf\xc3\xa9.txt"), true);
+    row("name: composed against lower decomposed", "N", Rec("/a/Caf\xc3\xa9.txt"),
+        Rec("/b/cafe\xcc\x81.txt"), true);
+    row("name: lower decomposed against upper", "N", Rec("/a/cafe\xcc\x81"), Rec("/b/CAFE\xcc\x81"),
+        true);
+    row("name: decomposed, other accent", "N", Rec("/a/cafe\xcc\x81"), Rec("/b/CAFE\xcc\x80"),
+        false);
     row("name: composed against composed", "N", Rec("/a/caf\xc3\xa9"), Rec("/b/CAF\xc3\x89"), true);
     row("name: sharp s against SS", "N",
         Rec("/a/Stra\xc3\x9f"
