@@ -3,7 +3,7 @@
 
 kin-search must run where no window system is installed, and start fast: it
 links no Qt library at all (loading QtCore took most of a short run's time),
-and of ICU, which compares names, only its common library. No program carries a library search path with an empty or relative
+and of ICU, which compares names, only its common library and its data. No program carries a library search path with an empty or relative
 entry: the loader reads those from the current folder, so a library lying
 where the user stands would be loaded in place of the system's.
 
@@ -31,7 +31,7 @@ for program in sys.argv[1:]:
     if name == "kin-search":
         heavy = [lib for lib in needed
                  if lib.startswith("libQt") or (lib.startswith("libicu") and
-                                                not lib.startswith("libicuuc."))]
+                                                not lib.startswith(("libicuuc.", "libicudata.")))]
         if heavy:
             print(f"FAIL: kin-search links {heavy}")
             failed = True
