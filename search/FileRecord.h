@@ -37,6 +37,12 @@ struct CFileRecord
     // The name, for a record loaded without its path (which is then empty):
     // it views the listing's own copy.
     std::string_view listedName;
+    // Set for a record loaded from a listing that folded its names as it
+    // listed them: foldedName is then the key of the name (see FoldName),
+    // or empty where that is the name with its ASCII letters lowered. Other
+    // records' names are folded where they are compared.
+    std::string_view foldedName;
+    bool nameFolded = false;
 
     std::string_view Name() const { return fullPath.empty() ? listedName : NameOf(fullPath); }
     // The same device and inode: one file reached twice, or a number the
@@ -81,6 +87,8 @@ inline void LoadFileRecord(CFileRecord& record, std::string path, const SFileFac
 {
     record.location = location;
     record.listedName = {};
+    record.foldedName = {};
+    record.nameFolded = false;
     record.fullPath = std::move(path);
     record.size = facts.size;
     record.modified = facts.modified;

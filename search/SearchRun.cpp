@@ -128,8 +128,11 @@ void CSearchRun::CImpl::Run()
     const std::vector<std::string> sourceItems = m_host.SetItems(ESide::Source);
     // Content read ahead of the walk needs the sources in the walk's order;
     // an opener given by a test reads alone.
-    if (m_options.content && !m_run.m_opener && m_run.m_threadCount != 1)
+    const bool names = m_options.name || m_options.extension;
+    if (m_options.content && !m_run.m_opener && m_run.m_threadCount != 1) {
         m_sourceList = std::make_unique<CTargetIndex>();
+        m_sourceList->SetFoldsNames(names);
+    }
     // Listing the source once more costs as much as its count again; with
     // helper threads the count keeps what the walk needs.
     if (!m_options.content && m_run.m_threadCount != 1)
@@ -158,6 +161,7 @@ void CSearchRun::CImpl::Run()
     // itself.
     m_host.ShowStatus(0, "Counting of files in the target...");
     m_targetTotal = 0;
+    m_index->SetFoldsNames(names);
     const std::vector<std::string> targetItems = m_host.SetItems(ESide::Target);
     CountSet(targetItems, m_targetTotal, true);
     if (!Interrupted() && m_targetTotal != 0 &&

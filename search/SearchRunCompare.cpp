@@ -166,15 +166,16 @@ void CSearchRun::CImpl::ComputeVisit(const SSourceWalk::SFile& file, SAheadVisit
     CFileRecord source;
     LoadFileRecord(source, std::string(), file.facts);
     source.listedName = name;
-    const std::span<const std::uint32_t> chain = m_index->Chain(m_index->KeyOf(source));
+    const bool names = m_options.name || m_options.extension;
+    const SNameParts sourceParts(names ? name : std::string_view());
+    const SNameKey sourceName = sourceParts.key;
+    const std::span<const std::uint32_t> chain = m_index->Chain(m_index->KeyOf(source, sourceName));
     // The chain and, merged in id order, the entries of the file itself
     // that the tests pass, as VisitWithSelf merges them.
     const std::span<const std::uint32_t> ids = chain;
     CFileRecord target;
     CNoContent none;
     constexpr std::size_t kAhead = 16;
-    const bool names = m_options.name || m_options.extension;
-    const SNameParts sourceName(names ? name : std::string_view());
     const std::size_t n = ids.size();
     for (std::size_t k = 0; k < std::min(n, 2 * kAhead); ++k)
         m_index->PrefetchEntry(ids[k]);
@@ -377,7 +378,7 @@ bool CSearchRun::CImpl::VisitTarget(std::uint32_t id)
         m_host.ShowCurrentFile(ESide::Target, m_target.fullPath);
     m_comparer.Aim(id);
     if (!(m_filter.skipSameFile && m_source.SameInodeAs(m_target)) &&
-        IsSimilar(m_options, m_source, m_target, m_comparer)) {
+        IsSimilarWith(m_options, m_source, m_sourceName.key, m_target, m_comparer)) {
         m_run.m_store.RecordMatch(m_source, id, m_newSource, m_host);
         NoteMatches(std::span<const std::uint32_t>(&id, 1));
     }
@@ -411,7 +412,9 @@ void CSearchRun::CImpl::CompareWithTargets()
         ReplayVisit(*m_aheadVisit);
         return;
     }
-    const std::uint64_t key = m_index->KeyOf(m_source);
+    // The source's name is folded once, for its key and all its candidates.
+    m_sourceName.Set(m_options.name || m_options.extension ? m_source.Name() : std::string_view());
+    const std::uint64_t key = m_index->KeyOf(m_source, m_sourceName.key);
     const std::span<const std::uint32_t> chain = m_index->Chain(key);
     if (!m_options.content) {
         VisitWithSelf(chain);
@@ -452,7 +455,7 @@ void CSearchRun::CImpl::VisitWithSelf(std::span<const std::uint32_t> ids)
         return;
     }
     CSameFileComparer itself;
-    MergeSelf(self, ids, m_source, m_target, itself, m_merged);
+    MergeSelf(self, ids, m_source, m_sourceName.key, m_target, itself, m_merged);
     if (m_merged.empty()) {
         VisitTargets(ids);
         return;
@@ -462,8 +465,8 @@ void CSearchRun::CImpl::VisitWithSelf(std::span<const std::uint32_t> ids)
 }
 
 void CSearchRun::CImpl::MergeSelf(std::uint32_t self, std::span<const std::uint32_t> ids,
-                                  const CFileRecord& source, CFileRecord& target,
-                                  IContentComparer& contents,
+                                  const CFileRecord& source, const SNameKey& sourceName,
+                                  CFileRecord& target, IContentComparer& contents,
                                   std::vector<std::uint32_t>& merged) const
 {
     merged.clear();
@@ -477,7 +480,7 @@ void CSearchRun::CImpl::MergeSelf(std::uint32_t self, std::span<const std::uint3
         m_index->LoadFacts(self, target);
         if (!m_refuted.empty() && std::binary_search(m_refuted.begin(), m_refuted.end(), self))
             target.unproven = true;
-        if (!IsSimilar(m_options, source, target, contents))
+        if (!IsSimilarWith(m_options, source, sourceName, target, contents))
             continue;
         const auto upTo = static_cast<std::size_t>(at - ids.begin());
         merged.insert(merged.end(), ids.begin() + static_cast<std::ptrdiff_t>(next),
@@ -608,7 +611,7 @@ void CSearchRun::CImpl::VisitInStretches(std::span<const std::uint32_t> ids)
     constexpr std::size_t kAhead = 16;
     const bool names = m_options.name || m_options.extension;
     searchrun::CKnownComparer known(m_content);
-    const SNameParts sourceName(names ? m_source.Name() : std::string_view());
+    const SNameKey sourceName = m_sourceName.key;
     const std::size_t n = ids.size();
     // Without names, times or the file itself among the candidates, a pair's
     // answer depends on the source's size and class alone.

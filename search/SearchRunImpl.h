@@ -232,8 +232,8 @@ private:
     // on) that the tests pass merged in, in id order, into `merged`; left
     // empty where none is. Reads only what the walk does not change.
     void MergeSelf(std::uint32_t self, std::span<const std::uint32_t> ids,
-                   const CFileRecord& source, CFileRecord& target, IContentComparer& contents,
-                   std::vector<std::uint32_t>& merged) const;
+                   const CFileRecord& source, const SNameKey& sourceName, CFileRecord& target,
+                   IContentComparer& contents, std::vector<std::uint32_t>& merged) const;
     // Ends the stretches of a visit worked out ahead, as VisitInStretches
     // would have; false when interrupted.
     bool ReplayVisit(const SAheadVisit& visit);
@@ -261,6 +261,7 @@ private:
     std::int32_t m_lastPosition = 0;
     std::string m_status;
     CFileRecord m_source;
+    SNameParts m_sourceName; // views m_source's name
     CFileRecord m_target;
     int m_newSource = 0;
     // The source at hand has a similar target that is another file (not its

@@ -63,12 +63,18 @@ int CDirectContentComparer::CompareContents(const CFileRecord& source, const CFi
     }
 }
 
+bool SameNamesFolding(const COptionSet& options, const SNameKey& source, std::string_view target)
+{
+    const SNameParts folded(target);
+    return SameNameKeys(options, source, folded.key);
+}
+
 int IsSimilar(const COptionSet& options, const CFileRecord& source, const CFileRecord& target,
               IContentComparer& contents)
 {
     const bool names = options.name || options.extension;
-    return IsSimilarWith(options, source, SNameParts(names ? source.Name() : std::string_view()),
-                         target, contents);
+    const SNameParts sourceName(names ? source.Name() : std::string_view());
+    return IsSimilarWith(options, source, sourceName.key, target, contents);
 }
 
 } // namespace kin

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FileRecord.h"
-#include "Names.h"
+#include "NameKey.h"
 #include "SearchTypes.h"
 
 #include <cstddef>
@@ -54,40 +54,38 @@ private:
 int IsSimilar(const COptionSet& options, const CFileRecord& source, const CFileRecord& target,
               IContentComparer& contents);
 
-// A name split at its last "." as the Name and Extension tests read it.
-struct SNameParts
+// The Name and Extension tests, those chosen, of two names as keys. These
+// two run for every candidate pair: left to itself the compiler calls them
+// from the loops over candidates, which costs as much as the tests.
+[[gnu::always_inline]] inline bool SameNameKeys(const COptionSet& options, const SNameKey& a,
+                                                const SNameKey& b)
 {
-    explicit SNameParts(std::string_view name)
-    {
-        const auto dot = name.rfind('.');
-        stem = dot == std::string_view::npos ? name : name.substr(0, dot);
-        extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot);
-    }
-    std::string_view stem;
-    std::string_view extension;
-};
-
-// Names in a chain are most often the very same bytes.
-inline bool SameIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a == b || EqualIgnoringCase(a, b);
+    return (!options.name || SameNamePart(a.stem, a.folded, b.stem, b.folded)) &&
+           (!options.extension || SameNamePart(a.extension, a.folded, b.extension, b.folded));
 }
 
-// The same tests with the source's name split once and a comparer of a type
-// known here, so a long run of candidates calls no function for a pair.
+// The same with the target's name folded here, for a record no listing folded.
+bool SameNamesFolding(const COptionSet& options, const SNameKey& source, std::string_view target);
+
+[[gnu::always_inline]] inline bool SameNames(const COptionSet& options, const SNameKey& source,
+                                             const CFileRecord& target)
+{
+    if (!target.nameFolded) [[unlikely]]
+        return SameNamesFolding(options, source, target.Name());
+    return SameNameKeys(options, source, KeptNameKey(target));
+}
+
+// The same tests with the source's name split and folded once (the key of
+// its SNameParts) and a comparer of a type known here, so a long run of
+// candidates calls no function for a pair.
 template <typename Comparer>
-int IsSimilarWith(const COptionSet& options, const CFileRecord& source,
-                  const SNameParts& sourceName, const CFileRecord& target, Comparer& contents)
+int IsSimilarWith(const COptionSet& options, const CFileRecord& source, const SNameKey& sourceName,
+                  const CFileRecord& target, Comparer& contents)
 {
     // Names are found only when a test reads them: most option sets never do,
     // and this runs once for every candidate pair.
-    if (options.name || options.extension) {
-        const SNameParts targetName(target.Name());
-        if (options.name && !SameIgnoringCase(targetName.stem, sourceName.stem))
-            return 0;
-        if (options.extension && !SameIgnoringCase(targetName.extension, sourceName.extension))
-            return 0;
-    }
+    if ((options.name || options.extension) && !SameNames(options, sourceName, target))
+        return 0;
     // A file proven to be met twice passes every test: it is itself.
     const bool itself = IsSameFile(source, target);
     if (options.size && source.size != target.size && !itself)

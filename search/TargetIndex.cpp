@@ -4,7 +4,6 @@
 
 #include "KinPaths.h"
 #include "Names.h"
-#include "Similarity.h"
 
 #include <sys/mman.h>
 #include <xxhash.h>
@@ -27,17 +26,15 @@ void AppendValue(std::string& buffer, std::uint64_t value)
     buffer.append(bytes, sizeof bytes);
 }
 
-// The folded name appended; ASCII, the usual case, without a copy.
-void AppendFolded(std::string& buffer, std::string_view name)
+// The key of a part of a name, as SNameKey holds it.
+void AppendKey(std::string& buffer, std::string_view part, bool folded)
 {
-    for (const char c : name) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            buffer.append(FoldCase(name));
-            return;
-        }
+    if (folded) {
+        buffer.append(part);
+        return;
     }
-    for (const char c : name)
-        buffer.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c);
+    for (const char c : part)
+        buffer.push_back(AsciiLower(c));
 }
 
 } // namespace
@@ -106,8 +103,25 @@ void CTargetIndex::Append(std::uint32_t folder, std::string_view name, const SFi
     entry.changed = facts.changed;
     entry.folder = folder;
     entry.nameStart = m_names.size();
-    entry.nameLength = static_cast<std::uint16_t>(name.size());
+    // A file system gives names of at most 255 bytes, whose keys are at
+    // most three times as long.
+    entry.nameLength = name.size();
+    entry.keyAfterName = 0;
+    entry.keyLength = 0;
     m_names.append(name);
+    std::string key;
+    switch (m_foldsNames ? FoldName(name, key) : ENameKey::Lowered) {
+    case ENameKey::Lowered:
+        break;
+    case ENameKey::Same:
+        entry.keyLength = entry.nameLength;
+        break;
+    case ENameKey::Kept:
+        entry.keyAfterName = 1;
+        entry.keyLength = key.size();
+        m_names.append(key);
+        break;
+    }
     ++m_count;
 }
 
@@ -159,7 +173,7 @@ void CTargetIndex::Load(std::uint32_t id, CFileRecord& record) const
     AppendFullPath(id, record.fullPath);
 }
 
-std::uint64_t CTargetIndex::Key(std::string_view name, std::uint64_t size, bool createdKnown,
+std::uint64_t CTargetIndex::Key(const SNameKey& name, std::uint64_t size, bool createdKnown,
                                 std::int64_t created, std::uint64_t device, std::uint64_t inode,
                                 std::int64_t modified) const
 {
@@ -168,11 +182,11 @@ std::uint64_t CTargetIndex::Key(std::string_view name, std::uint64_t size, bool 
     thread_local std::string buffer;
     buffer.clear();
     if (m_options.name) {
-        AppendFolded(buffer, NameWithoutExtension(name));
+        AppendKey(buffer, name.stem, name.folded);
         buffer.push_back('\0');
     }
     if (m_options.extension) {
-        AppendFolded(buffer, ExtensionOf(name));
+        AppendKey(buffer, name.extension, name.folded);
         buffer.push_back('\0');
     }
     if (m_options.size || m_options.content)
@@ -195,18 +209,36 @@ std::uint64_t CTargetIndex::Key(std::string_view name, std::uint64_t size, bool 
 
 std::uint64_t CTargetIndex::KeyOf(const CFileRecord& record) const
 {
-    return Key(record.Name(), record.size, record.createdKnown, record.created, record.device,
-               record.inode, record.modified);
+    if (record.nameFolded)
+        return KeyOf(record, KeptNameKey(record));
+    const SNameParts name(m_options.name || m_options.extension ? record.Name()
+                                                                : std::string_view());
+    return KeyOf(record, name.key);
+}
+
+std::uint64_t CTargetIndex::KeyOf(const CFileRecord& record, const SNameKey& name) const
+{
+    return Key(name, record.size, record.createdKnown, record.created, record.device, record.inode,
+               record.modified);
 }
 
 bool CTargetIndex::KeysOfAll(std::vector<std::uint64_t>& keys, const std::function<bool()>& tick,
                              int threads) const
 {
     keys.resize(m_count);
-    const auto keyOf = [this](std::uint32_t id) {
+    const bool names = m_options.name || m_options.extension;
+    const auto keyOf = [this, names](std::uint32_t id) {
         const SEntry& entry = Entry(id);
-        return Key(Name(id), entry.size, entry.createdKnown, entry.created, entry.device,
-                   entry.inode, entry.modified);
+        // Names not folded as they were listed are folded here.
+        SNameParts unfolded;
+        if (!m_foldsNames && names)
+            unfolded.Set(Name(id));
+        const std::string_view kept = FoldedName(entry);
+        const SNameKey name = m_foldsNames
+                                  ? SplitNameKey(kept.empty() ? Name(id) : kept, !kept.empty())
+                                  : unfolded.key;
+        return Key(name, entry.size, entry.createdKnown, entry.created, entry.device, entry.inode,
+                   entry.modified);
     };
     // Below this many files the threads would cost more than they save.
     constexpr std::uint32_t kParallelFrom = 1u << 16;

@@ -2,6 +2,7 @@
 
 #include "FileFacts.h"
 #include "FolderTable.h"
+#include "NameKey.h"
 #include "SearchTypes.h"
 #include "TargetCatalog.h"
 
@@ -18,15 +19,21 @@ namespace kin {
 
 // The target set, listed once: a folder table, one arena of names and the
 // facts of each file, in the order the walk met them (a file's id is that
-// position). Once the options of a run are known, BuildKeys chains the files
-// by a hash of the cheap keys the options make necessary, so the files that
-// can be similar to a source file are found without looking at the others.
+// position). A name is folded once, as it is listed; its key is kept beside
+// it only where folding changes more than its ASCII letters, so plain names
+// cost nothing more. Once the options of a run are known, BuildKeys chains
+// the files by a hash of the cheap keys the options make necessary, so the
+// files that can be similar to a source file are found without looking at
+// the others.
 class CTargetIndex final : public ITargetCatalog
 {
 public:
     CTargetIndex();
     ~CTargetIndex() override;
 
+    // Whether names are folded as files are added (the default); a run that
+    // compares no names need not. Set before the first file is added.
+    void SetFoldsNames(bool folds) { m_foldsNames = folds; }
     // The folders of the listed files; the target walk adds to it.
     CFolderTable& Folders() { return m_folders; }
     const CFolderTable& Folders() const { return m_folders; }
@@ -54,6 +61,8 @@ public:
         record.inode = entry.inode;
         record.location = {&m_folders, entry.folder};
         record.listedName = Name(entry);
+        record.foldedName = FoldedName(entry);
+        record.nameFolded = m_foldsNames;
         record.fullPath.clear();
     }
     std::string FullPath(std::uint32_t id) const override;
@@ -78,6 +87,8 @@ public:
     // The key a file with these facts would have under the options given to
     // BuildKeys; files similar to it share it.
     std::uint64_t KeyOf(const CFileRecord& record) const;
+    // The same for a name split and folded already.
+    std::uint64_t KeyOf(const CFileRecord& record, const SNameKey& name) const;
     // The files of the chain of `key` in ascending id order; empty when no
     // file has that key. A chain is stored in one piece, so walking it reads
     // memory in order.
@@ -114,8 +125,12 @@ private:
         std::uint64_t device;
         std::uint64_t inode;
         std::uint64_t changed;
-        std::uint64_t nameStart : 48;
-        std::uint64_t nameLength : 16;
+        // The name's key lies right after the name when it is Kept, is the
+        // name itself when the Same, and is empty when Lowered (see ENameKey).
+        std::uint64_t nameStart : 40;
+        std::uint64_t nameLength : 9;
+        std::uint64_t keyLength : 14;
+        std::uint64_t keyAfterName : 1;
         std::uint32_t folder;
         std::uint32_t modifiedNanos : 30;
         std::uint32_t createdKnown : 1;
@@ -141,12 +156,19 @@ private:
     {
         return std::string_view(m_names).substr(entry.nameStart, entry.nameLength);
     }
+    // The key of the entry's name, or empty where it is Lowered.
+    std::string_view FoldedName(const SEntry& entry) const
+    {
+        return std::string_view(m_names.data() + entry.nameStart +
+                                    (entry.keyAfterName ? entry.nameLength : 0),
+                                entry.keyLength);
+    }
     void Append(std::uint32_t folder, std::string_view name, const SFileFacts& facts,
                 bool itemFile);
     // The keys of every file, in id order; false when `tick` gave up.
     bool KeysOfAll(std::vector<std::uint64_t>& keys, const std::function<bool()>& tick,
                    int threads) const;
-    std::uint64_t Key(std::string_view name, std::uint64_t size, bool createdKnown,
+    std::uint64_t Key(const SNameKey& name, std::uint64_t size, bool createdKnown,
                       std::int64_t created, std::uint64_t device, std::uint64_t inode,
                       std::int64_t modified) const;
 
@@ -170,6 +192,7 @@ private:
     std::vector<std::unique_ptr<SEntry[], SFreeBlock>> m_blocks;
     std::uint32_t m_count = 0;
     std::string m_names;
+    bool m_foldsNames = true;
     CFolderTable m_folders;
 
     COptionSet m_options;

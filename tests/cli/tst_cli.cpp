@@ -102,6 +102,8 @@ private Q_SLOTS:
     void usageErrors();
     void conventions();
     void csvOutput();
+    void namesIgnoringCase_data();
+    void namesIgnoringCase();
     void hostileTreePrint0();
     void jsonKeepsExactBytes();
     void unmatchedForms();
@@ -401,6 +403,59 @@ void TestCli::csvOutput()
         Run({"--csv", "--content", "--source", P(tree, "s"), "--target", t, "--min-size", "5"});
     QCOMPARE(none.status, 2);
     QCOMPARE(none.out, QByteArray());
+}
+
+void TestCli::namesIgnoringCase_data()
+{
+    QTest::addColumn<QByteArray>("option");
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<int>("others");
+    QTest::addColumn<bool>("paired");
+    QTest::newRow("composed against decomposed")
+        << QByteArray("--name") << QByteArray("Caf\xc3\xa9.txt") << QByteArray("CAFE\xcc\x81.doc")
+        << 0 << true;
+    QTest::newRow("decomposed against composed")
+        << QByteArray("--name") << QByteArray("cafe\xcc\x81") << QByteArray("Caf\xc3\xa9") << 0
+        << true;
+    // Enough source files that helpers work out what they meet ahead.
+    QTest::newRow("composed against decomposed, among many")
+        << QByteArray("--name") << QByteArray("Caf\xc3\xa9.txt") << QByteArray("CAFE\xcc\x81.doc")
+        << 600 << true;
+    QTest::newRow("sharp s against SS") << QByteArray("--name")
+                                        << QByteArray("Stra\xc3\x9f"
+                                                      "e.txt")
+                                        << QByteArray("STRASSE.txt") << 0 << true;
+    QTest::newRow("decomposed accent in an extension")
+        << QByteArray("--extension") << QByteArray("a.Caf\xc3\xa9") << QByteArray("b.CAFE\xcc\x81")
+        << 0 << true;
+    QTest::newRow("not UTF-8 against UTF-8") << QByteArray("--name") << QByteArray("caf\xe9.txt")
+                                             << QByteArray("caf\xc3\xa9.txt") << 0 << false;
+}
+
+// Names compared as a user reads them, from the command line to the pairs.
+void TestCli::namesIgnoringCase()
+{
+    QFETCH(QByteArray, option);
+    QFETCH(QByteArray, source);
+    QFETCH(QByteArray, target);
+    QFETCH(int, others);
+    QFETCH(bool, paired);
+    CTestTree tree;
+    const std::string s = "s/" + source.toStdString();
+    const std::string t = "t/" + target.toStdString();
+    tree.File(s, "x");
+    tree.File(t, "y");
+    for (int i = 0; i < others; ++i) {
+        tree.File("s/" + std::to_string(i) + ".txt", "");
+        tree.File("t/other" + std::to_string(i) + ".txt", "");
+    }
+    const SResult result =
+        Run({option, "--quiet", "--source", P(tree, "s"), "--target", P(tree, "t")});
+    QCOMPARE(result.status, paired ? 0 : 1);
+    QCOMPARE(result.out, paired ? P(tree, s) + '\t' + P(tree, t) + '\n' : QByteArray());
+    // QTemporaryDir cannot remove a name that is not UTF-8.
+    ::unlink(tree.Path(s).c_str());
 }
 
 // Links, loops, devices, pipes and odd names: only regular files are

@@ -257,8 +257,9 @@ public:
 };
 
 // A tree in which cheap keys collide a lot: few names in many folders, case
-// variants, few sizes and times, copies, near-copies (same first block, other
-// last byte), hard links, empty files.
+// variants (composed and decomposed, sharp s and SS among them), few sizes
+// and times, copies, near-copies (same first block, other last byte), hard
+// links, empty files.
 void BuildRandomTree(CTestTree& tree, quint32 seed)
 {
     QRandomGenerator random(seed);
@@ -304,6 +305,12 @@ void BuildRandomTree(CTestTree& tree, quint32 seed)
     tree.SetModified("src/item.txt", times[0]);
     tree.File("tgt/item.TXT", "1");
     tree.SetModified("tgt/item.TXT", times[0]);
+    for (const char* path : {"src/d1/Caf\xc3\xa9.txt", "src/d2/cafe\xcc\x81.TXT",
+                             "src/d2/Stra\xc3\x9f.bin", "tgt/f/CAFE\xcc\x81.txt",
+                             "tgt/h/Caf\xc3\xa9.gz", "tgt/STRASS.BIN", "tgt/f/g/Stra\xc3\x9f"}) {
+        tree.File(path, "1");
+        tree.SetModified(path, times[0]);
+    }
 }
 
 } // namespace
@@ -1477,21 +1484,22 @@ void TestEngine::visitsWorkedOutAheadAgree()
     QFETCH(int, mask);
     QFETCH(int, stopAt);
     CTestTree tree;
-    const char* const names[] = {"a.txt", "A.TXT", "b.txt", "a.dat", "c"};
+    const char* const names[] = {"a.txt",        "A.TXT",         "b.txt",        "a.dat", "c",
+                                 "\xc3\xa9.txt", "E\xcc\x81.TXT", "\xc3\x9f.dat", "SS.DAT"};
     for (int i = 0; i < 700; ++i) {
-        const std::string name = std::to_string(i % 7) + names[i % 5];
+        const std::string name = std::to_string(i % 7) + names[i % 9];
         tree.File("s/f" + std::to_string(i % 13) + "/" + std::to_string(i / 65) + "-" + name,
                   std::string(static_cast<std::size_t>(i % 3), 'x'));
     }
     for (int i = 0; i < 4500; ++i)
         tree.File("t/g" + std::to_string(i % 17) + "/h" + std::to_string(i / 17 % 9) + "/" +
-                      std::to_string(i % 11) + "-" + std::to_string(i % 7) + names[i % 5],
+                      std::to_string(i % 11) + "-" + std::to_string(i % 7) + names[i % 9],
                   std::string(static_cast<std::size_t>(i % 3), 'x'));
     tree.Folder("t/links");
     for (int i = 0; i < 20; ++i)
         tree.HardLink("t/links/" + std::to_string(i) + "other",
                       "s/f" + std::to_string(i % 13) + "/" + std::to_string(i / 65) + "-" +
-                          std::to_string(i % 7) + names[i % 5]);
+                          std::to_string(i % 7) + names[i % 9]);
     class CStretchLoggingHost final : public CNullHost
     {
     public:

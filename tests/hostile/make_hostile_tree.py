@@ -118,9 +118,16 @@ def build_pair(root, small=False, mount=True):
         }
         for name, data in plain.items():
             b.file(s + "plain/" + name, data, BASE_MTIME)
-        # Unicode names where simple folding and lower() agree, and bytes names.
+        # Unicode names in other cases, and bytes names.
         cased = ["Ärger.txt", "ωmega.TXT", "café.txt", "ÉTÉ.Md"] if not other else \
                 ["äRGER.TXT", "ΩMEGA.txt", "CAFÉ.TXT", "été.mD"]
+        # Names equal only as text is read: composed against decomposed, sharp s
+        # against SS, final sigma, a ligature, dotted capital I against i and dot
+        # (not against I). Letters that Python's and ICU's tables both know.
+        cased += ["Cafe\u0301 au lait.txt", "Stra\u00dfe.doc", "\u00c5ngstr\u00f6m.PDF",
+                  "\u03bf\u03b4\u03bf\u03c2.txt", "\ufb01le.txt", "\u0130stanbul.txt"] if not other else \
+                 ["CAF\u00c9 AU LAIT.txt", "STRASSE.DOC", "A\u030angstro\u0308m.pdf",
+                  "\u039f\u0394\u039f\u03a3.TXT", "FILE.txt", "i\u0307stanbul.txt", "ISTANBUL.txt"]
         for name in cased:
             b.file(s + "case/" + name, b"case\n", BASE_MTIME + 1)
         for name in ([b"caf\xe9.dat", b"Mixed\xff.DAT"] if not other else

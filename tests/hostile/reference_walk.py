@@ -26,6 +26,7 @@ import pickle
 import resource
 import stat
 import sys
+import unicodedata
 
 OPTIONS = ("name", "extension", "size", "created", "modified", "content")
 
@@ -284,24 +285,14 @@ def split_name(name):
     return (name, b"") if i < 0 else (name[:i], name[i:])
 
 
-def _simple_fold_char(c):
-    # str.casefold is full folding (ß -> ss). Where it gives one letter that is also
-    # the simple folding; otherwise the simple folding is lower() when that is one
-    # letter (ẞ -> ß), else the letter itself (İ). Good for the names the tests use.
-    f = c.casefold()
-    if len(f) == 1:
-        return f
-    lo = c.lower()
-    return lo if len(lo) == 1 else c
-
-
 def fold(name):
-    """Unicode simple folding when the name is valid UTF-8, else None."""
+    """The key of canonical caseless matching (decomposed, fully case folded,
+    decomposed again) when the name is valid UTF-8, else None."""
     try:
         s = name.decode("utf-8")
     except UnicodeDecodeError:
         return None
-    return "".join(_simple_fold_char(c) for c in s)
+    return unicodedata.normalize("NFD", unicodedata.normalize("NFD", s).casefold())
 
 
 def same_ignoring_case(a, b):

@@ -168,8 +168,15 @@ class ReferenceModelTest(unittest.TestCase):
             (b"archive.tar.gz", b"archive.gz", False, True),
             ("Ärger.txt".encode(), "äRGER.TXT".encode(), True, True),
             ("ΩMEGA".encode(), "ωmega".encode(), True, True),
-            ("Straße".encode(), "STRASSE".encode(), False, True),  # simple folding keeps ß
+            ("Straße".encode(), "STRASSE".encode(), True, True),
             ("ẞ".encode(), "ß".encode(), True, True),
+            ("Caf\u00e9.txt".encode(), "CAFE\u0301.TXT".encode(), True, True),
+            ("a.caf\u00e9".encode(), "b.Cafe\u0301".encode(), False, True),
+            ("\u03bf\u03b4\u03bf\u03c2".encode(), "\u039f\u0394\u039f\u03a3".encode(), True, True),
+            ("\ufb01le".encode(), "FILE".encode(), True, True),
+            ("\u0130".encode(), "i\u0307".encode(), True, True),
+            ("\u0130".encode(), b"i", False, True),
+            (b"caf\xe9", "cafe\u0301".encode(), False, True),
             (b"caf\xe9", b"CAF\xe9", True, True),          # not UTF-8: ASCII folding
             (b"caf\xe9", "café".encode(), False, True),
             (b"\xff.TXT", b"\xff.txt", True, True),

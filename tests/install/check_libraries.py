@@ -2,8 +2,8 @@
 """What the programs ask of the dynamic loader.
 
 kin-search must run where no window system is installed, and start fast: it
-links no Qt library at all (loading QtCore and ICU took most of a short run's
-time). No program carries a library search path with an empty or relative
+links no Qt library at all (loading QtCore took most of a short run's time),
+and of ICU, which compares names, only its common library and its data. No program carries a library search path with an empty or relative
 entry: the loader reads those from the current folder, so a library lying
 where the user stands would be loaded in place of the system's.
 
@@ -29,7 +29,9 @@ for program in sys.argv[1:]:
         print(f"FAIL: no library read from readelf's output for {name}")
         failed = True
     if name == "kin-search":
-        heavy = [lib for lib in needed if lib.startswith(("libQt", "libicu"))]
+        heavy = [lib for lib in needed
+                 if lib.startswith("libQt") or (lib.startswith("libicu") and
+                                                not lib.startswith(("libicuuc.", "libicudata.")))]
         if heavy:
             print(f"FAIL: kin-search links {heavy}")
             failed = True

@@ -106,7 +106,9 @@ private Q_SLOTS:
     void validUtf8();
     void ignoringCase_data();
     void ignoringCase();
-    void foldingAgreesWithQt();
+    void foldCase_data();
+    void foldCase();
+    void everyCodePointFoldsToAKey();
     void replacementAgreesWithQt();
     void treeOrder_data();
     void treeOrder();
@@ -296,6 +298,41 @@ void TestPlatform::ignoringCase_data()
     QTest::newRow("byte order mark")
         << QByteArray("\xef\xbb\xbf\xc3\xa9") << QByteArray("\xc3\x89") << false;
     QTest::newRow("empty") << QByteArray() << QByteArray() << true;
+    // A name copied from another system may come decomposed.
+    QTest::newRow("composed against decomposed")
+        << QByteArray("Caf\xc3\xa9") << QByteArray("Cafe\xcc\x81") << true;
+    QTest::newRow("decomposed against upper composed")
+        << QByteArray("cafe\xcc\x81") << QByteArray("CAF\xc3\x89") << true;
+    QTest::newRow("accent against none")
+        << QByteArray("caf\xc3\xa9") << QByteArray("cafe") << false;
+    QTest::newRow("marks in either order")
+        << QByteArray("a\xcc\x81\xcc\xa3") << QByteArray("a\xcc\xa3\xcc\x81") << true;
+    QTest::newRow("sharp s against SS") << QByteArray("stra\xc3\x9f"
+                                                      "e")
+                                        << QByteArray("STRASSE") << true;
+    QTest::newRow("capital sharp s against ss")
+        << QByteArray("\xe1\xba\x9e") << QByteArray("ss") << true;
+    QTest::newRow("final sigma against sigma")
+        << QByteArray("\xcf\x82") << QByteArray("\xcf\x83") << true;
+    QTest::newRow("final sigma against capital")
+        << QByteArray("\xce\xbf\xce\xb4\xce\xbf\xcf\x82")
+        << QByteArray("\xce\x9f\xce\x94\xce\x9f\xce\xa3") << true;
+    QTest::newRow("ligature fi") << QByteArray("\xef\xac\x81"
+                                               "le")
+                                 << QByteArray("FILE") << true;
+    // The default rules, not the Turkic ones.
+    QTest::newRow("dotted capital I against i and dot")
+        << QByteArray("\xc4\xb0") << QByteArray("i\xcc\x87") << true;
+    QTest::newRow("dotted capital I against i")
+        << QByteArray("\xc4\xb0") << QByteArray("i") << false;
+    QTest::newRow("dotless i against i") << QByteArray("\xc4\xb1") << QByteArray("i") << false;
+    QTest::newRow("invalid, not normalized") << QByteArray("\xff"
+                                                           "Caf\xc3\xa9")
+                                             << QByteArray("\xff"
+                                                           "Cafe\xcc\x81")
+                                             << false;
+    QTest::newRow("decomposed against Latin-1")
+        << QByteArray("cafe\xcc\x81") << QByteArray("caf\xe9") << false;
 }
 
 void TestPlatform::ignoringCase()
@@ -308,23 +345,54 @@ void TestPlatform::ignoringCase()
     QCOMPARE(kin::FoldCase(View(a)) == kin::FoldCase(View(b)), equal);
 }
 
-// The window and kin-search fold names as Qt does, each code point on its own.
-void TestPlatform::foldingAgreesWithQt()
+void TestPlatform::foldCase_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<bool>("beyondAscii");
+    QTest::newRow("ASCII") << QByteArray("Report.DOC") << QByteArray("report.doc") << false;
+    QTest::newRow("composed") << QByteArray("Caf\xc3\xa9") << QByteArray("cafe\xcc\x81") << true;
+    // Already its own key but for ASCII letters: nothing need be kept for it.
+    QTest::newRow("decomposed") << QByteArray("Cafe\xcc\x81") << QByteArray("cafe\xcc\x81")
+                                << false;
+    QTest::newRow("sharp s") << QByteArray("Stra\xc3\x9f"
+                                           "e")
+                             << QByteArray("strasse") << true;
+    QTest::newRow("final sigma") << QByteArray("\xcf\x82") << QByteArray("\xcf\x83") << true;
+    QTest::newRow("ligature") << QByteArray("\xef\xac\x81") << QByteArray("fi") << true;
+    QTest::newRow("dotted capital I") << QByteArray("\xc4\xb0") << QByteArray("i\xcc\x87") << true;
+    QTest::newRow("invalid") << QByteArray("\xff"
+                                           "ABC\xc3\x89")
+                             << QByteArray("\xff"
+                                           "abc\xc3\x89")
+                             << false;
+    QTest::newRow("empty") << QByteArray() << QByteArray() << false;
+}
+
+void TestPlatform::foldCase()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, key);
+    QFETCH(bool, beyondAscii);
+    QCOMPARE(Bytes(kin::FoldCase(View(name))), key);
+    std::string appended = "x";
+    QCOMPARE(kin::AppendFoldCase(appended, View(name)), beyondAscii);
+    QCOMPARE(Bytes(appended), "x" + key);
+}
+
+// Every code point after a letter gives a key that is valid UTF-8, its own
+// key, and holds no "." (where a name's extension starts) it did not hold.
+void TestPlatform::everyCodePointFoldsToAKey()
 {
     for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
         if (cp >= 0xD800 && cp <= 0xDFFF)
             continue;
-        QString one = QStringLiteral("x");
-        if (QChar::requiresSurrogates(cp)) {
-            one.append(QChar(QChar::highSurrogate(cp)));
-            one.append(QChar(QChar::lowSurrogate(cp)));
-        } else {
-            one.append(QChar(static_cast<char16_t>(cp)));
-        }
-        const QByteArray name = one.toUtf8();
-        const QByteArray folded = Bytes(kin::FoldCase(View(name)));
-        if (folded != one.toCaseFolded().toUtf8())
-            QFAIL(qPrintable(QStringLiteral("U+%1 folds otherwise").arg(unsigned(cp), 4, 16)));
+        std::string name = "x";
+        kin::AppendUtf8(name, cp);
+        const std::string key = kin::FoldCase(name);
+        const bool holdsDot = key.find('.') != std::string::npos;
+        if (!kin::IsValidUtf8(key) || kin::FoldCase(key) != key || holdsDot != (cp == '.'))
+            QFAIL(qPrintable(QStringLiteral("U+%1 folds to no key").arg(unsigned(cp), 4, 16)));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "FileFacts.h"
 #include "FileReader.h"
 #include "Similarity.h"
+#include "TargetIndex.h"
 #include "TestTree.h"
 
 #include <QTest>
@@ -173,6 +174,51 @@ void TestSimilarity::isSimilar_data()
     row("name: invalid UTF-8, no Unicode folding", "N", Rec("/a/\xff\xc3\x84"),
         Rec("/b/\xff\xc3\xa4"), false);
     row("name: valid against invalid", "N", Rec("/a/\xc3\xa4"), Rec("/b/\xe4"), false);
+    row("name: composed against decomposed", "N", Rec("/a/Caf\xc3\xa9.txt"),
+        Rec("/b/CAFE\xcc\x81.txt"), true);
+    row("name: decomposed against composed", "N", Rec("/a/cafe\xcc\x81.txt"),
+        Rec("/b/Caf\xc3\xa9.txt"), true);
+    row("name: composed against lower decomposed", "N", Rec("/a/Caf\xc3\xa9.txt"),
+        Rec("/b/cafe\xcc\x81.txt"), true);
+    row("name: lower decomposed against upper", "N", Rec("/a/cafe\xcc\x81"), Rec("/b/CAFE\xcc\x81"),
+        true);
+    row("name: decomposed, other accent", "N", Rec("/a/cafe\xcc\x81"), Rec("/b/CAFE\xcc\x80"),
+        false);
+    row("name: composed against composed", "N", Rec("/a/caf\xc3\xa9"), Rec("/b/CAF\xc3\x89"), true);
+    row("name: sharp s against SS", "N",
+        Rec("/a/Stra\xc3\x9f"
+            "e.txt"),
+        Rec("/b/STRASSE.txt"), true);
+    row("name: SS against sharp s", "N", Rec("/a/strasse"),
+        Rec("/b/STRA\xc3\x9f"
+            "E"),
+        true);
+    row("name: final sigma", "N", Rec("/a/\xce\x9f\xce\x94\xce\x9f\xce\xa3.txt"),
+        Rec("/b/\xce\xbf\xce\xb4\xce\xbf\xcf\x82.txt"), true);
+    row("name: ligature", "N", Rec("/a/\xef\xac\x81le"), Rec("/b/File"), true);
+    row("name: dotted capital I against i and dot", "N", Rec("/a/\xc4\xb0.txt"),
+        Rec("/b/i\xcc\x87.txt"), true);
+    row("name: dotted capital I against i", "N", Rec("/a/\xc4\xb0.txt"), Rec("/b/i.txt"), false);
+    row("name: invalid, not normalized", "N",
+        Rec("/a/\xff"
+            "Caf\xc3\xa9"),
+        Rec("/b/\xff"
+            "Cafe\xcc\x81"),
+        false);
+    // Each part is text when it is UTF-8, whatever the other part is.
+    row("name: UTF-8 stem, invalid extensions", "N", Rec("/a/Caf\xc3\xa9.\xff"),
+        Rec("/b/cafe\xcc\x81.\xfe"), true);
+    row("extension: decomposed accent", "E", Rec("/a/x.caf\xc3\xa9"), Rec("/b/y.CAFE\xcc\x81"),
+        true);
+    row("extension: upper against lower", "E", Rec("/a/\xc3\xa9t\xc3\xa9.TXT"), Rec("/b/ETE.txt"),
+        true);
+    row("extension: invalid, ASCII folded", "E",
+        Rec("/a/x.\xff"
+            "TXT"),
+        Rec("/b/y.\xff"
+            "txt"),
+        true);
+    row("extension: invalid against valid", "E", Rec("/a/x.\xe9"), Rec("/b/y.\xc3\xa9"), false);
     row("size: 4 GiB apart", "S", Rec("/a/x", (1ULL << 32) + 10), Rec("/b/x", 10), false);
     row("size: equal", "S", Rec("/a/x", 10), Rec("/b/y", 10), true);
 
@@ -217,6 +263,20 @@ void TestSimilarity::isSimilar()
     CFakeComparer comparer;
     QCOMPARE(kin::IsSimilar(Options(options), source, target, comparer) != 0, similar);
     QCOMPARE(comparer.calls != 0, contentAsked);
+
+    // The same for a source folded once and a target whose name was folded
+    // as it was listed; where they are similar, the index chains them under
+    // one key.
+    kin::CTargetIndex index;
+    index.AddFile(index.Folders().AddRoot("/listed", {1, 1}), target.Name(), FactsOf(target));
+    const kin::COptionSet set = Options(options);
+    QVERIFY(index.BuildKeys(set, {}));
+    CFileRecord listed;
+    index.LoadFacts(0, listed);
+    const kin::SNameParts sourceName(source.Name());
+    QCOMPARE(kin::IsSimilarWith(set, source, sourceName.key, listed, comparer) != 0, similar);
+    if (similar)
+        QCOMPARE(index.KeyOf(source, sourceName.key), index.KeyOf(listed));
 }
 
 void TestSimilarity::contents_data()
