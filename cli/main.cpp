@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -464,7 +465,15 @@ int main(int argc, char** argv)
     InstallHandlers();
 
     kin::CConsoleHost host(run, std::move(settings));
-    run.RunSearch(host);
+    try {
+        run.RunSearch(host);
+    } catch (const std::bad_alloc&) {
+        // Helpers short of memory leave their work to the walk; the walk's
+        // own thread has no one to leave it to.
+        host.Finish();
+        std::fputs("kin-search: out of memory: the search could not go on\n", stderr);
+        return kExitError;
+    }
     host.Finish();
 
     if (host.WriteError() != 0)

@@ -13,6 +13,12 @@ namespace kin {
 int ThreadsRefused();
 void NoteThreadRefused();
 
+// At most `wanted` threads, fewer where the address space is limited: each
+// reserves a stack and, once it allocates, an arena of the C library's own
+// (64 MiB), and the threads of one part of a run are kept within a quarter
+// of the limit. May be 0.
+int ThreadsWithinAddressSpace(int wanted);
+
 // Starts a thread running `body` at the end of `threads`; false, counted,
 // when the system refuses it. Every caller goes on with the threads it has:
 // none at all leaves the work to the caller's own thread.

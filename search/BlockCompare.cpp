@@ -121,6 +121,8 @@ CBlockCompare::CBlockCompare(int helpers, bool cachedOnly)
     // Most runs hand back no more than a block a helper.
     m_handedBack.reserve(static_cast<std::size_t>(std::max(helpers, 0)));
     for (int i = 0; i < helpers && StartThread(m_threads, [this] { Help(); }); ++i) {
+        const std::lock_guard lock(m_mutex);
+        ++m_helpers;
     }
 }
 
@@ -192,7 +194,12 @@ bool CBlockCompare::Run(SFile& a, SFile* b, std::uint64_t size, const std::funct
         m_anyHandedBack = false;
     }
     // Helpers are woken only for a file of more than one block.
-    bool share = count > 1 && !m_threads.empty();
+    int helpers = 0;
+    {
+        const std::lock_guard lock(m_mutex);
+        helpers = m_helpers;
+    }
+    bool share = count > 1 && helpers > 0;
     // A file whose second block the cache does not hold is read by the
     // caller alone, from the start, as the disk's one reader: its first and
     // last blocks may have been read ahead of any comparison, and say
@@ -206,7 +213,7 @@ bool CBlockCompare::Run(SFile& a, SFile* b, std::uint64_t size, const std::funct
         {
             const std::lock_guard lock(m_mutex);
             m_wanted = true;
-            m_busy = static_cast<int>(m_threads.size());
+            m_busy = m_helpers;
             ++m_generation;
         }
         m_start.notify_all();
@@ -224,16 +231,20 @@ bool CBlockCompare::Run(SFile& a, SFile* b, std::uint64_t size, const std::funct
     return !m_abandoned;
 }
 
+void CBlockCompare::Allocate(SBuffers& buffers)
+{
+    buffers.a = std::make_unique_for_overwrite<char[]>(kPiece);
+    buffers.b = std::make_unique_for_overwrite<char[]>(kPiece);
+    buffers.hash.reset(XXH3_createState());
+    if (!buffers.hash)
+        throw std::bad_alloc();
+}
+
 CBlockCompare::EBlock CBlockCompare::Take(SBuffers& buffers, std::size_t block, bool cached,
                                           std::size_t pieceSize)
 {
-    if (!buffers.a) {
-        buffers.a = std::make_unique_for_overwrite<char[]>(kPiece);
-        buffers.b = std::make_unique_for_overwrite<char[]>(kPiece);
-        buffers.hash.reset(XXH3_createState());
-        if (!buffers.hash)
-            throw std::bad_alloc();
-    }
+    if (!buffers.a)
+        Allocate(buffers);
     const std::uint64_t offset = static_cast<std::uint64_t>(block) * kBlockSize;
     const auto length =
         static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, m_size - offset));
@@ -385,13 +396,28 @@ void CBlockCompare::Help()
     SBuffers buffers;
     std::uint64_t seen = 0;
     std::unique_lock lock(m_mutex);
+    try {
+        Allocate(buffers);
+    } catch (const std::bad_alloc&) {
+        // No room for a helper's buffers: the others do without it.
+        --m_helpers;
+        return;
+    }
     for (;;) {
         m_start.wait(lock, [&] { return m_quit || (m_wanted && m_generation != seen); });
         if (m_quit)
             return;
         seen = m_generation;
         lock.unlock();
-        Share(buffers, false, nullptr);
+        try {
+            Share(buffers, false, nullptr);
+        } catch (const std::bad_alloc&) {
+            // A block taken and not compared must not pass for equal.
+            const std::lock_guard failing(m_mutex);
+            if (m_a->error == 0)
+                m_a->error = ENOMEM;
+            m_failed = true;
+        }
         lock.lock();
         if (--m_busy == 0)
             m_done.notify_all();

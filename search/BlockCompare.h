@@ -118,6 +118,7 @@ private:
         std::unique_ptr<char[]> b;
         std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> hash{nullptr, XXH3_freeState};
     };
+    static void Allocate(SBuffers& buffers);
     enum class EBlock : std::uint8_t
     {
         Done,   // read, digested and compared
@@ -147,6 +148,7 @@ private:
     std::condition_variable m_done;
     std::uint64_t m_generation = 0;
     int m_busy = 0;        // helpers still in the current run
+    int m_helpers = 0;     // helpers running, with their buffers
     bool m_wanted = false; // the current run shares its blocks with the helpers
     bool m_quit = false;
     std::vector<std::size_t> m_handedBack; // blocks the cache did not hold

@@ -166,8 +166,8 @@ bool CPrefixReadPool::RoomForWork() const
 
 void CPrefixReadPool::Work()
 {
-    std::array<std::unique_ptr<char[]>, kClaim> own;
-    std::array<std::unique_ptr<char[]>, kClaim> exact;
+    SBuffers own;
+    SBuffers exact;
     std::array<SResult, kClaim> results;
     std::array<bool, kClaim> read{};
     std::string path;
@@ -201,31 +201,15 @@ void CPrefixReadPool::Work()
         if (m_idle != 0 && RoomForWork())
             m_work.notify_one();
         lock.unlock();
-        for (std::size_t position = first; position < last; ++position) {
-            std::unique_ptr<char[]>& buffer = own[position - first];
-            if (!buffer)
-                buffer = std::make_unique_for_overwrite<char[]>(kPrefixSize);
-            const SJob& job = m_jobs[position];
-            // Only the listings' fixed tables are read here: they are not
-            // changed while the walk runs.
-            path.clear();
-            ListOf(job).AppendFullPath(job.id, path);
-            SResult& result = results[position - first];
-            read[position - first] =
-                ReadFor(position, path, buffer.get(), result, exact[position - first]);
-            // Copied out at its own length, before the lock is taken: a
-            // window of small files holds no more than their bytes. A file
-            // read whole beyond its first block has its own buffer already.
-            static const char kEmpty = 0;
-            if (exact[position - first]) {
-                result.bytes = exact[position - first].get();
-            } else if (result.bytes && result.length != 0) {
-                exact[position - first] = std::make_unique_for_overwrite<char[]>(result.length);
-                std::memcpy(exact[position - first].get(), result.bytes, result.length);
-                result.bytes = exact[position - first].get();
-            } else if (result.bytes) {
-                result.bytes = &kEmpty;
-            }
+        read.fill(false);
+        for (SResult& result : results)
+            result = SResult{};
+        bool shortOfMemory = false;
+        try {
+            ReadClaimed(first, last, own, exact, results, read, path);
+        } catch (const std::bad_alloc&) {
+            // What was not read is left to the walk, and this worker stops.
+            shortOfMemory = true;
         }
         lock.lock();
         for (std::size_t position = first; position < last; ++position) {
@@ -245,6 +229,41 @@ void CPrefixReadPool::Work()
         }
         if (m_waiting)
             m_ready.notify_one();
+        if (shortOfMemory)
+            return;
+    }
+}
+
+void CPrefixReadPool::ReadClaimed(std::size_t first, std::size_t last, SBuffers& own,
+                                  SBuffers& exact, std::array<SResult, kClaim>& results,
+                                  std::array<bool, kClaim>& read, std::string& path)
+{
+    for (std::size_t position = first; position < last; ++position) {
+        std::unique_ptr<char[]>& buffer = own[position - first];
+        if (!buffer)
+            buffer = std::make_unique_for_overwrite<char[]>(kPrefixSize);
+        const SJob& job = m_jobs[position];
+        // Only the listings' fixed tables are read here: they are not
+        // changed while the walk runs.
+        path.clear();
+        ListOf(job).AppendFullPath(job.id, path);
+        SResult& result = results[position - first];
+        const bool clean = ReadFor(position, path, buffer.get(), result, exact[position - first]);
+        // Copied out at its own length, before the lock is taken: a window
+        // of small files holds no more than their bytes. A file read whole
+        // beyond its first block has its own buffer already.
+        static const char kEmpty = 0;
+        if (exact[position - first]) {
+            result.bytes = exact[position - first].get();
+        } else if (result.bytes && result.length != 0) {
+            exact[position - first] = std::make_unique_for_overwrite<char[]>(result.length);
+            std::memcpy(exact[position - first].get(), result.bytes, result.length);
+            result.bytes = exact[position - first].get();
+        } else if (result.bytes) {
+            result.bytes = &kEmpty;
+        }
+        // Handed over only once its bytes are its own.
+        read[position - first] = clean;
     }
 }
 
@@ -284,6 +303,19 @@ std::unique_ptr<char[]> CPrefixReadPool::TakeBytes()
 }
 
 void CPrefixReadPool::ReadFromDisk()
+{
+    try {
+        BringInFromDisk();
+    } catch (const std::bad_alloc&) {
+        // Short of memory: the workers no longer wait for it, and read what
+        // they miss themselves.
+        const std::lock_guard lock(m_mutex);
+        m_onDisk = m_jobs.size();
+        m_diskDone.notify_all();
+    }
+}
+
+void CPrefixReadPool::BringInFromDisk()
 {
     struct SPlace
     {
@@ -506,12 +538,12 @@ void CPrefixReadPool::ReadTail(const CFileReader& reader, SResult& result) const
 int ChooseReadThreads(int requested)
 {
     if (requested > 0)
-        return requested;
+        return std::max(1, ThreadsWithinAddressSpace(requested));
     // Measured on 15 cores with the page cache warm (bench/search/run.sh):
     // first blocks read ahead gain up to 8 workers on small files and stop
     // gaining beyond, where the kernel's locks on path lookup take over.
     const unsigned cores = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(cores, 1u, 8u));
+    return std::max(1, ThreadsWithinAddressSpace(static_cast<int>(std::clamp(cores, 1u, 8u))));
 }
 
 bool IsRotational(std::uint64_t device)

@@ -4,6 +4,7 @@
 
 #include <xxhash.h>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -108,7 +109,14 @@ private:
     bool SlotFree() const;
     bool RoomForWork() const;
     void Work();
+    // A worker's reading of the positions [first, last) it claimed; a
+    // position is marked read only once its result holds bytes of its own.
+    using SBuffers = std::array<std::unique_ptr<char[]>, kClaim>;
+    void ReadClaimed(std::size_t first, std::size_t last, SBuffers& own, SBuffers& exact,
+                     std::array<SResult, kClaim>& results, std::array<bool, kClaim>& read,
+                     std::string& path);
     void ReadFromDisk();
+    void BringInFromDisk();
     enum class ERead : std::uint8_t
     {
         Read,

@@ -104,6 +104,9 @@ public:
             if (spins % 64 == 63)
                 waiting();
         }
+        // A helper short of memory left it to this thread.
+        if (slot.failed)
+            m_compute(i, slot.visit);
         return slot.visit;
     }
 
@@ -113,6 +116,7 @@ private:
     struct SSlot
     {
         Visit visit;
+        bool failed = false;               // written before `ready`
         std::atomic<std::size_t> ready{0}; // the file's place + 1, once worked out
     };
 
@@ -129,8 +133,16 @@ private:
             if (!m_claimed.compare_exchange_weak(i, i + 1, std::memory_order_acq_rel))
                 continue;
             SSlot& slot = m_slots[i % kWindow];
-            m_compute(i, slot.visit);
+            try {
+                m_compute(i, slot.visit);
+                slot.failed = false;
+            } catch (const std::bad_alloc&) {
+                slot.failed = true;
+            }
             slot.ready.store(i + 1, std::memory_order_release);
+            // Short of memory: one helper fewer; the walk works out the rest.
+            if (slot.failed)
+                return;
         }
     }
 

@@ -1,5 +1,7 @@
 #include "SearchRunImpl.h"
 
+#include "Threads.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <thread>
@@ -11,7 +13,7 @@ int searchrun::ListingThreads(int setting)
     if (setting == 1)
         return 0;
     if (setting > 1)
-        return setting;
+        return ThreadsWithinAddressSpace(setting);
     // Listing both trees of 200,000 small files (bench/listing) gains up to
     // one helper fewer than the cores; beyond six helpers the kernel's locks
     // on the folders, and on a busy machine the other work, take back what
@@ -19,17 +21,18 @@ int searchrun::ListingThreads(int setting)
     // 0.38 s, six 0.29 s, eight 0.32 s, fifteen 0.33 s). The same holds for
     // the counting passes and the source walk.
     const unsigned cores = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(cores, 2u, 7u)) - 1;
+    return ThreadsWithinAddressSpace(static_cast<int>(std::clamp(cores, 2u, 7u)) - 1);
 }
 
 int searchrun::KeyThreads(int setting)
 {
     if (setting >= 1)
-        return setting;
+        return std::max(1, ThreadsWithinAddressSpace(setting));
     // Pure computing over the index in memory: four threads make it a small
     // part of the run (0.12 s alone at 500,000 files under Name), and more
     // only compete with the rest of a busy machine.
-    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    return std::max(1, ThreadsWithinAddressSpace(static_cast<int>(
+                           std::clamp(std::thread::hardware_concurrency(), 1u, 4u))));
 }
 
 bool CSearchRun::CImpl::AcceptItem(const std::string& item, const SFileFacts& facts)

@@ -265,14 +265,19 @@ bool CTargetIndex::KeysOfAll(std::vector<std::uint64_t>& keys, const std::functi
             keys[id] = keyOf(id);
         return true;
     };
+    // A helper short of memory may leave a stretch unkeyed: then they are
+    // all keyed again here.
+    std::atomic<bool> helperFailed{false};
+    const auto help = [&] {
+        try {
+            while (!stop.load(std::memory_order_relaxed) && takeStretch()) {
+            }
+        } catch (const std::bad_alloc&) {
+            helperFailed = true;
+        }
+    };
     std::vector<std::thread> helpers;
-    for (int i = 1; i < threads && StartThread(helpers,
-                                               [&] {
-                                                   while (!stop.load(std::memory_order_relaxed) &&
-                                                          takeStretch()) {
-                                                   }
-                                               });
-         ++i) {
+    for (int i = 1; i < threads && StartThread(helpers, help); ++i) {
     }
     // Asked before each of its stretches, so that a stop is heard even when
     // the helpers leave the caller nothing to key.
@@ -282,6 +287,13 @@ bool CTargetIndex::KeysOfAll(std::vector<std::uint64_t>& keys, const std::functi
     stop = !goOn;
     for (std::thread& helper : helpers)
         helper.join();
+    if (goOn && helperFailed) {
+        for (std::uint32_t id = 0; id < m_count; ++id) {
+            if ((id & 1023) == 1023 && tick && !tick())
+                return false;
+            keys[id] = keyOf(id);
+        }
+    }
     return goOn;
 }
 

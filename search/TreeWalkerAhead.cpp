@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <set>
 #include <thread>
 #include <unordered_set>
@@ -64,6 +65,8 @@ struct STask
     std::uint64_t sequence = 0; // when it was asked for
     std::unique_ptr<CFolderEntries> entries = std::make_unique<CFolderEntries>();
     bool listed = false;
+    // Memory ran short while a helper listed it: the walk lists it again.
+    bool leftToWalk = false;
     // Subfolders the helper asked for ahead, by entry, and how far it looked.
     std::vector<std::shared_ptr<STask>> children;
     std::size_t considered = 0;
@@ -222,7 +225,10 @@ private:
             entries.TakeEntryFacts();
         // Its subfolders are asked for at once, while there is room: the walk
         // needs them next, and helpers need work queued to keep going.
+        // Room made first, so that once a subfolder is among the task's
+        // children nothing can fail before it is counted.
         std::vector<std::shared_ptr<STask>> batch;
+        batch.reserve(kAheadPerFolder);
         std::shared_ptr<SSharedFd> self;
         while (task.considered < entries.Count() && task.ahead < kAheadPerFolder &&
                alive.load(std::memory_order_relaxed) < budget.load(std::memory_order_relaxed)) {
@@ -280,11 +286,20 @@ private:
             m_queued.store(m_queue.size(), std::memory_order_relaxed);
             task->state = ETaskState::Running;
             lock.unlock();
-            Run(*task);
+            bool ran = true;
+            try {
+                Run(*task);
+            } catch (const std::bad_alloc&) {
+                ran = false;
+            }
             lock.lock();
+            task->leftToWalk = !ran;
             task->state.store(ETaskState::Done, std::memory_order_release);
             if (m_waiting != 0)
                 m_done.notify_all();
+            // Short of memory: one helper fewer; the walk takes what is queued.
+            if (!ran)
+                return;
         }
     }
 
@@ -486,9 +501,10 @@ bool CTreeWalker::WalkAhead(const std::string& folderPath, CFolderTable& folders
         if (!pool.Await(task, m_wait))
             return false;
         const int listError = task->entries->Error();
-        if (!task->listed && (listError == EMFILE || listError == ENFILE)) {
-            // A helper ran out of descriptors: fewer folders are asked for
-            // ahead, and this one is listed here, giving some back if need be.
+        if (task->leftToWalk || (!task->listed && (listError == EMFILE || listError == ENFILE))) {
+            // A helper ran out of descriptors or of memory: fewer folders are
+            // asked for ahead, and this one is listed here, giving
+            // descriptors back if need be.
             ShrinkBudget(budget, alive);
             for (const auto& grandchild : task->children)
                 alive -= grandchild ? 1 : 0;
@@ -496,7 +512,7 @@ bool CTreeWalker::WalkAhead(const std::string& folderPath, CFolderTable& folders
             const int copy = DuplicateOf(folders, entries.TableId(), error);
             auto again = std::make_shared<STask>();
             again->name = std::move(task->name);
-            again->path = task->entries->Path();
+            again->path = task->entries->Path().empty() ? task->path : task->entries->Path();
             again->relative = std::move(task->relative);
             again->order = std::move(task->order);
             task = std::move(again);
