@@ -1,5 +1,6 @@
 #include "ConsoleHost.h"
 
+#include "Names.h"
 #include "SearchRun.h"
 #include "Threads.h"
 
@@ -306,6 +307,9 @@ void CConsoleHost::Finish()
 {
     m_writer.Flush();
     ClearProgress();
+    if (CaselessMatchingMissing() && !m_settings.quiet)
+        ToStderr("kin-search: ICU's common library could not be loaded: names beyond ASCII "
+                 "were compared by ASCII case alone\n");
     if (const int refused = ThreadsRefused(); refused > 0 && !m_settings.quiet)
         ToStderr("kin-search: warning: the system refused " + std::to_string(refused) +
                  (refused == 1 ? " thread" : " threads") + "; the search went on with fewer\n");

@@ -1,4 +1,5 @@
 #include "ConsoleHost.h"
+#include "Names.h"
 #include "SearchRun.h"
 
 #include <fcntl.h>
@@ -484,7 +485,7 @@ int main(int argc, char** argv)
         return kExitInterrupted;
     // As grep does: anything that could not be read makes the answer
     // incomplete, whatever was found.
-    if (host.Failed() || host.UnreadCount() != 0)
+    if (host.Failed() || host.UnreadCount() != 0 || kin::CaselessMatchingMissing())
         return kExitError;
     if (host.Unmatched())
         return host.UnmatchedCount() > 0 ? kExitNone : kExitFound;

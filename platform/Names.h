@@ -5,6 +5,10 @@
 
 namespace kin {
 
+// Whether a name needed Unicode's caseless matching and ICU could not be
+// loaded for it: such names were then compared by ASCII folding alone.
+bool CaselessMatchingMissing();
+
 // The key under which two names are equal "ignoring case". A name that is
 // valid UTF-8 is matched canonically and caselessly: decomposed (NFD), fully
 // case folded by the default rules, decomposed again, so that composed and

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <sys/stat.h>
+#include <unicode/uvernum.h>
 #include <unistd.h>
 
 namespace {
@@ -104,6 +105,7 @@ private Q_SLOTS:
     void csvOutput();
     void namesIgnoringCase_data();
     void namesIgnoringCase();
+    void namesWithoutIcu();
     void hostileTreePrint0();
     void jsonKeepsExactBytes();
     void unmatchedForms();
@@ -456,6 +458,31 @@ void TestCli::namesIgnoringCase()
     QCOMPARE(result.out, paired ? P(tree, s) + '\t' + P(tree, t) + '\n' : QByteArray());
     // QTemporaryDir cannot remove a name that is not UTF-8.
     ::unlink(tree.Path(s).c_str());
+}
+
+// Where ICU cannot be loaded, names beyond ASCII cannot be compared as the
+// options say: said, and the status tells of it; ASCII names still pair.
+void TestCli::namesWithoutIcu()
+{
+    CTestTree tree;
+    tree.File("s/Caf\xc3\xa9", "x");
+    tree.File("t/CAF\xc3\x89", "y");
+    tree.File("s/plain", "x");
+    tree.File("t/PLAIN", "y");
+    // Found first on the loader's path, and no library at all.
+    tree.File("lib/libicuuc.so." + std::to_string(U_ICU_VERSION_MAJOR_NUM), "not a library");
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_LIBRARY_PATH"), QString::fromStdString(tree.Path("lib")));
+    process.setProcessEnvironment(environment);
+    process.start(Program(), {QStringLiteral("--name"), QStringLiteral("--source"),
+                              QString::fromStdString(tree.Path("s")), QStringLiteral("--target"),
+                              QString::fromStdString(tree.Path("t"))});
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitCode(), 2);
+    QCOMPARE(process.readAllStandardOutput(),
+             P(tree, "s/plain") + '\t' + P(tree, "t/PLAIN") + '\n');
+    QVERIFY(process.readAllStandardError().contains("ICU's common library could not be loaded"));
 }
 
 // Links, loops, devices, pipes and odd names: only regular files are
