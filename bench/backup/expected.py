@@ -51,7 +51,9 @@ def expect(source, backup, record, out):
     backup = os.fsencode(backup)
     with multiprocessing.Pool(8) as pool:
         ours = digests(pool, source)
-        theirs = set(digests(pool, backup).values())
+        theirs = digests(pool, backup)
+    hashed = len(ours) + len(theirs)
+    theirs = set(theirs.values())
     missing = sorted(p for p, d in ours.items() if d not in theirs)
     with open(out, "wb") as f:
         f.write(b"".join(p + b"\0" for p in missing))
@@ -60,8 +62,7 @@ def expect(source, backup, record, out):
     lost = {os.path.join(source, os.fsencode(c["path"]))
             for c in changes if c["kind"] in ("deleted", "corrupted", "truncated")}
     print("expected: %d source files have no identical copy in the backup "
-          "(SHA-256 of %d files in %.1f s)" % (len(missing), len(ours) + len(theirs),
-                                               time.monotonic() - t0))
+          "(SHA-256 of %d files in %.1f s)" % (len(missing), hashed, time.monotonic() - t0))
     print("  the damage predicts %d (deleted, corrupted or truncated); %d of them have "
           "their bytes elsewhere in the backup" % (len(lost), len(lost - set(missing))))
     strays = sorted(set(missing) - lost)

@@ -63,9 +63,11 @@ mkdir -p "$work"
 out=$(mktemp -d "$work/out.XXXXXX")
 trap 'rm -rf "$out"' EXIT
 
-cmake -S "$top" -B "$build" -G Ninja -DKIN_BENCH=ON >"$out/build.log" 2>&1 &&
-    cmake --build "$build" --target kin-search kin-bench-plainread >>"$out/build.log" 2>&1 ||
-    { cat "$out/build.log" >&2; die "the build failed"; }
+if ! { cmake -S "$top" -B "$build" -G Ninja -DKIN_BENCH=ON &&
+    cmake --build "$build" --target kin-search kin-bench-plainread; } >"$out/build.log" 2>&1; then
+    cat "$out/build.log" >&2
+    die "the build failed"
+fi
 build=$(cd "$build" && pwd)
 kin="$build/cli/kin-search"
 plain="$build/bench/engine/kin-bench-plainread"
@@ -190,10 +192,12 @@ cold || echo "(no cold figures: left out, or /proc/sys/vm/drop_caches cannot be 
 echo
 echo "== Bytes read ($(cold && echo "a cold run" || echo "a warm run: read_bytes shows only what was not cached")), beside the $tree_bytes bytes of both trees"
 printf '%-28s %14s %8s %14s\n' "" rchar "x trees" read_bytes
+io=() argv=()
+cold && io=(--cold)
 for row in "${rows[@]}" "floor|read floor|$floor"; do
     IFS='|' read -r name label command <<<"$row"
     eval "argv=($command)"
-    read -r rchar disk < <(python3 "$here/readbytes.py" $(cold && echo --cold) "$out/io" "${argv[@]}")
+    read -r rchar disk < <(python3 "$here/readbytes.py" "${io[@]}" "$out/io" "${argv[@]}")
     printf '%-28s %14s %8s %14s\n' "$label" "$rchar" "$(ratio "$rchar" "$tree_bytes")" "$disk"
 done
 
