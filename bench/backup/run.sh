@@ -4,7 +4,7 @@
 # here passes or fails.
 #   bench/backup/run.sh [BUILD_DIR]      (default: build)
 # The source is a seeded draw of files from /usr/share, /usr/lib and
-# /usr/include (regular files only, 64 MiB at most each); the backup is a
+# /usr/include (regular files only, 16 MiB at most each); the backup is a
 # cp -a of it, damaged with the same seed: files deleted, corrupted in one
 # byte with the modification time put back, truncated, renamed, moved to
 # another folder, added and touched. Both are made once under the data folder
@@ -32,7 +32,7 @@
 #   KIN_BENCH_DIR           the data, default ${TMPDIR:-/tmp}/kin-bench/backup
 #   KIN_BACKUP_FILES        files in the source, default 100000
 #   KIN_BACKUP_SEED         default 7
-#   KIN_BACKUP_BYTES        ceiling on the source's bytes, default 2 GiB
+#   KIN_BACKUP_BYTES        ceiling on the source's bytes, default 3 GiB
 #   KIN_BACKUP_DAMAGE       files of each kind of damage, default FILES/1000
 #   KIN_BACKUP_ROUNDS       rounds of a warm table, default 5 (cold: 3)
 #   KIN_BACKUP_CORES        the cores of the pinned tables, default 0,1
@@ -47,7 +47,7 @@ build=${1:-$top/build}
 work=${KIN_BENCH_DIR:-${TMPDIR:-/tmp}/kin-bench/backup}
 files=${KIN_BACKUP_FILES:-100000}
 seed=${KIN_BACKUP_SEED:-7}
-bytes=${KIN_BACKUP_BYTES:-$((2 << 30))}
+bytes=${KIN_BACKUP_BYTES:-$((3 << 30))}
 damage=${KIN_BACKUP_DAMAGE:-$(((files + 999) / 1000))}
 rounds=${KIN_BACKUP_ROUNDS:-5}
 pin=${KIN_BACKUP_CORES:-0,1}
@@ -85,7 +85,7 @@ need rsync:rsync xxh128sum:xxhash strace:strace
 
 # The trees: made once, keyed by what they are made of.
 key="$files-$seed"
-[ "$bytes" = $((2 << 30)) ] || key="$key-$bytes"
+[ "$bytes" = $((3 << 30)) ] || key="$key-$bytes"
 source="$work/source-$key"
 backup="$work/backup-$key-$damage"
 if [ ! -f "$source.done" ]; then

@@ -4,7 +4,7 @@
     trees.py source DEST FILES SEED MAX_BYTES
         copies FILES regular files, drawn with SEED from /usr/share, /usr/lib
         and /usr/include, into DEST (share/..., lib/..., include/...), at most
-        MAX_BYTES in all and none above 64 MiB; links and special files are
+        MAX_BYTES in all and none above 16 MiB; links and special files are
         left out, and so is whatever cannot be read.
     trees.py damage BACKUP COUNT SEED RECORD
         damages BACKUP (a copy of the source) with SEED: COUNT files each
@@ -20,7 +20,7 @@ import stat
 import sys
 
 ROOTS = ["/usr/share", "/usr/lib", "/usr/include"]
-LARGEST = 64 << 20
+LARGEST = 16 << 20
 KINDS = ["deleted", "corrupted", "truncated", "renamed", "moved", "touched"]
 
 
