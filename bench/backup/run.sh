@@ -18,9 +18,10 @@
 #    rsync -rn --checksum S/ B/, diff -rq S B, and the pipeline
 #    find | xargs xxh128sum | sort | join at 1 and at 8 processes, each as a
 #    ratio of kin-search's time and kin-search's as a ratio of each; and a
-#    read floor, every byte of both trees read once on all cores (the faster
-#    of kin-bench-plainread and find | xargs -P cat > file, named). Warm
-#    cache, cold (the page cache dropped before every run, where
+#    read floor, every byte of both trees read once with a thread a core:
+#    the fastest of floor.cpp (built here), kin-bench-plainread and, in the
+#    first table only, find | xargs -P cat > file, named with the others'
+#    times. Warm cache, cold (the page cache dropped before every run, where
 #    /proc/sys/vm/drop_caches can be written), then both pinned to two cores;
 #  - the bytes each read (rchar and read_bytes of /proc/PID/io over its tree
 #    of processes, in a cold run where possible) beside those of both trees;
@@ -34,12 +35,13 @@
 #   KIN_BACKUP_SEED         default 7
 #   KIN_BACKUP_BYTES        ceiling on the source's bytes, default 3 GiB
 #   KIN_BACKUP_DAMAGE       files of each kind of damage, default FILES/1000
-#   KIN_BACKUP_ROUNDS       rounds of a warm table, default 5 (cold: 3)
+#   KIN_BACKUP_ROUNDS       rounds of a warm table, default 5
+#   KIN_BACKUP_COLD_ROUNDS  rounds of a cold table, default 3
 #   KIN_BACKUP_CORES        the cores of the pinned tables, default 0,1
 #   KIN_BENCH_COLD=0        leaves the cold tables out
 #   KIN_BASELINE=/path/to/an/earlier/kin-search adds its figures beside ours
-# Needs python3, GNU time and root or sudo to install rsync, xxhash (for
-# xxh128sum) and strace when missing; cold figures need root.
+# Needs python3, a C++ compiler, GNU time, and root or sudo to install rsync,
+# xxhash (for xxh128sum) and strace when missing; cold figures need root.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
@@ -71,6 +73,8 @@ fi
 build=$(cd "$build" && pwd)
 kin="$build/cli/kin-search"
 plain="$build/bench/engine/kin-bench-plainread"
+reader="$out/floor"
+${CXX:-c++} -O2 -std=c++20 -pthread "$here/floor.cpp" -o "$reader" || die "cannot build $here/floor.cpp"
 
 need() { # command package...
     local missing=() pair
@@ -139,47 +143,46 @@ rows+=("rsync|rsync -rn --checksum|$into/rsync rsync -rn --checksum $S/ $B/"
        "diff|diff -rq|$into/diff diff -rq $S $B"
        "xxh1|xxh128sum pipeline, 1|$(q "$commands") unmatched 1 $(q "$out/xxh1") $S $B"
        "xxh8|xxh128sum pipeline, 8|$(q "$commands") unmatched 8 $(q "$out/xxh8") $S $B")
-floor_plain="$into/floor $(q "$plain") -j $cores $S $B"
-floor_cat="$(q "$commands") cat $cores $(q "$out/floor") $S $B"
-floor=""
+# The read floor: the fastest of these readers of every byte, named in each
+# table. The cat pipeline writes all it reads, so only the first table has it.
+floors=("reader|floor.cpp -j $cores|$into/reader $(q "$reader") -j $cores $S $B"
+        "plain|kin-bench-plainread -j $cores|$into/plain $(q "$plain") -j $cores $S $B"
+        "cat|find, xargs -P$cores cat > file|$(q "$commands") cat $cores $(q "$out/cat") $S $B")
+with_cat=1
 
 ratio() { awk "BEGIN {printf \"%.2f\", $1 / $2}"; }
 table() { # title rounds prefix
-    local title=$1 n=$2 prefix=$3 cases=() row
-    for row in "${rows[@]}"; do
+    local title=$1 n=$2 prefix=$3 cases=() row name label command t
+    local candidates=("${floors[@]}")
+    [ "$with_cat" = 1 ] || candidates=("${floors[@]:0:2}")
+    with_cat=0
+    for row in "${rows[@]}" "${candidates[@]}"; do
         IFS='|' read -r name _ command <<<"$row"
         cases+=("$name=$prefix$command")
     done
-    if [ -z "$floor" ]; then
-        cases+=("plain=$prefix$floor_plain" "cat=$prefix$floor_cat")
-    else
-        cases+=("floor=$prefix$floor")
-    fi
     python3 "$alternate" "$n" "${cases[@]}" >"$out/times"
-    rm -f "$out/floor"
+    rm -f "$out/cat"
     echo
     echo "== $title: medians of $n alternating rounds, seconds"
     local k; k=$(awk '$1 == "kin" {print $2}' "$out/times")
-    printf '%-28s %8s %9s %9s\n' "" seconds "x kin" "kin x"
+    printf '%-28s %8s %9s %9s\n' "" seconds tool/kin kin/tool
     for row in "${rows[@]}"; do
         IFS='|' read -r name label _ <<<"$row"
-        local t; t=$(awk -v n="$name" '$1 == n {print $2}' "$out/times")
+        t=$(awk -v n="$name" '$1 == n {print $2}' "$out/times")
         printf '%-28s %8s %9s %9s\n' "$label" "$t" "$(ratio "$t" "$k")" "$(ratio "$k" "$t")"
     done
-    local f how
-    if [ -z "$floor" ]; then
-        local p c; p=$(awk '$1 == "plain" {print $2}' "$out/times"); c=$(awk '$1 == "cat" {print $2}' "$out/times")
-        if awk "BEGIN {exit !($p <= $c)}"; then
-            floor=$floor_plain floor_how="kin-bench-plainread -j $cores" f=$p
-            how="$floor_how; find | xargs -P$cores cat > file: $c s"
+    local best="" f="" others="" t
+    for row in "${candidates[@]}"; do
+        IFS='|' read -r name label _ <<<"$row"
+        t=$(awk -v n="$name" '$1 == n {print $2}' "$out/times")
+        if [ -z "$f" ] || awk "BEGIN {exit !($t < $f)}"; then
+            [ -n "$best" ] && others="$others; $best: $f s"
+            best=$label f=$t
         else
-            floor=$floor_cat floor_how="find | xargs -P$cores cat > file" f=$c
-            how="$floor_how; kin-bench-plainread -j $cores: $p s"
+            others="$others; $label: $t s"
         fi
-    else
-        f=$(awk '$1 == "floor" {print $2}' "$out/times") how=$floor_how
-    fi
-    printf '%-28s %8s %9s %9s  (%s)\n' "read floor" "$f" "$(ratio "$f" "$k")" "$(ratio "$k" "$f")" "$how"
+    done
+    printf '%-28s %8s %9s %9s  (%s%s)\n' "read floor" "$f" "$(ratio "$f" "$k")" "$(ratio "$k" "$f")" "$best" "$others"
 }
 cold() { [ "${KIN_BENCH_COLD:-1}" = 1 ] && [ -w /proc/sys/vm/drop_caches ]; }
 
@@ -194,7 +197,7 @@ echo "== Bytes read ($(cold && echo "a cold run" || echo "a warm run: read_bytes
 printf '%-28s %14s %8s %14s\n' "" rchar "x trees" read_bytes
 io=() argv=()
 cold && io=(--cold)
-for row in "${rows[@]}" "floor|read floor|$floor"; do
+for row in "${rows[@]}" "${floors[0]}"; do
     IFS='|' read -r name label command <<<"$row"
     eval "argv=($command)"
     read -r rchar disk < <(python3 "$here/readbytes.py" "${io[@]}" "$out/io" "${argv[@]}")
