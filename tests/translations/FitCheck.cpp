@@ -38,13 +38,6 @@ QChar MnemonicOf(const QString& text)
     return {};
 }
 
-// initStyleOption, which Qt keeps protected, for the measure the style takes.
-class COpenToolButton : public QToolButton
-{
-public:
-    using QToolButton::initStyleOption;
-};
-
 QString Shown(QString text)
 {
     return text.remove(QLatin1Char('&'));
@@ -156,7 +149,11 @@ void CFitCheck::Widgets(QWidget* top, const QString& where, bool mnemonics)
                 // The part of the button beside a drop-down's arrow, inside
                 // its frame, where the style draws the text.
                 QStyleOptionToolButton toolOption;
-                static_cast<COpenToolButton*>(tool)->initStyleOption(&toolOption);
+                toolOption.initFrom(tool);
+                toolOption.subControls = QStyle::SC_ToolButton;
+                if (tool->popupMode() == QToolButton::MenuButtonPopup)
+                    toolOption.features =
+                        QStyleOptionToolButton::MenuButtonPopup | QStyleOptionToolButton::HasMenu;
                 const int frame =
                     tool->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &toolOption, tool);
                 room = tool->style()
