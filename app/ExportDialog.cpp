@@ -39,7 +39,7 @@ bool CExportDialog::WithProgress(
     // Window-modal: the store must not change under the export, and a large
     // one takes seconds, so the window keeps answering (repaints, Cancel)
     // between blocks of records.
-    QProgressDialog progress(label, QStringLiteral("Cancel"), 0, 1000, parent);
+    QProgressDialog progress(label, tr("Cancel"), 0, 1000, parent);
     progress.setWindowTitle(QStringLiteral("Kin"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(400);
@@ -73,8 +73,8 @@ bool CExportDialog::Ask(QWidget* parent, const QString& title, const QString& fi
     dialog.selectFile(fileName);
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
         auto* note = new QLabel(
-            QStringLiteral("CSV writes a name that is not valid UTF-8 with replacement "
-                           "characters; JSON Lines also keeps its exact bytes in base64."),
+            tr("CSV writes a name that is not valid UTF-8 with replacement characters; JSON "
+               "Lines also keeps its exact bytes in base64."),
             &dialog);
         note->setWordWrap(true);
         grid->addWidget(note, grid->rowCount(), 0, 1, grid->columnCount());
@@ -90,8 +90,7 @@ bool CExportDialog::Run(QWidget* parent, const kin::CMatchStore& store)
 {
     QString path;
     bool json = false;
-    return Ask(parent, QStringLiteral("Export Results"), QStringLiteral("kin-results.csv"), &path,
-               &json) &&
+    return Ask(parent, tr("Export Results"), QStringLiteral("kin-results.csv"), &path, &json) &&
            Save(parent, store, path, json);
 }
 
@@ -99,15 +98,16 @@ bool CExportDialog::RunUnmatched(QWidget* parent, const CFrameSearchHost& host)
 {
     QString path;
     bool json = false;
-    return Ask(parent, QStringLiteral("Export Unmatched Source Files"),
-               QStringLiteral("kin-unmatched.csv"), &path, &json) &&
+    return Ask(parent, tr("Export Unmatched Source Files"), QStringLiteral("kin-unmatched.csv"),
+               &path, &json) &&
            SaveUnmatched(parent, host, path, json);
 }
 
 bool CExportDialog::Save(QWidget* parent, const kin::CMatchStore& store, QString path,
                          bool jsonFilter)
 {
-    return SaveWith(parent, std::move(path), jsonFilter, QStringLiteral("The results"),
+    return SaveWith(parent, std::move(path), jsonFilter,
+                    tr("The results could not be written to %1."),
                     [&store](const QString& file, EExportFormat format, QString* error,
                              const CResultExporter::ProgressFn& progress) {
                         return CResultExporter::Export(store, file, format, error, progress);
@@ -118,7 +118,8 @@ bool CExportDialog::SaveUnmatched(QWidget* parent, const CFrameSearchHost& host,
                                   bool jsonFilter)
 {
     return SaveWith(
-        parent, std::move(path), jsonFilter, QStringLiteral("The unmatched source files"),
+        parent, std::move(path), jsonFilter,
+        tr("The unmatched source files could not be written to %1."),
         [&host](const QString& file, EExportFormat format, QString* error,
                 const CResultExporter::ProgressFn& progress) {
             const bool csv = format == EExportFormat::Csv;
@@ -136,7 +137,7 @@ bool CExportDialog::SaveUnmatched(QWidget* parent, const CFrameSearchHost& host,
         });
 }
 
-bool CExportDialog::SaveWith(QWidget* parent, QString path, bool jsonFilter, const QString& what,
+bool CExportDialog::SaveWith(QWidget* parent, QString path, bool jsonFilter, const QString& failed,
                              const WriteFn& write)
 {
     const EExportFormat byFilter = jsonFilter ? EExportFormat::JsonLines : EExportFormat::Csv;
@@ -151,24 +152,22 @@ bool CExportDialog::SaveWith(QWidget* parent, QString path, bool jsonFilter, con
         return false;
     }
     const bool existed = QFileInfo::exists(path);
-    if (existed && QMessageBox::question(
-                       parent, QStringLiteral("Kin"),
-                       QStringLiteral("The file %1 exists. Replace it?").arg(shown),
-                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+    if (existed && QMessageBox::question(parent, QStringLiteral("Kin"),
+                                         tr("The file %1 exists. Replace it?").arg(shown),
+                                         QMessageBox::Yes | QMessageBox::No,
+                                         QMessageBox::No) != QMessageBox::Yes)
         return false;
 
     QString error;
-    const bool written = WithProgress(parent, QStringLiteral("Exporting..."),
-                                      [&](const CResultExporter::ProgressFn& progress) {
-                                          return write(path, format, &error, progress);
-                                      });
+    const bool written =
+        WithProgress(parent, tr("Exporting..."), [&](const CResultExporter::ProgressFn& progress) {
+            return write(path, format, &error, progress);
+        });
     if (!written && !error.isEmpty()) {
         // A failed save leaves what was there: the old file, or nothing.
-        const QString left = existed ? QStringLiteral("The file was left as it was.")
-                                     : QStringLiteral("No file was made.");
-        QMessageBox::critical(
-            parent, QStringLiteral("Kin"),
-            QStringLiteral("%1 could not be written to %2. %3\n%4").arg(what, shown, left, error));
+        const QString left = existed ? tr("The file was left as it was.") : tr("No file was made.");
+        QMessageBox::critical(parent, QStringLiteral("Kin"),
+                              QStringLiteral("%1 %2\n%3").arg(failed.arg(shown), left, error));
     }
     return written;
 }

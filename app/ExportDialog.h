@@ -2,6 +2,8 @@
 
 #include "ResultExporter.h"
 
+#include <QCoreApplication>
+
 #include <functional>
 
 class CFrameSearchHost;
@@ -17,6 +19,8 @@ class CMatchStore;
 // between uses: each time it starts in the home folder.
 class CExportDialog
 {
+    Q_DECLARE_TR_FUNCTIONS(CExportDialog)
+
 public:
     // Returns true when a file was written.
     static bool Run(QWidget* parent, const kin::CMatchStore& store);
@@ -44,6 +48,8 @@ private:
                                        const CResultExporter::ProgressFn& progress)>;
     static bool Ask(QWidget* parent, const QString& title, const QString& fileName, QString* path,
                     bool* jsonFilter);
-    static bool SaveWith(QWidget* parent, QString path, bool jsonFilter, const QString& what,
+    // `failed` says what could not be written where: "... could not be
+    // written to %1."
+    static bool SaveWith(QWidget* parent, QString path, bool jsonFilter, const QString& failed,
                          const WriteFn& write);
 };

@@ -8,6 +8,7 @@
 #include "MainFrame.h"
 #include "OptionBar.h"
 #include "RelationshipDisplay.h"
+#include "ResultFormat.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -164,7 +165,7 @@ void CFrameSearchHost::ClearResultLists()
 
 void CFrameSearchHost::EnterSearchMode()
 {
-    m_frame.OptionBar().StartButton()->setText(QStringLiteral("Stop"));
+    m_frame.OptionBar().StartButton()->setText(COptionBar::tr("Stop"));
     for (int i = 0; i < COptionBar::OptionCount; ++i)
         m_frame.OptionBar().Option(i)->setEnabled(false);
     ClearUnreadItems();
@@ -184,7 +185,7 @@ void CFrameSearchHost::EnterSearchMode()
 void CFrameSearchHost::LeaveSearchMode()
 {
     Apply();
-    m_frame.OptionBar().StartButton()->setText(QStringLiteral("Start"));
+    m_frame.OptionBar().StartButton()->setText(COptionBar::tr("Start"));
     m_status[0].clear();
     m_statusDirty[0] = false;
     m_frame.StatusPane(0).setText(UnreadCountText(m_unread, m_skippedLinks));
@@ -202,13 +203,29 @@ void CFrameSearchHost::ShowStatus(int pane, const std::string& text)
     const std::size_t slot = pane == 0 ? 0 : 1;
     m_status[slot] = text;
     m_statusDirty[slot] = true;
+    if (slot == 1)
+        m_counted = false;
+}
+
+void CFrameSearchHost::ShowStatus(int pane, const std::string& text, std::uint64_t processed,
+                                  std::uint64_t total)
+{
+    if (pane == 0) {
+        ShowStatus(pane, text);
+        return;
+    }
+    m_counted = true;
+    m_processed = processed;
+    m_total = total;
+    m_statusDirty[1] = true;
 }
 
 void CFrameSearchHost::ShowStopMessage(const std::string& text, kin::EFocusTarget focus)
 {
     Apply();
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Kin"), QString::fromUtf8(text),
-                    QMessageBox::Ok, &m_frame);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Kin"),
+                    QCoreApplication::translate("SearchRun", text.c_str()), QMessageBox::Ok,
+                    &m_frame);
     box.exec();
     m_frame.activateWindow();
     QWidget* control = nullptr;
@@ -238,14 +255,30 @@ bool CFrameSearchHost::AskInterrupt()
         return true;
     }
     Apply();
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Kin"),
-                    QStringLiteral("Interrupt the search?"), QMessageBox::Yes | QMessageBox::No,
-                    &m_frame);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Kin"), tr("Interrupt the search?"),
+                    QMessageBox::Yes | QMessageBox::No, &m_frame);
     box.setDefaultButton(QMessageBox::Yes);
     const bool yes = box.exec() == QMessageBox::Yes;
     m_interrupted = m_interrupted || yes;
     m_lastPumpMs = CoarseMs();
     return yes;
+}
+
+QString CFrameSearchHost::SummaryText(std::uint64_t pairs, std::uint64_t sources)
+{
+    // The lists hold at most an int's worth of rows: both counts fit %n.
+    // English says "1 similar files" as it says "2 similar files".
+    return QCoreApplication::translate(
+               "SearchRun", "Under given options of similarity of files\nthere are %1\nfor %2.")
+        .arg(QCoreApplication::translate("SearchRun", "%n similar files in the target", nullptr,
+                                         kin::TextCount(pairs)),
+             QCoreApplication::translate("SearchRun", "%n files in the source", nullptr,
+                                         kin::TextCount(sources)));
+}
+
+void CFrameSearchHost::ShowSummary(const std::string&, std::uint64_t pairs, std::uint64_t sources)
+{
+    ShowSummary(SummaryText(pairs, sources).toStdString());
 }
 
 void CFrameSearchHost::ShowSummary(const std::string& text)
@@ -261,17 +294,16 @@ void CFrameSearchHost::ShowSummary(const std::string& text)
     m_frame.UpdateCommandStates();
     if (stop == EStop::None)
         return;
-    const QString pairs = QString::number(m_frame.Run().Store().TargetCount());
-    const QString why =
-        stop == EStop::Memory
-            ? QStringLiteral("holding more would exhaust this computer's memory")
-            : QStringLiteral("the list of similar files in the target holds at most %1 rows")
-                  .arg(RowLimit());
+    const int pairs = kin::TextCount(m_frame.Run().Store().TargetCount());
+    const QString why = stop == EStop::Memory
+                            ? tr("holding more would exhaust this computer's memory")
+                            : tr("the list of similar files in the target holds at most %n rows",
+                                 nullptr, int(RowLimit()));
     QMessageBox limit(QMessageBox::Warning, QStringLiteral("Kin"),
-                      QStringLiteral("The search stopped after %1 similar pairs: %2. Narrow the "
-                                     "sets or the options, or use kin-search, which keeps "
-                                     "nothing.")
-                          .arg(pairs, why),
+                      tr("The search stopped after %n similar pairs: %1. Narrow the sets or the "
+                         "options, or use kin-search, which keeps nothing.",
+                         nullptr, pairs)
+                          .arg(why),
                       QMessageBox::Ok, &m_frame);
     limit.exec();
 }
@@ -366,10 +398,16 @@ std::string_view CFrameSearchHost::UnmatchedPath(std::uint64_t i) const
 void CFrameSearchHost::Apply()
 {
     for (std::size_t pane = 0; pane < 2; ++pane) {
-        if (m_statusDirty[pane]) {
-            m_frame.StatusPane(static_cast<int>(pane)).setText(QString::fromUtf8(m_status[pane]));
-            m_statusDirty[pane] = false;
-        }
+        if (!m_statusDirty[pane])
+            continue;
+        QString text;
+        if (pane == 1 && m_counted)
+            text = QCoreApplication::translate("SearchRun", "Source: %1 of %2")
+                       .arg(QString::number(m_processed), QString::number(m_total));
+        else if (!m_status[pane].empty())
+            text = QCoreApplication::translate("SearchRun", m_status[pane].c_str());
+        m_frame.StatusPane(static_cast<int>(pane)).setText(text);
+        m_statusDirty[pane] = false;
     }
     for (kin::ESide side : {kin::ESide::Source, kin::ESide::Target}) {
         const std::size_t slot = Slot(side);

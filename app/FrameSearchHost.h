@@ -3,6 +3,7 @@
 #include "SearchHost.h"
 #include "UnreadItemsDialog.h"
 
+#include <QCoreApplication>
 #include <QtGlobal>
 
 #include <array>
@@ -20,6 +21,8 @@ class QWidget;
 // and always before a message box and at the end of a run.
 class CFrameSearchHost final : public kin::ISearchHost
 {
+    Q_DECLARE_TR_FUNCTIONS(CFrameSearchHost)
+
 public:
     explicit CFrameSearchHost(CMainFrame& frame);
 
@@ -30,9 +33,14 @@ public:
     void EnterSearchMode() override;
     void LeaveSearchMode() override;
     void ShowStatus(int pane, const std::string& text) override;
+    void ShowStatus(int pane, const std::string& text, std::uint64_t processed,
+                    std::uint64_t total) override;
     void ShowStopMessage(const std::string& text, kin::EFocusTarget focus) override;
     bool AskInterrupt() override;
     void ShowSummary(const std::string& text) override;
+    void ShowSummary(const std::string& text, std::uint64_t pairs, std::uint64_t sources) override;
+    // The summary's words for these numbers.
+    static QString SummaryText(std::uint64_t pairs, std::uint64_t sources);
     void ResetRelationshipMode() override;
     void BeginFileDisplay() override;
     void EndFileDisplay() override;
@@ -113,7 +121,12 @@ private:
     static std::size_t Slot(kin::ESide side) { return side == kin::ESide::Source ? 0 : 1; }
 
     CMainFrame& m_frame;
+    // The run's English texts, translated when they are put on the screen.
     std::array<std::string, 2> m_status;
+    // Pane 1 shows "Source: N of M", worded when it is put on the screen.
+    bool m_counted = false;
+    std::uint64_t m_processed = 0;
+    std::uint64_t m_total = 0;
     std::array<bool, 2> m_statusDirty{};
     std::array<std::string, 2> m_currentFile;
     std::array<bool, 2> m_fileDirty{};

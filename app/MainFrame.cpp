@@ -183,13 +183,13 @@ void CMainFrame::CreateStatusBar()
     QStatusBar* bar = statusBar();
     // The panes are read by their text; the description only says which
     // pane it is.
-    m_pane0 = new QLabel(QStringLiteral("Ready"), bar);
-    m_pane0->setAccessibleDescription(QStringLiteral("Status"));
+    m_pane0 = new QLabel(tr("Ready"), bar);
+    m_pane0->setAccessibleDescription(tr("Status"));
     m_pane1 = new QLabel(QStringLiteral(" "), bar);
     m_pane1->setFixedWidth(200);
-    m_pane1->setAccessibleDescription(QStringLiteral("Progress of the search"));
+    m_pane1->setAccessibleDescription(tr("Progress of the search"));
     m_verdictPane = new QLabel(bar);
-    m_verdictPane->setAccessibleDescription(QStringLiteral("Source files without a match"));
+    m_verdictPane->setAccessibleDescription(tr("Source files without a match"));
     m_verdictPane->hide();
     // Sunken panes, so the bar reads as a status bar while both are empty
     // (after a run) under styles that draw no frame around its items.
@@ -227,7 +227,7 @@ QProgressBar& CMainFrame::MakeProgressBar()
         m_progress = new QProgressBar(statusBar());
         m_progress->setRange(0, 1000);
         m_progress->setTextVisible(false);
-        m_progress->setAccessibleName(QStringLiteral("Progress"));
+        m_progress->setAccessibleName(tr("Progress"));
     }
     PlaceProgressBar();
     return *m_progress;
@@ -400,7 +400,7 @@ void CMainFrame::OnAppAbout()
 QString CMainFrame::IdleStatusText() const
 {
     const QString unread = UnreadCountText(m_host->UnreadItems(), m_host->SkippedLinks());
-    return unread.isEmpty() ? QStringLiteral("Ready") : unread;
+    return unread.isEmpty() ? tr("Ready") : unread;
 }
 
 void CMainFrame::ShowVerdict()

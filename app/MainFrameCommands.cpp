@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -23,59 +24,96 @@ using F = CMainFrame;
 using D = CRelationshipDisplay;
 
 constexpr SCommand kCommands[] = {
-    {ID_FILE_EXPORT, "&Export Results...", "Save the similar pairs to a CSV or JSON Lines file",
-     "Export results", nullptr, nullptr, "Ctrl+E", false, &F::OnExport, nullptr},
-    {ID_FILE_EXPORT_UNMATCHED, "Export &Unmatched Source Files...",
-     "Save the source files similar to no target file to a CSV or JSON Lines file",
-     "Export unmatched source files", nullptr, nullptr, nullptr, false, &F::OnExportUnmatched,
+    {ID_FILE_EXPORT, QT_TRANSLATE_NOOP("CMainFrame", "&Export Results..."),
+     QT_TRANSLATE_NOOP("CMainFrame", "Save the similar pairs to a CSV or JSON Lines file"),
+     QT_TRANSLATE_NOOP("CMainFrame", "Export results"), nullptr, nullptr, "Ctrl+E", false,
+     &F::OnExport, nullptr},
+    {ID_FILE_EXPORT_UNMATCHED, QT_TRANSLATE_NOOP("CMainFrame", "Export &Unmatched Source Files..."),
+     QT_TRANSLATE_NOOP(
+         "CMainFrame",
+         "Save the source files similar to no target file to a CSV or JSON Lines file"),
+     QT_TRANSLATE_NOOP("CMainFrame", "Export unmatched source files"), nullptr, nullptr, nullptr,
+     false, &F::OnExportUnmatched, nullptr},
+    {ID_APP_EXIT, QT_TRANSLATE_NOOP("CMainFrame", "E&xit"),
+     QT_TRANSLATE_NOOP("CMainFrame", "Quit the application"),
+     QT_TRANSLATE_NOOP("CMainFrame", "Exit"), nullptr, nullptr, "Ctrl+Q", false, &F::OnAppExit,
      nullptr},
-    {ID_APP_EXIT, "E&xit", "Quit the application", "Exit", nullptr, nullptr, "Ctrl+Q", false,
-     &F::OnAppExit, nullptr},
-    {ID_RESET, "&Reset", "Reset settings for comparison", "Reset settings", "Reset", "reset",
-     nullptr, false, &F::OnReset, nullptr},
+    {ID_RESET, QT_TRANSLATE_NOOP("CMainFrame", "&Reset"),
+     QT_TRANSLATE_NOOP("CMainFrame", "Reset settings for comparison"),
+     QT_TRANSLATE_NOOP("CMainFrame", "Reset settings"), QT_TRANSLATE_NOOP("CMainFrame", "Reset"),
+     "reset", nullptr, false, &F::OnReset, nullptr},
     // The option bar's button as menu commands, so their keys show.
-    {ID_START_SEARCH, "S&tart", "Start the search for similar files", "Start", nullptr, nullptr,
-     "F5; Ctrl+Return; Ctrl+Enter", false, &F::OnStartSearch, nullptr},
-    {ID_STOP_SEARCH, "St&op", "Interrupt the search", "Stop", nullptr, nullptr, "Esc", false,
-     &F::OnStopSearch, nullptr},
-    {ID_SHOW_UNREAD, "Show &Unread Items...",
-     "List the folders and files the last search could not read", "Show unread items", nullptr,
-     nullptr, nullptr, false, &F::OnShowUnread, nullptr},
-    {ID_SHOW_UNMATCHED, "Show Unmatched Source &Files...",
-     "List the source files the last search found no similar target file for",
-     "Show unmatched source files", nullptr, nullptr, nullptr, false, &F::OnShowUnmatched, nullptr},
-    {ID_SHOW_GRID, "Show &Grid", "Show or hide gridlines around list items", "Toggle grid", nullptr,
-     nullptr, nullptr, false, nullptr, &D::OnShowGrid},
-    {ID_SELECT_FULL_ROW, "Select &Full Row", "Highlight list item and its subitems",
-     "Highlight the full row of the list", nullptr, nullptr, nullptr, true, nullptr,
-     &D::OnSelectFullRow},
-    {ID_SHOW_SELECTED_ALWAYS, "Show Selected &Always",
-     "Always show the selected item, even if it does not have the focus",
-     "Always show the selected item", nullptr, nullptr, nullptr, true, nullptr,
-     &D::OnShowSelectedAlways},
-    // A check mark each, not a radio bullet: none of the modes is exclusive here.
-    {ID_SHOW_ALL, "Show &All", "Show all items of the target list", "Show all items", nullptr,
-     nullptr, nullptr, true, nullptr, &D::OnShowAll},
-    {ID_SHOW_RELATED, "Show &Related", "Show only related items of the target list",
-     "Show only related items", nullptr, nullptr, nullptr, true, nullptr, &D::OnShowRelated},
-    {ID_SELECT_RELATED, "&Select Related", "Highlight related items of the target list",
-     "Highlight related items", nullptr, nullptr, nullptr, true, nullptr, &D::OnSelectRelated},
-    {ID_UP_SOURCE, "Up One Level &Source", "Go up one level in the source tree",
-     "Go up one level in the source tree", "Up Source", "up_source", nullptr, false, &F::OnUpSource,
+    {ID_START_SEARCH, QT_TRANSLATE_NOOP("CMainFrame", "S&tart"),
+     QT_TRANSLATE_NOOP("CMainFrame", "Start the search for similar files"),
+     QT_TRANSLATE_NOOP("CMainFrame", "Start"), nullptr, nullptr, "F5; Ctrl+Return; Ctrl+Enter",
+     false, &F::OnStartSearch, nullptr},
+    {ID_STOP_SEARCH, QT_TRANSLATE_NOOP("CMainFrame", "St&op"),
+     QT_TRANSLATE_NOOP("CMainFrame", "Interrupt the search"),
+     QT_TRANSLATE_NOOP("CMainFrame", "Stop"), nullptr, nullptr, "Esc", false, &F::OnStopSearch,
      nullptr},
-    {ID_UP_TARGET, "Up One Level &Target", "Go up one level in the target tree",
-     "Go up one level in the target tree", "Up Target", "up_target", nullptr, false, &F::OnUpTarget,
+    {ID_SHOW_UNREAD, QT_TRANSLATE_NOOP("CMainFrame", "Show &Unread Items..."),
+     QT_TRANSLATE_NOOP("CMainFrame", "List the folders and files the last search could not read"),
+     QT_TRANSLATE_NOOP("CMainFrame", "Show unread items"), nullptr, nullptr, nullptr, false,
+     &F::OnShowUnread, nullptr},
+    {ID_SHOW_UNMATCHED, QT_TRANSLATE_NOOP("CMainFrame", "Show Unmatched Source &Files..."),
+     QT_TRANSLATE_NOOP("CMainFrame",
+                       "List the source files the last search found no similar target file for"),
+     QT_TRANSLATE_NOOP("CMainFrame", "Show unmatched source files"), nullptr, nullptr, nullptr,
+     false, &F::OnShowUnmatched, nullptr},
+    {ID_SHOW_GRID, QT_TRANSLATE_NOOP("CMainFrame", "Show &Grid"),
+     QT_TRANSLATE_NOOP("CMainFrame", "Show or hide gridlines around list items"),
+     QT_TRANSLATE_NOOP("CMainFrame", "Toggle grid"), nullptr, nullptr, nullptr, false, nullptr,
+     &D::OnShowGrid},
+    {ID_SELECT_FULL_ROW, QT_TRANSLATE_NOOP("CMainFrame", "Select &Full Row"),
+     QT_TRANSLATE_NOOP("CMainFrame", "Highlight list item and its subitems"),
+     QT_TRANSLATE_NOOP("CMainFrame", "Highlight the full row of the list"), nullptr, nullptr,
+     nullptr, true, nullptr, &D::OnSelectFullRow},
+    {ID_SHOW_SELECTED_ALWAYS, QT_TRANSLATE_NOOP("CMainFrame", "Show Selected &Always"),
+     QT_TRANSLATE_NOOP("CMainFrame",
+                       "Always show the selected item, even if it does not have the focus"),
+     QT_TRANSLATE_NOOP("CMainFrame", "Always show the selected item"), nullptr, nullptr, nullptr,
+     true, nullptr, &D::OnShowSelectedAlways},
+    // A check mark each, not a radio bullet: none of the modes is exclusive here.
+    {ID_SHOW_ALL, QT_TRANSLATE_NOOP("CMainFrame", "Show &All"),
+     QT_TRANSLATE_NOOP("CMainFrame", "Show all items of the target list"),
+     QT_TRANSLATE_NOOP("CMainFrame", "Show all items"), nullptr, nullptr, nullptr, true, nullptr,
+     &D::OnShowAll},
+    {ID_SHOW_RELATED, QT_TRANSLATE_NOOP("CMainFrame", "Show &Related"),
+     QT_TRANSLATE_NOOP("CMainFrame", "Show only related items of the target list"),
+     QT_TRANSLATE_NOOP("CMainFrame", "Show only related items"), nullptr, nullptr, nullptr, true,
+     nullptr, &D::OnShowRelated},
+    {ID_SELECT_RELATED, QT_TRANSLATE_NOOP("CMainFrame", "&Select Related"),
+     QT_TRANSLATE_NOOP("CMainFrame", "Highlight related items of the target list"),
+     QT_TRANSLATE_NOOP("CMainFrame", "Highlight related items"), nullptr, nullptr, nullptr, true,
+     nullptr, &D::OnSelectRelated},
+    {ID_UP_SOURCE, QT_TRANSLATE_NOOP("CMainFrame", "Up One Level &Source"),
+     QT_TRANSLATE_NOOP("CMainFrame", "Go up one level in the source tree"),
+     QT_TRANSLATE_NOOP("CMainFrame", "Go up one level in the source tree"),
+     QT_TRANSLATE_NOOP("CMainFrame", "Up Source"), "up_source", nullptr, false, &F::OnUpSource,
+     nullptr},
+    {ID_UP_TARGET, QT_TRANSLATE_NOOP("CMainFrame", "Up One Level &Target"),
+     QT_TRANSLATE_NOOP("CMainFrame", "Go up one level in the target tree"),
+     QT_TRANSLATE_NOOP("CMainFrame", "Go up one level in the target tree"),
+     QT_TRANSLATE_NOOP("CMainFrame", "Up Target"), "up_target", nullptr, false, &F::OnUpTarget,
      nullptr},
     // The faces of the two drop-down buttons do nothing; their arrows open
     // the menus.
-    {ID_VIEW_MENU_BUTTON, "View", "Set mode of view of lists", "Views of lists", nullptr, "view",
-     nullptr, false, nullptr, nullptr},
-    {ID_RELATIONSHIP_MENU_BUTTON, "Relationship", "Show relationship between items of the lists",
-     "Show relationship", nullptr, "relationship", nullptr, false, nullptr, nullptr},
-    {ID_HELP_FINDER, "&Help Topics", "List Help topics", "Help Topics", nullptr, nullptr, "F1",
-     false, &F::OnHelpFinder, nullptr},
-    {ID_APP_ABOUT, "&About Kin...", "Display program information, version number and copyright",
-     "About", nullptr, nullptr, nullptr, false, &F::OnAppAbout, nullptr},
+    {ID_VIEW_MENU_BUTTON, QT_TRANSLATE_NOOP("CMainFrame", "View"),
+     QT_TRANSLATE_NOOP("CMainFrame", "Set mode of view of lists"),
+     QT_TRANSLATE_NOOP("CMainFrame", "Views of lists"), nullptr, "view", nullptr, false, nullptr,
+     nullptr},
+    {ID_RELATIONSHIP_MENU_BUTTON, QT_TRANSLATE_NOOP("CMainFrame", "Relationship"),
+     QT_TRANSLATE_NOOP("CMainFrame", "Show relationship between items of the lists"),
+     QT_TRANSLATE_NOOP("CMainFrame", "Show relationship"), nullptr, "relationship", nullptr, false,
+     nullptr, nullptr},
+    {ID_HELP_FINDER, QT_TRANSLATE_NOOP("CMainFrame", "&Help Topics"),
+     QT_TRANSLATE_NOOP("CMainFrame", "List Help topics"),
+     QT_TRANSLATE_NOOP("CMainFrame", "Help Topics"), nullptr, nullptr, "F1", false,
+     &F::OnHelpFinder, nullptr},
+    {ID_APP_ABOUT, QT_TRANSLATE_NOOP("CMainFrame", "&About Kin..."),
+     QT_TRANSLATE_NOOP("CMainFrame", "Display program information, version number and copyright"),
+     QT_TRANSLATE_NOOP("CMainFrame", "About"), nullptr, nullptr, nullptr, false, &F::OnAppAbout,
+     nullptr},
 };
 
 } // namespace
@@ -92,7 +130,8 @@ SCommandStates CommandStates(const SCommandFacts& facts)
     states.startButton = bothChecked;
     auto& c = states.commands;
     c[ID_RESET].enabled = (facts.sourceChecks > 0 || facts.targetChecks > 0) && facts.resetAllowed;
-    c[ID_SHOW_GRID].text = facts.grid ? QStringLiteral("Hide &Grid") : QStringLiteral("Show &Grid");
+    c[ID_SHOW_GRID].text = facts.grid ? QCoreApplication::translate("CMainFrame", "Hide &Grid")
+                                      : QCoreApplication::translate("CMainFrame", "Show &Grid");
     c[ID_SELECT_FULL_ROW].checked = facts.fullRow;
     c[ID_SHOW_SELECTED_ALWAYS].checked = facts.showSelectedAlways;
     const int modes[] = {ID_SHOW_ALL, ID_SHOW_RELATED, ID_SELECT_RELATED};
@@ -119,12 +158,12 @@ SCommandStates CommandStates(const SCommandFacts& facts)
 void CMainFrame::CreateActions()
 {
     for (const SCommand& command : FrameCommands()) {
-        auto* action = new QAction(QString::fromUtf8(command.text), this);
+        auto* action = new QAction(tr(command.text), this);
         action->setData(int(command.id));
-        action->setStatusTip(QString::fromUtf8(command.prompt));
-        action->setToolTip(QString::fromUtf8(command.tip));
+        action->setStatusTip(tr(command.prompt));
+        action->setToolTip(tr(command.tip));
         if (command.iconText)
-            action->setIconText(QString::fromUtf8(command.iconText));
+            action->setIconText(tr(command.iconText));
         if (command.icon)
             action->setIcon(
                 QIcon(QStringLiteral(":/toolbar/%1.svg").arg(QLatin1String(command.icon))));
@@ -154,17 +193,15 @@ QMenu* CMainFrame::AddMenu(QMenu* parent, const QString& title, std::initializer
 
 void CMainFrame::CreateMenus()
 {
-    AddMenu(nullptr, QStringLiteral("&File"),
-            {ID_FILE_EXPORT, ID_FILE_EXPORT_UNMATCHED, 0, ID_APP_EXIT});
-    AddMenu(nullptr, QStringLiteral("&Actions"),
+    AddMenu(nullptr, tr("&File"), {ID_FILE_EXPORT, ID_FILE_EXPORT_UNMATCHED, 0, ID_APP_EXIT});
+    AddMenu(nullptr, tr("&Actions"),
             {ID_RESET, 0, ID_START_SEARCH, ID_STOP_SEARCH, 0, ID_SHOW_UNREAD, ID_SHOW_UNMATCHED});
-    QMenu* view = AddMenu(nullptr, QStringLiteral("&View"),
+    QMenu* view = AddMenu(nullptr, tr("&View"),
                           {ID_SHOW_GRID, ID_SELECT_FULL_ROW, ID_SHOW_SELECTED_ALWAYS, 0});
-    AddMenu(view, QStringLiteral("&Relationship"),
-            {ID_SHOW_ALL, ID_SHOW_RELATED, ID_SELECT_RELATED});
+    AddMenu(view, tr("&Relationship"), {ID_SHOW_ALL, ID_SHOW_RELATED, ID_SELECT_RELATED});
     view->addSeparator();
-    AddMenu(view, QStringLiteral("Go &To"), {ID_UP_SOURCE, ID_UP_TARGET});
-    AddMenu(nullptr, QStringLiteral("&Help"), {ID_HELP_FINDER, 0, ID_APP_ABOUT});
+    AddMenu(view, tr("Go &To"), {ID_UP_SOURCE, ID_UP_TARGET});
+    AddMenu(nullptr, tr("&Help"), {ID_HELP_FINDER, 0, ID_APP_ABOUT});
 }
 
 // A drop-down's menu belongs to its button, so the menu is the button's child
@@ -189,7 +226,7 @@ QToolButton* CMainFrame::AddToolButton(int id, QMenu* dropDown)
 
 void CMainFrame::CreateToolBar()
 {
-    m_toolBar = new QToolBar(QStringLiteral("Tool bar"), this);
+    m_toolBar = new QToolBar(tr("Tool bar"), this);
     m_toolBar->setObjectName(QStringLiteral("ToolBar"));
     m_toolBar->setMovable(false);
     m_toolBar->setFloatable(false);
@@ -204,12 +241,12 @@ void CMainFrame::CreateToolBar()
     m_toolBar->addSeparator();
     AddToolButton(ID_RESET);
     m_toolBar->addSeparator();
-    auto* view = new QMenu(QStringLiteral("View"));
+    auto* view = new QMenu(tr("View"));
     view->addActions(
         {Action(ID_SHOW_GRID), Action(ID_SELECT_FULL_ROW), Action(ID_SHOW_SELECTED_ALWAYS)});
     AddToolButton(ID_VIEW_MENU_BUTTON, view);
     m_toolBar->addSeparator();
-    auto* relationship = new QMenu(QStringLiteral("Relationship"));
+    auto* relationship = new QMenu(tr("Relationship"));
     relationship->addActions(
         {Action(ID_SHOW_ALL), Action(ID_SHOW_RELATED), Action(ID_SELECT_RELATED)});
     AddToolButton(ID_RELATIONSHIP_MENU_BUTTON, relationship);
@@ -217,8 +254,8 @@ void CMainFrame::CreateToolBar()
     // The overflow button shows only when the bar is too narrow, but it is
     // always in the accessibility tree, where it would be an unnamed box.
     if (auto* more = m_toolBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
-        more->setAccessibleName(QStringLiteral("More buttons"));
-        more->setToolTip(QStringLiteral("More buttons"));
+        more->setAccessibleName(tr("More buttons"));
+        more->setToolTip(tr("More buttons"));
     }
 }
 

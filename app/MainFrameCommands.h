@@ -11,7 +11,8 @@ class CMainFrame;
 class CRelationshipDisplay;
 
 // One command of the frame: its menu item and, with a picture, its tool bar
-// button, both made from one action.
+// button, both made from one action. Its texts are English, marked for
+// translation in the context "CMainFrame"; the frame shows their translations.
 struct SCommand
 {
     ECommandId id;

@@ -11,16 +11,19 @@ namespace {
 
 struct SItem
 {
-    const char* text;
-    const char* key; // the option's name in an option set
+    const char* text; // English, translated when shown
+    const char* key;  // the option's name in an option set
     int x, y;
 };
 
 // Positions in dialog units within the bar, as the template gives them.
 constexpr SItem kOptionItems[COptionBar::OptionCount] = {
-    {"Name", "name", 20, 14},          {"Extension", "extension", 20, 26},
-    {"Size", "size", 20, 38},          {"Created", "created", 100, 14},
-    {"Modified", "modified", 100, 26}, {"Content", "content", 100, 38},
+    {QT_TRANSLATE_NOOP("COptionBar", "Name"), "name", 20, 14},
+    {QT_TRANSLATE_NOOP("COptionBar", "Extension"), "extension", 20, 26},
+    {QT_TRANSLATE_NOOP("COptionBar", "Size"), "size", 20, 38},
+    {QT_TRANSLATE_NOOP("COptionBar", "Created"), "created", 100, 14},
+    {QT_TRANSLATE_NOOP("COptionBar", "Modified"), "modified", 100, 26},
+    {QT_TRANSLATE_NOOP("COptionBar", "Content"), "content", 100, 38},
 };
 constexpr int kGroupX = 6, kGroupY = 2, kGroupW = 180, kGroupH = 50;
 constexpr int kCheckW = 60, kCheckH = 10;
@@ -36,13 +39,13 @@ int& COptionBar::Flag(kin::COptionSet& options, int option)
 
 COptionBar::COptionBar(QWidget* parent) : QWidget(parent)
 {
-    m_group = new QGroupBox(QStringLiteral("Options"), this);
+    m_group = new QGroupBox(tr("Options"), this);
     for (int i = 0; i < OptionCount; ++i) {
-        auto* box = new QCheckBox(QString::fromLatin1(kOptionItems[i].text), m_group);
+        auto* box = new QCheckBox(tr(kOptionItems[i].text), m_group);
         box->setFocusPolicy(Qt::StrongFocus);
         m_options[static_cast<std::size_t>(i)] = box;
     }
-    m_start = new QPushButton(QStringLiteral("Start"), this);
+    m_start = new QPushButton(tr("Start"), this);
     QFont bold = m_start->font();
     bold.setPointSize(10);
     bold.setBold(true);

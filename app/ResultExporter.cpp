@@ -37,9 +37,14 @@ bool WriteAll(QIODevice& out, const std::string& bytes, QString* error)
         const qint64 written = out.write(bytes.data() + done, total - done);
         if (written <= 0) {
             if (error) {
+                // Qt's word for no reason, in English or in Qt's translation.
+                static const char unknown[] = "Unknown error";
                 QString reason = out.errorString();
-                if (reason.isEmpty() || reason == QLatin1String("Unknown error"))
-                    reason = QStringLiteral("The device took %1 of %2 bytes.").arg(done).arg(total);
+                if (reason.isEmpty() || reason == QLatin1String(unknown) ||
+                    reason == QCoreApplication::translate("QIODevice", unknown))
+                    reason = QCoreApplication::translate("CResultExporter",
+                                                         "The device took %1 of %2 bytes.")
+                                 .arg(QString::number(done), QString::number(total));
                 *error = reason;
             }
             return false;
@@ -75,9 +80,9 @@ bool CResultExporter::IsReplaceable(const QString& path, QString* error)
     if (error) {
         const QString shown = QDir::toNativeSeparators(path);
         *error = S_ISDIR(facts.st_mode)
-                     ? QStringLiteral("%1 is a folder. Choose a file name.").arg(shown)
-                     : QStringLiteral("%1 is not a regular file (it is a pipe, a socket or a "
-                                      "device), so it cannot be replaced. Choose another name.")
+                     ? tr("%1 is a folder. Choose a file name.").arg(shown)
+                     : tr("%1 is not a regular file (it is a pipe, a socket or a device), so it "
+                          "cannot be replaced. Choose another name.")
                            .arg(shown);
     }
     return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <cstdint>
@@ -27,6 +28,8 @@ enum class EExportFormat
 // the exact bytes of such a path in source_base64 / target_base64.
 class CResultExporter
 {
+    Q_DECLARE_TR_FUNCTIONS(CResultExporter)
+
 public:
     // Called now and then with the records written and the total; false
     // cancels the export.

@@ -27,11 +27,15 @@ constexpr std::uint64_t kMaxRows = static_cast<std::uint64_t>(std::numeric_limit
 
 QString UnmatchedCountText(std::uint64_t count)
 {
+    // English has a text of its own for 1; the other counts, and every count
+    // in another language, take the %n text's forms.
     if (count == 0)
-        return QStringLiteral("Every source file has a similar target file");
+        return CUnmatchedDialog::tr("Every source file has a similar target file");
     if (count == 1)
-        return QStringLiteral("1 source file has no similar target file");
-    return QStringLiteral("%1 source files have no similar target file").arg(count);
+        return CUnmatchedDialog::tr("1 source file has no similar target file");
+    return CUnmatchedDialog::tr("%1 source files have no similar target file", nullptr,
+                                kin::TextCount(count))
+        .arg(count);
 }
 
 CUnmatchedModel::CUnmatchedModel(const CFrameSearchHost& host, QObject* parent)
@@ -89,11 +93,11 @@ QVariant CUnmatchedModel::headerData(int section, Qt::Orientation orientation, i
         return {};
     switch (section) {
     case ColumnPath:
-        return QStringLiteral("Path");
+        return CUnmatchedDialog::tr("Path");
     case ColumnSize:
-        return QStringLiteral("Size");
+        return CUnmatchedDialog::tr("Size");
     case ColumnModified:
-        return QStringLiteral("Modified");
+        return CUnmatchedDialog::tr("Modified");
     default:
         return {};
     }
@@ -103,16 +107,18 @@ CUnmatchedDialog::CUnmatchedDialog(const CFrameSearchHost& host, IDesktopService
                                    QWidget* parent)
     : QDialog(parent), m_host(host), m_desktop(desktop)
 {
-    setWindowTitle(QStringLiteral("Unmatched Source Files"));
+    setWindowTitle(tr("Unmatched Source Files"));
     auto* layout = new QVBoxLayout(this);
     const std::uint64_t count = host.UnmatchedCount();
-    auto* label =
-        new QLabel(UnmatchedCountText(count) + (count > 0 ? QStringLiteral(":") : QString()), this);
+    //: A label above the list it names, as in "12 source files have no similar target file:".
+    const QString above =
+        count > 0 ? tr("%1:").arg(UnmatchedCountText(count)) : UnmatchedCountText(count);
+    auto* label = new QLabel(above, this);
     layout->addWidget(label);
 
     m_list = new CLongTableView(this);
     m_list->setModel(new CUnmatchedModel(host, m_list));
-    m_list->setAccessibleName(QStringLiteral("Unmatched source files"));
+    m_list->setAccessibleName(tr("Unmatched source files"));
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -131,8 +137,7 @@ CUnmatchedDialog::CUnmatchedDialog(const CFrameSearchHost& host, IDesktopService
     columns->setSectionResizeMode(CUnmatchedModel::ColumnPath, QHeaderView::Stretch);
     const int padding = 12;
     m_list->setColumnWidth(CUnmatchedModel::ColumnSize,
-                           fontMetrics().horizontalAdvance(QStringLiteral("9 999 999 999 bytes")) +
-                               padding);
+                           fontMetrics().horizontalAdvance(kin::SizeText(9'999'999'999)) + padding);
     m_list->setColumnWidth(CUnmatchedModel::ColumnModified,
                            fontMetrics().horizontalAdvance(kin::ModifiedText(1700000000)) +
                                padding);
@@ -145,8 +150,8 @@ CUnmatchedDialog::CUnmatchedDialog(const CFrameSearchHost& host, IDesktopService
     layout->addWidget(m_note);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    m_copy = buttons->addButton(QStringLiteral("&Copy"), QDialogButtonBox::ActionRole);
-    m_export = buttons->addButton(QStringLiteral("&Export..."), QDialogButtonBox::ActionRole);
+    m_copy = buttons->addButton(tr("&Copy"), QDialogButtonBox::ActionRole);
+    m_export = buttons->addButton(tr("&Export..."), QDialogButtonBox::ActionRole);
     const bool any = count > 0;
     m_copy->setEnabled(any && desktop != nullptr);
     m_export->setEnabled(any);
@@ -165,8 +170,7 @@ void CUnmatchedDialog::Copy()
         return;
     const std::uint64_t count = m_host.UnmatchedCount();
     if (count > CPathCopy::kMaxPaths) {
-        const ELargeCopy choice =
-            AskLargeCopy(this, count, QStringLiteral("The list holds"), QStringLiteral("Export"));
+        const ELargeCopy choice = AskLargeCopy(this, count, ELargeCopyOf::List, m_export->text());
         if (choice == ELargeCopy::Cancel)
             return;
         if (choice == ELargeCopy::Export) {

@@ -3,6 +3,7 @@
 #include "DisplayText.h"
 #include "PathCopy.h"
 #include "ResultActions.h"
+#include "ResultFormat.h"
 #include "ScreenFit.h"
 #include "SearchTypes.h"
 
@@ -15,20 +16,17 @@
 
 #include <cstring>
 
-namespace {
-
-QString Counted(std::uint64_t count, const char* one, const char* many)
-{
-    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
-}
-
-} // namespace
-
 QString ErrorReason(int error)
 {
+    // The run's own reasons are English; the system's come in the locale's language.
+    if (error == kin::kErrorChanged || error == kin::kErrorReplaced)
+        return QCoreApplication::translate("SearchRun", kin::UnreadReason(error).c_str());
     return QString::fromLocal8Bit(kin::UnreadReason(error).c_str());
 }
 
+// English has a text of its own for 1; the other counts, and every count in
+// another language, take the %n text's forms. A sentence is whole in each
+// text, so another language can make its verb agree.
 QString UnreadCountText(const std::vector<SUnreadItem>& items, std::uint64_t skippedLinks)
 {
     std::size_t folders = 0;
@@ -36,19 +34,29 @@ QString UnreadCountText(const std::vector<SUnreadItem>& items, std::uint64_t ski
         folders += item.kind == kin::EUnreadKind::Folder ? 1 : 0;
     const std::size_t files = items.size() - folders;
     QString text;
-    if (folders > 0)
-        text = Counted(folders, "folder", "folders");
-    if (files > 0) {
-        if (!text.isEmpty())
-            text += QStringLiteral(" and ");
-        text += Counted(files, "file", "files");
-    }
-    if (!text.isEmpty())
-        text += QStringLiteral(" could not be read");
+    if (folders > 0 && files > 0)
+        text = CUnreadItemsDialog::tr("%1 and %2 could not be read")
+                   .arg(folders == 1 ? CUnreadItemsDialog::tr("1 folder")
+                                     : CUnreadItemsDialog::tr("%n folders", nullptr,
+                                                              kin::TextCount(folders)),
+                        files == 1
+                            ? CUnreadItemsDialog::tr("1 file")
+                            : CUnreadItemsDialog::tr("%n files", nullptr, kin::TextCount(files)));
+    else if (folders == 1)
+        text = CUnreadItemsDialog::tr("1 folder could not be read");
+    else if (folders > 1)
+        text = CUnreadItemsDialog::tr("%n folders could not be read", nullptr,
+                                      kin::TextCount(folders));
+    else if (files == 1)
+        text = CUnreadItemsDialog::tr("1 file could not be read");
+    else if (files > 1)
+        text = CUnreadItemsDialog::tr("%n files could not be read", nullptr, kin::TextCount(files));
     if (skippedLinks > 0) {
         if (!text.isEmpty())
             text += QStringLiteral(", ");
-        text += Counted(skippedLinks, "link", "links") + QStringLiteral(" not followed");
+        text += skippedLinks == 1 ? CUnreadItemsDialog::tr("1 link not followed")
+                                  : CUnreadItemsDialog::tr("%n links not followed", nullptr,
+                                                           kin::TextCount(skippedLinks));
     }
     return text;
 }
@@ -57,18 +65,19 @@ CUnreadItemsDialog::CUnreadItemsDialog(const std::vector<SUnreadItem>& items,
                                        IDesktopServices* desktop, QWidget* parent)
     : QDialog(parent), m_items(items), m_desktop(desktop)
 {
-    setWindowTitle(QStringLiteral("Unread Items"));
+    setWindowTitle(tr("Unread Items"));
     auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(UnreadCountText(items) + QLatin1Char(':'), this);
+    //: A label above the list it names, as in "3 folders could not be read:".
+    auto* label = new QLabel(tr("%1:").arg(UnreadCountText(items)), this);
     layout->addWidget(label);
 
     m_list = new QTreeWidget(this);
     m_list->setColumnCount(2);
-    m_list->setHeaderLabels({QStringLiteral("Path"), QStringLiteral("Reason")});
+    m_list->setHeaderLabels({tr("Path"), tr("Reason")});
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list->setAccessibleName(QStringLiteral("Unread items"));
+    m_list->setAccessibleName(tr("Unread items"));
     label->setBuddy(m_list);
     QFont escapedFont = m_list->font();
     escapedFont.setItalic(true);
@@ -91,7 +100,7 @@ CUnreadItemsDialog::CUnreadItemsDialog(const std::vector<SUnreadItem>& items,
     layout->addWidget(m_note);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    m_copy = buttons->addButton(QStringLiteral("&Copy"), QDialogButtonBox::ActionRole);
+    m_copy = buttons->addButton(tr("&Copy"), QDialogButtonBox::ActionRole);
     m_copy->setEnabled(desktop != nullptr);
     connect(m_copy, &QPushButton::clicked, this, &CUnreadItemsDialog::Copy);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -106,8 +115,7 @@ void CUnreadItemsDialog::Copy()
     if (!m_desktop)
         return;
     if (m_items.size() > CPathCopy::kMaxPaths &&
-        AskLargeCopy(this, m_items.size(), QStringLiteral("The list holds"), QString()) ==
-            ELargeCopy::Cancel)
+        AskLargeCopy(this, m_items.size(), ELargeCopyOf::List, QString()) == ELargeCopy::Cancel)
         return;
     CPathCopy copy;
     for (const SUnreadItem& item : m_items)

@@ -1,4 +1,5 @@
 #include "KinApp.h"
+#include "Translations.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -15,27 +16,42 @@ namespace {
 constexpr int kExitNoDisplay = 1;
 constexpr int kExitUsage = 2;
 
+// The translations, loaded before anything is said; installed once an
+// application exists. Main's own.
+const CTranslations* g_translations = nullptr;
+
 // The same form as kin-search's.
-const char kVersion[] =
-    "kin (Kin) " KIN_VERSION "\n"
-    "Copyright (C) 2026 Velmora Lab\n"
-    "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
-    "This is free software: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.\n";
+QString VersionText()
+{
+    return QStringLiteral("kin (Kin) " KIN_VERSION "\n") +
+           QCoreApplication::translate(
+               "main",
+               "Copyright (C) 2026 Velmora Lab\n"
+               "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+               "This is free software: you are free to change and redistribute it.\n"
+               "There is NO WARRANTY, to the extent permitted by law.\n");
+}
+
+QCommandLineOption HelpOption()
+{
+    return QCommandLineOption({QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")},
+                              QCoreApplication::translate("main", "Displays this help."));
+}
 
 void Describe(QCommandLineParser& parser)
 {
-    parser.setApplicationDescription(QStringLiteral(
-        "Find similar files: check a source and a target set in the window, tick the\n"
-        "options of similarity and press Start. kin-search is the same engine for the\n"
-        "command line. Qt's own options, such as -platform NAME, are accepted too."));
+    parser.setApplicationDescription(QCoreApplication::translate(
+        "main", "Find similar files: check a source and a target set in the window, tick the\n"
+                "options of similarity and press Start. kin-search is the same engine for the\n"
+                "command line. Qt's own options, such as -platform NAME, are accepted too."));
     // "-platform" is one of Qt's words, never the letters p, l, a, ...
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
 }
 
 int UsageError(const QString& text)
 {
-    std::fprintf(stderr, "kin: %s\nTry 'kin --help'.\n", qPrintable(text));
+    std::fprintf(stderr, "kin: %s\n%s\n", qPrintable(text),
+                 qPrintable(QCoreApplication::translate("main", "Try 'kin --help'.")));
     return kExitUsage;
 }
 
@@ -71,15 +87,19 @@ std::string WindowSystemSettings()
             settings +=
                 (settings.empty() ? "" : ", ") + std::string(name) + "=" + std::getenv(name);
     }
-    return settings.empty() ? "DISPLAY and WAYLAND_DISPLAY are unset" : settings;
+    return settings.empty() ? std::string() : settings;
 }
 
-int NoDisplay(const std::string& why)
+// Said before any application exists, so the translations are asked directly.
+int NoDisplay(const char* why, const std::string& settings = {})
 {
-    std::fprintf(stderr,
-                 "kin: %s; kin needs a graphical session: start it from one (or set DISPLAY), "
-                 "or use kin-search on the command line\n",
-                 why.c_str());
+    const char* need = QT_TRANSLATE_NOOP(
+        "main", "%1; kin needs a graphical session: start it from one (or set DISPLAY), or "
+                "use kin-search on the command line");
+    QString reason = g_translations->Text("main", why);
+    if (!settings.empty())
+        reason = reason.arg(QString::fromStdString(settings));
+    std::fprintf(stderr, "kin: %s\n", qPrintable(g_translations->Text("main", need).arg(reason)));
     return kExitNoDisplay;
 }
 
@@ -100,7 +120,13 @@ std::vector<SHeldMessage> g_heldMessages;
 void WhileOpeningDisplay(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     if (type == QtFatalMsg) {
-        NoDisplay("no window system could be reached (" + WindowSystemSettings() + ")");
+        const std::string settings = WindowSystemSettings();
+        if (settings.empty())
+            NoDisplay(QT_TRANSLATE_NOOP("main", "no window system could be reached (DISPLAY and "
+                                                "WAYLAND_DISPLAY are unset)"));
+        else
+            NoDisplay(QT_TRANSLATE_NOOP("main", "no window system could be reached (%1)"),
+                      settings);
         std::fflush(stderr);
         std::_Exit(kExitNoDisplay);
     }
@@ -127,6 +153,9 @@ void OpenedDisplay()
 int main(int argc, char* argv[])
 {
     std::setlocale(LC_ALL, "");
+    CTranslations translations;
+    translations.Load(CTranslations::UserLanguages(), CTranslations::ProgramFolder());
+    g_translations = &translations;
 
     // --help and --version are answered before anything opens the window
     // system, so they work with no display. Qt's own options are unknown to
@@ -135,9 +164,7 @@ int main(int argc, char* argv[])
     Describe(parser);
     // Not addHelpOption(): its --help-all lists Qt's options, which only a
     // QApplication connected to a display knows.
-    const QCommandLineOption help(
-        {QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")},
-        QStringLiteral("Displays this help."));
+    const QCommandLineOption help = HelpOption();
     parser.addOption(help);
     const QCommandLineOption version = parser.addVersionOption();
     QStringList arguments;
@@ -147,22 +174,30 @@ int main(int argc, char* argv[])
     if (parser.isSet(help) || parser.isSet(version)) {
         // The usage line names the program as it was started.
         const QCoreApplication core(argc, argv);
-        const QString text = parser.isSet(help) ? parser.helpText() : QString::fromUtf8(kVersion);
+        translations.Install();
+        // Described again now that its texts can be translated.
+        QCommandLineParser shown;
+        Describe(shown);
+        shown.addOption(HelpOption());
+        shown.addVersionOption();
+        const QString text = parser.isSet(help) ? shown.helpText() : VersionText();
         std::fputs(qPrintable(text), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
 
     if (!HasWindowSystem(argc, argv))
-        return NoDisplay("no display (DISPLAY and WAYLAND_DISPLAY are unset)");
+        return NoDisplay(
+            QT_TRANSLATE_NOOP("main", "no display (DISPLAY and WAYLAND_DISPLAY are unset)"));
 
     g_previousHandler = qInstallMessageHandler(WhileOpeningDisplay);
     CKinApp app(argc, argv);
     OpenedDisplay();
+    translations.Install();
     // QApplication has taken its own options out; whatever is left is not ours.
     if (!parser.parse(app.arguments()))
         return UsageError(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
-        return UsageError(QStringLiteral("unexpected argument '%1'")
+        return UsageError(QCoreApplication::translate("main", "unexpected argument '%1'")
                               .arg(parser.positionalArguments().constFirst()));
     if (!app.InitInstance())
         return 0;

@@ -3,6 +3,7 @@
 #include "Names.h"
 #include "SearchRun.h"
 #include "Threads.h"
+#include "Translate.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -38,6 +39,40 @@ void WriteAll(int fd, std::string_view text)
     }
 }
 
+// The run's own texts are English; their translations are under its context.
+std::string RunText(const std::string& text)
+{
+    return text.empty() ? text : Translate("SearchRun", text.c_str());
+}
+
+std::string Number(std::uint64_t n)
+{
+    return std::to_string(n);
+}
+
+// Why a folder or a file could not be read, in the language of the messages.
+std::string ReasonText(int error)
+{
+    if (error == kErrorChanged || error == kErrorReplaced)
+        return RunText(UnreadReason(error));
+    return SystemReason(error);
+}
+
+// Whether a line typed at the terminal begins with the answer `letter`, or
+// with the English one: "y" answers Yes in every language.
+bool Answers(std::string_view line, std::string_view letter, char english)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (!line.empty() && lower(line[0]) == english)
+        return true;
+    if (letter.empty() || line.size() < letter.size())
+        return false;
+    for (std::size_t i = 0; i < letter.size(); ++i)
+        if (lower(line[i]) != lower(letter[i]))
+            return false;
+    return true;
+}
+
 } // namespace
 
 CConsoleHost::CConsoleHost(CSearchRun& run, SSettings settings)
@@ -58,14 +93,30 @@ void CConsoleHost::ToStderr(const std::string& text)
 
 void CConsoleHost::ShowStatus(int pane, const std::string& text)
 {
-    (pane == 0 ? m_pane0 : m_pane1) = text;
+    if (pane != 0)
+        m_counted = false;
+    (pane == 0 ? m_pane0 : m_pane1) = RunText(text);
+    DrawProgress(false);
+}
+
+void CConsoleHost::ShowStatus(int pane, const std::string& text, std::uint64_t processed,
+                              std::uint64_t total)
+{
+    if (pane == 0) {
+        ShowStatus(pane, text);
+        return;
+    }
+    // Worded when drawn, not for every file.
+    m_counted = true;
+    m_processed = processed;
+    m_total = total;
     DrawProgress(false);
 }
 
 void CConsoleHost::ShowStopMessage(const std::string& text, EFocusTarget)
 {
     m_failed = true;
-    ToStderr("kin-search: " + text + "\n");
+    ToStderr("kin-search: " + RunText(text) + "\n");
 }
 
 bool CConsoleHost::AskInterrupt()
@@ -81,7 +132,12 @@ bool CConsoleHost::AskInterrupt()
         m_interrupted = true;
         return true;
     }
-    WriteAll(tty, "Interrupt the search? (y/n) ");
+    const std::string question = Translate("kin-search", "Interrupt the search? (y/n) ");
+    //: The answer Yes to "Interrupt the search? (y/n) ", as typed.
+    const std::string_view yesLetter = Translate("kin-search", "y");
+    //: The answer No to "Interrupt the search? (y/n) ", as typed.
+    const std::string_view noLetter = Translate("kin-search", "n");
+    WriteAll(tty, question);
     bool yes = true;
     char answer[64];
     for (;;) {
@@ -89,14 +145,14 @@ bool CConsoleHost::AskInterrupt()
         // A second Ctrl+C or the end of the terminal is a Yes.
         if (n <= 0 || s_terminateSignal)
             break;
-        const char first = answer[0];
-        if (first == 'n' || first == 'N') {
+        const std::string_view line(answer, static_cast<std::size_t>(n));
+        if (Answers(line, noLetter, 'n')) {
             yes = false;
             break;
         }
-        if (first == 'y' || first == 'Y')
+        if (Answers(line, yesLetter, 'y'))
             break;
-        WriteAll(tty, "Interrupt the search? (y/n) ");
+        WriteAll(tty, question);
     }
     ::close(tty);
     s_interruptSignal = 0;
@@ -118,21 +174,49 @@ void CConsoleHost::ShowSummary(const std::string& text)
         ToStderr(VerdictText());
 }
 
+void CConsoleHost::ShowSummary(const std::string&, std::uint64_t pairs, std::uint64_t sources)
+{
+    // English says "1 similar files" as it says "2 similar files".
+    ShowSummary(Format(
+        Translate("SearchRun", "Under given options of similarity of files\nthere are %1\nfor %2."),
+        {TranslateCount("SearchRun", "%n similar files in the target", nullptr, pairs),
+         TranslateCount("SearchRun", "%n files in the source", nullptr, sources)}));
+}
+
+// English has a text of its own for a count of 1; the other forms, and every
+// form of another language, come from the text with %n.
 std::string CConsoleHost::VerdictText() const
 {
-    const auto count = [](std::uint64_t n, const char* one, const char* many) {
-        return std::to_string(n) + " " + (n == 1 ? one : many);
-    };
-    std::string text = std::to_string(m_unmatched) + " of " + std::to_string(m_sources) +
-                       " source files" + (m_unmatched == 1 ? " has" : " have") +
-                       " no similar target file (" + count(m_unmatchedBytes, "byte", "bytes") +
-                       ").\n";
+    const std::string bytes =
+        m_unmatchedBytes == 1 ? std::string(Translate("kin-search", "1 byte"))
+                              : TranslateCount("kin-search", "%n bytes", nullptr, m_unmatchedBytes);
+    std::string text =
+        m_unmatched == 1
+            ? Format(
+                  Translate("kin-search", "1 of %1 source files has no similar target file (%2)."),
+                  {Number(m_sources), bytes})
+            : Format(TranslateCount("kin-search",
+                                    "%n of %1 source files have no similar target file (%2).",
+                                    nullptr, m_unmatched),
+                     {Number(m_sources), bytes});
+    text += "\n";
+    if (m_unread == 1)
+        text += Translate("kin-search", "1 folder or file could not be read or examined: what "
+                                        "they hold has no verified copy.");
+    else if (m_unread != 0)
+        text += TranslateCount("kin-search",
+                               "%n folders and files could not be read or examined: what they "
+                               "hold has no verified copy.",
+                               nullptr, m_unread);
     if (m_unread != 0)
-        text += count(m_unread, "folder or file", "folders and files") +
-                " could not be read or examined: what they hold has no verified copy.\n";
+        text += "\n";
+    if (m_links == 1)
+        text += Translate("kin-search", "1 symbolic link inside folders was not followed.");
+    else if (m_links != 0)
+        text += TranslateCount("kin-search", "%n symbolic links inside folders were not followed.",
+                               nullptr, m_links);
     if (m_links != 0)
-        text += count(m_links, "symbolic link", "symbolic links") + " inside folders " +
-                (m_links == 1 ? "was" : "were") + " not followed.\n";
+        text += "\n";
     return text;
 }
 
@@ -255,7 +339,7 @@ void CConsoleHost::ReportUnreadable(const std::string& path, int error)
     ++m_unread;
     if (m_settings.quiet)
         return;
-    ToStderr("kin-search: " + path + ": " + UnreadReason(error) + "\n");
+    ToStderr("kin-search: " + path + ": " + ReasonText(error) + "\n");
     DrawProgress(true);
 }
 
@@ -267,6 +351,9 @@ void CConsoleHost::DrawProgress(bool force)
     if (!force && now - m_lastDraw < kDrawInterval)
         return;
     m_lastDraw = now;
+    if (m_counted)
+        m_pane1 = Format(Translate("SearchRun", "Source: %1 of %2"),
+                         {Number(m_processed), Number(m_total)});
     std::string line = "\r";
     if (!m_pane0.empty())
         line += m_pane0;
@@ -308,11 +395,22 @@ void CConsoleHost::Finish()
     m_writer.Flush();
     ClearProgress();
     if (CaselessMatchingMissing() && !m_settings.quiet)
-        ToStderr("kin-search: ICU's common library could not be loaded: names beyond ASCII "
-                 "were compared by ASCII case alone\n");
-    if (const int refused = ThreadsRefused(); refused > 0 && !m_settings.quiet)
-        ToStderr("kin-search: warning: the system refused " + std::to_string(refused) +
-                 (refused == 1 ? " thread" : " threads") + "; the search went on with fewer\n");
+        ToStderr(std::string("kin-search: ") +
+                 Translate("kin-search", "ICU's common library could not be loaded: names "
+                                         "beyond ASCII were compared by ASCII case alone") +
+                 "\n");
+    const int refused = ThreadsRefused();
+    if (refused <= 0 || m_settings.quiet)
+        return;
+    const auto count = static_cast<std::uint64_t>(refused);
+    const std::string text =
+        count == 1 ? std::string(Translate("kin-search", "warning: the system refused 1 thread; "
+                                                         "the search went on with fewer"))
+                   : TranslateCount("kin-search",
+                                    "warning: the system refused %n threads; the search went on "
+                                    "with fewer",
+                                    nullptr, count);
+    ToStderr("kin-search: " + text + "\n");
 }
 
 } // namespace kin

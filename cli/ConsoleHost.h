@@ -57,9 +57,12 @@ public:
     void EnterSearchMode() override {}
     void LeaveSearchMode() override {}
     void ShowStatus(int pane, const std::string& text) override;
+    void ShowStatus(int pane, const std::string& text, std::uint64_t processed,
+                    std::uint64_t total) override;
     void ShowStopMessage(const std::string& text, EFocusTarget focus) override;
     bool AskInterrupt() override;
     void ShowSummary(const std::string& text) override;
+    void ShowSummary(const std::string& text, std::uint64_t pairs, std::uint64_t sources) override;
     void ResetRelationshipMode() override {}
     void BeginFileDisplay() override;
     void EndFileDisplay() override {}
@@ -89,6 +92,10 @@ private:
     CFileRecord m_target; // reused for every pair
     std::string m_pane0;
     std::string m_pane1;
+    // Pane 1 is "Source: N of M", worded when it is drawn.
+    bool m_counted = false;
+    std::uint64_t m_processed = 0;
+    std::uint64_t m_total = 0;
     int m_position = 0;
     bool m_barShown = false;
     std::size_t m_drawnLength = 0;

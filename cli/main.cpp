@@ -1,6 +1,8 @@
 #include "ConsoleHost.h"
+#include "HelpText.h"
 #include "Names.h"
 #include "SearchRun.h"
+#include "Translate.h"
 
 #include <fcntl.h>
 #include <getopt.h>
@@ -25,112 +27,6 @@ constexpr int kExitError = 2;
 constexpr int kExitInterrupted = 130;
 // What a shell reports of a program a closed pipe ended (128 + SIGPIPE).
 constexpr int kExitClosedPipe = 141;
-
-const char kUsage[] = "Usage: kin-search [--name] [--extension] [--size] [--created] [--modified]\n"
-                      "                  [--content] [OPTION]...\n"
-                      "                  (--source PATH | --source-from FILE)...\n"
-                      "                  (--target PATH | --target-from FILE)...\n";
-
-const char kHelp[] =
-    "Finds the files of the target that are similar to files of the source.\n"
-    "A pair is similar when it passes every chosen test.\n"
-    "\n"
-    "Options of similarity (at least one):\n"
-    "      --name             names without extension equal, ignoring case\n"
-    "      --extension        extensions equal, ignoring case\n"
-    "      --size             sizes equal\n"
-    "      --created          creation (birth) times equal, to the second\n"
-    "      --modified         modification times equal, to the second\n"
-    "      --content          contents equal, byte for byte\n"
-    "\n"
-    "Sets (each may be given more than once, in order; a PATH that is a symbolic\n"
-    "link is followed, but symbolic links inside folders are not: they are\n"
-    "counted, and --unmatched says how many):\n"
-    "      --source PATH      a folder or a file of the source\n"
-    "      --target PATH      a folder or a file of the target\n"
-    "      --source-from FILE the source's paths, read from FILE (- for\n"
-    "                         standard input), one a line (a CR before the line\n"
-    "                         feed is dropped)\n"
-    "      --target-from FILE the target's paths, read likewise\n"
-    "      --null             the paths of --source-from and --target-from are\n"
-    "                         separated by NUL bytes, not line feeds\n"
-    "\n"
-    "Filters, applied while both sets are listed (a file left out is neither\n"
-    "counted nor compared; sizes apply to every file, names and patterns to what\n"
-    "is found below a set item):\n"
-    "      --min-size N       only files of at least N bytes; N is digits that\n"
-    "                         may end in K, M or G (powers of 1024)\n"
-    "      --max-size N       only files of at most N bytes\n"
-    "      --skip-empty       the same as --min-size 1; given together or more\n"
-    "                         than once, the strictest bounds hold\n"
-    "      --exclude GLOB     leave out the files and folders whose name matches\n"
-    "                         GLOB, or whose path below the set item does when\n"
-    "                         GLOB holds a '/'; may be given more than once.\n"
-    "                         GLOB matches the name's bytes: ? and [...] match\n"
-    "                         one byte, so ? does not match a letter such as\n"
-    "                         'Ä' that UTF-8 writes in two\n"
-    "      --no-hidden        leave out names that begin with '.'\n"
-    "      --one-file-system  do not enter folders on another file system than\n"
-    "                         the set item's\n"
-    "      --skip-same-file   do not pair a source file with itself or with\n"
-    "                         another name of the same file\n"
-    "\n"
-    "Output, in the order found:\n"
-    "      (default)          SOURCE<TAB>TARGET<LF> for each similar pair\n"
-    "  -0, --print0           SOURCE<NUL>TARGET<NUL>, the paths' exact bytes\n"
-    "      --json             one object a line: source, target, size (the\n"
-    "                         target file's size in bytes), modified (the\n"
-    "                         target file's modification time in whole seconds\n"
-    "                         since 1970); a path that is not valid UTF-8 is\n"
-    "                         written with replacement characters and gets a\n"
-    "                         source_base64 or target_base64 member with its\n"
-    "                         exact bytes\n"
-    "      --csv              the window's CSV export: a header line, then\n"
-    "                         source,target,size,modified, lines ending in CR LF\n"
-    "      --unmatched        instead of pairs, each source file that has no\n"
-    "                         similar target file that is another file: PATH<LF>,\n"
-    "                         PATH<NUL> with --print0, path, size and modified\n"
-    "                         (and path_base64) with --json, or path,size,modified\n"
-    "                         with --csv. The same file reached twice (through a\n"
-    "                         link, a hard link or a bind mount) is no copy of\n"
-    "                         itself, and a source file that could not be read is\n"
-    "                         listed too. Standard error ends with the count:\n"
-    "                         \"N of M source files have no similar target file\"\n"
-    "      --progress         a progress line on standard error even when it is\n"
-    "                         not a terminal\n"
-    "  -q, --quiet            no summary, no warnings about unreadable folders\n"
-    "                         and files (the exit status still tells of them)\n"
-    "      --threads N        threads for reading and comparing, at most 4096;\n"
-    "                         0 (the default) chooses for the machine, 1 uses\n"
-    "                         one thread\n"
-    "  -h, --help             this text\n"
-    "      --version          the version\n"
-    "\n"
-    "An option may be shortened to any prefix that names only it; -- ends the\n"
-    "options.\n"
-    "\n"
-    "Ctrl+C asks whether to interrupt, on the controlling terminal, when standard\n"
-    "input is a terminal, and interrupts at once otherwise; an interrupted search\n"
-    "prints what it found.\n"
-    "\n"
-    "Exit status: 0 pairs found, 1 none, 2 error, 130 interrupted, 141 standard\n"
-    "output closed by its reader (no summary). With --unmatched: 0 every source\n"
-    "file has a similar target file that is another file, 1 some have none.\n"
-    "As with grep, the status is 2 whenever a set item, a folder or a file could\n"
-    "not be read or examined (each is named in a warning), after the whole\n"
-    "search and whatever else it found: such a search is never a complete answer.\n"
-    "A set that no file of passes the filters ends the search like an empty one\n"
-    "(2, \"No files in the source!\" or \"No files in the target!\"), where a\n"
-    "mistyped option names itself in its message.\n"
-    "\n"
-    "Report bugs with reportbug(1) on Debian (reportbug kin-search).\n";
-
-const char kVersion[] =
-    "kin-search (Kin) " KIN_VERSION "\n"
-    "Copyright (C) 2026 Velmora Lab\n"
-    "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
-    "This is free software: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 enum EOption : int
 {
@@ -239,14 +135,16 @@ void HoldClosedStandardDescriptors()
 
 int WriteError(int error)
 {
-    std::fprintf(stderr, "kin-search: write error: %s\n", std::strerror(error));
+    const std::string text =
+        kin::Format(kin::Translate("kin-search", "write error: %1"), {kin::SystemReason(error)});
+    std::fprintf(stderr, "kin-search: %s\n", text.c_str());
     return kExitError;
 }
 
 // What --help and --version wrote must have reached its reader.
-int PrintAndFinish(const char* text)
+int PrintAndFinish(const std::string& text)
 {
-    std::fputs(text, stdout);
+    std::fputs(text.c_str(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
         return errno == EPIPE ? kExitClosedPipe : WriteError(errno);
     return kExitFound;
@@ -256,8 +154,9 @@ int UsageError(const std::string& text)
 {
     if (!text.empty())
         std::fprintf(stderr, "kin-search: %s\n", text.c_str());
-    std::fputs(kUsage, stderr);
-    std::fputs("Try 'kin-search --help' for more information.\n", stderr);
+    std::fputs(kin::UsageText().c_str(), stderr);
+    std::fputs(kin::Translate("kin-search", "Try 'kin-search --help' for more information.\n"),
+               stderr);
     return kExitError;
 }
 
@@ -290,8 +189,9 @@ bool ReadPathList(const std::string& file, char separator, std::vector<std::stri
     if (fd >= 0 && !standardInput)
         ::close(fd);
     if (!read) {
-        error = (standardInput ? std::string("standard input") : file) + ": " +
-                std::strerror(readError);
+        error =
+            (standardInput ? std::string(kin::Translate("kin-search", "standard input")) : file) +
+            ": " + kin::SystemReason(readError);
         return false;
     }
     std::size_t start = 0;
@@ -327,6 +227,7 @@ bool ParseCount(const char* text, int& count)
 int main(int argc, char** argv)
 {
     HoldClosedStandardDescriptors();
+    kin::LoadUserMessages();
     kin::CSearchRun run;
     kin::COptionSet& options = run.Options();
     kin::CWalkFilter& filter = run.Filter();
@@ -343,7 +244,12 @@ int main(int argc, char** argv)
         argv[0] = programName;
     for (;;) {
         int longIndex = -1;
-        const int c = ::getopt_long(argc, argv, "0qh", kLongOptions, &longIndex);
+        int c = 0;
+        {
+            // getopt says what was wrong in its own words, in the user's language.
+            const kin::CLibraryMessages messages;
+            c = ::getopt_long(argc, argv, "0qh", kLongOptions, &longIndex);
+        }
         if (c == -1)
             break;
         switch (c) {
@@ -385,7 +291,8 @@ int main(int argc, char** argv)
         case kOptMaxSize: {
             std::uint64_t size = 0;
             if (!kin::CWalkFilter::ParseSize(optarg, size))
-                return UsageError(std::string("invalid size: '") + optarg + "'");
+                return UsageError(
+                    kin::Format(kin::Translate("kin-search", "invalid size: '%1'"), {optarg}));
             // Given more than once, with --skip-empty too, the strictest holds.
             if (c == kOptMinSize)
                 filter.minSize = std::max(filter.minSize, size);
@@ -411,23 +318,26 @@ int main(int argc, char** argv)
         case kOptThreads: {
             int count = 0;
             if (!ParseCount(optarg, count))
-                return UsageError(std::string("invalid number of threads: '") + optarg + "'");
+                return UsageError(kin::Format(
+                    kin::Translate("kin-search", "invalid number of threads: '%1'"), {optarg}));
             run.SetThreadCount(count);
             break;
         }
         case 'h':
-            return PrintAndFinish((std::string(kUsage) + "\n" + kHelp).c_str());
+            return PrintAndFinish(kin::UsageText() + "\n" + kin::HelpText());
         case kOptVersion:
-            return PrintAndFinish(kVersion);
+            return PrintAndFinish(kin::VersionText());
         default:
             // getopt has said what was wrong.
             return UsageError({});
         }
     }
     if (optind < argc)
-        return UsageError(std::string("unexpected argument: '") + argv[optind] + "'");
+        return UsageError(
+            kin::Format(kin::Translate("kin-search", "unexpected argument: '%1'"), {argv[optind]}));
     if (formats > 1)
-        return UsageError("--print0, --json and --csv exclude each other");
+        return UsageError(
+            kin::Translate("kin-search", "--print0, --json and --csv exclude each other"));
 
     bool fromStandardInput = false;
     for (const SSetArgument& set : sets) {
@@ -438,7 +348,8 @@ int main(int argc, char** argv)
         }
         if (set.value == "-") {
             if (fromStandardInput)
-                return UsageError("standard input can be read only once");
+                return UsageError(
+                    kin::Translate("kin-search", "standard input can be read only once"));
             fromStandardInput = true;
         }
         std::string error;
@@ -454,9 +365,9 @@ int main(int argc, char** argv)
         return false;
     };
     if (!given(false))
-        return UsageError("no --source given");
+        return UsageError(kin::Translate("kin-search", "no --source given"));
     if (!given(true))
-        return UsageError("no --target given");
+        return UsageError(kin::Translate("kin-search", "no --target given"));
 
     settings.format = format;
     settings.progress = progress || (!settings.quiet && ::isatty(STDERR_FILENO));
@@ -472,7 +383,8 @@ int main(int argc, char** argv)
         // Helpers short of memory leave their work to the walk; the walk's
         // own thread has no one to leave it to.
         host.Finish();
-        std::fputs("kin-search: out of memory: the search could not go on\n", stderr);
+        std::fprintf(stderr, "kin-search: %s\n",
+                     kin::Translate("kin-search", "out of memory: the search could not go on"));
         return kExitError;
     }
     host.Finish();

@@ -19,9 +19,8 @@ CKinRightView::CKinRightView(const QString& caption, kin::ESide side, const kin:
 
     m_currentFile->setReadOnly(true);
     m_currentFile->setFocusPolicy(Qt::TabFocus);
-    m_currentFile->setAccessibleName(side == kin::ESide::Source
-                                         ? QStringLiteral("Source file being compared")
-                                         : QStringLiteral("Target file being compared"));
+    m_currentFile->setAccessibleName(side == kin::ESide::Source ? tr("Source file being compared")
+                                                                : tr("Target file being compared"));
     QFont small = m_currentFile->font();
     small.setPointSize(8);
     small.setWeight(QFont::Normal);
@@ -87,11 +86,11 @@ void CKinRightView::paintEvent(QPaintEvent*)
 }
 
 CKinRightSourceView::CKinRightSourceView(const kin::CMatchStore& store, QWidget* parent)
-    : CKinRightView(QStringLiteral("Similar files in source"), kin::ESide::Source, store, parent)
+    : CKinRightView(tr("Similar files in source"), kin::ESide::Source, store, parent)
 {
 }
 
 CKinRightTargetView::CKinRightTargetView(const kin::CMatchStore& store, QWidget* parent)
-    : CKinRightView(QStringLiteral("Similar files in target"), kin::ESide::Target, store, parent)
+    : CKinRightView(tr("Similar files in target"), kin::ESide::Target, store, parent)
 {
 }

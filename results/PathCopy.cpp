@@ -2,9 +2,11 @@
 
 #include "DisplayText.h"
 #include "ResultActions.h"
+#include "ResultFormat.h"
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <string>
 
@@ -21,12 +23,6 @@ QString Grouped(std::uint64_t value)
         text.append(QLatin1Char(digits[i]));
     }
     return text;
-}
-
-QString Paths(std::uint64_t count)
-{
-    return QStringLiteral("%1 %2").arg(Grouped(count), count == 1 ? QStringLiteral("path")
-                                                                  : QStringLiteral("paths"));
 }
 
 } // namespace
@@ -58,40 +54,63 @@ bool CPathCopy::Add(std::string_view path, const QString& rest)
 
 QString CPathCopy::Summary(std::uint64_t wanted) const
 {
+    // English has a text of its own for 1; the other counts, and every count
+    // in another language, take the %n text's forms.
     QString text;
-    if (m_count < wanted) {
-        text = QStringLiteral("Copied the first %1 of %2: a copy holds at most %3 paths or %4 MB.")
+    if (m_count < wanted)
+        text = tr("Copied the first %1 of %2: a copy holds at most %3 paths or %4 MB.")
                    .arg(Grouped(m_count), Grouped(wanted), Grouped(kMaxPaths),
                         QString::number(kMaxBytes >> 20));
-    } else {
-        text = QStringLiteral("Copied %1.").arg(Paths(m_count));
-    }
-    if (m_escaped > 0)
-        text +=
-            QStringLiteral(" %1 %2 bytes a line of text cannot hold, copied as escapes such as "
-                           "\\n and \\xHH; a file manager pastes %3 exactly.")
-                .arg(Grouped(m_escaped),
-                     m_escaped == 1 ? QStringLiteral("path holds") : QStringLiteral("paths hold"),
-                     m_escaped == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+    else if (m_count == 1)
+        text = tr("Copied 1 path.");
+    else
+        text = tr("Copied %1 paths.", nullptr, kin::TextCount(m_count)).arg(Grouped(m_count));
+    if (m_escaped == 1)
+        text += QLatin1Char(' ') +
+                tr("1 path holds bytes a line of text cannot hold, copied as escapes such as \\n "
+                   "and \\xHH; a file manager pastes it exactly.");
+    else if (m_escaped > 1)
+        text += QLatin1Char(' ') +
+                tr("%1 paths hold bytes a line of text cannot hold, copied as escapes such as \\n "
+                   "and \\xHH; a file manager pastes them exactly.",
+                   nullptr, kin::TextCount(m_escaped))
+                    .arg(Grouped(m_escaped));
     return text;
 }
 
-ELargeCopy AskLargeCopy(QWidget* parent, std::uint64_t rows, const QString& what,
-                        const QString& exportName)
+QString CommandName(QString menuText)
 {
-    QString text = QStringLiteral("%1 %2. A copy holds at most %3 of them.")
-                       .arg(what, Paths(rows), Grouped(CPathCopy::kMaxPaths));
-    if (!exportName.isEmpty())
-        text += QStringLiteral(" %1 writes them all to a file.").arg(exportName);
+    static const QRegularExpression mnemonic(QStringLiteral("&(.)"));
+    menuText.replace(mnemonic, QStringLiteral("\\1"));
+    for (const QString& ellipsis : {QStringLiteral("..."), QStringLiteral("\u2026")})
+        if (menuText.endsWith(ellipsis))
+            menuText.chop(ellipsis.size());
+    return menuText.trimmed();
+}
+
+ELargeCopy AskLargeCopy(QWidget* parent, std::uint64_t rows, ELargeCopyOf of,
+                        const QString& exportCommand)
+{
+    // There are always more rows than a copy holds.
+    const int form = kin::TextCount(rows);
+    QString text =
+        (of == ELargeCopyOf::Selection
+             ? CPathCopy::tr("The selection holds %1 paths. A copy holds at most %2 of them.",
+                             nullptr, form)
+             : CPathCopy::tr("The list holds %1 paths. A copy holds at most %2 of them.", nullptr,
+                             form))
+            .arg(Grouped(rows), Grouped(CPathCopy::kMaxPaths));
+    if (!exportCommand.isEmpty())
+        text += QLatin1Char(' ') +
+                CPathCopy::tr("%1 writes them all to a file.").arg(CommandName(exportCommand));
     QMessageBox box(QMessageBox::Question, QStringLiteral("Kin"), text, QMessageBox::NoButton,
                     parent);
     QPushButton* copy =
-        box.addButton(QStringLiteral("&Copy the First %1").arg(Grouped(CPathCopy::kMaxPaths)),
+        box.addButton(CPathCopy::tr("&Copy the First %1").arg(Grouped(CPathCopy::kMaxPaths)),
                       QMessageBox::AcceptRole);
     QPushButton* exporting = nullptr;
-    if (!exportName.isEmpty())
-        exporting =
-            box.addButton(QStringLiteral("&%1...").arg(exportName), QMessageBox::ActionRole);
+    if (!exportCommand.isEmpty())
+        exporting = box.addButton(exportCommand, QMessageBox::ActionRole);
     box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(exporting ? exporting : copy);
     box.exec();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 
 #include <cstdint>
@@ -15,6 +16,8 @@ class QWidget;
 // machine's memory: what is larger is for Export.
 class CPathCopy
 {
+    Q_DECLARE_TR_FUNCTIONS(CPathCopy)
+
 public:
     static constexpr std::uint64_t kMaxPaths = 100'000;
     static constexpr qsizetype kMaxBytes = qsizetype(64) << 20;
@@ -49,9 +52,20 @@ enum class ELargeCopy
     Cancel
 };
 
+// What a large copy would copy.
+enum class ELargeCopyOf
+{
+    Selection,
+    List
+};
+
 // Asks, in a box titled "Kin", what to do with `rows` lines, more than a copy
 // holds: copy the first CPathCopy::kMaxPaths, export them all (offered when
-// `exportName` names the command, "Export Results"), or nothing. `what` says
-// what is copied: "The selection holds" or "The list holds".
-ELargeCopy AskLargeCopy(QWidget* parent, std::uint64_t rows, const QString& what,
-                        const QString& exportName);
+// `exportCommand` is the menu text of the command that does, "&Export
+// Results..."), or nothing.
+ELargeCopy AskLargeCopy(QWidget* parent, std::uint64_t rows, ELargeCopyOf of,
+                        const QString& exportCommand);
+
+// A command's menu text as a sentence names it: "&Export Results..." is
+// "Export Results", without its mnemonic and its ellipsis.
+QString CommandName(QString menuText);

@@ -72,11 +72,11 @@ void ReportOpenFailure(QWidget* parent, const QUrl& url)
         QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
     const QString why =
         QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()
-            ? QStringLiteral("xdg-open, which finds the program for a file, is not installed "
-                             "(it comes with the package xdg-utils).")
-            : QStringLiteral("no program for it could be started.");
+            ? CResultActions::tr("xdg-open, which finds the program for a file, is not installed "
+                                 "(it comes with the package xdg-utils).")
+            : CResultActions::tr("no program for it could be started.");
     QMessageBox::warning(parent, QStringLiteral("Kin"),
-                         QStringLiteral("%1 could not be opened: %2").arg(path, why));
+                         CResultActions::tr("%1 could not be opened: %2").arg(path, why));
 }
 
 bool CDesktopServices::OpenUrl(const QUrl& url)
@@ -130,10 +130,10 @@ void CDesktopServices::SetClipboardPaths(const QString& text, const QByteArray& 
 CResultActions::CResultActions(CResultListCtrl& list, IDesktopServices* services)
     : QObject(&list), m_list(list), m_services(services)
 {
-    m_open = new QAction(QStringLiteral("&Open"), this);
+    m_open = new QAction(tr("&Open"), this);
     m_open->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
-    m_openFolder = new QAction(QStringLiteral("Open &Containing Folder"), this);
-    m_copyPath = new QAction(QStringLiteral("Copy &Path"), this);
+    m_openFolder = new QAction(tr("Open &Containing Folder"), this);
+    m_copyPath = new QAction(tr("Copy &Path"), this);
     m_copyPath->setShortcut(QKeySequence::Copy);
     for (QAction* action : {m_open, m_openFolder, m_copyPath}) {
         // Only while the list has the focus: the trees keep their keys.
@@ -181,8 +181,8 @@ bool CResultActions::StillThere(const std::string& path) const
     if (kin::StatPath(path, true, facts))
         return true;
     QMessageBox::warning(m_list.window(), QStringLiteral("Kin"),
-                         QStringLiteral("The file %1 is no longer there. It may have been "
-                                        "moved or deleted since the search.")
+                         tr("The file %1 is no longer there. It may have been moved or deleted "
+                            "since the search.")
                              .arg(kin::VisibleText(path)));
     return false;
 }
@@ -229,9 +229,10 @@ void CResultActions::CopyPath()
         last = std::max(last, bottom);
     }
     if (total > CPathCopy::kMaxPaths) {
-        const ELargeCopy choice =
-            AskLargeCopy(m_list.window(), total, QStringLiteral("The selection holds"),
-                         m_export ? QStringLiteral("Export Results") : QString());
+        const ELargeCopy choice = AskLargeCopy(
+            m_list.window(), total, ELargeCopyOf::Selection,
+            // The window's File > Export Results, by its menu text.
+            m_export ? QCoreApplication::translate("CMainFrame", "&Export Results...") : QString());
         if (choice == ELargeCopy::Cancel)
             return;
         if (choice == ELargeCopy::Export) {
@@ -242,8 +243,7 @@ void CResultActions::CopyPath()
 
     // The window answers while a large selection is copied; the copy is
     // abandoned on Cancel, and the list must not change under it.
-    QProgressDialog progress(QStringLiteral("Copying paths..."), QStringLiteral("Cancel"), 0, 1000,
-                             m_list.window());
+    QProgressDialog progress(tr("Copying paths..."), tr("Cancel"), 0, 1000, m_list.window());
     progress.setWindowTitle(QStringLiteral("Kin"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(400);

@@ -4,6 +4,9 @@
 #include "KinPaths.h"
 #include "LocalTime.h"
 
+#include <QCoreApplication>
+
+#include <limits>
 #include <string>
 
 namespace kin {
@@ -12,14 +15,21 @@ QString SizeText(std::uint64_t size)
 {
     const std::string digits = std::to_string(size);
     std::string text;
-    text.reserve(digits.size() + digits.size() / 3 + 6);
+    text.reserve(digits.size() + digits.size() / 3);
     for (std::size_t i = 0; i < digits.size(); ++i) {
         if (i > 0 && (digits.size() - i) % 3 == 0)
             text.push_back(' ');
         text.push_back(digits[i]);
     }
-    text.append(" bytes");
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    return QCoreApplication::translate("ResultFormat", "%1 bytes", nullptr, TextCount(size))
+        .arg(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+int TextCount(std::uint64_t count)
+{
+    constexpr std::uint64_t kMost = std::numeric_limits<int>::max();
+    constexpr std::uint64_t kBillion = 1'000'000'000;
+    return static_cast<int>(count <= kMost ? count : kBillion + count % kBillion);
 }
 
 QString FolderText(std::string_view fullPath)

@@ -131,8 +131,7 @@ void CResultListCtrl::InsertColumns()
     // A size of ten digits, a file of some gigabytes, and a time with its
     // seconds are shown whole.
     const int padding = 12;
-    const int sizeText =
-        fontMetrics().horizontalAdvance(QStringLiteral("9 999 999 999 bytes")) + padding;
+    const int sizeText = fontMetrics().horizontalAdvance(kin::SizeText(9'999'999'999)) + padding;
     const int timeText = fontMetrics().horizontalAdvance(kin::ModifiedText(1700000000)) + padding;
     m_insertedWidths[CResultModel::ColumnSize] =
         std::max(m_insertedWidths[CResultModel::ColumnSize], sizeText);

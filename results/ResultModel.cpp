@@ -132,13 +132,13 @@ QVariant CResultModel::headerData(int section, Qt::Orientation orientation, int 
         return {};
     switch (section) {
     case ColumnName:
-        return QStringLiteral("Name");
+        return tr("Name");
     case ColumnFolder:
-        return QStringLiteral("In Folder");
+        return tr("In Folder");
     case ColumnSize:
-        return QStringLiteral("Size");
+        return tr("Size");
     case ColumnModified:
-        return QStringLiteral("Modified");
+        return tr("Modified");
     default:
         return {};
     }

@@ -28,11 +28,30 @@ public:
     virtual void ClearResultLists() = 0;
     virtual void EnterSearchMode() = 0;
     virtual void LeaveSearchMode() = 0;
+    // Texts of the run are English (see KIN_TRANSLATE_NOOP); a host that
+    // shows them in another language looks them up.
     virtual void ShowStatus(int pane, const std::string& text) = 0;
+    // Pane 1's "Source: N of M" as text and as its two numbers, for a host
+    // that words it itself. The default shows the text.
+    virtual void ShowStatus(int pane, const std::string& text, std::uint64_t processed,
+                            std::uint64_t total)
+    {
+        (void)processed;
+        (void)total;
+        ShowStatus(pane, text);
+    }
     virtual void ShowStopMessage(const std::string& text, EFocusTarget focus) = 0;
     // "Interrupt the search?": true for Yes.
     virtual bool AskInterrupt() = 0;
     virtual void ShowSummary(const std::string& text) = 0;
+    // The summary with its numbers: `pairs` similar target files for
+    // `sources` source files. The default shows the text.
+    virtual void ShowSummary(const std::string& text, std::uint64_t pairs, std::uint64_t sources)
+    {
+        (void)pairs;
+        (void)sources;
+        ShowSummary(text);
+    }
     virtual void ResetRelationshipMode() = 0;
     virtual void BeginFileDisplay() = 0;
     virtual void EndFileDisplay() = 0;

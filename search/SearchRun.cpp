@@ -117,14 +117,15 @@ void CSearchRun::CImpl::Run()
     m_host.EnterSearchMode();
 
     if (!m_options.Any()) {
-        m_host.ShowStopMessage("Choose at least one option of similarity of files!",
-                               EFocusTarget::NameOption);
+        m_host.ShowStopMessage(
+            KIN_TRANSLATE_NOOP("SearchRun", "Choose at least one option of similarity of files!"),
+            EFocusTarget::NameOption);
         EarlyEnd();
         return;
     }
 
     m_sourceTotal = 0;
-    m_host.ShowStatus(0, "Counting of files in the source...");
+    m_host.ShowStatus(0, KIN_TRANSLATE_NOOP("SearchRun", "Counting of files in the source..."));
     const std::vector<std::string> sourceItems = m_host.SetItems(ESide::Source);
     // Content read ahead of the walk needs the sources in the walk's order;
     // an opener given by a test reads alone.
@@ -148,7 +149,8 @@ void CSearchRun::CImpl::Run()
         return;
     }
     if (m_sourceTotal == 0) {
-        m_host.ShowStopMessage("No files in the source!", EFocusTarget::SourceTree);
+        m_host.ShowStopMessage(KIN_TRANSLATE_NOOP("SearchRun", "No files in the source!"),
+                               EFocusTarget::SourceTree);
         EarlyEnd();
         return;
     }
@@ -159,7 +161,7 @@ void CSearchRun::CImpl::Run()
     // under options that do not read it (Content reads it and drops it); one
     // whose facts change is compared as it is when read, and always with
     // itself.
-    m_host.ShowStatus(0, "Counting of files in the target...");
+    m_host.ShowStatus(0, KIN_TRANSLATE_NOOP("SearchRun", "Counting of files in the target..."));
     m_targetTotal = 0;
     m_index->SetFoldsNames(names);
     const std::vector<std::string> targetItems = m_host.SetItems(ESide::Target);
@@ -193,7 +195,8 @@ void CSearchRun::CImpl::Run()
         return;
     }
     if (m_targetTotal == 0) {
-        m_host.ShowStopMessage("No files in the target!", EFocusTarget::TargetTree);
+        m_host.ShowStopMessage(KIN_TRANSLATE_NOOP("SearchRun", "No files in the target!"),
+                               EFocusTarget::TargetTree);
         EarlyEnd();
         return;
     }
@@ -238,7 +241,7 @@ void CSearchRun::CImpl::Run()
                   "Under given options of similarity of files\nthere are %" PRIu64
                   " similar files in the target\nfor %" PRIu64 " files in the source.",
                   m_run.m_store.TargetCount(), m_run.m_store.SourceCount());
-    m_host.ShowSummary(summary);
+    m_host.ShowSummary(summary, m_run.m_store.TargetCount(), m_run.m_store.SourceCount());
 }
 
 CSearchRun::CSearchRun() = default;

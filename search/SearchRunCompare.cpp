@@ -282,7 +282,7 @@ void CSearchRun::CImpl::TakeUpSource()
     std::snprintf(text, sizeof text, "Source: %lu of %lu", static_cast<unsigned long>(m_processed),
                   static_cast<unsigned long>(m_sourceTotal));
     m_status = text;
-    m_host.ShowStatus(1, m_status);
+    m_host.ShowStatus(1, m_status, static_cast<std::uint64_t>(m_processed), m_sourceTotal);
     const auto position = static_cast<std::int32_t>(static_cast<float>(m_processed) * m_factor);
     if (position != m_lastPosition) {
         m_lastPosition = position;

@@ -8,9 +8,9 @@ std::string UnreadReason(int error)
 {
     switch (error) {
     case kErrorChanged:
-        return "changed while it was read";
+        return KIN_TRANSLATE_NOOP("SearchRun", "changed while it was read");
     case kErrorReplaced:
-        return "replaced since it was listed";
+        return KIN_TRANSLATE_NOOP("SearchRun", "replaced since it was listed");
     default:
         return std::strerror(error);
     }

@@ -4,6 +4,12 @@
 #include <string>
 #include <string_view>
 
+// Marks an English text the user reads for Qt's lupdate, which reads the
+// sources and is told this name stands for QT_TRANSLATE_NOOP. The text stays
+// English here; each host shows its translation, looked up by the context
+// and the English text.
+#define KIN_TRANSLATE_NOOP(context, text) text
+
 namespace kin {
 
 // Which set or list: the upper (source) or the lower (target) one.

@@ -184,6 +184,17 @@ public:
             item->setExpanded(false);
     }
 
+    // The names above are the same in every language, as Qt's are; these
+    // are what a screen reader says.
+    QString localizedActionName(const QString& name) const override
+    {
+        if (name == ExpandAction())
+            return CFolderTreeCtrl::tr("Expand");
+        if (name == CollapseAction())
+            return CFolderTreeCtrl::tr("Collapse");
+        return QAccessibleActionInterface::localizedActionName(name);
+    }
+
     QStringList keyBindingsForAction(const QString& name) const override
     {
         if (name == toggleAction())

@@ -54,7 +54,7 @@ CFolderTreeCtrl::CFolderTreeCtrl(QWidget* parent) : QTreeWidget(parent)
     m_expandTimer.setInterval(0);
     connect(&m_expandTimer, &QTimer::timeout, this, &CFolderTreeCtrl::ExpandBranchStep);
     // The header is hidden, but a screen reader still meets it.
-    setHeaderLabel(QStringLiteral("Name"));
+    setHeaderLabel(tr("Name"));
     InstallFolderTreeAccessibility();
 }
 
@@ -67,8 +67,11 @@ bool CFolderTreeCtrl::AreMarkersSettled() const
 
 QString CFolderTreeCtrl::RootText(const kin::SVolume& volume)
 {
-    return kin::VisibleText(volume.label) + QStringLiteral(" (") +
-           kin::VisibleText(volume.mountPath) + QLatin1Char(')');
+    // The root's own name where its file system has no label: the system's
+    // English word, shown in the user's language.
+    const bool unnamedRoot = volume.mountPath == "/" && volume.label == kin::kRootVolumeLabel;
+    const QString label = unnamedRoot ? tr("File System") : kin::VisibleText(volume.label);
+    return label + QStringLiteral(" (") + kin::VisibleText(volume.mountPath) + QLatin1Char(')');
 }
 
 bool CFolderTreeCtrl::Fill(bool showFiles)

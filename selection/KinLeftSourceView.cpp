@@ -6,8 +6,7 @@ CKinLeftSourceView::CKinLeftSourceView(QWidget* parent)
 }
 
 CKinLeftSourceView::CKinLeftSourceView(const std::vector<kin::SVolume>& volumes, QWidget* parent)
-    : CKinLeftView(QStringLiteral("Source disks, folders or files"), QStringLiteral("Source drive"),
-                   true, parent)
+    : CKinLeftView(tr("Source disks, folders or files"), tr("Source drive"), true, parent)
 {
     setObjectName(QStringLiteral("CKinLeftSourceView"));
     FillFrom(volumes);

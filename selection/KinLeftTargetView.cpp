@@ -6,8 +6,7 @@ CKinLeftTargetView::CKinLeftTargetView(QWidget* parent)
 }
 
 CKinLeftTargetView::CKinLeftTargetView(const std::vector<kin::SVolume>& volumes, QWidget* parent)
-    : CKinLeftView(QStringLiteral("Target disks or folders"), QStringLiteral("Target drive"), false,
-                   parent)
+    : CKinLeftView(tr("Target disks or folders"), tr("Target drive"), false, parent)
 {
     setObjectName(QStringLiteral("CKinLeftTargetView"));
     FillFrom(volumes);

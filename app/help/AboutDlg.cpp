@@ -37,6 +37,18 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     m_versionLine->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_versionLine->setGeometry(du.Rect(100, 10, 170, 8));
 
+    // The help pages are English in every language; the line says so where
+    // the window is not. Its text is translated exactly when the window is.
+    const char* helpInEnglish = QT_TR_NOOP("Help in English");
+    const QString language = tr(helpInEnglish);
+    if (language != QLatin1String(helpInEnglish)) {
+        m_languageLine = new QLabel(language, this);
+        m_languageLine->setTextFormat(Qt::PlainText);
+        m_languageLine->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        m_languageLine->setWordWrap(true);
+        m_languageLine->setGeometry(du.Rect(100, 24, 170, 16));
+    }
+
     m_ok = new QPushButton(tr("OK"), this);
     m_ok->setGeometry(du.Rect(112, 100, 56, 14));
     m_ok->setDefault(true);

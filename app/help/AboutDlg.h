@@ -14,7 +14,9 @@ QIcon KinApplicationIcon();
 // device pixel ratio.
 QPixmap KinPicture(int side, qreal devicePixelRatio = 1.0);
 
-// The modal About box: the picture in a sunken frame, the version line and OK.
+// The modal About box: the picture in a sunken frame, the version line and OK;
+// in another language than English, a line under the version says the help
+// is in English.
 class CAboutDlg : public QDialog
 {
     Q_OBJECT
@@ -27,11 +29,14 @@ public:
     QFrame* PictureFrame() const { return m_pictureFrame; }
     QLabel* Picture() const { return m_picture; }
     QLabel* VersionLine() const { return m_versionLine; }
+    // Null in English.
+    QLabel* LanguageLine() const { return m_languageLine; }
     QPushButton* OkButton() const { return m_ok; }
 
 private:
     QFrame* m_pictureFrame = nullptr;
     QLabel* m_picture = nullptr;
     QLabel* m_versionLine = nullptr;
+    QLabel* m_languageLine = nullptr;
     QPushButton* m_ok = nullptr;
 };

@@ -13,6 +13,8 @@ import tempfile
 import xml.etree.ElementTree as ET
 
 APP_ID = "org.velmoralab.Kin"
+# The languages of translations/, besides English.
+LANGUAGES = ("de", "fr")
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 KIN_SEARCH_SECTIONS = ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "OUTPUT",
                        "EXIT STATUS", "SIGNALS", "EXAMPLES", "SEE ALSO")
@@ -124,6 +126,11 @@ def check_desktop_entry(c, prefix):
     c.check("the desktop entry starts kin", entry.get("Exec", "").split()[:1] == ["kin"],
             f"Exec={entry.get('Exec')}")
 
+    for language in LANGUAGES:
+        missing = [key for key in ("Name", "GenericName", "Comment")
+                   if not entry.get(f"{key}[{language}]")]
+        c.check(f"the desktop entry speaks {language}", not missing, "missing: " + ", ".join(missing))
+
     tool = shutil.which("desktop-file-validate")
     if not tool:
         Checks.skip("desktop-file-validate", "the tool is not installed")
@@ -150,6 +157,18 @@ def check_metainfo(c, prefix, source, version):
     binaries = sorted(b.text for b in root.iter("binary"))
     # kin-search is a package of its own; the component names only what it ships.
     c.check("the metainfo provides kin alone", binaries == ["kin"], str(binaries))
+
+    lang = "{http://www.w3.org/XML/1998/namespace}lang"
+    translations = [(t.get("type"), t.text) for t in root.findall("translation")]
+    c.check("the metainfo names the window's Qt translations", translations == [("qt", "kin")],
+            str(translations))
+    for language in LANGUAGES:
+        summaries = [e for e in root.findall("summary") if e.get(lang) == language]
+        paragraphs = [e for e in root.findall("description/p") if e.get(lang) == language]
+        english = [e for e in root.findall("description/p") if e.get(lang) is None]
+        c.check(f"the metainfo's summary and description speak {language}",
+                len(summaries) == 1 and len(paragraphs) == len(english),
+                f"{len(summaries)} summaries, {len(paragraphs)} of {len(english)} paragraphs")
 
     releases = [r.get("version") for r in root.iter("release")]
     c.check("the newest release in the metainfo is this version",

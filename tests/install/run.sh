@@ -167,12 +167,22 @@ echo three >"$root/tmp/t/old/other.txt"
 pairs=$(in_root kin-search --name --source /tmp/s --target /tmp/t) || fail "kin-search exit status $?"
 [ "$pairs" = "$(printf '/tmp/s/docs/report.txt\t/tmp/t/old/REPORT.odt')" ] || fail "kin-search found '$pairs'"
 say "kin-search --name: $pairs"
+# In German the pairs are the same bytes; what it says is German, from the
+# catalog the package installs.
+german=$(in_root env LANGUAGE=de kin-search --name --source /tmp/s --target /tmp/t 2>"$root/tmp/said") ||
+    fail "kin-search in German: exit status $?"
+[ "$german" = "$pairs" ] || fail "kin-search in German found '$german'"
+grep -q 'gibt es 1 ähnliche Datei im Ziel' "$root/tmp/said" || fail "kin-search in German said '$(cat "$root/tmp/said")'"
+say "kin-search in German: the same pairs, its summary in German"
 
 apt_get install "./tmp/debs/$(basename "${debs[1]}")"
 say "both packages installed in $((SECONDS - step)) s"
 version=$(in_root kin --version | head -n 1) || fail "kin --version without a display"
 [ "$version" = "kin (Kin) $(dpkg-deb -f "${debs[1]}" Version)" ] || fail "kin --version said '$version'"
 say "kin --version (no display): $version"
+in_root env LANGUAGE=fr kin --help | grep -q 'Affiche cette aide' ||
+    fail "kin --help in French: '$(in_root env LANGUAGE=fr kin --help 2>&1)'"
+say "kin --help in French, from the translations the package installs"
 status=0
 said=$(in_root kin 2>&1 >/dev/null) || status=$?
 [ $status -eq 1 ] && [ "$(wc -l <<<"$said")" -eq 1 ] && grep -q 'needs a graphical session' <<<"$said" ||
