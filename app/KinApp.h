@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KinDoc.h"
-#include "Volumes.h"
+#include "app/KinDoc.h"
+#include "platform/Volumes.h"
 
 #include <QApplication>
 

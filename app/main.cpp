@@ -1,4 +1,4 @@
-#include "KinApp.h"
+#include "app/KinApp.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
-#include "ConsoleHost.h"
+#include "cli/ConsoleHost.h"
 
-#include "Names.h"
-#include "SearchRun.h"
-#include "Threads.h"
+#include "platform/Names.h"
+#include "platform/Threads.h"
+#include "search/SearchRun.h"
 
 #include <fcntl.h>
 #include <unistd.h>

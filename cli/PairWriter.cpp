@@ -1,4 +1,4 @@
-#include "PairWriter.h"
+#include "cli/PairWriter.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FileRecord.h"
-#include "PairFormat.h"
-#include "TargetCatalog.h"
+#include "index/FileRecord.h"
+#include "index/TargetCatalog.h"
+#include "store/PairFormat.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "ConsoleHost.h"
-#include "Names.h"
-#include "SearchRun.h"
+#include "cli/ConsoleHost.h"
+#include "platform/Names.h"
+#include "search/SearchRun.h"
 
 #include <fcntl.h>
 #include <getopt.h>

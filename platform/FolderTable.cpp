@@ -1,6 +1,6 @@
-#include "FolderTable.h"
+#include "platform/FolderTable.h"
 
-#include "FolderEntries.h"
+#include "platform/FolderEntries.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>

@@ -1,7 +1,7 @@
-#include "PathCopy.h"
+#include "results/PathCopy.h"
 
-#include "DisplayText.h"
-#include "ResultActions.h"
+#include "platform/DisplayText.h"
+#include "results/ResultActions.h"
 
 #include <QMessageBox>
 #include <QPushButton>

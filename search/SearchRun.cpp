@@ -1,6 +1,6 @@
-#include "SearchRunImpl.h"
+#include "search/SearchRunImpl.h"
 
-#include "PrefixReadPool.h"
+#include "content/PrefixReadPool.h"
 
 #include <algorithm>
 #include <cinttypes>

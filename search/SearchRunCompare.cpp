@@ -1,6 +1,6 @@
-#include "SearchRunImpl.h"
+#include "search/SearchRunImpl.h"
 
-#include "Threads.h"
+#include "platform/Threads.h"
 
 #include <algorithm>
 #include <array>

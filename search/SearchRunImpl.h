@@ -5,15 +5,15 @@
 // SearchRunListing.cpp (the counting passes and the target listing) and
 // SearchRunCompare.cpp (each source file against its candidates).
 
-#include "SearchRun.h"
+#include "search/SearchRun.h"
 
-#include "ContentCache.h"
-#include "FileReader.h"
-#include "MountTable.h"
-#include "SameFileTable.h"
-#include "Similarity.h"
-#include "TargetIndex.h"
-#include "TreeWalker.h"
+#include "content/ContentCache.h"
+#include "index/SameFileTable.h"
+#include "index/TargetIndex.h"
+#include "platform/FileReader.h"
+#include "platform/MountTable.h"
+#include "search/Similarity.h"
+#include "walk/TreeWalker.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,4 +1,6 @@
-#include "SearchTypes.h"
+#include "search/SearchTypes.h"
+
+#include "content/ReadErrors.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 // Records many similar pairs into the match store through a host that shows
 // nothing, and prints what the store and the process hold afterwards.
-#include "MatchStore.h"
-#include "NullHost.h"
-#include "SearchHost.h"
+#include "search/NullHost.h"
+#include "search/SearchHost.h"
+#include "store/MatchStore.h"
 
 #include <sys/resource.h>
 

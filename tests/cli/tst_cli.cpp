@@ -1,7 +1,7 @@
-#include "DeepChain.h"
-#include "PairFormat.h"
-#include "PairWriter.h"
-#include "TestTree.h"
+#include "cli/PairWriter.h"
+#include "store/PairFormat.h"
+#include "tests/support/core/DeepChain.h"
+#include "tests/support/core/TestTree.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

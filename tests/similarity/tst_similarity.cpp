@@ -1,8 +1,8 @@
-#include "FileFacts.h"
-#include "FileReader.h"
-#include "Similarity.h"
-#include "TargetIndex.h"
-#include "TestTree.h"
+#include "index/TargetIndex.h"
+#include "platform/FileFacts.h"
+#include "platform/FileReader.h"
+#include "search/Similarity.h"
+#include "tests/support/core/TestTree.h"
 
 #include <QTest>
 

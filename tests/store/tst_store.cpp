@@ -1,7 +1,7 @@
-#include "MatchStore.h"
-#include "NullHost.h"
-#include "SearchHost.h"
-#include "VectorCatalog.h"
+#include "search/NullHost.h"
+#include "search/SearchHost.h"
+#include "store/MatchStore.h"
+#include "tests/support/core/VectorCatalog.h"
 
 #include <QStringList>
 #include <QTest>

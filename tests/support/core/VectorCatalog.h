@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FileRecord.h"
-#include "TargetCatalog.h"
+#include "index/FileRecord.h"
+#include "index/TargetCatalog.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
 // Classes of equal files in the content cache: groups, members, representatives.
-#include "ContentCache.h"
+#include "content/ContentCache.h"
 
 #include <algorithm>
 #include <utility>

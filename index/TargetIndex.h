@@ -1,10 +1,10 @@
 #pragma once
 
-#include "FileFacts.h"
-#include "FolderTable.h"
-#include "NameKey.h"
-#include "SearchTypes.h"
-#include "TargetCatalog.h"
+#include "index/NameKey.h"
+#include "index/OptionSet.h"
+#include "index/TargetCatalog.h"
+#include "platform/FileFacts.h"
+#include "platform/FolderTable.h"
 
 #include <cstdint>
 #include <cstdlib>

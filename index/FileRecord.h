@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FileFacts.h"
-#include "FolderTable.h"
-#include "KinPaths.h"
+#include "platform/FileFacts.h"
+#include "platform/FolderTable.h"
+#include "platform/KinPaths.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FileRecord.h"
-#include "Names.h"
+#include "index/FileRecord.h"
+#include "platform/Names.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
-#include "MatchStore.h"
+#include "store/MatchStore.h"
 
-#include "SearchHost.h"
+#include "store/RecordDisplay.h"
 
 #include <algorithm>
 #include <cstring>
@@ -54,7 +54,7 @@ void CMatchStore::SetTargetCatalog(std::shared_ptr<const ITargetCatalog> catalog
     m_catalog = std::move(catalog);
 }
 
-bool CMatchStore::StartSource(const CFileRecord& source, ISearchHost& host)
+bool CMatchStore::StartSource(const CFileRecord& source, IRecordDisplay& display)
 {
     const std::uint64_t index = SourceCount();
     NoteList();
@@ -77,7 +77,7 @@ bool CMatchStore::StartSource(const CFileRecord& source, ISearchHost& host)
     m_pathBytes += HeapBytes(match.record.fullPath);
     m_sources.push_back(std::move(match));
     m_currentSourceIndex = static_cast<std::int64_t>(index);
-    host.ShowRecord(ESide::Source, index);
+    display.ShowRecord(ESide::Source, index);
     return true;
 }
 
@@ -127,7 +127,7 @@ void CMatchStore::AppendId(std::uint32_t id)
 }
 
 void CMatchStore::RecordMatch(const CFileRecord& source, std::uint32_t targetId, int& newSource,
-                              ISearchHost& host)
+                              IRecordDisplay& display)
 {
     if (m_targetCount >= m_pairLimit) {
         // The source did match: it must not pass for one similar to nothing.
@@ -138,17 +138,17 @@ void CMatchStore::RecordMatch(const CFileRecord& source, std::uint32_t targetId,
     // A target match always belongs to a source record, so one is made even
     // if the caller failed to raise the flag for the first pair.
     if (newSource || m_currentSourceIndex < 0) {
-        StartSource(source, host);
+        StartSource(source, display);
         newSource = 0;
     }
     const std::uint64_t position = TargetCount();
     AppendId(targetId);
-    host.ShowRecord(ESide::Target, position);
+    display.ShowRecord(ESide::Target, position);
 }
 
 void CMatchStore::RecordMatchRun(const CFileRecord& source,
                                  std::span<const std::uint32_t> targetIds, int& newSource,
-                                 ISearchHost& host)
+                                 IRecordDisplay& display)
 {
     if (targetIds.empty())
         return;
@@ -163,7 +163,7 @@ void CMatchStore::RecordMatchRun(const CFileRecord& source,
         m_full = true;
     }
     if (newSource || m_currentSourceIndex < 0) {
-        StartSource(source, host);
+        StartSource(source, display);
         newSource = 0;
     }
     const std::uint64_t first = TargetCount();
@@ -194,11 +194,11 @@ void CMatchStore::RecordMatchRun(const CFileRecord& source,
             AppendId(ids[i++]);
         }
     }
-    host.ShowTargetRecords(first, count);
+    display.ShowTargetRecords(first, count);
 }
 
 void CMatchStore::RecordMatches(const CFileRecord& source, const std::uint32_t* ids,
-                                std::size_t count, ISearchHost& host)
+                                std::size_t count, IRecordDisplay& display)
 {
     if (count == 0)
         return;
@@ -210,7 +210,7 @@ void CMatchStore::RecordMatches(const CFileRecord& source, const std::uint32_t* 
         count = static_cast<std::size_t>(m_pairLimit - m_targetCount);
         m_full = true;
     }
-    StartSource(source, host);
+    StartSource(source, display);
     SSourceMatch& current = m_sources.back();
     AppendId(ids[0]);
     if (m_sharing && count <= m_sharedCount &&
@@ -221,7 +221,7 @@ void CMatchStore::RecordMatches(const CFileRecord& source, const std::uint32_t* 
         for (std::size_t i = 1; i < count; ++i)
             AppendId(ids[i]);
     }
-    host.ShowRecord(ESide::Target, TargetCount() - 1);
+    display.ShowRecord(ESide::Target, TargetCount() - 1);
 }
 
 const CMatchStore::SSourceMatch* CMatchStore::FindSource(std::int64_t index) const

@@ -1,9 +1,9 @@
-#include "TargetIndex.h"
+#include "index/TargetIndex.h"
 
-#include "Threads.h"
+#include "platform/Threads.h"
 
-#include "KinPaths.h"
-#include "Names.h"
+#include "platform/KinPaths.h"
+#include "platform/Names.h"
 
 #include <sys/mman.h>
 #include <xxhash.h>

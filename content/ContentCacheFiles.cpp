@@ -1,9 +1,9 @@
 // Opening a file for the content cache, the "as read" check, and its tail and whole digests.
-#include "ContentCache.h"
+#include "content/ContentCache.h"
 
-#include "BlockCompare.h"
-#include "FileReader.h"
-#include "TargetIndex.h"
+#include "content/BlockCompare.h"
+#include "index/TargetIndex.h"
+#include "platform/FileReader.h"
 
 namespace kin {
 

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "FileRecord.h"
-#include "SearchTypes.h"
-#include "TargetCatalog.h"
+#include "index/FileRecord.h"
+#include "index/TargetCatalog.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,7 +11,7 @@
 
 namespace kin {
 
-class ISearchHost;
+class IRecordDisplay;
 
 // What a search has found. One source record for each source file with at
 // least one similar target file, in the order first matched; one target
@@ -37,17 +36,17 @@ public:
 
     // Records one similar pair. When newSource is set, a source record is
     // made from `source` first and newSource is cleared. Each new record is
-    // handed to host.ShowRecord once it is in the store, so the host can read
-    // it back.
+    // handed to display.ShowRecord once it is in the store, so the display
+    // can read it back.
     void RecordMatch(const CFileRecord& source, std::uint32_t targetId, int& newSource,
-                     ISearchHost& host);
+                     IRecordDisplay& display);
 
     // The same for a run of similar pairs of one source, in order: each is
-    // recorded as RecordMatch would record it, but the host hears of the new
+    // recorded as RecordMatch would record it, but the display hears of the new
     // target records in one ShowTargetRecords call (after ShowRecord of a
     // new source record), so the run is held readable until the next record.
     void RecordMatchRun(const CFileRecord& source, std::span<const std::uint32_t> targetIds,
-                        int& newSource, ISearchHost& host);
+                        int& newSource, IRecordDisplay& display);
 
     // Streaming, for an output that must not be held in memory: with keep
     // false, records are numbered, counted and shown exactly as with keep
@@ -109,11 +108,11 @@ public:
     bool IsFull() const { return m_full; }
 
     // Every pair one source matched, as RecordMatch would record them one by
-    // one with newSource set, but with the host told only of the source
+    // one with newSource set, but with the display told only of the source
     // record and of the last target record. For tests and benchmarks that
     // need billions of pairs.
     void RecordMatches(const CFileRecord& source, const std::uint32_t* ids, std::size_t count,
-                       ISearchHost& host);
+                       IRecordDisplay& display);
 
 private:
     struct SSourceMatch
@@ -127,7 +126,7 @@ private:
     const SSourceMatch* FindSource(std::int64_t index) const;
     // The held source match whose range holds `position`, or null.
     const SSourceMatch* OwnerOf(std::uint64_t position) const;
-    bool StartSource(const CFileRecord& source, ISearchHost& host);
+    bool StartSource(const CFileRecord& source, IRecordDisplay& display);
     // Adds one id to the latest source's list.
     void AppendId(std::uint32_t id);
     // Gives the latest source a list of its own, a copy of what it shares.

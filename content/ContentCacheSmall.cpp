@@ -1,7 +1,7 @@
 // Small files in the content cache: classed from their bytes, held per class.
-#include "ContentCache.h"
+#include "content/ContentCache.h"
 
-#include "FileReader.h"
+#include "platform/FileReader.h"
 
 #include <cstring>
 #include <memory>

@@ -1,9 +1,9 @@
 // The content cache's test of a pair and its byte-for-byte confirmations.
-#include "ContentCache.h"
+#include "content/ContentCache.h"
 
-#include "BlockCompare.h"
-#include "FileReader.h"
-#include "SameFileTable.h"
+#include "content/BlockCompare.h"
+#include "index/SameFileTable.h"
+#include "platform/FileReader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,10 +1,10 @@
-#include "PrefixReadPool.h"
+#include "content/PrefixReadPool.h"
 
-#include "Threads.h"
+#include "platform/Threads.h"
 
-#include "BlockCompare.h"
-#include "FileReader.h"
-#include "TargetIndex.h"
+#include "content/BlockCompare.h"
+#include "index/TargetIndex.h"
+#include "platform/FileReader.h"
 
 #include <fcntl.h>
 #include <linux/fiemap.h>

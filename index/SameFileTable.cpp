@@ -1,7 +1,7 @@
-#include "SameFileTable.h"
+#include "index/SameFileTable.h"
 
-#include "FileFacts.h"
-#include "TargetIndex.h"
+#include "index/TargetIndex.h"
+#include "platform/FileFacts.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,6 +1,6 @@
-#include "WalkFilter.h"
+#include "walk/WalkFilter.h"
 
-#include "KinPaths.h"
+#include "platform/KinPaths.h"
 
 #include <fnmatch.h>
 

@@ -1,4 +1,4 @@
-#include "NameKey.h"
+#include "index/NameKey.h"
 
 namespace kin {
 

@@ -1,6 +1,6 @@
-#include "PairFormat.h"
+#include "store/PairFormat.h"
 
-#include "KinPaths.h"
+#include "platform/KinPaths.h"
 
 #include <charconv>
 

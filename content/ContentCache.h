@@ -1,9 +1,10 @@
 #pragma once
 
-#include "FileRecord.h"
-#include "PrefixReadPool.h"
-#include "SameFileTable.h"
-#include "Similarity.h"
+#include "content/ContentComparer.h"
+#include "content/PrefixReadPool.h"
+#include "content/ReadErrors.h"
+#include "index/FileRecord.h"
+#include "index/SameFileTable.h"
 
 #include <xxhash.h>
 

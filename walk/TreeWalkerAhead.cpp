@@ -1,9 +1,9 @@
-#include "TreeWalker.h"
+#include "walk/TreeWalker.h"
 
-#include "Threads.h"
+#include "platform/Threads.h"
 
-#include "KinPaths.h"
-#include "WalkFilter.h"
+#include "platform/KinPaths.h"
+#include "walk/WalkFilter.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>

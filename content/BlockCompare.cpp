@@ -1,6 +1,6 @@
-#include "BlockCompare.h"
+#include "content/BlockCompare.h"
 
-#include "Threads.h"
+#include "platform/Threads.h"
 
 #include <sys/syscall.h>
 #include <sys/uio.h>

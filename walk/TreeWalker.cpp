@@ -1,7 +1,7 @@
-#include "TreeWalker.h"
+#include "walk/TreeWalker.h"
 
-#include "KinPaths.h"
-#include "WalkFilter.h"
+#include "platform/KinPaths.h"
+#include "walk/WalkFilter.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,11 +1,11 @@
 // The content cache's targets and sources, read-ahead and first-block digests.
-#include "ContentCache.h"
+#include "content/ContentCache.h"
 
-#include "BlockCompare.h"
-#include "FileReader.h"
-#include "PrefixReadPool.h"
-#include "SameFileTable.h"
-#include "TargetIndex.h"
+#include "content/BlockCompare.h"
+#include "content/PrefixReadPool.h"
+#include "index/SameFileTable.h"
+#include "index/TargetIndex.h"
+#include "platform/FileReader.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FolderEntries.h"
-#include "FolderTable.h"
-#include "MountTable.h"
+#include "platform/FolderEntries.h"
+#include "platform/FolderTable.h"
+#include "platform/MountTable.h"
 
 #include <cstdint>
 #include <functional>

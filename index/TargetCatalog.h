@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileRecord.h"
+#include "index/FileRecord.h"
 
 #include <cstdint>
 #include <span>
