@@ -1,13 +1,11 @@
-// The content cache's targets and sources, read-ahead and first-block digests.
+// The content cache's targets and sources, first-block digests and the test of a pair.
 #include "content/ContentCache.h"
 
 #include "content/BlockCompare.h"
-#include "content/PrefixReadPool.h"
 #include "index/SameFileTable.h"
 #include "index/TargetIndex.h"
 #include "platform/FileReader.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace kin {
@@ -28,161 +26,43 @@ void CContentCache::SetTargets(const CTargetIndex& index, const CSameFileTable& 
                   CPrefixReadPool::kTailSize == kTailSize);
     m_index = &index;
     m_same = &same;
-    m_pool.reset();
+    m_plan.Drop();
     m_readThreads = readThreads;
     m_oneDiskReader = oneDiskReader;
-    m_blocks.reset();
-    m_states.assign(index.Count(), SState{});
-    m_classIds.assign(index.Count(), kNoClass);
-    m_large.clear();
-    // Targets found classes, mostly once each: room for one each costs no
-    // memory until it is used, and spares the copies of growing.
-    m_classes.clear();
-    m_classes.reserve(index.Count());
+    m_digests.SetTargets(index, readThreads, oneDiskReader);
+    m_states.Assign(index.Count());
+    m_classes.Assign(index.Count());
 }
 
 void CContentCache::SetSources(const CTargetIndex& sources, const std::function<bool()>& tick)
 {
-    m_pool.reset();
-    m_sources = nullptr;
-    if (m_readThreads <= 1 || !m_index)
-        return;
-    // The walk's order: each source in turn, and before it, the first time
-    // its key is met, the targets of that key's chain.
-    std::vector<CPrefixReadPool::SJob> jobs;
-    std::vector<std::uint32_t> jobOfTarget(m_index->Count(), kNone);
-    std::vector<std::uint32_t> jobOfSource(sources.Count(), kNone);
-    std::vector<bool> planned(m_index->Count(), false); // by the chain's place
-    CFileRecord record;
-    // A large file's tail is read with its first block: it weighs as many
-    // small files.
-    constexpr std::size_t kFilesPerWorker = 32;
-    std::size_t weight = 0;
-    const auto plan = [&](std::uint32_t& job, bool source, std::uint32_t id) {
-        if (job != kNone)
-            return;
-        job = static_cast<std::uint32_t>(jobs.size());
-        jobs.push_back({id, source});
-        weight += record.size >= kTailFrom ? kFilesPerWorker : 1;
-    };
-    for (std::uint32_t k = 0; k < sources.Count(); ++k) {
-        if (k % 4096 == 0 && tick && !tick())
-            return;
-        sources.LoadFacts(k, record);
-        const std::uint64_t key = m_index->KeyOf(record);
-        const std::span<const std::uint32_t> chain = m_index->Chain(key);
-        if (chain.empty())
-            continue;
-        if (!planned[m_index->PlaceOf(chain)]) {
-            planned[m_index->PlaceOf(chain)] = true;
-            for (const std::uint32_t id : chain) {
-                const std::uint32_t ref = m_same->Canonical(id);
-                plan(jobOfTarget[ref], false, ref);
-            }
-        }
-        // A source listed as the same file as a target is read as that target.
-        std::uint32_t self = m_same->First(record.device, record.inode);
-        if (self != kNone) {
-            CFileRecord target;
-            m_index->LoadFacts(self, target);
-            if (!IsSameFile(record, target))
-                self = kNone;
-        }
-        if (self != kNone)
-            plan(jobOfTarget[self], false, self);
-        else
-            plan(jobOfSource[k], true, k);
-    }
-    // Starting a worker costs more than a few files take to read.
-    if (jobs.size() < 8)
-        return;
-    const int threads = static_cast<int>(std::min<std::size_t>(
-        static_cast<std::size_t>(m_readThreads), (weight + kFilesPerWorker - 1) / kFilesPerWorker));
-    m_jobOfTarget = std::move(jobOfTarget);
-    m_jobOfSource = std::move(jobOfSource);
-    m_sources = &sources;
-    m_sourceCursor = 0;
-    // Any large file weighs more than one.
-    const bool anyLarge = weight != jobs.size();
-    m_pool = std::make_unique<CPrefixReadPool>(*m_index, &sources, std::move(jobs), threads,
-                                               m_oneDiskReader);
     // The helpers of large files' confirmations start while the first
     // blocks are read, not after.
-    if (anyLarge)
-        SharedReader(kTailFrom);
+    if (m_plan.Plan(m_index, m_same, sources, m_readThreads, m_oneDiskReader, tick))
+        m_digests.SharedReader(kTailFrom);
 }
 
 void CContentCache::BeginSource(const CFileRecord& source, std::uint32_t self)
 {
     m_sourceRecord = &source;
-    m_sourceRef = self == kNone || !m_same ? kSource : m_same->Canonical(self);
-    m_source = SState{};
-    if (!m_large.empty())
-        m_large.erase(kSource);
-    m_sourceClass = kNoClass;
-    m_sourceFrom = 0;
-    m_sourceJob = kNone;
-    m_sourceBytes.reset();
-    if (!m_sources)
-        return;
-    // The walk meets the sources the count listed, in its order, unless the
-    // tree changed in between: a file not met near the cursor was not listed.
-    constexpr std::uint32_t kLookAhead = 16;
-    const std::uint32_t end = std::min(m_sources->Count(), m_sourceCursor + kLookAhead);
-    for (std::uint32_t k = m_sourceCursor; k < end; ++k) {
-        if (m_sources->Device(k) == source.device && m_sources->Inode(k) == source.inode) {
-            m_sourceCursor = k + 1;
-            m_sourceJob = std::exchange(m_jobOfSource[k], kNone);
-            return;
-        }
-    }
-}
-
-const std::string& CContentCache::PathOf(FileRef ref)
-{
-    if (ref == kSource)
-        return m_sourceRecord->fullPath;
-    m_path.clear();
-    m_index->AppendFullPath(ref, m_path);
-    return m_path;
-}
-
-CBlockCompare* CContentCache::SharedReader(std::uint64_t size)
-{
-    // For files large enough to pay for waking the helpers, which start with
-    // the first such file. On a disk that seeks, they take only what the
-    // page cache holds and the walk's thread stays the disk's one reader.
-    if (m_readThreads <= 1 || size < kTailFrom)
-        return nullptr;
-    if (!m_blocks)
-        m_blocks = std::make_unique<CBlockCompare>(m_readThreads - 1, m_oneDiskReader);
-    return m_blocks.get();
-}
-
-char* CContentCache::BlockA()
-{
-    if (!m_blockA)
-        m_blockA = std::make_unique_for_overwrite<char[]>(kBlockSize);
-    return m_blockA.get();
-}
-
-char* CContentCache::BlockB()
-{
-    if (!m_blockB)
-        m_blockB = std::make_unique_for_overwrite<char[]>(kBlockSize);
-    return m_blockB.get();
+    m_digests.BeginSource(source);
+    const FileRef sourceRef = self == kNone || !m_same ? kSource : m_same->Canonical(self);
+    m_states.BeginSource();
+    m_classes.BeginSource(sourceRef);
+    m_held.LetGo(kSource);
+    m_plan.BeginSource(source);
 }
 
 bool CContentCache::AdoptPrefix(FileRef ref, const CPrefixReadPool::SResult& read)
 {
-    ++m_opens;
-    SState& state = State(ref);
+    m_digests.CountOpen();
+    SState& state = m_states.State(ref);
     state.TakeFacts(read.facts);
-    m_bytesRead += read.length;
+    m_digests.CountRead(read.length);
     state.prefix = read.prefix;
     if (read.tailKnown) {
-        m_bytesRead += kTailSize;
-        SLarge& large = Large(ref);
+        m_digests.CountRead(kTailSize);
+        contentcache::SLarge& large = m_states.Large(ref);
         large.tail = read.tail;
         large.tailKnown = true;
     }
@@ -190,65 +70,43 @@ bool CContentCache::AdoptPrefix(FileRef ref, const CPrefixReadPool::SResult& rea
         state.Set(EState::Prefix);
         // Read whole by a worker: compared from memory from now on.
         if (read.bytes && read.length == state.size)
-            Hold(ref, m_pool->TakeBytes(), read.length);
+            m_held.Hold(ref, m_plan.Pool()->TakeBytes(), read.length);
         return true;
     }
-    Digested(ref, read.bytes, read.length, m_pool.get());
+    Digested(ref, read.bytes, read.length, m_plan.Pool());
     return true;
 }
 
 bool CContentCache::PrefixDigest(FileRef ref)
 {
-    SState& state = State(ref);
+    SState& state = m_states.State(ref);
     if (state.Get() == EState::Failed)
         return false;
     if (state.Get() != EState::Unknown)
         return true;
-    if (m_pool) {
-        // Each planned read is taken once; a file read again is the walk's.
-        std::uint32_t& job = ref == kSource ? m_sourceJob : m_jobOfTarget[ref];
-        if (job != kNone) {
-            bool abandoned = false;
-            const CPrefixReadPool::SResult* read =
-                m_pool->Take(std::exchange(job, kNone), m_tick, abandoned);
-            // Abandoned while waiting: nothing is known of the file yet.
-            if (abandoned)
-                return false;
-            if (read)
-                return AdoptPrefix(ref, *read);
-        }
-    }
+    bool abandoned = false;
+    const CPrefixReadPool::SResult* read = m_plan.Take(ref, m_tick, abandoned);
+    // Abandoned while waiting: nothing is known of the file yet.
+    if (abandoned)
+        return false;
+    if (read)
+        return AdoptPrefix(ref, *read);
     CFileReader reader;
-    if (Open(ref, reader) != EOutcome::Done)
+    const char* const block = m_digests.ReadPrefix(ref, reader);
+    if (!block)
         return false;
-    char* const block = BlockA();
-    const std::size_t want =
-        state.size < kPrefixSize ? static_cast<std::size_t>(state.size) : kPrefixSize;
-    const ssize_t got = reader.Read(block, want);
-    if (got < 0 || static_cast<std::size_t>(got) != want) {
-        MarkFailed(ref, reader);
-        return false;
-    }
-    m_bytesRead += want;
-    state.prefix = XXH3_128bits(block, want);
-    if (state.size > kPrefixSize) {
-        state.Set(EState::Prefix);
+    if (state.size > kPrefixSize)
         return true;
-    }
-    // Read whole: what was read must be the file as it was opened.
-    if (!StillAsRead(reader, state)) {
-        MarkFailed(ref, kErrorChanged);
-        return false;
-    }
-    Digested(ref, block, want);
+    Digested(ref, block, static_cast<std::size_t>(state.size));
     return true;
 }
 
 bool CContentCache::SourcePrefix(XXH128_hash_t& digest)
 {
-    if (!PrefixDigest(m_sourceRef))
+    const FileRef ref = m_classes.SourceRef();
+    if (!PrefixDigest(ref))
         return false;
-    digest = State(m_sourceRef).prefix;
+    digest = m_states.State(ref).prefix;
     return true;
 }
 
@@ -257,22 +115,80 @@ bool CContentCache::TargetPrefix(std::uint32_t id, XXH128_hash_t& digest)
     const FileRef ref = m_same->Canonical(id);
     if (!PrefixDigest(ref))
         return false;
-    digest = State(ref).prefix;
+    digest = m_states.State(ref).prefix;
     return true;
+}
+
+int CContentCache::CompareWithTarget(const CFileRecord& target, std::uint32_t id)
+{
+    const int known = KnownAnswer(target, id);
+    if (known >= 0)
+        return known;
+    const CFileRecord& source = *m_sourceRecord;
+    if (source.inode == 0 || target.inode == 0) {
+        if (!m_direct)
+            m_direct = std::make_unique<CDirectContentComparer>(m_opener, m_tick);
+        return m_direct->CompareContents(source, target);
+    }
+    const FileRef sourceRef = m_classes.SourceRef();
+    const FileRef targetRef = m_same->Canonical(id);
+    // A file that changes between reads is read afresh; one that keeps
+    // changing is given up on after a few rounds.
+    for (int round = 0; round < 3; ++round) {
+        if (!PrefixDigest(targetRef) || !PrefixDigest(sourceRef))
+            return 0;
+        const SState& s = m_states.State(sourceRef);
+        const SState& t = m_states.State(targetRef);
+        if (s.size != t.size || !XXH128_isEqual(s.prefix, t.prefix))
+            return 0;
+        if (s.size > kPrefixSize && s.Get() == EState::Whole && t.Get() == EState::Whole &&
+            !XXH128_isEqual(m_states.WholeOf(sourceRef), m_states.WholeOf(targetRef)))
+            return 0;
+        // Last blocks that differ settle it before the target is classed:
+        // classing it may confirm it against other targets, which no source
+        // may ever need.
+        if (s.size >= kTailFrom) {
+            const EOutcome targetTail = m_digests.TailDigest(targetRef);
+            if (targetTail == EOutcome::Changed)
+                continue;
+            if (targetTail != EOutcome::Done)
+                return 0;
+            const EOutcome sourceTail = m_digests.TailDigest(sourceRef);
+            if (sourceTail == EOutcome::Changed)
+                continue;
+            if (sourceTail != EOutcome::Done)
+                return 0;
+            if (m_states.Large(sourceRef).tail != m_states.Large(targetRef).tail)
+                return 0;
+        }
+        // The target first: only targets found classes, so a source that is
+        // none is never kept as a representative.
+        const std::int32_t targetClass = ClassOf(targetRef);
+        if (targetClass == kAgain)
+            continue;
+        if (targetClass < 0)
+            return 0;
+        const std::int32_t sourceClass = ClassOf(sourceRef);
+        if (sourceClass == kAgain)
+            continue;
+        if (sourceClass < 0)
+            return 0;
+        // The target may have left its class since, as a representative
+        // found changed or failed while the source was confirmed.
+        if (m_classes.Id(targetRef) != targetClass) {
+            if (m_states.State(targetRef).Get() == EState::Failed)
+                return 0;
+            continue;
+        }
+        return sourceClass == targetClass ? 1 : 0;
+    }
+    return 0;
 }
 
 std::size_t CContentCache::MemoryUsed() const
 {
-    return sizeof(*this) + m_states.capacity() * sizeof(SState) +
-           m_large.size() * (sizeof(SLarge) + 4 * sizeof(void*)) +
-           m_classIds.capacity() * sizeof(std::int32_t) + m_classes.size() * sizeof(SClass) +
-           (m_jobOfTarget.capacity() + m_jobOfSource.capacity()) * sizeof(std::uint32_t) +
-           (m_pool ? m_pool->MemoryUsed() : 0) + m_groupFirst.capacity() * sizeof(std::int32_t) +
-           (m_blocks ? m_blocks->MemoryUsed() : 0) + m_heldBytes + m_recentBytes +
-           m_recentFounders.size() * sizeof(std::int32_t) +
-           (m_sourceBytes ? static_cast<std::size_t>(m_source.size) : 0) + m_wholeTotal +
-           m_whole.size() * (sizeof(SWhole) + 4 * sizeof(void*)) +
-           m_wholeOrder.size() * sizeof(FileRef);
+    return sizeof(*this) + m_states.MemoryUsed() + m_classes.MemoryUsed() + m_plan.MemoryUsed() +
+           m_digests.MemoryUsed() + m_held.MemoryUsed();
 }
 
 } // namespace kin

@@ -1,26 +1,24 @@
 #pragma once
 
+#include "content/ByteConfirmer.h"
 #include "content/ContentComparer.h"
-#include "content/PrefixReadPool.h"
-#include "content/ReadErrors.h"
+#include "content/FileClasses.h"
+#include "content/FileDigests.h"
+#include "content/FileStates.h"
+#include "content/HeldBytes.h"
+#include "content/ReadAheadPlan.h"
 #include "index/FileRecord.h"
 #include "index/SameFileTable.h"
 
 #include <xxhash.h>
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <span>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 namespace kin {
 
-class CBlockCompare;
-class CFileReader;
 class CTargetIndex;
 class IFileOpener;
 
@@ -40,13 +38,15 @@ class IFileOpener;
 //
 // The states of target files lie in one array in target-index order (one
 // state per file, under its lowest id); the source at hand is looked up once.
+// Its parts are in contentcache: the states, the classes, the bytes held,
+// the reading and digests, the byte-for-byte comparison, the read-ahead.
 class CContentCache final
 {
 public:
     // `tick` is called between blocks; false abandons the file at hand (its
     // comparison answers 0 and nothing about it is remembered).
     // `report` hears of each file that could not be opened or read.
-    using ReportFn = std::function<void(const std::string& path, int error)>;
+    using ReportFn = contentcache::ReportFn;
     CContentCache(IFileOpener& opener, std::function<bool()> tick, ReportFn report = {});
     ~CContentCache();
     CContentCache(const CContentCache&) = delete;
@@ -91,8 +91,8 @@ public:
             return -1;
         // The common case of a source meeting many targets of one content,
         // empty files above all.
-        const std::int32_t known = m_classIds[m_same->Canonical(id)];
-        const std::int32_t sourceClass = ClassId(m_sourceRef);
+        const std::int32_t known = m_classes.Id(m_same->Canonical(id));
+        const std::int32_t sourceClass = m_classes.Id(m_classes.SourceRef());
         if (known >= 0 && sourceClass >= 0)
             return sourceClass == known ? 1 : 0;
         return -1;
@@ -100,152 +100,33 @@ public:
 
     // The class of equal files the current source is known to be in, else
     // below 0.
-    std::int32_t SourceClass() const { return ClassId(m_sourceRef); }
+    std::int32_t SourceClass() const { return m_classes.Id(m_classes.SourceRef()); }
     // Changes whenever a target file in a class leaves it: while it stays the
     // same, KnownAnswer gives a source of the same class, size and identity
     // the same answer for every target that was in a class (files joining
     // classes do not change it).
-    std::uint64_t ClassGeneration() const { return m_classGeneration; }
+    std::uint64_t ClassGeneration() const { return m_classes.Generation(); }
 
-    static constexpr std::size_t kPrefixSize = 16 * 1024;
-    static constexpr std::size_t kBlockSize = 1024 * 1024;
-    // Files at least this large are compared on their last block before
-    // they are read whole: near-copies often differ only at the end.
-    static constexpr std::uint64_t kTailFrom = 4 * kBlockSize;
-    static constexpr std::size_t kTailSize = kBlockSize;
+    static constexpr std::size_t kPrefixSize = contentcache::kPrefixSize;
+    static constexpr std::size_t kBlockSize = contentcache::kBlockSize;
+    static constexpr std::uint64_t kTailFrom = contentcache::kTailFrom;
+    static constexpr std::size_t kTailSize = contentcache::kTailSize;
 
     // Opens of every kind so far (digests and confirmations).
-    std::uint64_t OpenCount() const { return m_opens; }
+    std::uint64_t OpenCount() const { return m_digests.OpenCount(); }
     // Bytes read from files so far.
-    std::uint64_t BytesRead() const { return m_bytesRead; }
+    std::uint64_t BytesRead() const { return m_digests.BytesRead(); }
     std::size_t MemoryUsed() const;
 
 private:
-    // A file: a target's canonical id, or the current source when it is no target.
-    using FileRef = std::uint32_t;
-    static constexpr FileRef kSource = 0xFFFFFFFEu;
-    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-    static constexpr std::int32_t kNoClass = -1;
-    // The file changed since it was read and starts again from nothing.
-    static constexpr std::int32_t kAgain = -2;
-
-    enum class EState : std::uint8_t
-    {
-        Unknown,
-        Prefix,
-        Whole,
-        Failed
-    };
-    enum class EOutcome : std::uint8_t
-    {
-        Done,
-        Failed,
-        Changed,
-        Abandoned
-    };
-    static constexpr std::uint32_t kNanosMask = (1u << 30) - 1;
-    // Packed, as there is one for every target file: the nanoseconds of the
-    // modification time take 30 bits, the state the other two. A file larger than its
-    // first block keeps its whole and last-block digests apart (m_large);
-    // a smaller one's whole digest is its first block's.
-    struct SState
-    {
-        XXH128_hash_t prefix{};
-        // The facts on the descriptor when the file was first read.
-        std::uint64_t size = 0;
-        std::int64_t modified = 0;
-        std::uint64_t changed = 0;
-        std::uint32_t modifiedNanos : 30 = 0;
-        std::uint32_t stateBits : 2 = 0;
-        std::uint32_t nextMember = kNone; // the class's members, representative first
-
-        EState Get() const { return static_cast<EState>(stateBits); }
-        void Set(EState to) { stateBits = static_cast<std::uint32_t>(to) & 3u; }
-        // The facts its digests belong to, from the descriptor it is read through.
-        void TakeFacts(const SFileFacts& facts)
-        {
-            size = facts.size;
-            modified = facts.modified;
-            modifiedNanos = facts.modifiedNanos & kNanosMask;
-            changed = facts.changed;
-        }
-    };
-    static_assert(sizeof(SState) == 48);
-    struct SLarge
-    {
-        XXH128_hash_t whole{};
-        std::uint64_t tail = 0;
-        bool tailKnown = false;
-    };
-    // Files that can be equal share a size and a first block: a group.
-    struct SGroupKey
-    {
-        std::uint64_t size;
-        std::uint64_t low;
-        std::uint64_t high;
-        bool operator==(const SGroupKey&) const = default;
-    };
-    struct SHashStateFree
-    {
-        void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
-    };
-    using HashState = std::unique_ptr<XXH3_state_t, SHashStateFree>;
-    // Target files confirmed equal byte for byte, chained through their
-    // states; the first is the representative. A group of one size and first
-    // block holding a single class needs no whole digests: a newcomer is
-    // compared with the representative straight away. Once it holds two,
-    // digests (the representatives' computed when first needed) pick the one
-    // class worth confirming against.
-    struct SClass
-    {
-        SGroupKey key{};
-        FileRef head = kNone;
-        // The group's classes in the order they were founded; the first
-        // also knows the last.
-        std::int32_t nextInGroup = kNoClass;
-        std::int32_t lastInGroup = kNoClass;
-        bool bytesKept = false;
-        // The class's bytes, for a small file: kept from its founder's read
-        // for a while (a second file of its size and digest mostly turns up
-        // soon after), and for good once one does.
-        std::unique_ptr<char[]> bytes;
-    };
-
-    SState& State(FileRef ref) { return ref == kSource ? m_source : m_states[ref]; }
-    std::int32_t& ClassId(FileRef ref) { return ref == kSource ? m_sourceClass : m_classIds[ref]; }
-    std::int32_t ClassId(FileRef ref) const
-    {
-        return ref == kSource ? m_sourceClass : m_classIds[ref];
-    }
-    // The file's whole digest, once its state is Whole.
-    XXH128_hash_t WholeOf(FileRef ref) const;
-    // The file read whole, with this digest.
-    void BecomeWhole(FileRef ref, const XXH128_hash_t& whole);
-    SLarge& Large(FileRef ref) { return m_large[ref]; }
-    const std::string& PathOf(FileRef ref);
-    static SGroupKey GroupOf(const SState& state);
-    std::int32_t FirstOfGroup(const SGroupKey& key) const;
-    // A new class founded by `ref`, last of its group.
-    std::int32_t Found(FileRef ref, const SGroupKey& key);
-    // Whether facts are still those the file's state was read with.
-    static bool AsRead(const SFileFacts& facts, const SState& state);
-    static bool StillAsRead(const CFileReader& reader, const SState& state);
-    // The same for a file not open now, looked at through its name.
-    bool StillListedAsRead(FileRef ref);
-
-    // Opens the file and checks it is the one listed and as it was read (an
-    // unread file takes the facts it has now).
-    EOutcome Open(FileRef ref, CFileReader& reader);
-    // The file could not be examined, told to `report` as `error` (see
-    // UnreadReason): it equals nothing but itself from now on.
-    void MarkFailed(FileRef ref, int error);
-    void MarkFailed(FileRef ref, const CFileReader& reader);
-    void Reset(FileRef ref);
-    void Join(FileRef ref, std::int32_t classId);
-    void Leave(FileRef ref);
-    // The member to confirm against; the current source stands in for a
-    // class it belongs to that has lost every other member.
-    FileRef Representative(std::int32_t classId) const;
+    using FileRef = contentcache::FileRef;
+    using EState = contentcache::EState;
+    using EOutcome = contentcache::EOutcome;
+    using SState = contentcache::SState;
+    static constexpr FileRef kSource = contentcache::kSource;
+    static constexpr std::uint32_t kNone = contentcache::kNone;
+    static constexpr std::int32_t kNoClass = contentcache::kNoClass;
+    static constexpr std::int32_t kAgain = contentcache::kAgain;
 
     bool PrefixDigest(FileRef ref);
     // What a worker read of the file, taken in as PrefixDigest would have read it.
@@ -254,8 +135,6 @@ private:
     // `pool`, when a worker read the bytes: a class they found keeps them.
     void Digested(FileRef ref, const char* bytes, std::size_t length,
                   CPrefixReadPool* pool = nullptr);
-    EOutcome WholeDigest(FileRef ref);
-    EOutcome TailDigest(FileRef ref);
     // The class of equal files the file belongs to; kNoClass when it cannot
     // be told (or, for a source that is no target, it is in none), kAgain
     // when it changed and must be read afresh.
@@ -266,103 +145,22 @@ private:
     // The bytes of a small class, from memory or read from a member; null
     // when no member can be read.
     const char* ClassBytes(std::int32_t classId, std::size_t size);
-    // A class's bytes, held for a while, kept for good once a second file
-    // matched them, while the bytes kept stay within their bound.
-    void KeepBytes(std::int32_t classId, std::size_t size);
-    // Small classes' bytes kept for good, and founders' bytes kept for a
-    // while, at most: beyond these, a member is read again to compare with.
-    static constexpr std::size_t kHeldLimit = 16u << 20;
-    static constexpr std::size_t kRecentLimit = 4u << 20;
-    // 1 equal, 0 differ, -1 the first file failed or changed, -2 the second
-    // did, -3 abandoned. Files found equal learn their whole digest on the way.
-    int CompareBytes(FileRef refA, FileRef refB);
-    // The next block of a file from `total` on, read into `block` or, when
-    // its bytes are `held`, from memory; `bytes` is where it lies. The count,
-    // 0 at the end, -1 when a read fails.
-    ssize_t NextBlock(CFileReader& reader, const char* held, const SState& state,
-                      std::uint64_t total, char* block, const char*& bytes);
-    // The bytes of a file a worker read whole, while they are kept; null
-    // otherwise. The current source's are kept while it is compared; a
-    // target's, the most recent within kWholeLimit.
-    const char* HeldBytes(FileRef ref) const;
-    void Hold(FileRef ref, std::unique_ptr<char[]> bytes, std::size_t size);
-    void LetGo(FileRef ref);
-    static constexpr std::size_t kWholeLimit = 32u << 20;
-    // Files found equal, with this whole digest, that had only their first
-    // block's.
-    void LearnWhole(FileRef refA, FileRef refB, const XXH128_hash_t& whole);
-    // The same for a large pair, its blocks shared out among threads.
-    int CompareShared(FileRef refA, CFileReader& readerA, FileRef refB, CFileReader& readerB);
-    // After a difference in blocks `held` bytes long (still in the buffers,
-    // not yet hashed) that follow `before` bytes found equal, reads both
-    // files to the end for their digests.
-    void FinishDigests(FileRef refA, CFileReader& readerA, FileRef refB, CFileReader& readerB,
-                       std::uint64_t before, std::size_t held);
-    // The reader of a file of this size by several threads; null when it is
-    // read by the walk's thread alone.
-    CBlockCompare* SharedReader(std::uint64_t size);
-    char* BlockA();
-    char* BlockB();
 
     IFileOpener& m_opener;
     std::function<bool()> m_tick;
     ReportFn m_report;
     const CTargetIndex* m_index = nullptr;
     const CSameFileTable* m_same = nullptr;
-    std::vector<SState> m_states;
-    // By file (the current source under kSource): files larger than a first block, once read.
-    std::unordered_map<FileRef, SLarge> m_large;
-    // Apart from the states: one look at a candidate pair reads only these.
-    std::vector<std::int32_t> m_classIds;
-    std::vector<SClass> m_classes;
-    // The first class of each group, by open addressing on the group's key.
-    std::vector<std::int32_t> m_groupFirst;
-    std::size_t m_groupCount = 0;
-
     const CFileRecord* m_sourceRecord = nullptr;
-    FileRef m_sourceRef = kSource;
-    SState m_source;
-    std::int32_t m_sourceClass = kNoClass;
-    std::uint64_t m_classGeneration = 0;
-    // Classes below this id were compared with the source, which is in none.
-    std::int32_t m_sourceFrom = 0;
-    std::unique_ptr<CDirectContentComparer> m_direct;
     int m_readThreads = 1;
     bool m_oneDiskReader = false;
-    std::unique_ptr<CPrefixReadPool> m_pool;
-    // Large files are read by several threads at once (see SharedReader).
-    std::unique_ptr<CBlockCompare> m_blocks;
-    // Positions in the pool's plan, by canonical target id and by source
-    // listing id; kNone once taken or when not planned.
-    std::vector<std::uint32_t> m_jobOfTarget;
-    std::vector<std::uint32_t> m_jobOfSource;
-    const CTargetIndex* m_sources = nullptr;
-    std::uint32_t m_sourceCursor = 0; // the next listed source the walk should meet
-    std::uint32_t m_sourceJob = kNone;
-    // Files as a worker read them whole, when it did: the bytes their
-    // states were read with. The current source apart; the targets', oldest
-    // first, and their total.
-    std::unique_ptr<char[]> m_sourceBytes;
-    struct SWhole
-    {
-        std::unique_ptr<char[]> bytes;
-        std::size_t size = 0;
-    };
-    std::unordered_map<FileRef, SWhole> m_whole;
-    std::deque<FileRef> m_wholeOrder;
-    std::size_t m_wholeTotal = 0;
-
-    std::string m_path;
-    std::unique_ptr<char[]> m_blockA;
-    std::unique_ptr<char[]> m_blockB;
-    HashState m_hash;
-    HashState m_hashB;
-    std::uint64_t m_opens = 0;
-    std::uint64_t m_bytesRead = 0;
-    std::size_t m_heldBytes = 0; // small classes' bytes kept for good
-    // Founders' bytes kept for a while, oldest first, and their total.
-    std::deque<std::int32_t> m_recentFounders;
-    std::size_t m_recentBytes = 0;
+    contentcache::CFileStates m_states;
+    contentcache::CFileClasses m_classes{m_states};
+    contentcache::CHeldBytes m_held{m_classes};
+    contentcache::CFileDigests m_digests{m_opener, m_tick, m_report, m_states, m_classes, m_held};
+    contentcache::CByteConfirmer m_confirmer{m_tick, m_states, m_held, m_digests};
+    contentcache::CReadAheadPlan m_plan;
+    std::unique_ptr<CDirectContentComparer> m_direct;
 };
 
 } // namespace kin

@@ -1,16 +1,14 @@
 #include "index/TargetIndex.h"
 
-#include "platform/Threads.h"
-
 #include "platform/KinPaths.h"
 #include "platform/Names.h"
+#include "platform/Threads.h"
 
 #include <sys/mman.h>
 #include <xxhash.h>
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cstring>
 #include <new>
 #include <thread>
@@ -38,24 +36,6 @@ void AppendKey(std::string& buffer, std::string_view part, bool folded)
 }
 
 } // namespace
-
-template <typename T> T* CTargetIndex::SHugePages<T>::allocate(std::size_t n)
-{
-    constexpr std::size_t kHugePage = std::size_t(2) << 20;
-    const std::size_t bytes = n * sizeof(T);
-    if (bytes < kHugePage) {
-        void* small = std::malloc(bytes);
-        if (!small)
-            throw std::bad_alloc();
-        return static_cast<T*>(small);
-    }
-    const std::size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-    void* block = std::aligned_alloc(kHugePage, rounded);
-    if (!block)
-        throw std::bad_alloc();
-    ::madvise(block, rounded, MADV_HUGEPAGE);
-    return static_cast<T*>(block);
-}
 
 CTargetIndex::CTargetIndex() = default;
 CTargetIndex::~CTargetIndex() = default;
@@ -301,66 +281,18 @@ bool CTargetIndex::BuildKeys(const COptionSet& options, const std::function<bool
                              int threads)
 {
     m_options = options;
-    SlotVector().swap(m_slots);
-    std::vector<std::uint32_t>().swap(m_chains);
+    m_chains.Clear();
     std::vector<std::uint64_t> keys;
     if (!KeysOfAll(keys, tick, threads))
         return false;
-    const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(16, std::size_t(m_count) * 2));
-    SlotVector slots(capacity, SSlot{0, kNone, 0});
-    // Each file's slot, then the slots' lengths turned into starts, then the
-    // ids dealt out in ascending order: every chain ends up in one piece.
-    std::vector<std::uint32_t> slotOf(m_count);
-    const std::size_t mask = capacity - 1;
-    for (std::uint32_t id = 0; id < m_count; ++id) {
-        const std::uint64_t key = keys[id];
-        std::size_t at = static_cast<std::size_t>(key) & mask;
-        while (slots[at].start != kNone && slots[at].key != key)
-            at = (at + 1) & mask;
-        SSlot& slot = slots[at];
-        if (slot.start == kNone)
-            slot = {key, 0, 0};
-        ++slot.length;
-        slotOf[id] = static_cast<std::uint32_t>(at);
-    }
-    std::uint32_t next = 0;
-    for (SSlot& slot : slots) {
-        if (slot.start == kNone)
-            continue;
-        slot.start = next;
-        next += slot.length;
-        slot.length = 0;
-    }
-    std::vector<std::uint32_t> chains(m_count);
-    for (std::uint32_t id = 0; id < m_count; ++id) {
-        SSlot& slot = slots[slotOf[id]];
-        chains[slot.start + slot.length++] = id;
-    }
-    m_slots = std::move(slots);
-    m_chains = std::move(chains);
+    m_chains.Build(keys);
     return true;
-}
-
-std::span<const std::uint32_t> CTargetIndex::Chain(std::uint64_t key) const
-{
-    if (m_slots.empty())
-        return {};
-    const std::size_t mask = m_slots.size() - 1;
-    std::size_t at = static_cast<std::size_t>(key) & mask;
-    while (m_slots[at].start != kNone) {
-        if (m_slots[at].key == key)
-            return std::span<const std::uint32_t>(m_chains).subspan(m_slots[at].start,
-                                                                    m_slots[at].length);
-        at = (at + 1) & mask;
-    }
-    return {};
 }
 
 std::size_t CTargetIndex::MemoryUsed() const
 {
     return sizeof(*this) + m_blocks.size() * (kBlockSize * sizeof(SEntry) + sizeof(void*)) +
-           m_names.capacity() + m_folders.MemoryUsed() + m_slots.capacity() * sizeof(SSlot) +
-           m_chains.capacity() * sizeof(std::uint32_t);
+           m_names.capacity() + m_folders.MemoryUsed() + m_chains.MemoryUsed();
 }
 
 } // namespace kin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "index/KeyChains.h"
 #include "index/NameKey.h"
 #include "index/OptionSet.h"
 #include "index/TargetCatalog.h"
@@ -92,13 +93,12 @@ public:
     // The files of the chain of `key` in ascending id order; empty when no
     // file has that key. A chain is stored in one piece, so walking it reads
     // memory in order.
-    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-    std::span<const std::uint32_t> Chain(std::uint64_t key) const;
+    std::span<const std::uint32_t> Chain(std::uint64_t key) const { return m_chains.Chain(key); }
     // Where a non-empty chain lies among all the chains' ids: below Count(),
     // and a different place for every chain.
     std::uint32_t PlaceOf(std::span<const std::uint32_t> chain) const
     {
-        return static_cast<std::uint32_t>(chain.data() - m_chains.data());
+        return m_chains.PlaceOf(chain);
     }
     // Asks for the memory a later Load(id) reads, in three steps that each
     // need the previous one's line in cache: the entry, then the name and
@@ -137,12 +137,6 @@ private:
         std::uint32_t itemFile : 1;
     };
     static_assert(sizeof(SEntry) == 64);
-    struct SSlot
-    {
-        std::uint64_t key;
-        std::uint32_t start; // into m_chains; kNone marks a free slot
-        std::uint32_t length;
-    };
 
     // Entries live in fixed blocks of one huge page each: growing never
     // copies them, and the last block is the only one partly unused.
@@ -172,19 +166,6 @@ private:
                       std::int64_t created, std::uint64_t device, std::uint64_t inode,
                       std::int64_t modified) const;
 
-    // Memory for the chains' slots: a source's lookup lands anywhere in
-    // them, so a large table lies on huge pages, like the entries.
-    template <typename T> struct SHugePages
-    {
-        using value_type = T;
-        SHugePages() = default;
-        template <typename U> SHugePages(const SHugePages<U>&) {}
-        T* allocate(std::size_t n);
-        void deallocate(T* p, std::size_t) { std::free(p); }
-        template <typename U> bool operator==(const SHugePages<U>&) const { return true; }
-    };
-    using SlotVector = std::vector<SSlot, SHugePages<SSlot>>;
-
     struct SFreeBlock
     {
         void operator()(SEntry* block) const { std::free(block); }
@@ -196,8 +177,7 @@ private:
     CFolderTable m_folders;
 
     COptionSet m_options;
-    SlotVector m_slots;
-    std::vector<std::uint32_t> m_chains; // every chain's ids, chain after chain
+    CKeyChains m_chains;
 };
 
 } // namespace kin

@@ -1,6 +1,6 @@
 #include "search/SearchRunImpl.h"
 
-#include "content/PrefixReadPool.h"
+#include "content/Disks.h"
 
 #include <algorithm>
 #include <cinttypes>

@@ -1,5 +1,6 @@
 #include "content/BlockCompare.h"
 #include "content/ContentCache.h"
+#include "content/PageCache.h"
 #include "content/PrefixReadPool.h"
 #include "index/TargetIndex.h"
 #include "platform/FileReader.h"

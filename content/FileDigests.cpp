@@ -1,26 +1,41 @@
-// Opening a file for the content cache, the "as read" check, and its tail and whole digests.
-#include "content/ContentCache.h"
+#include "content/FileDigests.h"
 
 #include "content/BlockCompare.h"
+#include "content/ReadErrors.h"
+#include "index/FileRecord.h"
 #include "index/TargetIndex.h"
 #include "platform/FileReader.h"
 
-namespace kin {
+namespace kin::contentcache {
 
-bool CContentCache::AsRead(const SFileFacts& facts, const SState& state)
+CFileDigests::CFileDigests(IFileOpener& opener, const std::function<bool()>& tick,
+                           const ReportFn& report, CFileStates& states, CFileClasses& classes,
+                           CHeldBytes& held)
+    : m_opener(opener), m_tick(tick), m_report(report), m_states(states), m_classes(classes),
+      m_held(held)
 {
-    return facts.size == state.size && facts.modified == state.modified &&
-           (facts.modifiedNanos & kNanosMask) == state.modifiedNanos &&
-           facts.changed == state.changed;
 }
 
-bool CContentCache::StillAsRead(const CFileReader& reader, const SState& state)
+CFileDigests::~CFileDigests() = default;
+
+void CFileDigests::SetTargets(const CTargetIndex& index, int readThreads, bool oneDiskReader)
 {
-    SFileFacts after;
-    return StatFd(reader.Fd(), after) && AsRead(after, state);
+    m_index = &index;
+    m_readThreads = readThreads;
+    m_oneDiskReader = oneDiskReader;
+    m_blocks.reset();
 }
 
-bool CContentCache::StillListedAsRead(FileRef ref)
+const std::string& CFileDigests::PathOf(FileRef ref)
+{
+    if (ref == kSource)
+        return m_sourceRecord->fullPath;
+    m_path.clear();
+    m_index->AppendFullPath(ref, m_path);
+    return m_path;
+}
+
+bool CFileDigests::StillListedAsRead(FileRef ref)
 {
     const SFileLocation where = ref == kSource ? m_sourceRecord->location : m_index->Location(ref);
     SFileFacts now;
@@ -28,10 +43,10 @@ bool CContentCache::StillListedAsRead(FileRef ref)
     const bool listed =
         ref == kSource ? now.device == m_sourceRecord->device && now.inode == m_sourceRecord->inode
                        : now.device == m_index->Device(ref) && now.inode == m_index->Inode(ref);
-    return known && listed && AsRead(now, State(ref));
+    return known && listed && AsRead(now, m_states.State(ref));
 }
 
-CContentCache::EOutcome CContentCache::Open(FileRef ref, CFileReader& reader)
+EOutcome CFileDigests::Open(FileRef ref, CFileReader& reader)
 {
     ++m_opens;
     const SFileLocation where = ref == kSource ? m_sourceRecord->location : m_index->Location(ref);
@@ -52,7 +67,7 @@ CContentCache::EOutcome CContentCache::Open(FileRef ref, CFileReader& reader)
         MarkFailed(ref, kErrorReplaced);
         return EOutcome::Failed;
     }
-    SState& state = State(ref);
+    SState& state = m_states.State(ref);
     if (state.Get() == EState::Unknown) {
         state.TakeFacts(facts);
         return EOutcome::Done;
@@ -64,98 +79,64 @@ CContentCache::EOutcome CContentCache::Open(FileRef ref, CFileReader& reader)
     return EOutcome::Done;
 }
 
-XXH128_hash_t CContentCache::WholeOf(FileRef ref) const
+void CFileDigests::MarkFailed(FileRef ref, int error)
 {
-    const SState& state = ref == kSource ? m_source : m_states[ref];
-    if (state.size <= kPrefixSize)
-        return state.prefix;
-    const auto large = m_large.find(ref);
-    return large == m_large.end() ? XXH128_hash_t{} : large->second.whole;
-}
-
-void CContentCache::BecomeWhole(FileRef ref, const XXH128_hash_t& whole)
-{
-    SState& state = State(ref);
-    if (state.size > kPrefixSize)
-        Large(ref).whole = whole;
-    state.Set(EState::Whole);
-}
-
-void CContentCache::MarkFailed(FileRef ref, int error)
-{
-    if (m_report && error != 0 && State(ref).Get() != EState::Failed)
+    if (m_report && error != 0 && m_states.State(ref).Get() != EState::Failed)
         m_report(PathOf(ref), error);
-    LetGo(ref);
-    Leave(ref);
-    State(ref).Set(EState::Failed);
+    m_held.LetGo(ref);
+    m_classes.Leave(ref);
+    m_states.State(ref).Set(EState::Failed);
 }
 
-void CContentCache::MarkFailed(FileRef ref, const CFileReader& reader)
+void CFileDigests::MarkFailed(FileRef ref, const CFileReader& reader)
 {
     // A read that came up short without an error: the file shrank.
     MarkFailed(ref, reader.Error() != 0 ? reader.Error() : kErrorChanged);
 }
 
-void CContentCache::Reset(FileRef ref)
+void CFileDigests::Reset(FileRef ref)
 {
-    LetGo(ref);
-    Leave(ref);
-    State(ref) = SState{};
-    m_large.erase(ref);
-    if (ref == m_sourceRef)
-        m_sourceFrom = 0;
+    m_held.LetGo(ref);
+    m_classes.Leave(ref);
+    m_states.Forget(ref);
+    if (ref == m_classes.SourceRef())
+        m_classes.SetSourceFrom(0);
 }
 
-const char* CContentCache::HeldBytes(FileRef ref) const
+const char* CFileDigests::ReadPrefix(FileRef ref, CFileReader& reader)
 {
-    if (ref == kSource)
-        return m_sourceBytes.get();
-    if (m_whole.empty())
+    SState& state = m_states.State(ref);
+    if (Open(ref, reader) != EOutcome::Done)
         return nullptr;
-    const auto found = m_whole.find(ref);
-    return found == m_whole.end() ? nullptr : found->second.bytes.get();
+    char* const block = BlockA();
+    const std::size_t want =
+        state.size < kPrefixSize ? static_cast<std::size_t>(state.size) : kPrefixSize;
+    const ssize_t got = reader.Read(block, want);
+    if (got < 0 || static_cast<std::size_t>(got) != want) {
+        MarkFailed(ref, reader);
+        return nullptr;
+    }
+    m_bytesRead += want;
+    state.prefix = XXH3_128bits(block, want);
+    if (state.size > kPrefixSize) {
+        state.Set(EState::Prefix);
+        return block;
+    }
+    // Read whole: what was read must be the file as it was opened.
+    if (!StillAsRead(reader, state)) {
+        MarkFailed(ref, kErrorChanged);
+        return nullptr;
+    }
+    return block;
 }
 
-void CContentCache::Hold(FileRef ref, std::unique_ptr<char[]> bytes, std::size_t size)
+EOutcome CFileDigests::WholeDigest(FileRef ref)
 {
-    if (!bytes)
-        return;
-    if (ref == kSource) {
-        m_sourceBytes = std::move(bytes);
-        return;
-    }
-    LetGo(ref);
-    m_whole[ref] = SWhole{std::move(bytes), size};
-    m_wholeOrder.push_back(ref);
-    m_wholeTotal += size;
-    while (m_wholeTotal > kWholeLimit) {
-        LetGo(m_wholeOrder.front());
-        m_wholeOrder.pop_front();
-    }
-}
-
-void CContentCache::LetGo(FileRef ref)
-{
-    if (ref == kSource) {
-        m_sourceBytes.reset();
-        return;
-    }
-    if (m_whole.empty())
-        return;
-    const auto found = m_whole.find(ref);
-    if (found == m_whole.end())
-        return;
-    m_wholeTotal -= found->second.size;
-    m_whole.erase(found);
-}
-
-CContentCache::EOutcome CContentCache::WholeDigest(FileRef ref)
-{
-    SState& state = State(ref);
+    SState& state = m_states.State(ref);
     if (state.Get() == EState::Whole)
         return EOutcome::Done;
     if (state.Get() != EState::Prefix) {
-        Leave(ref);
+        m_classes.Leave(ref);
         return EOutcome::Failed;
     }
     CFileReader reader;
@@ -173,12 +154,10 @@ CContentCache::EOutcome CContentCache::WholeDigest(FileRef ref)
             MarkFailed(ref, file.error != 0 ? file.error : kErrorChanged);
             return EOutcome::Failed;
         }
-        BecomeWhole(ref, CBlockCompare::Whole(file.blocks));
+        m_states.BecomeWhole(ref, CBlockCompare::Whole(file.blocks));
         return EOutcome::Done;
     }
-    if (!m_hash)
-        m_hash.reset(XXH3_createState());
-    XXH3_state_t* const hash = m_hash.get();
+    XXH3_state_t* const hash = Hash();
     XXH3_128bits_reset(hash);
     char* const block = BlockA();
     std::uint64_t total = 0;
@@ -202,14 +181,14 @@ CContentCache::EOutcome CContentCache::WholeDigest(FileRef ref)
         MarkFailed(ref, kErrorChanged);
         return EOutcome::Failed;
     }
-    BecomeWhole(ref, XXH3_128bits_digest(hash));
+    m_states.BecomeWhole(ref, XXH3_128bits_digest(hash));
     return EOutcome::Done;
 }
 
-CContentCache::EOutcome CContentCache::TailDigest(FileRef ref)
+EOutcome CFileDigests::TailDigest(FileRef ref)
 {
-    SState& state = State(ref);
-    if (Large(ref).tailKnown)
+    SState& state = m_states.State(ref);
+    if (m_states.Large(ref).tailKnown)
         return EOutcome::Done;
     if (state.Get() == EState::Failed)
         return EOutcome::Failed;
@@ -230,10 +209,55 @@ CContentCache::EOutcome CContentCache::TailDigest(FileRef ref)
         return EOutcome::Failed;
     }
     m_bytesRead += kTailSize;
-    SLarge& large = Large(ref);
+    SLarge& large = m_states.Large(ref);
     large.tail = XXH3_64bits(block, kTailSize);
     large.tailKnown = true;
     return EOutcome::Done;
 }
 
-} // namespace kin
+CBlockCompare* CFileDigests::SharedReader(std::uint64_t size)
+{
+    // For files large enough to pay for waking the helpers, which start with
+    // the first such file. On a disk that seeks, they take only what the
+    // page cache holds and the walk's thread stays the disk's one reader.
+    if (m_readThreads <= 1 || size < kTailFrom)
+        return nullptr;
+    if (!m_blocks)
+        m_blocks = std::make_unique<CBlockCompare>(m_readThreads - 1, m_oneDiskReader);
+    return m_blocks.get();
+}
+
+char* CFileDigests::BlockA()
+{
+    if (!m_blockA)
+        m_blockA = std::make_unique_for_overwrite<char[]>(kBlockSize);
+    return m_blockA.get();
+}
+
+char* CFileDigests::BlockB()
+{
+    if (!m_blockB)
+        m_blockB = std::make_unique_for_overwrite<char[]>(kBlockSize);
+    return m_blockB.get();
+}
+
+XXH3_state_t* CFileDigests::Hash()
+{
+    if (!m_hash)
+        m_hash.reset(XXH3_createState());
+    return m_hash.get();
+}
+
+XXH3_state_t* CFileDigests::SecondHash()
+{
+    if (!m_hashB)
+        m_hashB.reset(XXH3_createState());
+    return m_hashB.get();
+}
+
+std::size_t CFileDigests::MemoryUsed() const
+{
+    return m_blocks ? m_blocks->MemoryUsed() : 0;
+}
+
+} // namespace kin::contentcache
