@@ -216,7 +216,7 @@ void CConsoleHost::ShowRecord(ESide side, std::uint64_t index)
         m_writer.SetSource(store.SourceRecord(index).fullPath);
         return;
     }
-    if (const ITargetCatalog* catalog = store.Catalog()) {
+    if (const IFileCatalog* catalog = store.Catalog()) {
         const std::uint32_t id = store.TargetId(index);
         m_writer.WriteTargets(*catalog, std::span<const std::uint32_t>(&id, 1));
         return;
@@ -230,7 +230,7 @@ void CConsoleHost::ShowTargetRecords(std::uint64_t first, std::uint64_t count)
     if (m_settings.unmatched)
         return;
     const CMatchStore& store = m_run.Store();
-    const ITargetCatalog* catalog = store.Catalog();
+    const IFileCatalog* catalog = store.Catalog();
     const std::span<const std::uint32_t> ids = store.TargetIds(first, count);
     if (!catalog || ids.size() != count) {
         ISearchHost::ShowTargetRecords(first, count);

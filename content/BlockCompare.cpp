@@ -28,7 +28,7 @@ bool CacheHolds(int fd, std::uint64_t offset, std::uint64_t length)
     // A miss there starts the read-ahead only of bytes the caller reads next.
     char probe[4096];
     const std::uint64_t at =
-        std::min<std::uint64_t>(offset + length - 1, offset + CBlockCompare::kBlockSize);
+        std::min<std::uint64_t>(offset + length - 1, offset + kDigestBlockSize);
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(sizeof probe, offset + length - at));
     return ReadFromCache(fd, probe, want, at) == static_cast<ssize_t>(want);
@@ -74,7 +74,8 @@ std::size_t CBlockCompare::ReadPiece(int fd, std::uint64_t offset, std::uint64_t
     // start the disk's read-ahead at the wrong size.
     if (size < kStreamFrom)
         return 0;
-    const std::uint64_t length = std::min<std::uint64_t>(kBlockSize, size - std::min(size, offset));
+    const std::uint64_t length =
+        std::min<std::uint64_t>(kDigestBlockSize, size - std::min(size, offset));
     return length > kDiskPiece && CacheStatHolds(fd, offset, length, EHeld::Most) == 0 ? kDiskPiece
                                                                                        : 0;
 }
@@ -99,7 +100,8 @@ std::size_t CBlockCompare::MemoryUsed() const
 bool CBlockCompare::Run(SFile& a, SFile* b, std::uint64_t size, const std::function<bool()>& tick,
                         bool& equal)
 {
-    const std::size_t count = static_cast<std::size_t>((size + kBlockSize - 1) / kBlockSize);
+    const std::size_t count =
+        static_cast<std::size_t>((size + kDigestBlockSize - 1) / kDigestBlockSize);
     a.error = 0;
     a.short_ = false;
     a.blocks.assign(count, XXH128_hash_t{});
@@ -169,14 +171,14 @@ void CBlockCompare::Allocate(SBuffers& buffers)
         throw std::bad_alloc();
 }
 
-CBlockCompare::EBlock CBlockCompare::Take(SBuffers& buffers, std::size_t block, bool cached,
-                                          std::size_t pieceSize)
+CBlockCompare::EBlock CBlockCompare::TakeBlock(SBuffers& buffers, std::size_t block, bool cached,
+                                               std::size_t pieceSize)
 {
     if (!buffers.a)
         Allocate(buffers);
-    const std::uint64_t offset = static_cast<std::uint64_t>(block) * kBlockSize;
+    const std::uint64_t offset = static_cast<std::uint64_t>(block) * kDigestBlockSize;
     const auto length =
-        static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, m_size - offset));
+        static_cast<std::size_t>(std::min<std::uint64_t>(kDigestBlockSize, m_size - offset));
     XXH3_128bits_reset(buffers.hash.get());
     for (std::size_t done = 0; done < length;) {
         // Settled elsewhere meanwhile: the rest is not read.
@@ -270,7 +272,7 @@ void CBlockCompare::Share(SBuffers& buffers, bool caller, const std::function<bo
         std::size_t piece = caller ? m_callerPiece : kPiece;
         if (handedBack && !HeldForTheMostPart(block))
             piece = kDiskPiece;
-        const EBlock taken = Take(buffers, block, !caller && m_cachedOnly, piece);
+        const EBlock taken = TakeBlock(buffers, block, !caller && m_cachedOnly, piece);
         if (taken == EBlock::Miss) {
             {
                 const std::lock_guard lock(m_mutex);
@@ -296,8 +298,8 @@ void CBlockCompare::Share(SBuffers& buffers, bool caller, const std::function<bo
 
 bool CBlockCompare::HeldForTheMostPart(std::size_t block) const
 {
-    const std::uint64_t offset = static_cast<std::uint64_t>(block) * kBlockSize;
-    const std::uint64_t length = std::min<std::uint64_t>(kBlockSize, m_size - offset);
+    const std::uint64_t offset = static_cast<std::uint64_t>(block) * kDigestBlockSize;
+    const std::uint64_t length = std::min<std::uint64_t>(kDigestBlockSize, m_size - offset);
     return m_cache.holds(m_a->fd, offset, length) &&
            (!m_b || m_cache.holds(m_b->fd, offset, length));
 }

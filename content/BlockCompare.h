@@ -1,5 +1,7 @@
 #pragma once
 
+#include "content/ReadSizes.h"
+
 #include <sys/types.h>
 #include <xxhash.h>
 
@@ -29,8 +31,6 @@ namespace kin {
 class CBlockCompare
 {
 public:
-    static constexpr std::size_t kBlockSize = 1024 * 1024;
-
     // `helpers` threads beside the caller.
     explicit CBlockCompare(int helpers, bool cachedOnly = false);
     ~CBlockCompare();
@@ -74,7 +74,7 @@ public:
     // cache holds it for the most part or cannot be asked, or the file is
     // below kStreamFrom;
     // kDiskPiece when it comes from the disk.
-    static constexpr std::uint64_t kStreamFrom = 4 * kBlockSize;
+    static constexpr std::uint64_t kStreamFrom = 4 * kDigestBlockSize;
     static std::size_t ReadPiece(int fd, std::uint64_t offset, std::uint64_t size);
 
     // The digest of a whole file from its blocks' digests.
@@ -91,7 +91,7 @@ private:
     // thread's buffers stay small.
     static constexpr std::size_t kPiece = 128 * 1024;
     // The disk's one reader reads smaller pieces: the kernel then asks the
-    // disk for the next stretch while the current one is still arriving,
+    // disk for the next bytes while the current ones are still arriving,
     // where a larger read waits for all of it first (measured cold on
     // bigfiles: 16 KiB pieces about 1.8 GB/s, 1 MiB about 1 GB/s).
     static constexpr std::size_t kDiskPiece = 16 * 1024;
@@ -111,7 +111,7 @@ private:
     };
     // Reads block `block` in pieces of `piece` bytes (at most kPiece),
     // digests and compares it; with `cached`, from the page cache alone.
-    EBlock Take(SBuffers& buffers, std::size_t block, bool cached, std::size_t piece);
+    EBlock TakeBlock(SBuffers& buffers, std::size_t block, bool cached, std::size_t piece);
     // Takes blocks until none is left or the run is abandoned; the caller
     // also takes the blocks handed back, until every helper is done.
     void Share(SBuffers& buffers, bool caller, const std::function<bool()>* tick);

@@ -80,11 +80,11 @@ ssize_t CByteConfirmer::NextBlock(CFileReader& reader, const char* held, const S
     if (held) {
         // The bytes in memory end where the file ended when it was read.
         bytes = held + total;
-        return static_cast<ssize_t>(std::min<std::uint64_t>(kBlockSize, state.size - total));
+        return static_cast<ssize_t>(std::min<std::uint64_t>(kDigestBlockSize, state.size - total));
     }
     bytes = block;
-    const ssize_t n =
-        reader.Read(block, kBlockSize, CBlockCompare::ReadPiece(reader.Fd(), total, state.size));
+    const ssize_t n = reader.Read(block, kDigestBlockSize,
+                                  CBlockCompare::ReadPiece(reader.Fd(), total, state.size));
     if (n > 0)
         m_digests.CountRead(static_cast<std::uint64_t>(n));
     return n;
@@ -153,9 +153,9 @@ void CByteConfirmer::FinishDigests(FileRef refA, CFileReader& readerA, FileRef r
         total += n;
         if (m_tick && !m_tick())
             return;
-        const ssize_t gotA = readerA.Read(m_digests.BlockA(), kBlockSize,
+        const ssize_t gotA = readerA.Read(m_digests.BlockA(), kDigestBlockSize,
                                           CBlockCompare::ReadPiece(readerA.Fd(), total, a.size));
-        const ssize_t gotB = readerB.Read(m_digests.BlockB(), kBlockSize,
+        const ssize_t gotB = readerB.Read(m_digests.BlockB(), kDigestBlockSize,
                                           CBlockCompare::ReadPiece(readerB.Fd(), total, b.size));
         if (gotA < 0 || gotB != gotA)
             return;

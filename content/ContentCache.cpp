@@ -1,9 +1,8 @@
 // The content cache's targets and sources, first-block digests and the test of a pair.
 #include "content/ContentCache.h"
 
-#include "content/BlockCompare.h"
+#include "index/Listing.h"
 #include "index/SameFileTable.h"
-#include "index/TargetIndex.h"
 #include "platform/FileReader.h"
 
 #include <utility>
@@ -17,13 +16,9 @@ CContentCache::CContentCache(IFileOpener& opener, std::function<bool()> tick, Re
 
 CContentCache::~CContentCache() = default;
 
-void CContentCache::SetTargets(const CTargetIndex& index, const CSameFileTable& same,
-                               int readThreads, bool oneDiskReader)
+void CContentCache::SetTargets(const CListing& index, const CSameFileTable& same, int readThreads,
+                               bool oneDiskReader)
 {
-    static_assert(CPrefixReadPool::kPrefixSize == kPrefixSize);
-    static_assert(CBlockCompare::kBlockSize == kBlockSize);
-    static_assert(CPrefixReadPool::kTailFrom == kTailFrom &&
-                  CPrefixReadPool::kTailSize == kTailSize);
     m_index = &index;
     m_same = &same;
     m_plan.Drop();
@@ -34,12 +29,12 @@ void CContentCache::SetTargets(const CTargetIndex& index, const CSameFileTable& 
     m_classes.Assign(index.Count());
 }
 
-void CContentCache::SetSources(const CTargetIndex& sources, const std::function<bool()>& tick)
+void CContentCache::SetSources(const CListing& sources, const std::function<bool()>& tick)
 {
     // The helpers of large files' confirmations start while the first
     // blocks are read, not after.
     if (m_plan.Plan(m_index, m_same, sources, m_readThreads, m_oneDiskReader, tick))
-        m_digests.SharedReader(kTailFrom);
+        m_digests.SharedReader(kLargeFileFrom);
 }
 
 void CContentCache::BeginSource(const CFileRecord& source, std::uint32_t self)
@@ -53,7 +48,7 @@ void CContentCache::BeginSource(const CFileRecord& source, std::uint32_t self)
     m_plan.BeginSource(source);
 }
 
-bool CContentCache::AdoptPrefix(FileRef ref, const CPrefixReadPool::SResult& read)
+bool CContentCache::AdoptPrefix(FileRef ref, const CReadAheadPool::SResult& read)
 {
     m_digests.CountOpen();
     SState& state = m_states.State(ref);
@@ -61,12 +56,12 @@ bool CContentCache::AdoptPrefix(FileRef ref, const CPrefixReadPool::SResult& rea
     m_digests.CountRead(read.length);
     state.prefix = read.prefix;
     if (read.tailKnown) {
-        m_digests.CountRead(kTailSize);
+        m_digests.CountRead(kLastBlockSize);
         contentcache::SLarge& large = m_states.Large(ref);
         large.tail = read.tail;
         large.tailKnown = true;
     }
-    if (state.size > kPrefixSize) {
+    if (state.size > kFirstBlockSize) {
         state.Set(EState::Prefix);
         // Read whole by a worker: compared from memory from now on.
         if (read.bytes && read.length == state.size)
@@ -85,7 +80,7 @@ bool CContentCache::PrefixDigest(FileRef ref)
     if (state.Get() != EState::Unknown)
         return true;
     bool abandoned = false;
-    const CPrefixReadPool::SResult* read = m_plan.Take(ref, m_tick, abandoned);
+    const CReadAheadPool::SResult* read = m_plan.TakePlanned(ref, m_tick, abandoned);
     // Abandoned while waiting: nothing is known of the file yet.
     if (abandoned)
         return false;
@@ -95,7 +90,7 @@ bool CContentCache::PrefixDigest(FileRef ref)
     const char* const block = m_digests.ReadPrefix(ref, reader);
     if (!block)
         return false;
-    if (state.size > kPrefixSize)
+    if (state.size > kFirstBlockSize)
         return true;
     Digested(ref, block, static_cast<std::size_t>(state.size));
     return true;
@@ -141,13 +136,13 @@ int CContentCache::CompareWithTarget(const CFileRecord& target, std::uint32_t id
         const SState& t = m_states.State(targetRef);
         if (s.size != t.size || !XXH128_isEqual(s.prefix, t.prefix))
             return 0;
-        if (s.size > kPrefixSize && s.Get() == EState::Whole && t.Get() == EState::Whole &&
+        if (s.size > kFirstBlockSize && s.Get() == EState::Whole && t.Get() == EState::Whole &&
             !XXH128_isEqual(m_states.WholeOf(sourceRef), m_states.WholeOf(targetRef)))
             return 0;
         // Last blocks that differ settle it before the target is classed:
         // classing it may confirm it against other targets, which no source
         // may ever need.
-        if (s.size >= kTailFrom) {
+        if (s.size >= kLargeFileFrom) {
             const EOutcome targetTail = m_digests.TailDigest(targetRef);
             if (targetTail == EOutcome::Changed)
                 continue;

@@ -19,7 +19,7 @@
 
 namespace kin {
 
-class CTargetIndex;
+class CListing;
 class IFileOpener;
 
 // The Content test without reading a file once per pair. Each file gets a
@@ -36,7 +36,7 @@ class IFileOpener;
 // its name, equals nothing but itself. When a representative fails, the next
 // member of its class still as read takes its place.
 //
-// The states of target files lie in one array in target-index order (one
+// The states of target files lie in one array in the target listing's order (one
 // state per file, under its lowest id); the source at hand is looked up once.
 // Its parts are in contentcache: the states, the classes, the bytes held,
 // the reading and digests, the byte-for-byte comparison, the read-ahead.
@@ -57,14 +57,14 @@ public:
     // many worker threads (files are then opened by path, not through the
     // opener).
     // `oneDiskReader` is the pool's: the targets lie on a disk that seeks.
-    void SetTargets(const CTargetIndex& index, const CSameFileTable& same, int readThreads = 1,
+    void SetTargets(const CListing& index, const CSameFileTable& same, int readThreads = 1,
                     bool oneDiskReader = false);
     // The source files in the order the walk is expected to meet them, kept
     // by reference for the cache's life: the first blocks the walk will ask
     // for are read ahead in that order, sources and targets alike, for the
     // files that may be compared at all (a source and a target sharing a
     // key). `tick` is called now and then; false gives up the read-ahead.
-    void SetSources(const CTargetIndex& sources, const std::function<bool()>& tick);
+    void SetSources(const CListing& sources, const std::function<bool()>& tick);
     // The source file compared from now on; its record must stay as it is
     // until the next call. `self` is the lowest target id proven to be the
     // same file, whose state it then shares, or kNone.
@@ -107,11 +107,6 @@ public:
     // classes do not change it).
     std::uint64_t ClassGeneration() const { return m_classes.Generation(); }
 
-    static constexpr std::size_t kPrefixSize = contentcache::kPrefixSize;
-    static constexpr std::size_t kBlockSize = contentcache::kBlockSize;
-    static constexpr std::uint64_t kTailFrom = contentcache::kTailFrom;
-    static constexpr std::size_t kTailSize = contentcache::kTailSize;
-
     // Opens of every kind so far (digests and confirmations).
     std::uint64_t OpenCount() const { return m_digests.OpenCount(); }
     // Bytes read from files so far.
@@ -130,18 +125,18 @@ private:
 
     bool PrefixDigest(FileRef ref);
     // What a worker read of the file, taken in as PrefixDigest would have read it.
-    bool AdoptPrefix(FileRef ref, const CPrefixReadPool::SResult& read);
+    bool AdoptPrefix(FileRef ref, const CReadAheadPool::SResult& read);
     // A small file's state once its bytes are read, and its class from them.
     // `pool`, when a worker read the bytes: a class they found keeps them.
     void Digested(FileRef ref, const char* bytes, std::size_t length,
-                  CPrefixReadPool* pool = nullptr);
+                  CReadAheadPool* pool = nullptr);
     // The class of equal files the file belongs to; kNoClass when it cannot
     // be told (or, for a source that is no target, it is in none), kAgain
     // when it changed and must be read afresh.
     std::int32_t ClassOf(FileRef ref);
     // A small file is read whole with its prefix, so its class is settled
     // from the bytes at hand without opening it again.
-    void ClassOfSmall(FileRef ref, const char* bytes, CPrefixReadPool* pool);
+    void ClassOfSmall(FileRef ref, const char* bytes, CReadAheadPool* pool);
     // The bytes of a small class, from memory or read from a member; null
     // when no member can be read.
     const char* ClassBytes(std::int32_t classId, std::size_t size);
@@ -149,7 +144,7 @@ private:
     IFileOpener& m_opener;
     std::function<bool()> m_tick;
     ReportFn m_report;
-    const CTargetIndex* m_index = nullptr;
+    const CListing* m_index = nullptr;
     const CSameFileTable* m_same = nullptr;
     const CFileRecord* m_sourceRecord = nullptr;
     int m_readThreads = 1;

@@ -15,7 +15,7 @@ std::int32_t CContentCache::ClassOf(FileRef ref)
     if (state.Get() == EState::Unknown)
         return kAgain;
     const contentcache::SGroupKey key = contentcache::CFileClasses::GroupOf(state);
-    const bool large = state.size >= kTailFrom;
+    const bool large = state.size >= kLargeFileFrom;
     if (large) {
         const EOutcome tail = m_digests.TailDigest(ref);
         if (tail != EOutcome::Done)

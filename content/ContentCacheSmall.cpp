@@ -11,7 +11,7 @@
 namespace kin {
 
 void CContentCache::Digested(FileRef ref, const char* bytes, std::size_t length,
-                             CPrefixReadPool* pool)
+                             CReadAheadPool* pool)
 {
     SState& state = m_states.State(ref);
     state.Set(EState::Whole);
@@ -53,7 +53,7 @@ const char* CContentCache::ClassBytes(std::int32_t classId, std::size_t size)
     }
 }
 
-void CContentCache::ClassOfSmall(FileRef ref, const char* bytes, CPrefixReadPool* pool)
+void CContentCache::ClassOfSmall(FileRef ref, const char* bytes, CReadAheadPool* pool)
 {
     const SState& state = m_states.State(ref);
     const auto size = static_cast<std::size_t>(state.size);

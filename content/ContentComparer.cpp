@@ -30,12 +30,12 @@ int CDirectContentComparer::CompareContents(const CFileRecord& source, const CFi
         return 1;
 
     if (!m_sourceBlock) {
-        m_sourceBlock = std::make_unique<char[]>(kBlockSize);
-        m_targetBlock = std::make_unique<char[]>(kBlockSize);
+        m_sourceBlock = std::make_unique<char[]>(kDirectBlockSize);
+        m_targetBlock = std::make_unique<char[]>(kDirectBlockSize);
     }
     for (;;) {
-        const ssize_t n = sourceFile.Read(m_sourceBlock.get(), kBlockSize);
-        const ssize_t m = targetFile.Read(m_targetBlock.get(), kBlockSize);
+        const ssize_t n = sourceFile.Read(m_sourceBlock.get(), kDirectBlockSize);
+        const ssize_t m = targetFile.Read(m_targetBlock.get(), kDirectBlockSize);
         // A read error is a pair that is not similar, not the end of the run.
         if (n < 0 || m < 0 || n != m)
             return 0;
@@ -43,7 +43,7 @@ int CDirectContentComparer::CompareContents(const CFileRecord& source, const CFi
             return 1;
         if (std::memcmp(m_sourceBlock.get(), m_targetBlock.get(), static_cast<std::size_t>(n)) != 0)
             return 0;
-        if (static_cast<std::size_t>(n) < kBlockSize)
+        if (static_cast<std::size_t>(n) < kDirectBlockSize)
             return 1;
         if (m_tick && !m_tick())
             return 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "content/ReadSizes.h"
 #include "index/FileRecord.h"
 
 #include <cstddef>
@@ -28,9 +29,6 @@ class CDirectContentComparer final : public IContentComparer
 public:
     explicit CDirectContentComparer(IFileOpener& opener, std::function<bool()> tick = {});
     int CompareContents(const CFileRecord& source, const CFileRecord& target) override;
-
-    // Bytes read from each file at a time.
-    static constexpr std::size_t kBlockSize = 256 * 1024;
 
 private:
     IFileOpener& m_opener;

@@ -3,7 +3,7 @@
 #include "content/BlockCompare.h"
 #include "content/ReadErrors.h"
 #include "index/FileRecord.h"
-#include "index/TargetIndex.h"
+#include "index/Listing.h"
 #include "platform/FileReader.h"
 
 namespace kin::contentcache {
@@ -18,7 +18,7 @@ CFileDigests::CFileDigests(IFileOpener& opener, const std::function<bool()>& tic
 
 CFileDigests::~CFileDigests() = default;
 
-void CFileDigests::SetTargets(const CTargetIndex& index, int readThreads, bool oneDiskReader)
+void CFileDigests::SetTargets(const CListing& index, int readThreads, bool oneDiskReader)
 {
     m_index = &index;
     m_readThreads = readThreads;
@@ -110,7 +110,7 @@ const char* CFileDigests::ReadPrefix(FileRef ref, CFileReader& reader)
         return nullptr;
     char* const block = BlockA();
     const std::size_t want =
-        state.size < kPrefixSize ? static_cast<std::size_t>(state.size) : kPrefixSize;
+        state.size < kFirstBlockSize ? static_cast<std::size_t>(state.size) : kFirstBlockSize;
     const ssize_t got = reader.Read(block, want);
     if (got < 0 || static_cast<std::size_t>(got) != want) {
         MarkFailed(ref, reader);
@@ -118,7 +118,7 @@ const char* CFileDigests::ReadPrefix(FileRef ref, CFileReader& reader)
     }
     m_bytesRead += want;
     state.prefix = XXH3_128bits(block, want);
-    if (state.size > kPrefixSize) {
+    if (state.size > kFirstBlockSize) {
         state.Set(EState::Prefix);
         return block;
     }
@@ -162,7 +162,7 @@ EOutcome CFileDigests::WholeDigest(FileRef ref)
     char* const block = BlockA();
     std::uint64_t total = 0;
     for (;;) {
-        const ssize_t got = reader.Read(block, kBlockSize,
+        const ssize_t got = reader.Read(block, kDigestBlockSize,
                                         CBlockCompare::ReadPiece(reader.Fd(), total, state.size));
         if (got < 0) {
             MarkFailed(ref, reader);
@@ -197,20 +197,20 @@ EOutcome CFileDigests::TailDigest(FileRef ref)
     if (opened != EOutcome::Done)
         return opened;
     char* const block = BlockA();
-    const ssize_t got =
-        reader.ReadAt(block, kTailSize, state.size - kTailSize,
-                      CBlockCompare::ReadPiece(reader.Fd(), state.size - kTailSize, state.size));
+    const ssize_t got = reader.ReadAt(
+        block, kLastBlockSize, state.size - kLastBlockSize,
+        CBlockCompare::ReadPiece(reader.Fd(), state.size - kLastBlockSize, state.size));
     if (got < 0) {
         MarkFailed(ref, reader);
         return EOutcome::Failed;
     }
-    if (got != static_cast<ssize_t>(kTailSize) || !StillAsRead(reader, state)) {
+    if (got != static_cast<ssize_t>(kLastBlockSize) || !StillAsRead(reader, state)) {
         MarkFailed(ref, kErrorChanged);
         return EOutcome::Failed;
     }
-    m_bytesRead += kTailSize;
+    m_bytesRead += kLastBlockSize;
     SLarge& large = m_states.Large(ref);
-    large.tail = XXH3_64bits(block, kTailSize);
+    large.tail = XXH3_64bits(block, kLastBlockSize);
     large.tailKnown = true;
     return EOutcome::Done;
 }
@@ -220,7 +220,7 @@ CBlockCompare* CFileDigests::SharedReader(std::uint64_t size)
     // For files large enough to pay for waking the helpers, which start with
     // the first such file. On a disk that seeks, they take only what the
     // page cache holds and the walk's thread stays the disk's one reader.
-    if (m_readThreads <= 1 || size < kTailFrom)
+    if (m_readThreads <= 1 || size < kLargeFileFrom)
         return nullptr;
     if (!m_blocks)
         m_blocks = std::make_unique<CBlockCompare>(m_readThreads - 1, m_oneDiskReader);
@@ -230,14 +230,14 @@ CBlockCompare* CFileDigests::SharedReader(std::uint64_t size)
 char* CFileDigests::BlockA()
 {
     if (!m_blockA)
-        m_blockA = std::make_unique_for_overwrite<char[]>(kBlockSize);
+        m_blockA = std::make_unique_for_overwrite<char[]>(kDigestBlockSize);
     return m_blockA.get();
 }
 
 char* CFileDigests::BlockB()
 {
     if (!m_blockB)
-        m_blockB = std::make_unique_for_overwrite<char[]>(kBlockSize);
+        m_blockB = std::make_unique_for_overwrite<char[]>(kDigestBlockSize);
     return m_blockB.get();
 }
 

@@ -13,7 +13,7 @@ namespace kin {
 
 class CBlockCompare;
 class CFileReader;
-class CTargetIndex;
+class CListing;
 class IFileOpener;
 struct CFileRecord;
 
@@ -35,7 +35,7 @@ public:
     CFileDigests(const CFileDigests&) = delete;
     CFileDigests& operator=(const CFileDigests&) = delete;
 
-    void SetTargets(const CTargetIndex& index, int readThreads, bool oneDiskReader);
+    void SetTargets(const CListing& index, int readThreads, bool oneDiskReader);
     // The source compared from now on; its record must stay as it is.
     void BeginSource(const CFileRecord& source) { m_sourceRecord = &source; }
 
@@ -85,7 +85,7 @@ private:
     CFileStates& m_states;
     CFileClasses& m_classes;
     CHeldBytes& m_held;
-    const CTargetIndex* m_index = nullptr;
+    const CListing* m_index = nullptr;
     const CFileRecord* m_sourceRecord = nullptr;
     int m_readThreads = 1;
     bool m_oneDiskReader = false;

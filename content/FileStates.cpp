@@ -33,7 +33,7 @@ bool StillAsRead(const CFileReader& reader, const SState& state)
 XXH128_hash_t CFileStates::WholeOf(FileRef ref) const
 {
     const SState& state = ref == kSource ? m_source : m_states[ref];
-    if (state.size <= kPrefixSize)
+    if (state.size <= kFirstBlockSize)
         return state.prefix;
     const auto large = m_large.find(ref);
     return large == m_large.end() ? XXH128_hash_t{} : large->second.whole;
@@ -42,7 +42,7 @@ XXH128_hash_t CFileStates::WholeOf(FileRef ref) const
 void CFileStates::BecomeWhole(FileRef ref, const XXH128_hash_t& whole)
 {
     SState& state = State(ref);
-    if (state.size > kPrefixSize)
+    if (state.size > kFirstBlockSize)
         Large(ref).whole = whole;
     state.Set(EState::Whole);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "content/ReadSizes.h"
 #include "platform/FileFacts.h"
 
 #include <xxhash.h>
@@ -15,13 +16,6 @@ class CFileReader;
 
 // The parts of the content cache (CContentCache), each of one purpose.
 namespace contentcache {
-
-constexpr std::size_t kPrefixSize = 16 * 1024;
-constexpr std::size_t kBlockSize = 1024 * 1024;
-// Files at least this large are compared on their last block before
-// they are read whole: near-copies often differ only at the end.
-constexpr std::uint64_t kTailFrom = 4 * kBlockSize;
-constexpr std::size_t kTailSize = kBlockSize;
 
 // A file: a target's canonical id, or the current source when it is no target.
 using FileRef = std::uint32_t;
@@ -81,7 +75,7 @@ struct SLarge
 bool AsRead(const SFileFacts& facts, const SState& state);
 bool StillAsRead(const CFileReader& reader, const SState& state);
 
-// What is known of each file: one state per target file in target-index
+// What is known of each file: one state per target file in the listing's
 // order, under its lowest id, and the source at hand's; the digests of
 // files larger than a first block apart.
 class CFileStates

@@ -1,8 +1,8 @@
 #include "content/ReadAheadPlan.h"
 
 #include "index/FileRecord.h"
+#include "index/Listing.h"
 #include "index/SameFileTable.h"
-#include "index/TargetIndex.h"
 
 #include <algorithm>
 #include <span>
@@ -13,19 +13,19 @@ namespace kin::contentcache {
 CReadAheadPlan::CReadAheadPlan() = default;
 CReadAheadPlan::~CReadAheadPlan() = default;
 
-bool CReadAheadPlan::Plan(const CTargetIndex* listed, const CSameFileTable* sameFiles,
-                          const CTargetIndex& sources, int readThreads, bool oneDiskReader,
+bool CReadAheadPlan::Plan(const CListing* listed, const CSameFileTable* sameFiles,
+                          const CListing& sources, int readThreads, bool oneDiskReader,
                           const std::function<bool()>& tick)
 {
     m_pool.reset();
     m_sources = nullptr;
     if (readThreads <= 1 || !listed)
         return false;
-    const CTargetIndex& targets = *listed;
+    const CListing& targets = *listed;
     const CSameFileTable& same = *sameFiles;
     // The walk's order: each source in turn, and before it, the first time
     // its key is met, the targets of that key's chain.
-    std::vector<CPrefixReadPool::SJob> jobs;
+    std::vector<CReadAheadPool::SJob> jobs;
     std::vector<std::uint32_t> jobOfTarget(targets.Count(), kNone);
     std::vector<std::uint32_t> jobOfSource(sources.Count(), kNone);
     std::vector<bool> planned(targets.Count(), false); // by the chain's place
@@ -39,7 +39,7 @@ bool CReadAheadPlan::Plan(const CTargetIndex* listed, const CSameFileTable* same
             return;
         job = static_cast<std::uint32_t>(jobs.size());
         jobs.push_back({id, source});
-        weight += record.size >= kTailFrom ? kFilesPerWorker : 1;
+        weight += record.size >= kLargeFileFrom ? kFilesPerWorker : 1;
     };
     for (std::uint32_t k = 0; k < sources.Count(); ++k) {
         if (k % 4096 == 0 && tick && !tick())
@@ -80,8 +80,8 @@ bool CReadAheadPlan::Plan(const CTargetIndex* listed, const CSameFileTable* same
     m_sourceCursor = 0;
     // Any large file weighs more than one.
     const bool anyLarge = weight != jobs.size();
-    m_pool = std::make_unique<CPrefixReadPool>(targets, &sources, std::move(jobs), threads,
-                                               oneDiskReader);
+    m_pool = std::make_unique<CReadAheadPool>(targets, &sources, std::move(jobs), threads,
+                                              oneDiskReader);
     return anyLarge;
 }
 
@@ -103,8 +103,8 @@ void CReadAheadPlan::BeginSource(const CFileRecord& source)
     }
 }
 
-const CPrefixReadPool::SResult* CReadAheadPlan::Take(FileRef ref, const std::function<bool()>& tick,
-                                                     bool& abandoned)
+const CReadAheadPool::SResult*
+CReadAheadPlan::TakePlanned(FileRef ref, const std::function<bool()>& tick, bool& abandoned)
 {
     abandoned = false;
     if (!m_pool)
@@ -113,7 +113,7 @@ const CPrefixReadPool::SResult* CReadAheadPlan::Take(FileRef ref, const std::fun
     std::uint32_t& job = ref == kSource ? m_sourceJob : m_jobOfTarget[ref];
     if (job == kNone)
         return nullptr;
-    return m_pool->Take(std::exchange(job, kNone), tick, abandoned);
+    return m_pool->TakeRead(std::exchange(job, kNone), tick, abandoned);
 }
 
 std::size_t CReadAheadPlan::MemoryUsed() const

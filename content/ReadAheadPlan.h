@@ -1,7 +1,7 @@
 #pragma once
 
 #include "content/FileStates.h"
-#include "content/PrefixReadPool.h"
+#include "content/ReadAheadPool.h"
 
 #include <cstdint>
 #include <functional>
@@ -11,7 +11,7 @@
 namespace kin {
 
 class CSameFileTable;
-class CTargetIndex;
+class CListing;
 struct CFileRecord;
 
 namespace contentcache {
@@ -35,26 +35,26 @@ public:
     // with one thread, or before the targets are known. `tick` is called now
     // and then; false gives up the read-ahead. True when large files are
     // among those read.
-    bool Plan(const CTargetIndex* targets, const CSameFileTable* same, const CTargetIndex& sources,
+    bool Plan(const CListing* targets, const CSameFileTable* same, const CListing& sources,
               int readThreads, bool oneDiskReader, const std::function<bool()>& tick);
     // The source the walk has met: its planned read, if it was listed.
     void BeginSource(const CFileRecord& source);
     // The workers' reading of the file, taken once; null when none was
     // planned or it is left to the walk, and when waiting for it was
     // abandoned (`abandoned` is then set).
-    const CPrefixReadPool::SResult* Take(FileRef ref, const std::function<bool()>& tick,
-                                         bool& abandoned);
-    CPrefixReadPool* Pool() const { return m_pool.get(); }
+    const CReadAheadPool::SResult* TakePlanned(FileRef ref, const std::function<bool()>& tick,
+                                               bool& abandoned);
+    CReadAheadPool* Pool() const { return m_pool.get(); }
 
     std::size_t MemoryUsed() const;
 
 private:
-    std::unique_ptr<CPrefixReadPool> m_pool;
+    std::unique_ptr<CReadAheadPool> m_pool;
     // Positions in the pool's plan, by canonical target id and by source
     // listing id; kNone once taken or when not planned.
     std::vector<std::uint32_t> m_jobOfTarget;
     std::vector<std::uint32_t> m_jobOfSource;
-    const CTargetIndex* m_sources = nullptr;
+    const CListing* m_sources = nullptr;
     std::uint32_t m_sourceCursor = 0; // the next listed source the walk should meet
     std::uint32_t m_sourceJob = kNone;
 };

@@ -1,6 +1,6 @@
 #include "index/SameFileTable.h"
 
-#include "index/TargetIndex.h"
+#include "index/Listing.h"
 #include "platform/FileFacts.h"
 
 #include <algorithm>
@@ -8,7 +8,7 @@
 
 namespace kin {
 
-void CSameFileTable::Build(const CTargetIndex& index)
+void CSameFileTable::Build(const CListing& index)
 {
     m_index = &index;
     const std::uint32_t count = index.Count();

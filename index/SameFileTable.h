@@ -5,7 +5,7 @@
 
 namespace kin {
 
-class CTargetIndex;
+class CListing;
 
 // The target files by identity (device and inode): which ids name the same
 // file. A file listed under several ids (hard links, overlapping set items)
@@ -15,7 +15,7 @@ class CSameFileTable
 public:
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
-    void Build(const CTargetIndex& index);
+    void Build(const CListing& index);
 
     // The lowest id naming that file; kNone when no target does.
     std::uint32_t First(std::uint64_t device, std::uint64_t inode) const;
@@ -26,7 +26,7 @@ public:
     std::size_t MemoryUsed() const;
 
 private:
-    const CTargetIndex* m_index = nullptr;
+    const CListing* m_index = nullptr;
     std::vector<std::uint32_t> m_slots; // first id of each file, open addressing
     std::vector<std::uint32_t> m_next;
     std::vector<std::uint32_t> m_canonical;

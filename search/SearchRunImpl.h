@@ -8,8 +8,8 @@
 #include "search/SearchRun.h"
 
 #include "content/ContentCache.h"
+#include "index/Listing.h"
 #include "index/SameFileTable.h"
-#include "index/TargetIndex.h"
 #include "platform/FileReader.h"
 #include "platform/MountTable.h"
 #include "search/SearchRunComparers.h"
@@ -35,7 +35,7 @@ using Clock = std::chrono::steady_clock;
 // Helper threads listing folders ahead of a walk for the thread setting of
 // a run (0 = the machine's choice); 0 for the exact single-threaded engine.
 int ListingThreads(int setting);
-// Threads working out the target index's keys, the caller's among them.
+// Threads working out the target listing's keys, the caller's among them.
 int KeyThreads(int setting);
 
 } // namespace searchrun
@@ -126,10 +126,10 @@ private:
     CTreeWalker m_walker;
     CSystemFileOpener m_systemOpener;
     // Before the content cache: its workers read the index until they are joined.
-    std::shared_ptr<CTargetIndex> m_index = std::make_shared<CTargetIndex>();
+    std::shared_ptr<CListing> m_index = std::make_shared<CListing>();
     // The source files as the count met them, when the content cache reads
     // ahead of the walk; before the cache for the same reason.
-    std::unique_ptr<CTargetIndex> m_sourceList;
+    std::unique_ptr<CListing> m_sourceList;
     std::unique_ptr<SSourceWalk> m_sourceWalk;
     const SAheadVisit* m_aheadVisit = nullptr; // of the source at hand
     CContentCache m_content;

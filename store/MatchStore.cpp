@@ -49,7 +49,7 @@ void CMatchStore::NoteList()
         known = {latest.firstId, latest.targetCount};
 }
 
-void CMatchStore::SetTargetCatalog(std::shared_ptr<const ITargetCatalog> catalog)
+void CMatchStore::SetTargetCatalog(std::shared_ptr<const IFileCatalog> catalog)
 {
     m_catalog = std::move(catalog);
 }
@@ -312,12 +312,6 @@ void CMatchStore::LoadTargetRecord(std::uint64_t position, CFileRecord& record) 
 std::string CMatchStore::TargetPath(std::uint64_t position) const
 {
     return m_catalog ? m_catalog->FullPath(TargetId(position)) : std::string();
-}
-
-void CMatchStore::AppendTargetPath(std::uint64_t position, std::string& out) const
-{
-    if (m_catalog)
-        m_catalog->AppendFullPath(TargetId(position), out);
 }
 
 std::int64_t CMatchStore::RelatedSourceIndex(std::uint64_t position) const

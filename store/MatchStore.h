@@ -1,7 +1,7 @@
 #pragma once
 
+#include "index/FileCatalog.h"
 #include "index/FileRecord.h"
-#include "index/TargetCatalog.h"
 
 #include <cstdint>
 #include <memory>
@@ -32,7 +32,7 @@ public:
     // Empties the store (the target catalog of the last run is let go too).
     void ClearMatches();
     // The listed target set that the ids of later matches refer to.
-    void SetTargetCatalog(std::shared_ptr<const ITargetCatalog> catalog);
+    void SetTargetCatalog(std::shared_ptr<const IFileCatalog> catalog);
 
     // Records one similar pair. When newSource is set, a source record is
     // made from `source` first and newSource is cleared. Each new record is
@@ -57,7 +57,6 @@ public:
     // of which only the last positions are held). Set it
     // before the first RecordMatch of a run; ClearMatches keeps it.
     void SetKeepPairs(bool keep) { m_keepPairs = keep; }
-    bool KeepsPairs() const { return m_keepPairs; }
 
     // The next source and target index: the counts of the summary.
     std::uint64_t SourceCount() const { return m_sourceBase + m_sources.size(); }
@@ -75,13 +74,12 @@ public:
     // they are. For walks over many positions.
     void LoadTargetRecord(std::uint64_t position, CFileRecord& record) const;
     std::string TargetPath(std::uint64_t position) const;
-    void AppendTargetPath(std::uint64_t position, std::string& out) const;
     std::uint32_t TargetId(std::uint64_t position) const;
     // The target ids at positions [first, first + count), which lie in one
     // source's list (and are held, when streaming); empty otherwise.
     std::span<const std::uint32_t> TargetIds(std::uint64_t first, std::uint64_t count) const;
     // What the ids refer to; null before a catalog is set.
-    const ITargetCatalog* Catalog() const { return m_catalog.get(); }
+    const IFileCatalog* Catalog() const { return m_catalog.get(); }
     std::int64_t RelatedSourceIndex(std::uint64_t position) const;
 
     // The relation list of a source record: positions [first, first + count)
@@ -104,7 +102,6 @@ public:
     // records already taken stay whole. ClearMatches clears IsFull and keeps
     // the limit.
     void SetPairLimit(std::uint64_t limit) { m_pairLimit = limit; }
-    std::uint64_t PairLimit() const { return m_pairLimit; }
     bool IsFull() const { return m_full; }
 
     // Every pair one source matched, as RecordMatch would record them one by
@@ -158,7 +155,7 @@ private:
     std::uint64_t m_sourceBase = 0;
     std::uint64_t m_heldFirst = 0;
     std::size_t m_pathBytes = 0; // heap bytes of the source records' paths
-    std::shared_ptr<const ITargetCatalog> m_catalog;
+    std::shared_ptr<const IFileCatalog> m_catalog;
     std::int64_t m_currentSourceIndex = -1;
     bool m_keepPairs = true;
 };

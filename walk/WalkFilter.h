@@ -27,7 +27,6 @@ public:
     // entry's name, or, when it holds a '/', against the entry's path below
     // its set item ("sub/name").
     void AddExclude(std::string pattern);
-    const std::vector<std::string>& Excludes() const { return m_excludes; }
 
     bool IsDefault() const;
     bool ChecksSize() const

@@ -13,7 +13,7 @@
 
 namespace {
 
-class CNumberedCatalog final : public kin::ITargetCatalog
+class CNumberedCatalog final : public kin::IFileCatalog
 {
 public:
     explicit CNumberedCatalog(std::uint32_t count) : m_count(count) {}

@@ -14,7 +14,7 @@
 
 namespace {
 
-class CTreeCatalog final : public kin::ITargetCatalog
+class CTreeCatalog final : public kin::IFileCatalog
 {
 public:
     explicit CTreeCatalog(std::uint32_t count) : m_count(count) {}

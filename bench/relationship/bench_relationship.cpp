@@ -20,7 +20,7 @@
 
 namespace {
 
-class CCatalog : public kin::ITargetCatalog
+class CCatalog : public kin::IFileCatalog
 {
 public:
     explicit CCatalog(std::uint32_t count) : m_count(count) {}

@@ -44,7 +44,7 @@ namespace {
 
 constexpr std::uint32_t kTargets = 1000;
 
-class CNumberedCatalog final : public kin::ITargetCatalog
+class CNumberedCatalog final : public kin::IFileCatalog
 {
 public:
     std::uint32_t Count() const override { return kTargets; }

@@ -75,7 +75,7 @@ QByteArray Summary(int targets, int sources)
 }
 
 // Targets given by their records, as the window's tests give them.
-class CVectorCatalog final : public kin::ITargetCatalog
+class CVectorCatalog final : public kin::IFileCatalog
 {
 public:
     std::vector<kin::CFileRecord> records;

@@ -1,8 +1,8 @@
 // The read-ahead pool's one reader of a disk that seeks.
-#include "content/PrefixReadPool.h"
+#include "content/ReadAheadPool.h"
 
 #include "content/Disks.h"
-#include "index/TargetIndex.h"
+#include "index/Listing.h"
 #include "platform/FileReader.h"
 
 #include <fcntl.h>
@@ -14,7 +14,7 @@
 
 namespace kin {
 
-void CPrefixReadPool::ReadFromDisk()
+void CReadAheadPool::ReadFromDisk()
 {
     try {
         BringInFromDisk();
@@ -27,7 +27,7 @@ void CPrefixReadPool::ReadFromDisk()
     }
 }
 
-void CPrefixReadPool::BringInFromDisk()
+void CReadAheadPool::BringInFromDisk()
 {
     struct SPlace
     {
@@ -39,10 +39,10 @@ void CPrefixReadPool::BringInFromDisk()
     };
     // A tail tells apart large files of one size and first block. A file
     // whose first block no other job of its size shares, all of them in the
-    // stretch with their first blocks read, needs none brought in: the walk
+    // sweep with their first blocks read, needs none brought in: the walk
     // reads one itself if it ever asks for it.
-    const auto keepSharedTails = [this](std::vector<SPlace>& stretch) {
-        for (SPlace& place : stretch) {
+    const auto keepSharedTails = [this](std::vector<SPlace>& sweep) {
+        for (SPlace& place : sweep) {
             if (!place.tail || !place.prefixRead)
                 continue;
             const std::uint64_t size = place.reader.Facts().size;
@@ -50,7 +50,7 @@ void CPrefixReadPool::BringInFromDisk()
                 std::equal_range(m_largeSizes.begin(), m_largeSizes.end(), size);
             std::ptrdiff_t here = 0;
             bool shared = false;
-            for (const SPlace& other : stretch) {
+            for (const SPlace& other : sweep) {
                 if (other.reader.Facts().size != size)
                     continue;
                 ++here;
@@ -62,11 +62,11 @@ void CPrefixReadPool::BringInFromDisk()
         }
     };
     std::vector<SPlace> places;
-    const auto scratch = std::make_unique_for_overwrite<char[]>(kPrefixSize);
+    const auto scratch = std::make_unique_for_overwrite<char[]>(kFirstBlockSize);
     std::string path;
     std::unique_lock lock(m_mutex);
     for (;;) {
-        // Stretch after stretch up to the last position a worker waits for.
+        // Sweep after sweep up to the last position a worker waits for.
         m_diskWork.wait(
             lock, [&] { return m_quit || (m_missLast != kNoMiss && m_missLast >= m_onDisk); });
         if (m_quit)
@@ -74,10 +74,10 @@ void CPrefixReadPool::BringInFromDisk()
         std::size_t first = std::max(m_onDisk, m_taken);
         if (m_missFirst != kNoMiss)
             first = std::max(first, m_missFirst);
-        const std::size_t last = std::min(m_jobs.size(), first + kStretch);
+        const std::size_t last = std::min(m_jobs.size(), first + kPositionsPerSweep);
         m_missFirst = kNoMiss;
         lock.unlock();
-        // The stretch is read in the order of its place on the disk; a file
+        // A sweep reads in the order of the files' places on the disk; a file
         // whose place is unknown goes last, in the plan's order.
         places.clear();
         for (std::size_t position = first; position < last; ++position) {
@@ -90,7 +90,7 @@ void CPrefixReadPool::BringInFromDisk()
                 continue;
             // Only the listed file is read, never what its name leads to now.
             const SFileFacts& facts = reader.Facts();
-            const CTargetIndex& list = ListOf(job);
+            const CListing& list = ListOf(job);
             if (facts.device != list.Device(job.id) || facts.inode != list.Inode(job.id))
                 continue;
             std::uint64_t offset = ~0ull;
@@ -108,14 +108,14 @@ void CPrefixReadPool::BringInFromDisk()
         // as one large request (measured cold on bigfiles: 28 tails in
         // 16 KiB reads 23 ms, asked for whole 45-54 ms).
         for (const SPlace& place : places)
-            ::posix_fadvise(place.reader.Fd(), 0, kPrefixSize, POSIX_FADV_WILLNEED);
+            ::posix_fadvise(place.reader.Fd(), 0, kFirstBlockSize, POSIX_FADV_WILLNEED);
         for (SPlace& place : places) {
-            const ssize_t got = place.reader.ReadAt(scratch.get(), kPrefixSize, 0);
-            if (place.reader.Facts().size >= kTailFrom) {
+            const ssize_t got = place.reader.ReadAt(scratch.get(), kFirstBlockSize, 0);
+            if (place.reader.Facts().size >= kLargeFileFrom) {
                 place.tail = true;
-                place.prefixRead = got == static_cast<ssize_t>(kPrefixSize);
+                place.prefixRead = got == static_cast<ssize_t>(kFirstBlockSize);
                 if (place.prefixRead)
-                    place.prefix = XXH3_128bits(scratch.get(), kPrefixSize);
+                    place.prefix = XXH3_128bits(scratch.get(), kFirstBlockSize);
             }
         }
         keepSharedTails(places);
@@ -127,9 +127,9 @@ void CPrefixReadPool::BringInFromDisk()
                 if (m_quit)
                     return;
             }
-            for (std::uint64_t at = place.tail ? size - kTailSize : size; at < size;
-                 at += kPrefixSize) {
-                if (place.reader.ReadAt(scratch.get(), kPrefixSize, at) <= 0)
+            for (std::uint64_t at = place.tail ? size - kLastBlockSize : size; at < size;
+                 at += kFirstBlockSize) {
+                if (place.reader.ReadAt(scratch.get(), kFirstBlockSize, at) <= 0)
                     break;
             }
             place.reader.Close();

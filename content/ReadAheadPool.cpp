@@ -1,6 +1,6 @@
-#include "content/PrefixReadPool.h"
+#include "content/ReadAheadPool.h"
 
-#include "index/TargetIndex.h"
+#include "index/Listing.h"
 #include "platform/Threads.h"
 
 #include <algorithm>
@@ -13,8 +13,8 @@
 
 namespace kin {
 
-CPrefixReadPool::CPrefixReadPool(const CTargetIndex& first, const CTargetIndex* second,
-                                 std::vector<SJob> jobs, int threads, bool oneDiskReader)
+CReadAheadPool::CReadAheadPool(const CListing& first, const CListing* second,
+                               std::vector<SJob> jobs, int threads, bool oneDiskReader)
     : m_first(first), m_second(second), m_jobs(std::move(jobs)),
       m_window(std::max<std::size_t>(1024, static_cast<std::size_t>(std::max(threads, 1)) * 128)),
       m_oneDiskReader(oneDiskReader)
@@ -23,7 +23,7 @@ CPrefixReadPool::CPrefixReadPool(const CTargetIndex& first, const CTargetIndex* 
     if (m_oneDiskReader) {
         for (const SJob& job : m_jobs) {
             const std::uint64_t size = ListOf(job).Size(job.id);
-            if (size >= kTailFrom)
+            if (size >= kLargeFileFrom)
                 m_largeSizes.push_back(size);
         }
         std::sort(m_largeSizes.begin(), m_largeSizes.end());
@@ -36,7 +36,7 @@ CPrefixReadPool::CPrefixReadPool(const CTargetIndex& first, const CTargetIndex* 
     }
 }
 
-CPrefixReadPool::~CPrefixReadPool()
+CReadAheadPool::~CReadAheadPool()
 {
     {
         const std::lock_guard lock(m_mutex);
@@ -49,35 +49,23 @@ CPrefixReadPool::~CPrefixReadPool()
         thread.join();
 }
 
-void CPrefixReadPool::Cancel()
-{
-    {
-        const std::lock_guard lock(m_mutex);
-        m_taken = m_jobs.size();
-        m_claimed = m_jobs.size();
-        m_onDisk = m_jobs.size();
-    }
-    m_work.notify_all();
-    m_diskDone.notify_all();
-}
-
-std::size_t CPrefixReadPool::MemoryUsed() const
+std::size_t CReadAheadPool::MemoryUsed() const
 {
     // The slots, the small files' bytes waiting in them, and each worker's
     // own first blocks.
     const std::lock_guard lock(m_mutex);
-    return sizeof(*this) + m_jobs.capacity() * sizeof(SJob) + m_slots.size() * sizeof(SSlot) +
-           m_heldBytes + m_threads.size() * kClaim * kPrefixSize;
+    return sizeof(*this) + m_jobs.capacity() * sizeof(SJob) + m_slots.size() * sizeof(SReadSlot) +
+           m_heldBytes + m_threads.size() * kClaim * kFirstBlockSize;
 }
 
-const CPrefixReadPool::SResult*
-CPrefixReadPool::Take(std::uint32_t position, const std::function<bool()>& wait, bool& abandoned)
+const CReadAheadPool::SResult*
+CReadAheadPool::TakeRead(std::uint32_t position, const std::function<bool()>& wait, bool& abandoned)
 {
     abandoned = false;
     std::unique_lock lock(m_mutex);
     // The result the walk held until now is done with.
     if (m_holding != ~std::size_t{0}) {
-        SSlot& held = m_slots[m_holding % m_window];
+        SReadSlot& held = m_slots[m_holding % m_window];
         if (held.position == m_holding && !held.ready) {
             m_heldBytes -= held.held;
             held.held = 0;
@@ -97,7 +85,7 @@ CPrefixReadPool::Take(std::uint32_t position, const std::function<bool()>& wait,
             m_work.notify_one();
         return nullptr;
     }
-    SSlot& slot = m_slots[position % m_window];
+    SReadSlot& slot = m_slots[position % m_window];
     while (!(slot.ready && slot.position == position)) {
         m_waiting = true;
         m_ready.wait_for(lock, std::chrono::milliseconds(5));
@@ -122,14 +110,14 @@ CPrefixReadPool::Take(std::uint32_t position, const std::function<bool()>& wait,
     return slot.handedOver ? &slot.result : nullptr;
 }
 
-bool CPrefixReadPool::SlotFree() const
+bool CReadAheadPool::SlotFree() const
 {
     // One slot stays with the result the walk holds.
     return m_claimed < m_jobs.size() && m_claimed + 1 < m_taken + m_window &&
            m_heldBytes < kHeldBudget;
 }
 
-bool CPrefixReadPool::RoomForWork() const
+bool CReadAheadPool::RoomForWork() const
 {
     if (!SlotFree())
         return false;
@@ -139,7 +127,7 @@ bool CPrefixReadPool::RoomForWork() const
     return free >= std::min(m_window / 4, m_jobs.size() - m_claimed);
 }
 
-void CPrefixReadPool::Work()
+void CReadAheadPool::Work()
 {
     SBuffers own;
     SBuffers exact;
@@ -167,7 +155,7 @@ void CPrefixReadPool::Work()
         // for it, nor it for the files after.
         for (std::size_t position = first; position < last; ++position) {
             const SJob& job = m_jobs[position];
-            if (ListOf(job).Size(job.id) >= kTailFrom) {
+            if (ListOf(job).Size(job.id) >= kLargeFileFrom) {
                 last = position == first ? first + 1 : position;
                 break;
             }
@@ -191,7 +179,7 @@ void CPrefixReadPool::Work()
             // Thrown away when the walk passed over it.
             if (position < m_taken)
                 continue;
-            SSlot& slot = m_slots[position % m_window];
+            SReadSlot& slot = m_slots[position % m_window];
             slot.result = results[position - first];
             // The slot's previous bytes go back with the worker, freed outside the lock.
             m_heldBytes -= slot.held;
@@ -209,14 +197,14 @@ void CPrefixReadPool::Work()
     }
 }
 
-void CPrefixReadPool::ReadClaimed(std::size_t first, std::size_t last, SBuffers& own,
-                                  SBuffers& exact, std::array<SResult, kClaim>& results,
-                                  std::array<bool, kClaim>& read, std::string& path)
+void CReadAheadPool::ReadClaimed(std::size_t first, std::size_t last, SBuffers& own,
+                                 SBuffers& exact, std::array<SResult, kClaim>& results,
+                                 std::array<bool, kClaim>& read, std::string& path)
 {
     for (std::size_t position = first; position < last; ++position) {
         std::unique_ptr<char[]>& buffer = own[position - first];
         if (!buffer)
-            buffer = std::make_unique_for_overwrite<char[]>(kPrefixSize);
+            buffer = std::make_unique_for_overwrite<char[]>(kFirstBlockSize);
         const SJob& job = m_jobs[position];
         // Only the listings' fixed tables are read here: they are not
         // changed while the walk runs.
@@ -242,8 +230,8 @@ void CPrefixReadPool::ReadClaimed(std::size_t first, std::size_t last, SBuffers&
     }
 }
 
-bool CPrefixReadPool::ReadFor(std::size_t position, const std::string& path, char* buffer,
-                              SResult& result, std::unique_ptr<char[]>& whole)
+bool CReadAheadPool::ReadFor(std::size_t position, const std::string& path, char* buffer,
+                             SResult& result, std::unique_ptr<char[]>& whole)
 {
     const SJob& job = m_jobs[position];
     const ERead read = ReadOne(path, job, buffer, result, whole, m_oneDiskReader);
@@ -264,12 +252,12 @@ bool CPrefixReadPool::ReadFor(std::size_t position, const std::string& path, cha
     return ReadOne(path, job, buffer, result, whole, false) == ERead::Read;
 }
 
-std::unique_ptr<char[]> CPrefixReadPool::TakeBytes()
+std::unique_ptr<char[]> CReadAheadPool::TakeBytes()
 {
     const std::lock_guard lock(m_mutex);
     if (m_holding == ~std::size_t{0})
         return nullptr;
-    SSlot& held = m_slots[m_holding % m_window];
+    SReadSlot& held = m_slots[m_holding % m_window];
     if (held.position != m_holding || held.held == 0)
         return nullptr;
     m_heldBytes -= held.held;

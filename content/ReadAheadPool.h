@@ -1,5 +1,6 @@
 #pragma once
 
+#include "content/ReadSizes.h"
 #include "platform/FileFacts.h"
 
 #include <xxhash.h>
@@ -18,7 +19,7 @@
 namespace kin {
 
 class CFileReader;
-class CTargetIndex;
+class CListing;
 
 // Reads the first blocks of the files a run will compare on worker threads,
 // ahead of the walk, in the order the walk is expected to ask for them. The
@@ -33,11 +34,9 @@ class CTargetIndex;
 // Only a clean read is handed over. A file a worker cannot open or read, or
 // finds changed or elsewhere, is left to the walk, which reads it again
 // through its folder and reports what it finds there, as it would have alone.
-class CPrefixReadPool
+class CReadAheadPool
 {
 public:
-    static constexpr std::size_t kPrefixSize = 16 * 1024;
-
     // A file of one of the two listings the pool reads from.
     struct SJob
     {
@@ -49,50 +48,44 @@ public:
         SFileFacts facts;
         XXH128_hash_t prefix{};
         // The bytes read, when they are the whole file: a file of up to
-        // kPrefixSize bytes, or one of up to kWholeUpTo bytes that the cache
-        // held whole or that is read from a disk that does not seek.
+        // kFirstBlockSize bytes, or one of up to kReadWholeUpTo bytes that the
+        // cache held whole or that is read from a disk that does not seek.
         // `length` is the count read.
         const char* bytes = nullptr;
         std::size_t length = 0;
-        // The digest of the last kTailSize bytes of a file of kTailFrom bytes
-        // or more, when they were read too (on a disk that seeks, only when
-        // the page cache held them).
+        // The digest of the last kLastBlockSize bytes of a large file
+        // (kLargeFileFrom), when they were read too (on a disk that seeks,
+        // only when the page cache held them).
         bool tailKnown = false;
         std::uint64_t tail = 0;
     };
-    static constexpr std::uint64_t kTailFrom = 4u << 20;
-    // A file of this size at most is read whole: the walk then compares it
-    // from memory with the files it meets, while the workers read.
-    static constexpr std::uint64_t kWholeUpTo = 1u << 20;
-    static constexpr std::size_t kTailSize = 1u << 20;
 
     // On a disk that seeks (`oneDiskReader`), the workers take only what the
     // page cache holds; when they miss, a single reader brings the files of
-    // the stretch of the plan from there into the cache, in the order of
-    // their place on the disk.
-    CPrefixReadPool(const CTargetIndex& first, const CTargetIndex* second, std::vector<SJob> jobs,
-                    int threads, bool oneDiskReader = false);
-    ~CPrefixReadPool();
-    CPrefixReadPool(const CPrefixReadPool&) = delete;
-    CPrefixReadPool& operator=(const CPrefixReadPool&) = delete;
+    // the next positions of the plan from there into the cache, in one sweep
+    // in the order of their place on the disk.
+    CReadAheadPool(const CListing& first, const CListing* second, std::vector<SJob> jobs,
+                   int threads, bool oneDiskReader = false);
+    ~CReadAheadPool();
+    CReadAheadPool(const CReadAheadPool&) = delete;
+    CReadAheadPool& operator=(const CReadAheadPool&) = delete;
 
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
     // The result of the job at `position`, waiting while a worker reads it;
     // `wait` is called at least every few milliseconds meanwhile and returns
     // false to give up (`abandoned` is then set). Null when the walk is to
     // read the file itself. Earlier positions not yet taken are dropped. The
-    // result holds until the next Take or Cancel.
-    const SResult* Take(std::uint32_t position, const std::function<bool()>& wait, bool& abandoned);
+    // result holds until the next TakeRead.
+    const SResult* TakeRead(std::uint32_t position, const std::function<bool()>& wait,
+                            bool& abandoned);
     // The bytes of the result the walk holds, for it to keep: the window's
     // bound no longer counts them. Null when it holds none of its own.
     std::unique_ptr<char[]> TakeBytes();
-    // Ends the read-ahead; results still being read are thrown away.
-    void Cancel();
 
     std::size_t MemoryUsed() const;
 
 private:
-    struct SSlot
+    struct SReadSlot
     {
         std::uint32_t position = kNone; // the job it holds
         bool ready = false;
@@ -103,8 +96,8 @@ private:
     };
     // Positions a worker claims at once, for fewer hand-overs.
     static constexpr std::size_t kClaim = 4;
-    // Positions the disk reader orders at once.
-    static constexpr std::size_t kStretch = 64;
+    // Positions the disk reader brings in at once, in one sweep of the disk.
+    static constexpr std::size_t kPositionsPerSweep = 64;
     // A slot a worker may fill now; room enough to wake a worker for.
     bool SlotFree() const;
     bool RoomForWork() const;
@@ -136,13 +129,13 @@ private:
                   std::unique_ptr<char[]>& whole, bool cachedOnly) const;
     // The tail's digest, read piece by piece.
     void ReadTail(const CFileReader& reader, SResult& result) const;
-    const CTargetIndex& ListOf(const SJob& job) const { return job.second ? *m_second : m_first; }
+    const CListing& ListOf(const SJob& job) const { return job.second ? *m_second : m_first; }
     // A worker's reading: on a miss in the cache, it waits for the disk reader.
     bool ReadFor(std::size_t position, const std::string& path, char* buffer, SResult& result,
                  std::unique_ptr<char[]>& whole);
 
-    const CTargetIndex& m_first;
-    const CTargetIndex* const m_second;
+    const CListing& m_first;
+    const CListing* const m_second;
     const std::vector<SJob> m_jobs;
     const std::size_t m_window;
     const bool m_oneDiskReader;
@@ -156,7 +149,7 @@ private:
     std::size_t m_missFirst = kNoMiss;
     std::size_t m_missLast = kNoMiss;
     std::condition_variable m_diskWork; // for the disk reader: a miss
-    std::condition_variable m_diskDone; // for workers: a stretch was brought in
+    std::condition_variable m_diskDone; // for workers: a sweep was brought in
     mutable std::mutex m_mutex;
     std::condition_variable m_work;  // for workers: a job may be claimed
     std::condition_variable m_ready; // for the walk: a result arrived
@@ -170,7 +163,7 @@ private:
     bool m_quit = false;
     bool m_waiting = false; // the walk waits for a result
     int m_idle = 0;         // workers waiting for a job
-    std::vector<SSlot> m_slots;
+    std::vector<SReadSlot> m_slots;
     std::vector<std::thread> m_threads;
 };
 

@@ -1,9 +1,9 @@
 // The read-ahead pool's reading of one file: its first block, the rest of a
 // small one, a large one's tail.
-#include "content/PrefixReadPool.h"
+#include "content/ReadAheadPool.h"
 
 #include "content/PageCache.h"
-#include "index/TargetIndex.h"
+#include "index/Listing.h"
 #include "platform/FileReader.h"
 
 #include <unistd.h>
@@ -28,10 +28,9 @@ bool StillAsOpened(const CFileReader& reader)
 
 } // namespace
 
-CPrefixReadPool::ERead CPrefixReadPool::ReadOne(const std::string& path, const SJob& job,
-                                                char* buffer, SResult& result,
-                                                std::unique_ptr<char[]>& whole,
-                                                bool cachedOnly) const
+CReadAheadPool::ERead CReadAheadPool::ReadOne(const std::string& path, const SJob& job,
+                                              char* buffer, SResult& result,
+                                              std::unique_ptr<char[]>& whole, bool cachedOnly) const
 {
     result = SResult{};
     whole.reset();
@@ -39,11 +38,12 @@ CPrefixReadPool::ERead CPrefixReadPool::ReadOne(const std::string& path, const S
     if (!reader.Open(path))
         return ERead::LeftToWalk;
     result.facts = reader.Facts();
-    const CTargetIndex& list = ListOf(job);
+    const CListing& list = ListOf(job);
     if (result.facts.device != list.Device(job.id) || result.facts.inode != list.Inode(job.id))
         return ERead::LeftToWalk;
-    const std::size_t want =
-        result.facts.size < kPrefixSize ? static_cast<std::size_t>(result.facts.size) : kPrefixSize;
+    const std::size_t want = result.facts.size < kFirstBlockSize
+                                 ? static_cast<std::size_t>(result.facts.size)
+                                 : kFirstBlockSize;
     ssize_t got;
     if (cachedOnly && want != 0) {
         got = ReadFromCache(reader.Fd(), buffer, want, 0);
@@ -56,11 +56,11 @@ CPrefixReadPool::ERead CPrefixReadPool::ReadOne(const std::string& path, const S
         return ERead::LeftToWalk;
     result.prefix = XXH3_128bits(buffer, want);
     result.length = want;
-    if (result.facts.size >= kTailFrom)
+    if (result.facts.size >= kLargeFileFrom)
         ReadTail(reader, result);
-    if (result.facts.size > kPrefixSize && result.facts.size <= kWholeUpTo)
+    if (result.facts.size > kFirstBlockSize && result.facts.size <= kReadWholeUpTo)
         ReadRest(reader, buffer, result, whole, cachedOnly);
-    if (result.facts.size <= kPrefixSize) {
+    if (result.facts.size <= kFirstBlockSize) {
         // Read whole: what was read must be the file as it was opened.
         if (!StillAsOpened(reader))
             return ERead::LeftToWalk;
@@ -69,13 +69,13 @@ CPrefixReadPool::ERead CPrefixReadPool::ReadOne(const std::string& path, const S
     return ERead::Read;
 }
 
-void CPrefixReadPool::ReadRest(CFileReader& reader, const char* buffer, SResult& result,
-                               std::unique_ptr<char[]>& whole, bool cachedOnly) const
+void CReadAheadPool::ReadRest(CFileReader& reader, const char* buffer, SResult& result,
+                              std::unique_ptr<char[]>& whole, bool cachedOnly) const
 {
     const auto size = static_cast<std::size_t>(result.facts.size);
     auto bytes = std::make_unique_for_overwrite<char[]>(size);
-    std::memcpy(bytes.get(), buffer, kPrefixSize);
-    for (std::size_t at = kPrefixSize; at < size;) {
+    std::memcpy(bytes.get(), buffer, kFirstBlockSize);
+    for (std::size_t at = kFirstBlockSize; at < size;) {
         // The disk keeps its one reader: a file it would have to bring in
         // is compared by the walk as before.
         const ssize_t got = cachedOnly ? ReadFromCache(reader.Fd(), bytes.get() + at, size - at, at)
@@ -92,7 +92,7 @@ void CPrefixReadPool::ReadRest(CFileReader& reader, const char* buffer, SResult&
     result.length = size;
 }
 
-void CPrefixReadPool::ReadTail(const CFileReader& reader, SResult& result) const
+void CReadAheadPool::ReadTail(const CFileReader& reader, SResult& result) const
 {
     XXH3_state_t* const hash = XXH3_createState();
     if (!hash)
@@ -103,7 +103,7 @@ void CPrefixReadPool::ReadTail(const CFileReader& reader, SResult& result) const
     const auto room = std::make_unique_for_overwrite<char[]>(kPiece);
     char* const buffer = room.get();
     XXH3_64bits_reset(hash);
-    const std::uint64_t from = result.facts.size - kTailSize;
+    const std::uint64_t from = result.facts.size - kLastBlockSize;
     bool whole = true;
     for (std::uint64_t at = from; whole && at < result.facts.size;) {
         const auto want =

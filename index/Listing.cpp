@@ -1,4 +1,4 @@
-#include "index/TargetIndex.h"
+#include "index/Listing.h"
 
 #include "platform/KinPaths.h"
 #include "platform/Names.h"
@@ -37,15 +37,15 @@ void AppendKey(std::string& buffer, std::string_view part, bool folded)
 
 } // namespace
 
-CTargetIndex::CTargetIndex() = default;
-CTargetIndex::~CTargetIndex() = default;
+CListing::CListing() = default;
+CListing::~CListing() = default;
 
-void CTargetIndex::AddFile(std::uint32_t folder, std::string_view name, const SFileFacts& facts)
+void CListing::AddFile(std::uint32_t folder, std::string_view name, const SFileFacts& facts)
 {
     Append(folder, name, facts, false);
 }
 
-void CTargetIndex::AddItemFile(std::string_view path, const SFileFacts& facts)
+void CListing::AddItemFile(std::string_view path, const SFileFacts& facts)
 {
     // The folder part keeps its slash, so joining gives back the path exactly.
     const auto slash = path.rfind('/');
@@ -54,11 +54,11 @@ void CTargetIndex::AddItemFile(std::string_view path, const SFileFacts& facts)
     Append(m_folders.AddItemFolder(folder), NameOf(path), facts, true);
 }
 
-void CTargetIndex::Append(std::uint32_t folder, std::string_view name, const SFileFacts& facts,
-                          bool itemFile)
+void CListing::Append(std::uint32_t folder, std::string_view name, const SFileFacts& facts,
+                      bool itemFile)
 {
-    if ((m_count & (kBlockSize - 1)) == 0) {
-        constexpr std::size_t kBytes = kBlockSize * sizeof(SEntry);
+    if ((m_count & (kEntriesPerBlock - 1)) == 0) {
+        constexpr std::size_t kBytes = kEntriesPerBlock * sizeof(SEntry);
         void* block = std::aligned_alloc(kBytes, kBytes);
         if (!block)
             throw std::bad_alloc();
@@ -71,7 +71,7 @@ void CTargetIndex::Append(std::uint32_t folder, std::string_view name, const SFi
             ::madvise(m_blocks.front().get(), kBytes, MADV_HUGEPAGE);
         m_blocks.emplace_back(static_cast<SEntry*>(block));
     }
-    SEntry& entry = m_blocks.back()[m_count & (kBlockSize - 1)];
+    SEntry& entry = m_blocks.back()[m_count & (kEntriesPerBlock - 1)];
     entry.size = facts.size;
     entry.modified = facts.modified;
     entry.created = facts.created;
@@ -105,28 +105,28 @@ void CTargetIndex::Append(std::uint32_t folder, std::string_view name, const SFi
     ++m_count;
 }
 
-std::string_view CTargetIndex::Name(std::uint32_t id) const
+std::string_view CListing::Name(std::uint32_t id) const
 {
     return Name(Entry(id));
 }
 
-std::uint64_t CTargetIndex::Device(std::uint32_t id) const
+std::uint64_t CListing::Device(std::uint32_t id) const
 {
     return Entry(id).device;
 }
 
-std::uint64_t CTargetIndex::Inode(std::uint32_t id) const
+std::uint64_t CListing::Inode(std::uint32_t id) const
 {
     return Entry(id).inode;
 }
 
-void CTargetIndex::AppendFullPath(std::uint32_t id, std::string& out) const
+void CListing::AppendFullPath(std::uint32_t id, std::string& out) const
 {
     m_folders.AppendChildPath(Entry(id).folder, Name(id), out);
 }
 
-void CTargetIndex::AppendPathLines(std::span<const std::uint32_t> ids, std::string_view before,
-                                   std::string_view after, std::string& out) const
+void CListing::AppendPathLines(std::span<const std::uint32_t> ids, std::string_view before,
+                               std::string_view after, std::string& out) const
 {
     for (const std::uint32_t id : ids) {
         const SEntry& entry = Entry(id);
@@ -140,22 +140,22 @@ void CTargetIndex::AppendPathLines(std::span<const std::uint32_t> ids, std::stri
     }
 }
 
-std::string CTargetIndex::FullPath(std::uint32_t id) const
+std::string CListing::FullPath(std::uint32_t id) const
 {
     std::string path;
     AppendFullPath(id, path);
     return path;
 }
 
-void CTargetIndex::Load(std::uint32_t id, CFileRecord& record) const
+void CListing::Load(std::uint32_t id, CFileRecord& record) const
 {
     LoadFacts(id, record);
     AppendFullPath(id, record.fullPath);
 }
 
-std::uint64_t CTargetIndex::Key(const SNameKey& name, std::uint64_t size, bool createdKnown,
-                                std::int64_t created, std::uint64_t device, std::uint64_t inode,
-                                std::int64_t modified) const
+std::uint64_t CListing::Key(const SNameKey& name, std::uint64_t size, bool createdKnown,
+                            std::int64_t created, std::uint64_t device, std::uint64_t inode,
+                            std::int64_t modified) const
 {
     // Called for every file listed and every source: one buffer a thread,
     // not one allocation a call.
@@ -187,7 +187,7 @@ std::uint64_t CTargetIndex::Key(const SNameKey& name, std::uint64_t size, bool c
     return XXH3_64bits(buffer.data(), buffer.size());
 }
 
-std::uint64_t CTargetIndex::KeyOf(const CFileRecord& record) const
+std::uint64_t CListing::KeyOf(const CFileRecord& record) const
 {
     if (record.nameFolded)
         return KeyOf(record, KeptNameKey(record));
@@ -196,14 +196,14 @@ std::uint64_t CTargetIndex::KeyOf(const CFileRecord& record) const
     return KeyOf(record, name.key);
 }
 
-std::uint64_t CTargetIndex::KeyOf(const CFileRecord& record, const SNameKey& name) const
+std::uint64_t CListing::KeyOf(const CFileRecord& record, const SNameKey& name) const
 {
     return Key(name, record.size, record.createdKnown, record.created, record.device, record.inode,
                record.modified);
 }
 
-bool CTargetIndex::KeysOfAll(std::vector<std::uint64_t>& keys, const std::function<bool()>& tick,
-                             int threads) const
+bool CListing::KeysOfAll(std::vector<std::uint64_t>& keys, const std::function<bool()>& tick,
+                         int threads) const
 {
     keys.resize(m_count);
     const bool names = m_options.name || m_options.extension;
@@ -230,27 +230,27 @@ bool CTargetIndex::KeysOfAll(std::vector<std::uint64_t>& keys, const std::functi
         }
         return true;
     }
-    // Stretches are dealt out one at a time; the caller's thread takes its
-    // share between ticks, the only calls that reach the host.
-    constexpr std::uint32_t kStretch = 4096;
+    // Batches of files are dealt out one at a time; the caller's thread
+    // takes its share between ticks, the only calls that reach the host.
+    constexpr std::uint32_t kFilesPerBatch = 4096;
     std::atomic<std::uint32_t> next{0};
     std::atomic<bool> stop{false};
-    // Keys the next stretch; false once none is left.
-    const auto takeStretch = [&] {
-        const std::uint32_t begin = next.fetch_add(kStretch, std::memory_order_relaxed);
+    // Keys the next batch; false once none is left.
+    const auto keyBatch = [&] {
+        const std::uint32_t begin = next.fetch_add(kFilesPerBatch, std::memory_order_relaxed);
         if (begin >= m_count)
             return false;
-        const std::uint32_t end = std::min(m_count, begin + kStretch);
+        const std::uint32_t end = std::min(m_count, begin + kFilesPerBatch);
         for (std::uint32_t id = begin; id < end; ++id)
             keys[id] = keyOf(id);
         return true;
     };
-    // A helper short of memory may leave a stretch unkeyed: then they are
+    // A helper short of memory may leave a batch unkeyed: then they are
     // all keyed again here.
     std::atomic<bool> helperFailed{false};
     const auto help = [&] {
         try {
-            while (!stop.load(std::memory_order_relaxed) && takeStretch()) {
+            while (!stop.load(std::memory_order_relaxed) && keyBatch()) {
             }
         } catch (const std::bad_alloc&) {
             helperFailed = true;
@@ -259,10 +259,10 @@ bool CTargetIndex::KeysOfAll(std::vector<std::uint64_t>& keys, const std::functi
     std::vector<std::thread> helpers;
     for (int i = 1; i < threads && StartThread(helpers, help); ++i) {
     }
-    // Asked before each of its stretches, so that a stop is heard even when
+    // Asked before each of its batches, so that a stop is heard even when
     // the helpers leave the caller nothing to key.
     bool goOn = true;
-    while ((goOn = !tick || tick()) && takeStretch()) {
+    while ((goOn = !tick || tick()) && keyBatch()) {
     }
     stop = !goOn;
     for (std::thread& helper : helpers)
@@ -277,8 +277,7 @@ bool CTargetIndex::KeysOfAll(std::vector<std::uint64_t>& keys, const std::functi
     return goOn;
 }
 
-bool CTargetIndex::BuildKeys(const COptionSet& options, const std::function<bool()>& tick,
-                             int threads)
+bool CListing::BuildKeys(const COptionSet& options, const std::function<bool()>& tick, int threads)
 {
     m_options = options;
     m_chains.Clear();
@@ -289,9 +288,9 @@ bool CTargetIndex::BuildKeys(const COptionSet& options, const std::function<bool
     return true;
 }
 
-std::size_t CTargetIndex::MemoryUsed() const
+std::size_t CListing::MemoryUsed() const
 {
-    return sizeof(*this) + m_blocks.size() * (kBlockSize * sizeof(SEntry) + sizeof(void*)) +
+    return sizeof(*this) + m_blocks.size() * (kEntriesPerBlock * sizeof(SEntry) + sizeof(void*)) +
            m_names.capacity() + m_folders.MemoryUsed() + m_chains.MemoryUsed();
 }
 

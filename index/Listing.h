@@ -1,9 +1,9 @@
 #pragma once
 
+#include "index/FileCatalog.h"
 #include "index/KeyChains.h"
 #include "index/NameKey.h"
 #include "index/OptionSet.h"
-#include "index/TargetCatalog.h"
 #include "platform/FileFacts.h"
 #include "platform/FolderTable.h"
 
@@ -18,7 +18,9 @@
 
 namespace kin {
 
-// The target set, listed once: a folder table, one arena of names and the
+// A set as listed once: its folders, names and facts. The target set is
+// listed so during its count, and the source set too when its first blocks
+// are read ahead of the walk. A folder table, one arena of names and the
 // facts of each file, in the order the walk met them (a file's id is that
 // position). A name is folded once, as it is listed; its key is kept beside
 // it only where folding changes more than its ASCII letters, so plain names
@@ -26,11 +28,11 @@ namespace kin {
 // the files by a hash of the cheap keys the options make necessary, so the
 // files that can be similar to a source file are found without looking at
 // the others.
-class CTargetIndex final : public ITargetCatalog
+class CListing final : public IFileCatalog
 {
 public:
-    CTargetIndex();
-    ~CTargetIndex() override;
+    CListing();
+    ~CListing() override;
 
     // Whether names are folded as files are added (the default); a run that
     // compares no names need not. Set before the first file is added.
@@ -141,10 +143,10 @@ private:
     // Entries live in fixed blocks of one huge page each: growing never
     // copies them, and the last block is the only one partly unused.
     static constexpr std::uint32_t kBlockShift = 15;
-    static constexpr std::uint32_t kBlockSize = 1u << kBlockShift;
+    static constexpr std::uint32_t kEntriesPerBlock = 1u << kBlockShift;
     const SEntry& Entry(std::uint32_t id) const
     {
-        return m_blocks[id >> kBlockShift][id & (kBlockSize - 1)];
+        return m_blocks[id >> kBlockShift][id & (kEntriesPerBlock - 1)];
     }
     std::string_view Name(const SEntry& entry) const
     {

@@ -12,10 +12,10 @@ namespace kin {
 // The listed target set as the match store sees it: a target record of a pair
 // is an id into it, so a pair costs a few bytes. The search engine's target
 // index implements it; tests may give a plain vector.
-class ITargetCatalog
+class IFileCatalog
 {
 public:
-    virtual ~ITargetCatalog() = default;
+    virtual ~IFileCatalog() = default;
     virtual std::uint32_t Count() const = 0;
     // Fills every field of the record but relatedSourceIndex and index.
     virtual void Load(std::uint32_t id, CFileRecord& record) const = 0;
