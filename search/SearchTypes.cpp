@@ -1,7 +1,5 @@
 #include "search/SearchTypes.h"
 
-#include "content/ReadErrors.h"
-
 #include <cstring>
 
 namespace kin {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "content/ReadErrors.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,7 +18,7 @@ enum class EUnreadKind : std::uint8_t
 
 // The reason as a user reads it, as ISearchHost::ReportUnreadable hears of
 // it: the system's text of an errno value, or one of the run's own
-// (content/ReadErrors.h).
+// (kErrorChanged, kErrorReplaced).
 std::string UnreadReason(int error);
 
 // Where the focus goes after a stop message.
