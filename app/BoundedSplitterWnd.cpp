@@ -1,4 +1,4 @@
-#include "BoundedSplitterWnd.h"
+#include "app/BoundedSplitterWnd.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,9 +1,9 @@
-#include "ExportDialog.h"
+#include "app/ExportDialog.h"
 
-#include "FrameSearchHost.h"
-#include "PairFormat.h"
-#include "ResultExporter.h"
-#include "WaitCursor.h"
+#include "app/FrameSearchHost.h"
+#include "app/ResultExporter.h"
+#include "store/PairFormat.h"
+#include "widgets/WaitCursor.h"
 
 #include <QApplication>
 #include <QCoreApplication>

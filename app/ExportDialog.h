@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ResultExporter.h"
+#include "app/ResultExporter.h"
 
 #include <QCoreApplication>
 

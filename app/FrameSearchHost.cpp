@@ -1,14 +1,14 @@
-#include "FrameSearchHost.h"
+#include "app/FrameSearchHost.h"
 
-#include "DisplayText.h"
-#include "FolderTreeCtrl.h"
-#include "KinLeftView.h"
-#include "KinPaths.h"
-#include "KinRightView.h"
-#include "MainFrame.h"
-#include "OptionBar.h"
-#include "RelationshipDisplay.h"
-#include "ResultFormat.h"
+#include "app/MainFrame.h"
+#include "app/OptionBar.h"
+#include "platform/DisplayText.h"
+#include "platform/KinPaths.h"
+#include "results/KinRightView.h"
+#include "results/RelationshipDisplay.h"
+#include "results/ResultFormat.h"
+#include "selection/FolderTreeCtrl.h"
+#include "selection/KinLeftView.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SearchHost.h"
-#include "UnreadItemsDialog.h"
+#include "app/UnreadItemsDialog.h"
+#include "search/SearchHost.h"
 
 #include <QCoreApplication>
 #include <QtGlobal>

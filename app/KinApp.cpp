@@ -1,8 +1,8 @@
-#include "KinApp.h"
+#include "app/KinApp.h"
 
-#include "HelpViewer.h"
-#include "MainFrame.h"
-#include "StartupSearch.h"
+#include "app/MainFrame.h"
+#include "app/StartupSearch.h"
+#include "app/help/HelpViewer.h"
 
 #include <QSocketNotifier>
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "KinDoc.h"
-#include "Volumes.h"
+#include "platform/Volumes.h"
 
 #include <QApplication>
 
@@ -21,10 +20,9 @@ public:
     CKinApp(int& argc, char** argv);
     ~CKinApp() override;
 
-    // The settings key, the document, the main window with its bars and
-    // panes, the help path, and the window shown (main() has set the locale
-    // before the application is made). False when the window could not be
-    // made.
+    // The settings key, the main window with its bars and panes, the help
+    // path, and the window shown (main() has set the locale before the
+    // application is made). False when the window could not be made.
     bool InitInstance();
 
     CMainFrame* MainFrame() const { return m_mainFrame.get(); }
@@ -36,7 +34,6 @@ private:
     void CatchTerminationSignals();
     void OnTerminationSignal();
 
-    CKinDoc m_document;
     std::unique_ptr<CMainFrame> m_mainFrame;
     QString m_helpFilePath;
     QSocketNotifier* m_signalNotifier = nullptr;

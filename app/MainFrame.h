@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CommandIds.h"
-#include "SearchRun.h"
-#include "Volumes.h"
+#include "app/CommandIds.h"
+#include "platform/Volumes.h"
+#include "search/SearchRun.h"
 
 #include <QMainWindow>
 

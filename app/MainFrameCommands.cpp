@@ -1,13 +1,13 @@
-#include "MainFrameCommands.h"
+#include "app/MainFrameCommands.h"
 
-#include "FolderTreeCtrl.h"
-#include "FrameSearchHost.h"
-#include "KinLeftView.h"
-#include "KinRightView.h"
-#include "MainFrame.h"
-#include "OptionBar.h"
-#include "RelationshipDisplay.h"
-#include "ResultListCtrl.h"
+#include "app/FrameSearchHost.h"
+#include "app/MainFrame.h"
+#include "app/OptionBar.h"
+#include "results/KinRightView.h"
+#include "results/RelationshipDisplay.h"
+#include "results/ResultListCtrl.h"
+#include "selection/FolderTreeCtrl.h"
+#include "selection/KinLeftView.h"
 
 #include <QAction>
 #include <QCheckBox>

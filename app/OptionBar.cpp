@@ -1,6 +1,6 @@
-#include "OptionBar.h"
+#include "app/OptionBar.h"
 
-#include "DialogUnits.h"
+#include "widgets/DialogUnits.h"
 
 #include <QCheckBox>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SearchTypes.h"
+#include "index/OptionSet.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
-#include "ResultExporter.h"
+#include "app/ResultExporter.h"
 
-#include "MatchStore.h"
-#include "PairFormat.h"
+#include "store/MatchStore.h"
+#include "store/PairFormat.h"
 
 #include <QDir>
 #include <QFileInfo>

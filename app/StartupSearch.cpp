@@ -1,7 +1,7 @@
-#include "StartupSearch.h"
+#include "app/StartupSearch.h"
 
-#include "FolderTreeCtrl.h"
-#include "MainFrame.h"
+#include "app/MainFrame.h"
+#include "selection/FolderTreeCtrl.h"
 
 #include <QTimer>
 

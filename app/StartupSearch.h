@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SearchTypes.h"
-#include "Volumes.h"
+#include "index/OptionSet.h"
+#include "platform/Volumes.h"
 
 #include <QByteArray>
 

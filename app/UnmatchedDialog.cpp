@@ -1,13 +1,13 @@
-#include "UnmatchedDialog.h"
+#include "app/UnmatchedDialog.h"
 
-#include "DisplayText.h"
-#include "ExportDialog.h"
-#include "FrameSearchHost.h"
-#include "LongTableView.h"
-#include "PathCopy.h"
-#include "ResultActions.h"
-#include "ResultFormat.h"
-#include "ScreenFit.h"
+#include "app/ExportDialog.h"
+#include "app/FrameSearchHost.h"
+#include "platform/DisplayText.h"
+#include "results/PathCopy.h"
+#include "results/ResultActions.h"
+#include "results/ResultFormat.h"
+#include "widgets/LongTableView.h"
+#include "widgets/ScreenFit.h"
 
 #include <QDialogButtonBox>
 #include <QFont>

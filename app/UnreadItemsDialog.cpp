@@ -1,11 +1,11 @@
-#include "UnreadItemsDialog.h"
+#include "app/UnreadItemsDialog.h"
 
-#include "DisplayText.h"
-#include "PathCopy.h"
-#include "ResultActions.h"
-#include "ResultFormat.h"
-#include "ScreenFit.h"
-#include "SearchTypes.h"
+#include "platform/DisplayText.h"
+#include "results/PathCopy.h"
+#include "results/ResultActions.h"
+#include "results/ResultFormat.h"
+#include "search/SearchTypes.h"
+#include "widgets/ScreenFit.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SearchTypes.h"
+#include "search/SearchTypes.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,5 +1,5 @@
-#include "KinApp.h"
-#include "Translations.h"
+#include "app/KinApp.h"
+#include "app/Translations.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
-#include "ConsoleHost.h"
+#include "cli/ConsoleHost.h"
 
-#include "Names.h"
-#include "SearchRun.h"
-#include "Threads.h"
-#include "Translate.h"
+#include "cli/Translate.h"
+#include "platform/Names.h"
+#include "platform/Threads.h"
+#include "search/SearchRun.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -300,7 +300,7 @@ void CConsoleHost::ShowRecord(ESide side, std::uint64_t index)
         m_writer.SetSource(store.SourceRecord(index).fullPath);
         return;
     }
-    if (const ITargetCatalog* catalog = store.Catalog()) {
+    if (const IFileCatalog* catalog = store.Catalog()) {
         const std::uint32_t id = store.TargetId(index);
         m_writer.WriteTargets(*catalog, std::span<const std::uint32_t>(&id, 1));
         return;
@@ -314,7 +314,7 @@ void CConsoleHost::ShowTargetRecords(std::uint64_t first, std::uint64_t count)
     if (m_settings.unmatched)
         return;
     const CMatchStore& store = m_run.Store();
-    const ITargetCatalog* catalog = store.Catalog();
+    const IFileCatalog* catalog = store.Catalog();
     const std::span<const std::uint32_t> ids = store.TargetIds(first, count);
     if (!catalog || ids.size() != count) {
         ISearchHost::ShowTargetRecords(first, count);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PairWriter.h"
-#include "SearchHost.h"
+#include "cli/PairWriter.h"
+#include "search/SearchHost.h"
 
 #include <chrono>
 #include <csignal>

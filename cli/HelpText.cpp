@@ -1,6 +1,6 @@
-#include "HelpText.h"
+#include "cli/HelpText.h"
 
-#include "Translate.h"
+#include "cli/Translate.h"
 
 namespace kin {
 

@@ -1,4 +1,4 @@
-#include "PairWriter.h"
+#include "cli/PairWriter.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -130,8 +130,7 @@ void CPairWriter::SetSource(std::string_view source)
     m_tail.assign(m_source.tail).append(kChunk, '\0');
 }
 
-std::size_t CPairWriter::FormatLine(const ITargetCatalog& catalog, std::uint32_t id,
-                                    std::string& out)
+std::size_t CPairWriter::FormatLine(const IFileCatalog& catalog, std::uint32_t id, std::string& out)
 {
     switch (m_format) {
     case EPairFormat::Tab:
@@ -154,7 +153,7 @@ std::size_t CPairWriter::FormatLine(const ITargetCatalog& catalog, std::uint32_t
     return out.size();
 }
 
-void CPairWriter::UseCatalog(const ITargetCatalog& catalog)
+void CPairWriter::UseCatalog(const IFileCatalog& catalog)
 {
     if (&catalog != m_catalog) {
         m_catalog = &catalog;
@@ -171,7 +170,7 @@ void CPairWriter::UseCatalog(const ITargetCatalog& catalog)
         m_slots.assign(catalog.Count(), 0);
 }
 
-CPairWriter::SLine CPairWriter::LineOf(const ITargetCatalog& catalog, std::uint32_t id)
+CPairWriter::SLine CPairWriter::LineOf(const IFileCatalog& catalog, std::uint32_t id)
 {
     std::uint32_t* slot = id < m_slots.size() ? &m_slots[id] : nullptr;
     m_scratch.clear();
@@ -208,7 +207,7 @@ void CPairWriter::WriteSlowly(const SLine& line)
     Put(std::string_view(line.bytes + line.split, line.length - line.split));
 }
 
-void CPairWriter::WriteTargets(const ITargetCatalog& catalog, std::span<const std::uint32_t> ids)
+void CPairWriter::WriteTargets(const IFileCatalog& catalog, std::span<const std::uint32_t> ids)
 {
     if (m_broken)
         return;
@@ -276,7 +275,7 @@ void CPairWriter::WriteTargets(const ITargetCatalog& catalog, std::span<const st
     m_used = static_cast<std::size_t>(out - start);
 }
 
-void CPairWriter::WriteOne(const ITargetCatalog& catalog, std::uint32_t id, bool longSource)
+void CPairWriter::WriteOne(const IFileCatalog& catalog, std::uint32_t id, bool longSource)
 {
     const std::uint32_t slot = id < m_slots.size() ? m_slots[id] : 0;
     SLine line;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FileRecord.h"
-#include "PairFormat.h"
-#include "TargetCatalog.h"
+#include "index/FileCatalog.h"
+#include "index/FileRecord.h"
+#include "store/PairFormat.h"
 
 #include <chrono>
 #include <cstdint>
@@ -48,7 +48,7 @@ public:
     // formatted here, once.
     void SetSource(std::string_view source);
     // Pairs of the current source with each of `ids`, in that order.
-    void WriteTargets(const ITargetCatalog& catalog, std::span<const std::uint32_t> ids);
+    void WriteTargets(const IFileCatalog& catalog, std::span<const std::uint32_t> ids);
     // A pair of the current source with a target known by its facts alone.
     void Write(std::string_view target, std::uint64_t size, std::int64_t modified);
     // One file, not a pair (a source file with no similar target file).
@@ -91,13 +91,13 @@ private:
         std::size_t split; // where the source's tail goes, if it has one
     };
     static char* CopyChunks(char* to, const char* from, std::size_t length);
-    void UseCatalog(const ITargetCatalog& catalog);
+    void UseCatalog(const IFileCatalog& catalog);
     // The line of a target not kept yet (kept now if met before).
-    SLine LineOf(const ITargetCatalog& catalog, std::uint32_t id);
+    SLine LineOf(const IFileCatalog& catalog, std::uint32_t id);
     // The target's line of a record; returns where its end begins.
-    std::size_t FormatLine(const ITargetCatalog& catalog, std::uint32_t id, std::string& out);
+    std::size_t FormatLine(const IFileCatalog& catalog, std::uint32_t id, std::string& out);
     // One pair, whatever its lengths.
-    void WriteOne(const ITargetCatalog& catalog, std::uint32_t id, bool longSource);
+    void WriteOne(const IFileCatalog& catalog, std::uint32_t id, bool longSource);
     void WriteSlowly(const SLine& line);
     void Put(std::string_view bytes);
     void PutScratch() { Put(m_scratch); }
@@ -117,7 +117,7 @@ private:
     // met, kMetOnce, or where its line lies in m_lines (length, split, bytes;
     // every entry 8-aligned, the arena ending in kShort bytes of padding).
     static constexpr std::uint32_t kMetOnce = 1;
-    const ITargetCatalog* m_catalog = nullptr;
+    const IFileCatalog* m_catalog = nullptr;
     std::vector<std::uint32_t> m_slots;
     std::vector<char> m_lines;
     std::size_t m_linesLimit = 0;

@@ -1,8 +1,8 @@
-#include "ConsoleHost.h"
-#include "HelpText.h"
-#include "Names.h"
-#include "SearchRun.h"
-#include "Translate.h"
+#include "cli/ConsoleHost.h"
+#include "cli/HelpText.h"
+#include "cli/Translate.h"
+#include "platform/Names.h"
+#include "search/SearchRun.h"
 
 #include <fcntl.h>
 #include <getopt.h>

@@ -1,4 +1,4 @@
-#include "FileFacts.h"
+#include "platform/FileFacts.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
-#include "FileReader.h"
+#include "platform/FileReader.h"
 
-#include "KinPaths.h"
+#include "platform/KinPaths.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>

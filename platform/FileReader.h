@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FileFacts.h"
-#include "FolderTable.h"
+#include "platform/FileFacts.h"
+#include "platform/FolderTable.h"
 
 #include <cstddef>
 #include <string>

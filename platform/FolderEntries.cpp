@@ -1,7 +1,7 @@
-#include "FolderEntries.h"
+#include "platform/FolderEntries.h"
 
-#include "FolderTable.h"
-#include "KinPaths.h"
+#include "platform/FolderTable.h"
+#include "platform/KinPaths.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileFacts.h"
+#include "platform/FileFacts.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "FolderTable.h"
+#include "platform/FolderTable.h"
 
-#include "FolderEntries.h"
+#include "platform/FolderEntries.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -150,7 +150,7 @@ std::string CFolderTable::ChildPath(std::uint32_t id, std::string_view name) con
 
 void CFolderTable::Unlink(std::uint32_t slot) const
 {
-    SSlot& s = m_slots[slot];
+    SDescriptorSlot& s = m_slots[slot];
     const int list = s.inner ? 1 : 0;
     if (s.newer != kNone)
         m_slots[s.newer].older = s.older;
@@ -173,7 +173,7 @@ void CFolderTable::Touch(std::uint32_t slot) const
 
 void CFolderTable::PushNewest(std::uint32_t slot) const
 {
-    SSlot& s = m_slots[slot];
+    SDescriptorSlot& s = m_slots[slot];
     const int list = s.inner ? 1 : 0;
     s.older = m_newest[list];
     if (m_newest[list] != kNone)
@@ -211,7 +211,7 @@ std::uint32_t CFolderTable::Victim() const
 void CFolderTable::Release(std::uint32_t slot) const
 {
     Unlink(slot);
-    SSlot& s = m_slots[slot];
+    SDescriptorSlot& s = m_slots[slot];
     ::close(s.fd);
     const std::uint32_t folder = s.folder;
     m_slotOf[folder] = kNone;
@@ -329,7 +329,7 @@ std::size_t CFolderTable::MemoryUsed() const
 {
     return m_folders.capacity() * sizeof(SFolder) + m_paths.capacity() +
            (m_slotOf.capacity() + m_openChildren.capacity()) * sizeof(std::uint32_t) +
-           m_slots.capacity() * sizeof(SSlot);
+           m_slots.capacity() * sizeof(SDescriptorSlot);
 }
 
 } // namespace kin

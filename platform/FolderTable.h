@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileFacts.h"
+#include "platform/FileFacts.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -47,7 +47,6 @@ public:
     // The path of `name` inside the folder, appended to `out`.
     void AppendChildPath(std::uint32_t id, std::string_view name, std::string& out) const;
     std::string ChildPath(std::uint32_t id, std::string_view name) const;
-    std::uint32_t Parent(std::uint32_t id) const { return m_folders[id].parent; }
     bool IsItemFolder(std::uint32_t id) const { return m_folders[id].itemFolder; }
 
     // An open descriptor of the folder, owned by the table and valid until
@@ -58,9 +57,8 @@ public:
     void Adopt(std::uint32_t id, int fd) const;
     // Closes every descriptor the table holds; folders stay reachable.
     void CloseAll() const;
-    // The open descriptors allowed at once.
-    std::size_t Capacity() const { return m_capacity; }
     std::size_t OpenCount() const { return m_open; }
+    // The open descriptors allowed at once.
     void SetCapacity(std::size_t capacity);
 
     void Clear();
@@ -106,7 +104,7 @@ private:
         std::uint32_t nameStart; // within the path
         bool itemFolder;
     };
-    struct SSlot
+    struct SDescriptorSlot
     {
         std::uint32_t folder;
         int fd;
@@ -134,7 +132,7 @@ private:
     // subfolder, given up first, and [1] the others.
     mutable std::vector<std::uint32_t> m_slotOf;       // per folder, kNone when closed
     mutable std::vector<std::uint32_t> m_openChildren; // per folder
-    mutable std::vector<SSlot> m_slots;
+    mutable std::vector<SDescriptorSlot> m_slots;
     mutable std::vector<std::uint32_t> m_free;
     std::thread::id m_thread; // the one it was made on
     mutable std::uint32_t m_newest[2] = {kNone, kNone};

@@ -1,4 +1,4 @@
-#include "KinPaths.h"
+#include "platform/KinPaths.h"
 
 namespace kin {
 

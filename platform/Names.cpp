@@ -1,6 +1,6 @@
-#include "Names.h"
+#include "platform/Names.h"
 
-#include "KinPaths.h"
+#include "platform/KinPaths.h"
 
 #include <dlfcn.h>
 #include <unicode/unorm2.h>

@@ -1,6 +1,6 @@
-#include "Volumes.h"
+#include "platform/Volumes.h"
 
-#include "KinPaths.h"
+#include "platform/KinPaths.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MountTable.h"
+#include "platform/MountTable.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
-#include "KinRightView.h"
+#include "results/KinRightView.h"
 
-#include "CaptionStrip.h"
-#include "ComboHeight.h"
+#include "widgets/CaptionStrip.h"
+#include "widgets/ComboHeight.h"
 
 #include <QLineEdit>
 #include <QPainter>

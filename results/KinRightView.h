@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PaneCaption.h"
-#include "ResultListCtrl.h"
+#include "results/ResultListCtrl.h"
+#include "widgets/PaneCaption.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
-#include "PathCopy.h"
+#include "results/PathCopy.h"
 
-#include "DisplayText.h"
-#include "ResultActions.h"
-#include "ResultFormat.h"
+#include "platform/DisplayText.h"
+#include "results/ResultActions.h"
+#include "results/ResultFormat.h"
 
 #include <QMessageBox>
 #include <QPushButton>

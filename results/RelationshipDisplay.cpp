@@ -1,7 +1,7 @@
-#include "RelationshipDisplay.h"
+#include "results/RelationshipDisplay.h"
 
-#include "ResultListCtrl.h"
-#include "WaitCursor.h"
+#include "results/ResultListCtrl.h"
+#include "widgets/WaitCursor.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>

@@ -1,10 +1,10 @@
-#include "ResultActions.h"
+#include "results/ResultActions.h"
 
-#include "DisplayText.h"
-#include "FileFacts.h"
-#include "KinPaths.h"
-#include "PathCopy.h"
-#include "ResultListCtrl.h"
+#include "platform/DisplayText.h"
+#include "platform/FileFacts.h"
+#include "platform/KinPaths.h"
+#include "results/PathCopy.h"
+#include "results/ResultListCtrl.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
-#include "ResultFormat.h"
+#include "results/ResultFormat.h"
 
-#include "DisplayText.h"
-#include "KinPaths.h"
-#include "LocalTime.h"
+#include "platform/DisplayText.h"
+#include "platform/KinPaths.h"
+#include "platform/LocalTime.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
-#include "ResultListCtrl.h"
+#include "results/ResultListCtrl.h"
 
-#include "IconList.h"
-#include "ResultFormat.h"
+#include "results/ResultFormat.h"
+#include "widgets/IconList.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>

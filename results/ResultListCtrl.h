@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LongTableView.h"
-#include "ResultModel.h"
+#include "results/ResultModel.h"
+#include "widgets/LongTableView.h"
 
 class QStandardItemModel;
 

@@ -1,7 +1,7 @@
 // The list's rows all have one height, so where a row lies is worked out
 // from its number: nothing is kept per row, and neither memory nor the cost
 // of painting grows with the row count.
-#include "ResultListCtrl.h"
+#include "results/ResultListCtrl.h"
 
 #include <QAbstractButton>
 #include <QHeaderView>

@@ -1,8 +1,8 @@
-#include "ResultModel.h"
+#include "results/ResultModel.h"
 
-#include "DisplayText.h"
-#include "KinPaths.h"
-#include "ResultFormat.h"
+#include "platform/DisplayText.h"
+#include "platform/KinPaths.h"
+#include "results/ResultFormat.h"
 
 #include <QFont>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MatchStore.h"
-#include "SearchTypes.h"
+#include "index/Side.h"
+#include "store/MatchStore.h"
 
 #include <QAbstractTableModel>
 

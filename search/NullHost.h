@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SearchHost.h"
+#include "search/SearchHost.h"
 
 #include <string>
 #include <utility>

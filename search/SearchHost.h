@@ -1,7 +1,9 @@
 #pragma once
 
-#include "FileRecord.h"
-#include "SearchTypes.h"
+#include "index/FileRecord.h"
+#include "index/Side.h"
+#include "search/SearchTypes.h"
+#include "store/RecordDisplay.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -10,10 +12,11 @@
 
 namespace kin {
 
-// What a search run shows and asks. The window carries these out on its
-// controls, kin-search on a terminal, tests record them. Texts are UTF-8;
-// paths are raw bytes.
-class ISearchHost
+// What a search run shows and asks, each new record of the match store
+// among it (IRecordDisplay). The window carries these out on its controls,
+// kin-search on a terminal, tests record them. Texts are UTF-8; paths are
+// raw bytes.
+class ISearchHost : public IRecordDisplay
 {
 public:
     virtual ~ISearchHost() = default;
@@ -63,15 +66,6 @@ public:
     virtual void SetProgressPos(int position) = 0;
     virtual void HideProgress() = 0;
     virtual void PumpMessages() = 0;
-    // A new record at `index` of the store's source or target matches.
-    virtual void ShowRecord(ESide side, std::uint64_t index) = 0;
-    // New target records at [first, first + count) of the store, in order,
-    // all of one source. The default shows each with ShowRecord.
-    virtual void ShowTargetRecords(std::uint64_t first, std::uint64_t count)
-    {
-        for (std::uint64_t i = 0; i < count; ++i)
-            ShowRecord(ESide::Target, first + i);
-    }
     // False for a host that needs no PumpMessages after every target file,
     // only often enough to serve Stop: the run then compares long runs of
     // candidates between pumps and tells it of their matches with

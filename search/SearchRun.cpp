@@ -1,6 +1,6 @@
-#include "SearchRunImpl.h"
+#include "search/SearchRunImpl.h"
 
-#include "PrefixReadPool.h"
+#include "content/Disks.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -131,7 +131,7 @@ void CSearchRun::CImpl::Run()
     // an opener given by a test reads alone.
     const bool names = m_options.name || m_options.extension;
     if (m_options.content && !m_run.m_opener && m_run.m_threadCount != 1) {
-        m_sourceList = std::make_unique<CTargetIndex>();
+        m_sourceList = std::make_unique<CListing>();
         m_sourceList->SetFoldsNames(names);
     }
     // Listing the source once more costs as much as its count again; with

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "FolderTable.h"
-#include "MatchStore.h"
-#include "SearchHost.h"
-#include "SearchTypes.h"
-#include "WalkFilter.h"
+#include "index/OptionSet.h"
+#include "platform/FolderTable.h"
+#include "search/SearchHost.h"
+#include "store/MatchStore.h"
+#include "walk/WalkFilter.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
-#include "SearchRunImpl.h"
+#include "search/SearchRunImpl.h"
 
-#include "Threads.h"
+#include "platform/Threads.h"
 
 #include <algorithm>
 #include <array>
@@ -62,7 +62,7 @@ namespace {
 
 // A stretch takes a few microseconds, so the host is still pumped far more
 // often than every 15 ms.
-constexpr std::size_t kStretch = 1024;
+constexpr std::size_t kCandidatesPerStretch = 1024;
 
 // Works out the visits of a range of kept source files ahead of the walk,
 // on helper threads, a bounded number at a time; the walk takes them in
@@ -90,10 +90,10 @@ public:
 
     // The visit of `i`, taken in order, every file once; worked out here
     // when no helper has begun it. Valid until the next call.
-    const Visit& Take(std::size_t i, const std::function<void()>& waiting)
+    const Visit& TakeVisit(std::size_t i, const std::function<void()>& waiting)
     {
         m_taken.store(i, std::memory_order_release);
-        SSlot& slot = m_slots[i % kWindow];
+        SVisitSlot& slot = m_slots[i % kWindow];
         std::size_t expected = i;
         if (m_claimed.compare_exchange_strong(expected, i + 1, std::memory_order_acq_rel)) {
             m_compute(i, slot.visit);
@@ -113,7 +113,7 @@ public:
 private:
     // Visits worked out and not yet taken, at most: their matches are held.
     static constexpr std::size_t kWindow = 256;
-    struct SSlot
+    struct SVisitSlot
     {
         Visit visit;
         bool failed = false;               // written before `ready`
@@ -132,7 +132,7 @@ private:
             }
             if (!m_claimed.compare_exchange_weak(i, i + 1, std::memory_order_acq_rel))
                 continue;
-            SSlot& slot = m_slots[i % kWindow];
+            SVisitSlot& slot = m_slots[i % kWindow];
             try {
                 m_compute(i, slot.visit);
                 slot.failed = false;
@@ -151,7 +151,7 @@ private:
     std::atomic<std::size_t> m_claimed;
     std::atomic<std::size_t> m_taken;
     std::atomic<bool> m_stop{false};
-    std::array<SSlot, kWindow> m_slots;
+    std::array<SVisitSlot, kWindow> m_slots;
     std::vector<std::thread> m_threads;
 };
 
@@ -197,7 +197,7 @@ void CSearchRun::CImpl::ComputeVisit(const SSourceWalk::SFile& file, SAheadVisit
     }
     std::size_t i = 0;
     while (i < n) {
-        const std::size_t end = std::min(n, i + kStretch);
+        const std::size_t end = std::min(n, i + kCandidatesPerStretch);
         const std::size_t before = visit.matched.size();
         bool folderFile = false;
         for (; i < end; ++i) {
@@ -252,7 +252,7 @@ void CSearchRun::CImpl::ReplaySourceFolder(std::size_t item)
     std::string path;
     for (std::size_t i = range.begin; i < range.end; ++i) {
         const SSourceWalk::SFile& file = kept.files[i];
-        const SAheadVisit* visit = ahead ? &ahead->Take(i, [this] { Tick(); }) : nullptr;
+        const SAheadVisit* visit = ahead ? &ahead->TakeVisit(i, [this] { Tick(); }) : nullptr;
         path.clear();
         m_sourceFolders.AppendChildPath(
             file.folder, std::string_view(kept.names).substr(file.nameStart, file.nameLength),
@@ -529,7 +529,7 @@ void CSearchRun::CImpl::VisitTargets(std::span<const std::uint32_t> ids)
 namespace {
 
 // Memos are kept of runs of at least this many candidates, a few at a time.
-constexpr std::size_t kMemoFrom = kStretch;
+constexpr std::size_t kMemoFrom = kCandidatesPerStretch;
 constexpr std::size_t kMemos = 4;
 
 } // namespace
@@ -608,7 +608,7 @@ bool CSearchRun::CImpl::Replay(const SStretchMemo& memo, std::span<const std::ui
     std::size_t i = memo.from;
     std::size_t at = 0;
     for (std::size_t k = 0; k < memo.matchedPerStretch.size(); ++k) {
-        i = std::min(ids.size(), i + kStretch);
+        i = std::min(ids.size(), i + kCandidatesPerStretch);
         const std::size_t count = memo.matchedPerStretch[k];
         if (!EndStretch(std::span<const std::uint32_t>(memo.matched).subspan(at, count), ids[i - 1],
                         memo.folderFile[k] != 0))
@@ -653,7 +653,7 @@ void CSearchRun::CImpl::VisitInStretches(std::span<const std::uint32_t> ids)
             }
             recording = &StartMemo(ids, i);
         }
-        const std::size_t end = std::min(n, i + kStretch);
+        const std::size_t end = std::min(n, i + kCandidatesPerStretch);
         const std::size_t begin = i;
         bool folderFile = false;
         bool deferred = false;

@@ -5,15 +5,17 @@
 // SearchRunListing.cpp (the counting passes and the target listing) and
 // SearchRunCompare.cpp (each source file against its candidates).
 
-#include "SearchRun.h"
+#include "search/SearchRun.h"
 
-#include "ContentCache.h"
-#include "FileReader.h"
-#include "MountTable.h"
-#include "SameFileTable.h"
-#include "Similarity.h"
-#include "TargetIndex.h"
-#include "TreeWalker.h"
+#include "content/ContentCache.h"
+#include "index/Listing.h"
+#include "index/SameFileTable.h"
+#include "platform/FileReader.h"
+#include "platform/MountTable.h"
+#include "search/SearchRunComparers.h"
+#include "search/SearchRunRecords.h"
+#include "search/Similarity.h"
+#include "walk/TreeWalker.h"
 
 #include <chrono>
 #include <cstdint>
@@ -33,60 +35,8 @@ using Clock = std::chrono::steady_clock;
 // Helper threads listing folders ahead of a walk for the thread setting of
 // a run (0 = the machine's choice); 0 for the exact single-threaded engine.
 int ListingThreads(int setting);
-// Threads working out the target index's keys, the caller's among them.
+// Threads working out the target listing's keys, the caller's among them.
 int KeyThreads(int setting);
-
-struct SDigestHash
-{
-    std::size_t operator()(const XXH128_hash_t& digest) const { return digest.low64; }
-};
-struct SDigestEqual
-{
-    bool operator()(const XXH128_hash_t& a, const XXH128_hash_t& b) const
-    {
-        return XXH128_isEqual(a, b) != 0;
-    }
-};
-
-// The Content test of the source at hand against one target, for IsSimilar.
-class CTargetComparer final : public IContentComparer
-{
-public:
-    explicit CTargetComparer(CContentCache& cache) : m_cache(cache) {}
-    void Aim(std::uint32_t id) { m_id = id; }
-    int CompareContents(const CFileRecord&, const CFileRecord& target) override
-    {
-        return m_cache.CompareWithTarget(target, m_id);
-    }
-
-private:
-    CContentCache& m_cache;
-    std::uint32_t m_id = 0;
-};
-
-// The Content test where its answer is at hand without reading; a pair that
-// needs more is only noted, for the full test.
-class CKnownComparer final
-{
-public:
-    explicit CKnownComparer(const CContentCache& cache) : m_cache(cache) {}
-    void Aim(std::uint32_t id) { m_id = id; }
-    bool Deferred() const { return m_deferred; }
-    void ClearDeferred() { m_deferred = false; }
-    int CompareContents(const CFileRecord&, const CFileRecord& target)
-    {
-        const int known = m_cache.KnownAnswer(target, m_id);
-        if (known >= 0)
-            return known;
-        m_deferred = true;
-        return 0;
-    }
-
-private:
-    const CContentCache& m_cache;
-    std::uint32_t m_id = 0;
-    bool m_deferred = false;
-};
 
 } // namespace searchrun
 
@@ -100,6 +50,10 @@ public:
 
 private:
     using Clock = searchrun::Clock;
+    using SSourceWalk = searchrun::SSourceWalk;
+    using SAheadVisit = searchrun::SAheadVisit;
+    using SStretchMemo = searchrun::SStretchMemo;
+    using SPartition = searchrun::SPartition;
 
     bool Interrupted() const { return m_run.m_interrupted != 0; }
     void EarlyEnd();
@@ -138,23 +92,6 @@ private:
     // whose answer is at hand are compared in stretches, their matches
     // recorded and shown together and the host pumped once after each.
     void VisitInStretches(std::span<const std::uint32_t> ids);
-    // The outcome of visiting a long run of candidates from one place on,
-    // stretch by stretch, for a source whose answers depend on nothing but
-    // its size (and under Content its class, while no target changes class):
-    // a later source of the same size and class repeats it without comparing.
-    struct SStretchMemo
-    {
-        bool complete = false;
-        const std::uint32_t* ids = nullptr;
-        std::size_t count = 0;
-        std::size_t from = 0;
-        std::uint64_t size = 0;
-        std::int32_t sourceClass = -1;
-        std::uint64_t generation = 0;
-        std::vector<std::uint32_t> matched;
-        std::vector<std::uint32_t> matchedPerStretch;
-        std::vector<std::uint8_t> folderFile; // a stretch held a file of a folder
-    };
     // Under Content, the source is in the memo's class and no target has
     // left a class since it was recorded.
     bool StillHolds(const SStretchMemo& memo) const;
@@ -169,64 +106,8 @@ private:
     // source file itself that they lack (its facts may have changed since
     // the target set was listed).
     void VisitWithSelf(std::span<const std::uint32_t> ids);
-    // The targets of one chain, split by the digest of their first block.
-    struct SPartition
-    {
-        std::unordered_map<XXH128_hash_t, std::vector<std::uint32_t>, searchrun::SDigestHash,
-                           searchrun::SDigestEqual>
-            byPrefix;
-    };
     const SPartition* PartitionOf(std::uint64_t key);
-
-    CSearchRun& m_run;
-    ISearchHost& m_host;
-    const COptionSet m_options;
-    CPseudoDevices m_pseudo;
-    CTreeWalker m_walker;
-    CSystemFileOpener m_systemOpener;
-    // Before the content cache: its workers read the index until they are joined.
-    std::shared_ptr<CTargetIndex> m_index = std::make_shared<CTargetIndex>();
-    // The source files as the count met them, when the content cache reads
-    // ahead of the walk; before the cache for the same reason.
-    std::unique_ptr<CTargetIndex> m_sourceList;
-    // The files of the source's folder items as its count met them, in the
-    // walk's order, with the facts and the errors the walk would meet: with
-    // helper threads the source is not listed a second time for the walk.
-    // Without Content only, which reads the files as the walk meets them.
-    struct SSourceWalk
-    {
-        struct SFile
-        {
-            SFileFacts facts;
-            std::uint64_t nameStart = 0;
-            std::uint32_t folder = 0; // in the run's source folders
-            std::uint32_t nameLength = 0;
-            int error = 0; // its facts could not be taken: reported in its place
-        };
-        struct SItem
-        {
-            bool walked = false; // listed as a folder by the count
-            std::size_t begin = 0;
-            std::size_t end = 0;
-        };
-        std::vector<SFile> files;
-        std::string names;
-        std::vector<SItem> items; // by the set item's place
-    };
-    std::unique_ptr<SSourceWalk> m_sourceWalk;
-    // A kept source file's visit worked out ahead, on a helper thread: the
-    // stretches its candidates make and the matches of each, which depend on
-    // the index and the file's facts and name alone (no Content).
-    struct SAheadVisit
-    {
-        std::vector<std::uint32_t> matched;
-        std::vector<std::uint32_t> perStretch; // matches of each stretch
-        std::vector<std::uint32_t> lastIds;    // each stretch's last candidate
-        std::vector<std::uint8_t> folderFile;  // a stretch held a file of a folder
-        // The file is listed among the targets too: whether it is itself
-        // there is decided by the walk, which looks at both names again.
-        bool deferred = false;
-    };
+    // The visit of a kept source file worked out ahead (see SAheadVisit).
     void ComputeVisit(const SSourceWalk::SFile& file, SAheadVisit& visit) const;
     // `ids` with the other entries of the source file itself (from `self`
     // on) that the tests pass merged in, in id order, into `merged`; left
@@ -237,6 +118,19 @@ private:
     // Ends the stretches of a visit worked out ahead, as VisitInStretches
     // would have; false when interrupted.
     bool ReplayVisit(const SAheadVisit& visit);
+
+    CSearchRun& m_run;
+    ISearchHost& m_host;
+    const COptionSet m_options;
+    CPseudoDevices m_pseudo;
+    CTreeWalker m_walker;
+    CSystemFileOpener m_systemOpener;
+    // Before the content cache: its workers read the index until they are joined.
+    std::shared_ptr<CListing> m_index = std::make_shared<CListing>();
+    // The source files as the count met them, when the content cache reads
+    // ahead of the walk; before the cache for the same reason.
+    std::unique_ptr<CListing> m_sourceList;
+    std::unique_ptr<SSourceWalk> m_sourceWalk;
     const SAheadVisit* m_aheadVisit = nullptr; // of the source at hand
     CContentCache m_content;
     searchrun::CTargetComparer m_comparer;

@@ -1,6 +1,6 @@
-#include "SearchRunImpl.h"
+#include "search/SearchRunImpl.h"
 
-#include "Threads.h"
+#include "platform/Threads.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -51,7 +51,7 @@ void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uin
 {
     // The source count lists the files for reading ahead only when asked to;
     // what it counts is the same either way.
-    CTargetIndex* const list = index ? m_index.get() : m_sourceList.get();
+    CListing* const list = index ? m_index.get() : m_sourceList.get();
     SSourceWalk* const kept = index ? nullptr : m_sourceWalk.get();
     const bool factsCount = index || m_filter.ChecksSize();
     const auto keep = [&](const CFolderEntries& folder, std::size_t i, const SFileFacts& facts,

@@ -1,4 +1,4 @@
-#include "SearchTypes.h"
+#include "search/SearchTypes.h"
 
 #include <cstring>
 

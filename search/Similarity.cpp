@@ -1,10 +1,4 @@
-#include "Similarity.h"
-
-#include "FileReader.h"
-#include "Names.h"
-
-#include <cstring>
-#include <utility>
+#include "search/Similarity.h"
 
 namespace kin {
 
@@ -18,49 +12,6 @@ std::string_view ExtensionOf(std::string_view name)
 {
     const auto dot = name.rfind('.');
     return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
-}
-
-CDirectContentComparer::CDirectContentComparer(IFileOpener& opener, std::function<bool()> tick)
-    : m_opener(opener), m_tick(std::move(tick))
-{
-}
-
-int CDirectContentComparer::CompareContents(const CFileRecord& source, const CFileRecord& target)
-{
-    if (source.size != target.size)
-        return 0;
-    if (IsSameFile(source, target))
-        return 1;
-
-    CFileReader sourceFile;
-    if (!m_opener.Open(sourceFile, source.location, source.fullPath))
-        return 0;
-    CFileReader targetFile;
-    if (!m_opener.Open(targetFile, target.location, target.fullPath))
-        return 0;
-    // Records without an identity can still name one file twice.
-    if (OneFile(sourceFile, targetFile))
-        return 1;
-
-    if (!m_sourceBlock) {
-        m_sourceBlock = std::make_unique<char[]>(kBlockSize);
-        m_targetBlock = std::make_unique<char[]>(kBlockSize);
-    }
-    for (;;) {
-        const ssize_t n = sourceFile.Read(m_sourceBlock.get(), kBlockSize);
-        const ssize_t m = targetFile.Read(m_targetBlock.get(), kBlockSize);
-        // A read error is a pair that is not similar, not the end of the run.
-        if (n < 0 || m < 0 || n != m)
-            return 0;
-        if (n == 0)
-            return 1;
-        if (std::memcmp(m_sourceBlock.get(), m_targetBlock.get(), static_cast<std::size_t>(n)) != 0)
-            return 0;
-        if (static_cast<std::size_t>(n) < kBlockSize)
-            return 1;
-        if (m_tick && !m_tick())
-            return 0;
-    }
 }
 
 bool SameNamesFolding(const COptionSet& options, const SNameKey& source, std::string_view target)

@@ -1,52 +1,18 @@
 #pragma once
 
-#include "FileRecord.h"
-#include "NameKey.h"
-#include "SearchTypes.h"
+#include "content/ContentComparer.h"
+#include "index/FileRecord.h"
+#include "index/NameKey.h"
+#include "index/OptionSet.h"
 
-#include <cstddef>
-#include <functional>
-#include <memory>
 #include <string_view>
 
 namespace kin {
-
-class IFileOpener;
 
 // The name up to its last "."; the whole name when it holds none.
 std::string_view NameWithoutExtension(std::string_view name);
 // The name from its last "." (dot included); empty when it holds none.
 std::string_view ExtensionOf(std::string_view name);
-
-// Decides the Content test for a pair whose sizes are equal.
-class IContentComparer
-{
-public:
-    virtual ~IContentComparer() = default;
-    // 1 when both files have the same contents; 0 when they differ, either
-    // cannot be opened or a read fails.
-    virtual int CompareContents(const CFileRecord& source, const CFileRecord& target) = 0;
-};
-
-// Reads both files side by side in wide blocks and stops at the first
-// difference. `tick` is called between blocks, so a long comparison can let
-// the window breathe; it returns false to abandon the comparison (result 0).
-class CDirectContentComparer final : public IContentComparer
-{
-public:
-    explicit CDirectContentComparer(IFileOpener& opener, std::function<bool()> tick = {});
-    int CompareContents(const CFileRecord& source, const CFileRecord& target) override;
-
-    // Bytes read from each file at a time.
-    static constexpr std::size_t kBlockSize = 256 * 1024;
-
-private:
-    IFileOpener& m_opener;
-    std::function<bool()> m_tick;
-    // Allocated at the first comparison and kept for the comparer's life.
-    std::unique_ptr<char[]> m_sourceBlock;
-    std::unique_ptr<char[]> m_targetBlock;
-};
 
 // The tests in their fixed order (Name, Extension, Size, Created, Modified,
 // Content), each only when its option is on, ending at the first that fails.

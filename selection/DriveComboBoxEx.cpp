@@ -1,8 +1,8 @@
-#include "DriveComboBoxEx.h"
+#include "selection/DriveComboBoxEx.h"
 
-#include "FolderTreeCtrl.h"
-#include "IconList.h"
-#include "VolumeIcon.h"
+#include "selection/FolderTreeCtrl.h"
+#include "selection/VolumeIcon.h"
+#include "widgets/IconList.h"
 
 #include <QSignalBlocker>
 

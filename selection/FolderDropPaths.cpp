@@ -1,4 +1,4 @@
-#include "FolderDropPaths.h"
+#include "selection/FolderDropPaths.h"
 
 #include <QByteArray>
 #include <QUrl>

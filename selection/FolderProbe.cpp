@@ -1,6 +1,6 @@
-#include "FolderProbe.h"
+#include "selection/FolderProbe.h"
 
-#include "Names.h"
+#include "platform/Names.h"
 
 #include <dirent.h>
 #include <fcntl.h>

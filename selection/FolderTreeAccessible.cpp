@@ -1,7 +1,7 @@
-#include "FolderTreeAccessible.h"
+#include "selection/FolderTreeAccessible.h"
 
-#include "AccessibleEvents.h"
-#include "FolderTreeCtrl.h"
+#include "selection/FolderTreeCtrl.h"
+#include "widgets/AccessibleEvents.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,16 +1,16 @@
-#include "FolderTreeCtrl.h"
+#include "selection/FolderTreeCtrl.h"
 
-#include "DisplayText.h"
-#include "FolderEntries.h"
-#include "FolderProbe.h"
-#include "FolderTreeAccessible.h"
-#include "FolderTreeItem.h"
-#include "IconList.h"
-#include "KinPaths.h"
-#include "MarkerSettler.h"
-#include "Names.h"
-#include "VolumeIcon.h"
-#include "WaitCursor.h"
+#include "platform/DisplayText.h"
+#include "platform/FolderEntries.h"
+#include "platform/KinPaths.h"
+#include "platform/Names.h"
+#include "selection/FolderProbe.h"
+#include "selection/FolderTreeAccessible.h"
+#include "selection/FolderTreeItem.h"
+#include "selection/MarkerSettler.h"
+#include "selection/VolumeIcon.h"
+#include "widgets/IconList.h"
+#include "widgets/WaitCursor.h"
 
 #include <QElapsedTimer>
 #include <QHeaderView>

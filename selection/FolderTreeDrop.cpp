@@ -1,8 +1,8 @@
-#include "FolderTreeCtrl.h"
+#include "selection/FolderTreeCtrl.h"
 
-#include "FolderDropPaths.h"
-#include "FolderTreeItem.h"
-#include "KinPaths.h"
+#include "platform/KinPaths.h"
+#include "selection/FolderDropPaths.h"
+#include "selection/FolderTreeItem.h"
 
 #include <QDropEvent>
 #include <QMimeData>

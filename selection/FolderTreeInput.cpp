@@ -1,6 +1,6 @@
-#include "FolderTreeCtrl.h"
+#include "selection/FolderTreeCtrl.h"
 
-#include "FolderTreeItem.h"
+#include "selection/FolderTreeItem.h"
 
 #include <QElapsedTimer>
 #include <QHeaderView>

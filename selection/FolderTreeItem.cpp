@@ -1,7 +1,7 @@
-#include "FolderTreeItem.h"
+#include "selection/FolderTreeItem.h"
 
-#include "FolderTreeCtrl.h"
-#include "IconList.h"
+#include "selection/FolderTreeCtrl.h"
+#include "widgets/IconList.h"
 
 #include <QApplication>
 

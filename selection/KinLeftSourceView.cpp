@@ -1,4 +1,4 @@
-#include "KinLeftSourceView.h"
+#include "selection/KinLeftSourceView.h"
 
 CKinLeftSourceView::CKinLeftSourceView(QWidget* parent)
     : CKinLeftSourceView(kin::ListVolumes(), parent)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KinLeftView.h"
-#include "Volumes.h"
+#include "platform/Volumes.h"
+#include "selection/KinLeftView.h"
 
 #include <vector>
 

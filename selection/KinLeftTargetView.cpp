@@ -1,4 +1,4 @@
-#include "KinLeftTargetView.h"
+#include "selection/KinLeftTargetView.h"
 
 CKinLeftTargetView::CKinLeftTargetView(QWidget* parent)
     : CKinLeftTargetView(kin::ListVolumes(), parent)

@@ -1,9 +1,9 @@
-#include "KinLeftView.h"
+#include "selection/KinLeftView.h"
 
-#include "CaptionStrip.h"
-#include "ComboHeight.h"
-#include "DriveComboBoxEx.h"
-#include "FolderTreeCtrl.h"
+#include "selection/DriveComboBoxEx.h"
+#include "selection/FolderTreeCtrl.h"
+#include "widgets/CaptionStrip.h"
+#include "widgets/ComboHeight.h"
 
 #include <QLabel>
 #include <QPainter>

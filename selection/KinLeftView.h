@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PaneCaption.h"
-#include "Volumes.h"
+#include "platform/Volumes.h"
+#include "widgets/PaneCaption.h"
 
 #include <QWidget>
 

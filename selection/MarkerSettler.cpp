@@ -1,7 +1,7 @@
-#include "MarkerSettler.h"
+#include "selection/MarkerSettler.h"
 
-#include "FolderTreeCtrl.h"
-#include "FolderTreeItem.h"
+#include "selection/FolderTreeCtrl.h"
+#include "selection/FolderTreeItem.h"
 
 #include <QPersistentModelIndex>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FolderProbe.h"
+#include "selection/FolderProbe.h"
 
 #include <QElapsedTimer>
 #include <QObject>

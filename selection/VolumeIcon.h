@@ -1,7 +1,7 @@
 #pragma once
 
-#include "IconList.h"
-#include "Volumes.h"
+#include "platform/Volumes.h"
+#include "widgets/IconList.h"
 
 // The shared icon list's index for a root of this type.
 inline int VolumeIcon(kin::EVolumeType type)

@@ -1,4 +1,4 @@
-#include "AccessibleEvents.h"
+#include "widgets/AccessibleEvents.h"
 
 #include <QAccessible>
 

@@ -1,4 +1,4 @@
-#include "CaptionStrip.h"
+#include "widgets/CaptionStrip.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PaneCaption.h"
+#include "widgets/PaneCaption.h"
 
 #include <QLabel>
 

@@ -1,6 +1,6 @@
-#include "ComboHeight.h"
+#include "widgets/ComboHeight.h"
 
-#include "IconList.h"
+#include "widgets/IconList.h"
 
 #include <QComboBox>
 

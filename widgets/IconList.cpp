@@ -1,4 +1,4 @@
-#include "IconList.h"
+#include "widgets/IconList.h"
 
 #include <QFileIconProvider>
 #include <QMimeDatabase>

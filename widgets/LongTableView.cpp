@@ -1,6 +1,6 @@
-#include "LongTableView.h"
+#include "widgets/LongTableView.h"
 
-#include "AccessibleEvents.h"
+#include "widgets/AccessibleEvents.h"
 
 #include <QAccessible>
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "PaneCaption.h"
+#include "widgets/PaneCaption.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "AboutDlg.h"
+#include "app/help/AboutDlg.h"
 
-#include "DialogUnits.h"
+#include "widgets/DialogUnits.h"
 
 #include <QFontMetrics>
 #include <QFrame>

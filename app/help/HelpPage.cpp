@@ -1,7 +1,7 @@
-#include "HelpPage.h"
+#include "app/help/HelpPage.h"
 
-#include "AccessibleEvents.h"
-#include "HelpWindow.h"
+#include "app/help/HelpWindow.h"
+#include "widgets/AccessibleEvents.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

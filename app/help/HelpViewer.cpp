@@ -1,6 +1,6 @@
-#include "HelpViewer.h"
+#include "app/help/HelpViewer.h"
 
-#include "HelpWindow.h"
+#include "app/help/HelpWindow.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "HelpWindow.h"
+#include "app/help/HelpWindow.h"
 
-#include "AboutDlg.h"
-#include "HelpPage.h"
-#include "ScreenFit.h"
+#include "app/help/AboutDlg.h"
+#include "app/help/HelpPage.h"
+#include "widgets/ScreenFit.h"
 
 #include <QDesktopServices>
 #include <QEvent>

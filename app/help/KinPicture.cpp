@@ -1,4 +1,4 @@
-#include "AboutDlg.h"
+#include "app/help/AboutDlg.h"
 
 #include <QImage>
 #include <QPainter>

@@ -3,8 +3,8 @@
 // and the bytes it read.
 //   kin-bench-pumpgap SOURCE TARGET [THREADS]
 
-#include "NullHost.h"
-#include "SearchRun.h"
+#include "search/NullHost.h"
+#include "search/SearchRun.h"
 
 #include <chrono>
 #include <cstdio>

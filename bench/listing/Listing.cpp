@@ -5,9 +5,9 @@
 //   kin-bench-listing ROUNDS THREADS[,THREADS...] FOLDER...
 // A thread count of 0 lists on the caller's thread alone (--threads 1).
 
-#include "FolderTable.h"
-#include "MountTable.h"
-#include "TreeWalker.h"
+#include "platform/FolderTable.h"
+#include "platform/MountTable.h"
+#include "walk/TreeWalker.h"
 
 #include <algorithm>
 #include <chrono>

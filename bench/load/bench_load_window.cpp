@@ -3,9 +3,9 @@
 // without dispatching, and the pairs found. window.sh runs it under
 // /usr/bin/time for the peak memory.
 //   bench_load_window SOURCE TARGET OPTION[,OPTION...]
-#include "FolderTreeCtrl.h"
-#include "MainFrame.h"
-#include "ModalAnswerer.h"
+#include "app/MainFrame.h"
+#include "selection/FolderTreeCtrl.h"
+#include "tests/support/widgets/ModalAnswerer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

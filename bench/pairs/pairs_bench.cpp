@@ -1,8 +1,8 @@
 // Records many similar pairs into the match store through a host that shows
 // nothing, and prints what the store and the process hold afterwards.
-#include "MatchStore.h"
-#include "NullHost.h"
-#include "SearchHost.h"
+#include "search/NullHost.h"
+#include "search/SearchHost.h"
+#include "store/MatchStore.h"
 
 #include <sys/resource.h>
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-class CNumberedCatalog final : public kin::ITargetCatalog
+class CNumberedCatalog final : public kin::IFileCatalog
 {
 public:
     explicit CNumberedCatalog(std::uint32_t count) : m_count(count) {}

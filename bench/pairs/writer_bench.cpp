@@ -1,7 +1,7 @@
 // Writes the pair lines of many sources that each meet the same long run of
 // targets (the empty files of a tree), in each output form, to /dev/null, and
 // prints the time a pair and the bytes held for the targets' lines.
-#include "PairWriter.h"
+#include "cli/PairWriter.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,7 +14,7 @@
 
 namespace {
 
-class CTreeCatalog final : public kin::ITargetCatalog
+class CTreeCatalog final : public kin::IFileCatalog
 {
 public:
     explicit CTreeCatalog(std::uint32_t count) : m_count(count) {}

@@ -3,10 +3,10 @@
 // Related, as the user makes it (a click selects and focuses the row), with
 // a paint of the lower list after each, as the screen would get.
 
-#include "MatchStore.h"
-#include "NullHost.h"
-#include "RelationshipDisplay.h"
-#include "ResultListCtrl.h"
+#include "results/RelationshipDisplay.h"
+#include "results/ResultListCtrl.h"
+#include "search/NullHost.h"
+#include "store/MatchStore.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,7 +20,7 @@
 
 namespace {
 
-class CCatalog : public kin::ITargetCatalog
+class CCatalog : public kin::IFileCatalog
 {
 public:
     explicit CCatalog(std::uint32_t count) : m_count(count) {}

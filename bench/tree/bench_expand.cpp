@@ -2,7 +2,7 @@
 // how many rows were loaded, how long it took, and the longest the event
 // loop was held meanwhile (the window's worst moment of not answering).
 // Usage: bench_expand [folder] [seconds]
-#include "FolderTreeCtrl.h"
+#include "selection/FolderTreeCtrl.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

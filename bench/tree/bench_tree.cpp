@@ -2,7 +2,7 @@
 // and its first paint took, then how long the provisional expand markers
 // took to settle and the longest the event loop was held meanwhile.
 // Usage: bench_tree [entries] [folders] [source|target]
-#include "FolderTreeCtrl.h"
+#include "selection/FolderTreeCtrl.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -11,13 +11,13 @@
 //                                        the bridge reading each event
 // Each prints the time, the longest time between two dispatched events and
 // the peak memory beyond what the lists held before.
-#include "ExportDialog.h"
-#include "FrameSearchHost.h"
-#include "MatchStore.h"
-#include "NullHost.h"
-#include "ResidentMemory.h"
-#include "ResultActions.h"
-#include "ResultListCtrl.h"
+#include "app/ExportDialog.h"
+#include "app/FrameSearchHost.h"
+#include "bench/window/ResidentMemory.h"
+#include "results/ResultActions.h"
+#include "results/ResultListCtrl.h"
+#include "search/NullHost.h"
+#include "store/MatchStore.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -44,7 +44,7 @@ namespace {
 
 constexpr std::uint32_t kTargets = 1000;
 
-class CNumberedCatalog final : public kin::ITargetCatalog
+class CNumberedCatalog final : public kin::IFileCatalog
 {
 public:
     std::uint32_t Count() const override { return kTargets; }

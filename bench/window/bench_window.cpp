@@ -1,13 +1,13 @@
 // A search run in the window, offscreen, against kin-search on the same
 // trees: the run's time, the longest time the event loop went unanswered,
 // and the window's memory per result row. Figures only, no verdict.
-#include "FolderTreeCtrl.h"
-#include "MainFrame.h"
-#include "ModalAnswerer.h"
-#include "OptionBar.h"
-#include "ResidentMemory.h"
-#include "ResultListCtrl.h"
-#include "TestTree.h"
+#include "app/MainFrame.h"
+#include "app/OptionBar.h"
+#include "bench/window/ResidentMemory.h"
+#include "results/ResultListCtrl.h"
+#include "selection/FolderTreeCtrl.h"
+#include "tests/support/core/TestTree.h"
+#include "tests/support/widgets/ModalAnswerer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
-#include "DeepChain.h"
-#include "PairFormat.h"
-#include "PairWriter.h"
-#include "TestTree.h"
+#include "cli/PairWriter.h"
+#include "store/PairFormat.h"
+#include "tests/support/core/DeepChain.h"
+#include "tests/support/core/TestTree.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -75,7 +75,7 @@ QByteArray Summary(int targets, int sources)
 }
 
 // Targets given by their records, as the window's tests give them.
-class CVectorCatalog final : public kin::ITargetCatalog
+class CVectorCatalog final : public kin::IFileCatalog
 {
 public:
     std::vector<kin::CFileRecord> records;

@@ -1,16 +1,18 @@
-#include "BlockCompare.h"
-#include "ContentCache.h"
-#include "DeepChain.h"
-#include "FileReader.h"
-#include "FolderEntries.h"
-#include "MountTable.h"
-#include "NullHost.h"
-#include "PrefixReadPool.h"
-#include "SearchRun.h"
-#include "Similarity.h"
-#include "TargetIndex.h"
-#include "TestTree.h"
-#include "TreeWalker.h"
+#include "content/BlockCompare.h"
+#include "content/ContentCache.h"
+#include "content/PageCache.h"
+#include "content/ReadAheadPool.h"
+#include "content/ReadSizes.h"
+#include "index/Listing.h"
+#include "platform/FileReader.h"
+#include "platform/FolderEntries.h"
+#include "platform/MountTable.h"
+#include "search/NullHost.h"
+#include "search/SearchRun.h"
+#include "search/Similarity.h"
+#include "tests/support/core/DeepChain.h"
+#include "tests/support/core/TestTree.h"
+#include "walk/TreeWalker.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -506,7 +508,7 @@ void TestEngine::equalFilesAreReadTwice()
     QFETCH(bool, large);
     QFETCH(int, opens);
     CTestTree tree;
-    const std::string a(large ? CContentCache::kTailFrom + 5 : 3 * 16384 + 5, 'k');
+    const std::string a(large ? kLargeFileFrom + 5 : 3 * 16384 + 5, 'k');
     std::string b = a;
     b.back() = 'z';
     for (int i = 0; i < sources.size(); ++i)
@@ -1258,8 +1260,8 @@ void TestEngine::keysOnSeveralThreadsChainAsOne()
     constexpr std::uint32_t kFiles = 100000;
     static const char* const kNames[] = {
         "a.txt", "A.TXT", "b.dat", "\xc3\x84rger.txt", "\xc3\xa4RGER.TXT", "\xff.bin", "c"};
-    CTargetIndex indices[3];
-    for (CTargetIndex& index : indices) {
+    CListing indices[3];
+    for (CListing& index : indices) {
         const std::uint32_t folder = index.Folders().AddRoot("/set", {1, 1});
         for (std::uint32_t i = 0; i < kFiles; ++i) {
             SFileFacts facts;
@@ -1278,7 +1280,7 @@ void TestEngine::keysOnSeveralThreadsChainAsOne()
     QVERIFY(indices[1].BuildKeys(
         options, [] { return true; }, 4));
     // Stopped at the caller's first tick, long before the helpers could
-    // have keyed every stretch.
+    // have keyed every batch.
     int ticks = 0;
     QVERIFY(!indices[2].BuildKeys(
         options, [&] { return ++ticks < 1; }, 4));
@@ -1357,7 +1359,7 @@ void TestEngine::repeatedRunsAgreeWithThePlainWalk()
     QFETCH(int, threads);
     CTestTree tree;
     // Two contents that share their size and first block.
-    const std::string block(CContentCache::kPrefixSize + 100, 'k');
+    const std::string block(kFirstBlockSize + 100, 'k');
     const std::string contents[] = {"", block + "1", block + "2", ""};
     // One time for all, so that the rows with Modified pair as many files
     // however slowly the tree is made.
@@ -1649,15 +1651,14 @@ void TestEngine::readAheadHandsOverWhatItRead()
     QFETCH(bool, oneDiskReader);
     QFETCH(int, stride);
     CTestTree tree;
-    CTargetIndex index;
+    CListing index;
     std::vector<std::string> bodies;
-    std::vector<CPrefixReadPool::SJob> jobs;
+    std::vector<CReadAheadPool::SJob> jobs;
     for (int i = 0; i < 600; ++i) {
         // Sizes about the first block's, below, at and above it; a few
         // large enough for their tails to be read too.
-        const std::size_t size = i % 200 == 100
-                                     ? CPrefixReadPool::kTailFrom + static_cast<std::size_t>(i)
-                                     : (static_cast<std::size_t>(i) * 7919) % 40000;
+        const std::size_t size = i % 200 == 100 ? kLargeFileFrom + static_cast<std::size_t>(i)
+                                                : (static_cast<std::size_t>(i) * 7919) % 40000;
         std::string body(size, '\0');
         for (std::size_t at = 0; at < size; ++at)
             body[at] = static_cast<char>((at * 31 + static_cast<std::size_t>(i)) & 0xFF);
@@ -1679,58 +1680,57 @@ void TestEngine::readAheadHandsOverWhatItRead()
         jobs.push_back({static_cast<std::uint32_t>(i), false});
         bodies.push_back(std::move(body));
     }
-    CPrefixReadPool pool(index, nullptr, jobs, 4, oneDiskReader);
+    CReadAheadPool pool(index, nullptr, jobs, 4, oneDiskReader);
     int handedOver = 0;
     for (std::size_t position = 0; position < jobs.size();
          position += static_cast<std::size_t>(stride)) {
         bool abandoned = true;
-        const CPrefixReadPool::SResult* read = pool.Take(
+        const CReadAheadPool::SResult* read = pool.TakeRead(
             static_cast<std::uint32_t>(position), [] { return true; }, abandoned);
         QVERIFY(!abandoned);
         if (!read)
             continue; // the walk's to read
         ++handedOver;
         const std::string& body = bodies[position];
-        const std::size_t head = std::min(body.size(), CPrefixReadPool::kPrefixSize);
+        const std::size_t head = std::min(body.size(), kFirstBlockSize);
         QCOMPARE(read->facts.size, body.size());
         QVERIFY(XXH128_isEqual(read->prefix, XXH3_128bits(body.data(), head)));
         // Read whole up to a bound; beyond the first block, on a disk that
         // seeks, only when the page cache held the rest. Whole bytes can be
         // taken over by the walk.
-        const bool whole = body.size() <= CPrefixReadPool::kWholeUpTo;
-        if (body.size() <= CPrefixReadPool::kPrefixSize || (whole && !oneDiskReader))
+        const bool whole = body.size() <= kReadWholeUpTo;
+        if (body.size() <= kFirstBlockSize || (whole && !oneDiskReader))
             QVERIFY(read->bytes);
         if (!whole)
             QVERIFY(!read->bytes);
         if (read->bytes) {
             QCOMPARE(std::string(read->bytes, read->length), body);
-            if (body.size() > CPrefixReadPool::kPrefixSize) {
+            if (body.size() > kFirstBlockSize) {
                 const std::unique_ptr<char[]> kept = pool.TakeBytes();
                 QVERIFY(kept.get() == read->bytes);
                 QCOMPARE(std::string(kept.get(), body.size()), body);
             }
         }
-        const bool large = body.size() >= CPrefixReadPool::kTailFrom;
+        const bool large = body.size() >= kLargeFileFrom;
         // On a disk that seeks, only a tail the page cache holds is read.
         if (large && !oneDiskReader)
             QVERIFY(read->tailKnown);
         QVERIFY(large || !read->tailKnown);
         if (read->tailKnown)
-            QCOMPARE(read->tail, XXH3_64bits(body.data() + body.size() - CPrefixReadPool::kTailSize,
-                                             CPrefixReadPool::kTailSize));
+            QCOMPARE(read->tail,
+                     XXH3_64bits(body.data() + body.size() - kLastBlockSize, kLastBlockSize));
         // A position passed over is not handed over later.
         if (position > 0 && stride > 1) {
-            QVERIFY(!pool.Take(static_cast<std::uint32_t>(position - 1), {}, abandoned));
+            QVERIFY(!pool.TakeRead(static_cast<std::uint32_t>(position - 1), {}, abandoned));
             QVERIFY(!abandoned);
         }
     }
     qInfo("%d of %zu first blocks handed over", handedOver,
           (jobs.size() + static_cast<std::size_t>(stride) - 1) / static_cast<std::size_t>(stride));
-    // Cancelled with workers still reading: they stop without a result taken.
-    CPrefixReadPool cancelled(index, nullptr, jobs, 4, oneDiskReader);
-    cancelled.Cancel();
-    bool abandoned = false;
-    QVERIFY(!cancelled.Take(0, {}, abandoned));
+    // Ended with workers still reading: they stop without a result taken.
+    {
+        const CReadAheadPool ended(index, nullptr, jobs, 4, oneDiskReader);
+    }
 }
 
 // On a disk that seeks, the disk's reader brings in a large file's tail
@@ -1740,7 +1740,7 @@ void TestEngine::readAheadHandsOverWhatItRead()
 void TestEngine::diskReaderBringsInTailsThatCount()
 {
     CTestTree tree;
-    const std::size_t size = CPrefixReadPool::kTailFrom + 7;
+    const std::size_t size = kLargeFileFrom + 7;
     const auto bodyOf = [](std::size_t length, unsigned seed) {
         std::string body(length, '\0');
         for (std::size_t at = 0; at < length; ++at)
@@ -1757,8 +1757,8 @@ void TestEngine::diskReaderBringsInTailsThatCount()
         {"near-a", nearA, true},
         {"alone", bodyOf(size + 1, 3), false},
     };
-    CTargetIndex index;
-    std::vector<CPrefixReadPool::SJob> jobs;
+    CListing index;
+    std::vector<CReadAheadPool::SJob> jobs;
     std::vector<CFileReader> readers(files.size());
     for (std::size_t k = 0; k < files.size(); ++k) {
         const auto& [name, body, tail] = files[k];
@@ -1774,8 +1774,7 @@ void TestEngine::diskReaderBringsInTailsThatCount()
     }
     const auto tailHeld = [&](std::size_t k) {
         const std::uint64_t length = readers[k].Facts().size;
-        return CacheStatHolds(readers[k].Fd(), length - CPrefixReadPool::kTailSize,
-                              CPrefixReadPool::kTailSize);
+        return CacheStatHolds(readers[k].Fd(), length - kLastBlockSize, kLastBlockSize);
     };
     if (tailHeld(0) < 0)
         QSKIP("the page cache cannot be asked without reading");
@@ -1784,7 +1783,7 @@ void TestEngine::diskReaderBringsInTailsThatCount()
         const CFileReader& reader = readers[k];
         for (int round = 0;
              CacheStatHolds(reader.Fd(), 0, reader.Facts().size, EHeld::Most) != 0 ||
-             CacheStatHolds(reader.Fd(), 0, CPrefixReadPool::kPrefixSize) != 0 || tailHeld(k) != 0;
+             CacheStatHolds(reader.Fd(), 0, kFirstBlockSize) != 0 || tailHeld(k) != 0;
              ++round) {
             if (round == 10)
                 QSKIP("the page cache keeps the files");
@@ -1794,15 +1793,15 @@ void TestEngine::diskReaderBringsInTailsThatCount()
     }
     {
         // The worker misses in the cache and wakes the disk's reader, which
-        // brings in the stretch from the first position: one worker, so that
+        // brings in a sweep from the first position: one worker, so that
         // no later position is missed first.
-        CPrefixReadPool pool(index, nullptr, jobs, 1, true);
+        CReadAheadPool pool(index, nullptr, jobs, 1, true);
         for (std::size_t k = 0; k < files.size(); ++k)
             if (std::get<2>(files[k]))
                 QTRY_VERIFY_WITH_TIMEOUT(tailHeld(k) == 1, 20000);
         for (std::size_t k = 0; k < files.size(); ++k) {
             bool abandoned = true;
-            (void)pool.Take(
+            (void)pool.TakeRead(
                 static_cast<std::uint32_t>(k), [] { return true; }, abandoned);
             QVERIFY(!abandoned);
         }
@@ -1836,12 +1835,12 @@ void TestEngine::nearCopiesFromTheDiskPairExactly()
             body[at] = static_cast<char>(((at + seed) * 2654435761u) >> 11);
         return body;
     };
-    constexpr std::size_t kBlock = CContentCache::kBlockSize;
+    constexpr std::size_t kBlock = kDigestBlockSize;
     // Below the size whose tails are compared first, and above it.
     const std::string small = bodyOf(3 * kBlock + 123, 1);
     std::string smallNear = small;
     smallNear.back() ^= 1;
-    const std::string large = bodyOf(CContentCache::kTailFrom + kBlock / 3, 2);
+    const std::string large = bodyOf(kLargeFileFrom + kBlock / 3, 2);
     std::string largeNear = large;
     largeNear[large.size() / 2] ^= 1;
     tree.File("s/a1", small);
@@ -1881,7 +1880,7 @@ void TestEngine::sharedReadingAgreesWithOneReader_data()
     // second half of every odd block is not held) or "none"; empty: the
     // helpers read from the disk themselves.
     QTest::addColumn<QByteArray>("cache");
-    constexpr qint64 kBlock = CBlockCompare::kBlockSize;
+    constexpr qint64 kBlock = kDigestBlockSize;
     QTest::newRow("equal, blocks and a part")
         << 5 * kBlock + 77 << qint64(-1) << 5 * kBlock + 77 << 3 << QByteArray();
     QTest::newRow("equal, whole blocks")
@@ -1928,7 +1927,7 @@ struct STestCache
     {
         return {[this](int, std::uint64_t, std::uint64_t) { return holding != "none"; },
                 [this](int fd, char* into, std::size_t length, std::uint64_t offset) -> ssize_t {
-                    constexpr std::uint64_t kBlock = CBlockCompare::kBlockSize;
+                    constexpr std::uint64_t kBlock = kDigestBlockSize;
                     const std::uint64_t block = offset / kBlock;
                     {
                         const std::lock_guard lock(mutex);
@@ -1982,9 +1981,9 @@ void TestEngine::sharedReadingAgreesWithOneReader()
 
     XXH3_state_t* const one = XXH3_createState();
     XXH3_128bits_reset(one);
-    for (std::size_t at = 0; at < bytes.size(); at += CBlockCompare::kBlockSize)
+    for (std::size_t at = 0; at < bytes.size(); at += kDigestBlockSize)
         CBlockCompare::AddBlock(one, bytes.data() + at,
-                                std::min(CBlockCompare::kBlockSize, bytes.size() - at));
+                                std::min(kDigestBlockSize, bytes.size() - at));
     const XXH128_hash_t expected = XXH3_128bits_digest(one);
     XXH3_freeState(one);
 

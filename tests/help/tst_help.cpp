@@ -1,8 +1,8 @@
-#include "AboutDlg.h"
-#include "AccessibleEvents.h"
-#include "HelpViewer.h"
-#include "HelpWindow.h"
-#include "ModalAnswerer.h"
+#include "app/help/AboutDlg.h"
+#include "app/help/HelpViewer.h"
+#include "app/help/HelpWindow.h"
+#include "tests/support/widgets/ModalAnswerer.h"
+#include "widgets/AccessibleEvents.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,12 +1,12 @@
-#include "FileFacts.h"
-#include "FileReader.h"
-#include "FolderEntries.h"
-#include "FolderTable.h"
-#include "KinPaths.h"
-#include "LocalTime.h"
-#include "MountTable.h"
-#include "Names.h"
-#include "TestTree.h"
+#include "platform/FileFacts.h"
+#include "platform/FileReader.h"
+#include "platform/FolderEntries.h"
+#include "platform/FolderTable.h"
+#include "platform/KinPaths.h"
+#include "platform/LocalTime.h"
+#include "platform/MountTable.h"
+#include "platform/Names.h"
+#include "tests/support/core/TestTree.h"
 
 #include <QTest>
 

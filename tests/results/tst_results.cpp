@@ -1,13 +1,13 @@
-#include "AccessibleEvents.h"
-#include "DisplayText.h"
-#include "KinRightView.h"
-#include "MatchStore.h"
-#include "NullHost.h"
-#include "RelationshipDisplay.h"
-#include "ResultFormat.h"
-#include "ResultListCtrl.h"
-#include "ResultModel.h"
-#include "VectorCatalog.h"
+#include "platform/DisplayText.h"
+#include "results/KinRightView.h"
+#include "results/RelationshipDisplay.h"
+#include "results/ResultFormat.h"
+#include "results/ResultListCtrl.h"
+#include "results/ResultModel.h"
+#include "search/NullHost.h"
+#include "store/MatchStore.h"
+#include "tests/support/core/VectorCatalog.h"
+#include "widgets/AccessibleEvents.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>

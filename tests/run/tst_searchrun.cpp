@@ -1,7 +1,7 @@
-#include "FileReader.h"
-#include "KinPaths.h"
-#include "SearchRun.h"
-#include "TestTree.h"
+#include "platform/FileReader.h"
+#include "platform/KinPaths.h"
+#include "search/SearchRun.h"
+#include "tests/support/core/TestTree.h"
 
 #include <QByteArrayList>
 #include <QTest>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FolderTreeCtrl.h"
-#include "TestTree.h"
+#include "selection/FolderTreeCtrl.h"
+#include "tests/support/core/TestTree.h"
 
 #include <QStringList>
 #include <QTreeWidgetItem>

@@ -1,11 +1,11 @@
-#include "TreeHelpers.h"
+#include "tests/selection/TreeHelpers.h"
 
-#include "AccessibleEvents.h"
-#include "DisplayText.h"
-#include "FolderDropPaths.h"
-#include "FolderEntries.h"
-#include "FolderTreeAccessible.h"
-#include "KinPaths.h"
+#include "platform/DisplayText.h"
+#include "platform/FolderEntries.h"
+#include "platform/KinPaths.h"
+#include "selection/FolderDropPaths.h"
+#include "selection/FolderTreeAccessible.h"
+#include "widgets/AccessibleEvents.h"
 
 #include <QAccessible>
 #include <QDropEvent>

@@ -1,11 +1,11 @@
-#include "TreeHelpers.h"
+#include "tests/selection/TreeHelpers.h"
 
-#include "CaptionStrip.h"
-#include "ComboHeight.h"
-#include "DriveComboBoxEx.h"
-#include "KinLeftSourceView.h"
-#include "KinLeftTargetView.h"
-#include "PaneCaption.h"
+#include "selection/DriveComboBoxEx.h"
+#include "selection/KinLeftSourceView.h"
+#include "selection/KinLeftTargetView.h"
+#include "widgets/CaptionStrip.h"
+#include "widgets/ComboHeight.h"
+#include "widgets/PaneCaption.h"
 
 #include <QAccessible>
 #include <QImage>

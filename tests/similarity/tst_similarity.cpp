@@ -1,8 +1,9 @@
-#include "FileFacts.h"
-#include "FileReader.h"
-#include "Similarity.h"
-#include "TargetIndex.h"
-#include "TestTree.h"
+#include "content/ReadSizes.h"
+#include "index/Listing.h"
+#include "platform/FileFacts.h"
+#include "platform/FileReader.h"
+#include "search/Similarity.h"
+#include "tests/support/core/TestTree.h"
 
 #include <QTest>
 
@@ -267,7 +268,7 @@ void TestSimilarity::isSimilar()
     // The same for a source folded once and a target whose name was folded
     // as it was listed; where they are similar, the index chains them under
     // one key.
-    kin::CTargetIndex index;
+    kin::CListing index;
     index.AddFile(index.Folders().AddRoot("/listed", {1, 1}), target.Name(), FactsOf(target));
     const kin::COptionSet set = Options(options);
     QVERIFY(index.BuildKeys(set, {}));
@@ -286,7 +287,7 @@ void TestSimilarity::contents_data()
     QTest::addColumn<int>("expected");
     QTest::addColumn<int>("opens");
 
-    const qsizetype block = qsizetype(kin::CDirectContentComparer::kBlockSize);
+    const qsizetype block = qsizetype(kin::kDirectBlockSize);
     const QByteArray wide(block * 2 + 7, 'w');
     QByteArray lastDiffers = wide;
     lastDiffers[lastDiffers.size() - 1] = 'x';
@@ -469,7 +470,7 @@ void TestSimilarity::tickBetweenBlocks()
     QFETCH(bool, goOn);
     QFETCH(int, expected);
     QFETCH(int, ticks);
-    const std::string bytes(kin::CDirectContentComparer::kBlockSize * 5 / 2, 'z');
+    const std::string bytes(kin::kDirectBlockSize * 5 / 2, 'z');
     CTestTree tree;
     tree.File("s.bin", bytes);
     tree.File("t.bin", bytes);

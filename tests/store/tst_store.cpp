@@ -1,7 +1,7 @@
-#include "MatchStore.h"
-#include "NullHost.h"
-#include "SearchHost.h"
-#include "VectorCatalog.h"
+#include "search/NullHost.h"
+#include "search/SearchHost.h"
+#include "store/MatchStore.h"
+#include "tests/support/core/VectorCatalog.h"
 
 #include <QStringList>
 #include <QTest>
@@ -299,7 +299,13 @@ void TestStore::streamingHoldsNoPairs()
 
     // The mode outlives a clear.
     store.ClearMatches();
-    QVERIFY(!store.KeepsPairs());
+    store.SetTargetCatalog(catalog);
+    for (int i = 0; i < 100'000; ++i) {
+        newSource = i % 10 == 0;
+        store.RecordMatch(source, 0, newSource, host);
+    }
+    QVERIFY2(store.MemoryUsed() < 4096, QByteArray::number(qulonglong(store.MemoryUsed())));
+    QCOMPARE(store.RelationList(0).count, 0u);
 }
 
 void TestStore::moreThan65536Sources()
@@ -425,7 +431,12 @@ void TestStore::pairLimit()
     QCOMPARE(host.log.size(), 6);
     store.ClearMatches();
     QVERIFY(!store.IsFull());
-    QCOMPARE(store.PairLimit(), std::uint64_t(4));
+    // The limit outlives a clear.
+    store.SetTargetCatalog(catalog);
+    CRecordingHost again(&store);
+    Play(store, *catalog, QStringLiteral("a:x a:y b:x b:y b:z c:x"), again);
+    QVERIFY(store.IsFull());
+    QCOMPARE(store.TargetCount(), std::uint64_t(4));
 }
 
 void TestStore::runsRecordAsPairsDo_data()

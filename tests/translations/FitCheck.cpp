@@ -1,4 +1,4 @@
-#include "FitCheck.h"
+#include "tests/translations/FitCheck.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,5 +1,5 @@
-#include "TestTree.h"
-#include "Translate.h"
+#include "cli/Translate.h"
+#include "tests/support/core/TestTree.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "CommandIds.h"
-#include "FolderTreeCtrl.h"
-#include "MainFrame.h"
-#include "ModalAnswerer.h"
-#include "TestTree.h"
+#include "app/CommandIds.h"
+#include "app/MainFrame.h"
+#include "selection/FolderTreeCtrl.h"
+#include "tests/support/core/TestTree.h"
+#include "tests/support/widgets/ModalAnswerer.h"
 
 #include <QAction>
 #include <QElapsedTimer>

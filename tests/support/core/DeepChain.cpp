@@ -1,4 +1,4 @@
-#include "DeepChain.h"
+#include "tests/support/core/DeepChain.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "TestTree.h"
+#include "tests/support/core/TestTree.h"
 
 #include <fcntl.h>
 #include <ftw.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FileRecord.h"
-#include "TargetCatalog.h"
+#include "index/FileCatalog.h"
+#include "index/FileRecord.h"
 
 #include <cstdint>
 #include <string>
@@ -9,7 +9,7 @@
 
 // A target set given as a list of records, for tests that fill a match store
 // without listing a tree.
-class CVectorCatalog final : public kin::ITargetCatalog
+class CVectorCatalog final : public kin::IFileCatalog
 {
 public:
     std::vector<kin::CFileRecord> files;

@@ -1,8 +1,8 @@
-#include "WindowDriver.h"
+#include "tests/support/widgets/WindowDriver.h"
 
-#include "FolderTreeCtrl.h"
-#include "OptionBar.h"
-#include "TestTree.h"
+#include "app/OptionBar.h"
+#include "selection/FolderTreeCtrl.h"
+#include "tests/support/core/TestTree.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "MainFrame.h"
-#include "ModalAnswerer.h"
-#include "ResultActions.h"
-#include "Volumes.h"
+#include "app/MainFrame.h"
+#include "platform/Volumes.h"
+#include "results/ResultActions.h"
+#include "tests/support/widgets/ModalAnswerer.h"
 
 #include <initializer_list>
 #include <memory>
