@@ -2,6 +2,7 @@
 
 #include "platform/FileFacts.h"
 
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,10 +46,15 @@ public:
     // Opens the entry `name` of the open folder `parentFd` (never through a
     // link) and lists it; `path` is its path, for messages. False with
     // Error() set when it cannot be opened or is no folder.
-    bool ReadAt(int parentFd, const std::string& name, std::string path);
+    // With `stop`, the reading ends within a few thousand entries of a stop
+    // being asked for (a listing read ahead on another thread), what was read
+    // kept and Error() ECANCELED.
+    bool ReadAt(int parentFd, const std::string& name, std::string path,
+                const std::stop_token* stop = nullptr);
     // Takes the facts of every file entry now, so StatEntry answers from
-    // them without the descriptor (a listing read ahead on another thread).
-    void TakeEntryFacts();
+    // them without the descriptor (a listing read ahead on another thread);
+    // with `stop`, as ReadAt.
+    void TakeEntryFacts(const std::stop_token* stop = nullptr);
     // Hands the descriptor over to a table: the folder is `id` there now.
     void MoveToTable(const CFolderTable& table, std::uint32_t id);
 
@@ -81,8 +87,8 @@ public:
     int Fd() const { return m_fd; }
 
 private:
-    bool ReadOpened(int fd, std::string path);
-    bool ReadNames(int fd);
+    bool ReadOpened(int fd, std::string path, const std::stop_token* stop = nullptr);
+    bool ReadNames(int fd, const std::stop_token* stop = nullptr);
     void Reset(std::string path);
 
     int m_fd = -1;

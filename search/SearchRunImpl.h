@@ -107,7 +107,11 @@ private:
     // the target set was listed).
     void VisitWithSelf(std::span<const std::uint32_t> ids);
     const SPartition* PartitionOf(std::uint64_t key);
-    // The visit of a kept source file worked out ahead (see SAheadVisit).
+    // The candidates of a kept source file's visit, found before it is
+    // worked out; the bytes its matches may take, at most.
+    std::size_t PrepareVisit(const SSourceWalk::SFile& file, SAheadVisit& visit) const;
+    // The visit of a kept source file worked out ahead (see SAheadVisit),
+    // once prepared.
     void ComputeVisit(const SSourceWalk::SFile& file, SAheadVisit& visit) const;
     // `ids` with the other entries of the source file itself (from `self`
     // on) that the tests pass merged in, in id order, into `merged`; left

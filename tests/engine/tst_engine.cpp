@@ -1989,7 +1989,8 @@ void TestEngine::sharedReadingAgreesWithOneReader()
 
     STestCache held;
     held.holding = cache;
-    CBlockCompare shared(helpers, !cache.isEmpty());
+    CBlockCompare shared(helpers);
+    const bool cachedOnly = !cache.isEmpty();
     if (!cache.isEmpty())
         shared.SetCache(held.Cache());
     const bool equalAsMade = changedAt < 0 && copySize == size;
@@ -2007,7 +2008,7 @@ void TestEngine::sharedReadingAgreesWithOneReader()
                 held.AwaitMiss();
             return true;
         };
-        QVERIFY(shared.Run(a, &b, static_cast<std::uint64_t>(size), tick, equal));
+        QVERIFY(shared.Run(a, &b, static_cast<std::uint64_t>(size), cachedOnly, tick, equal));
         QCOMPARE(equal, equalAsMade);
         QCOMPARE(b.short_, copySize < size);
         if (equal) {
@@ -2017,7 +2018,8 @@ void TestEngine::sharedReadingAgreesWithOneReader()
         }
         CBlockCompare::SFile alone;
         alone.fd = fdA;
-        QVERIFY(shared.Run(alone, nullptr, static_cast<std::uint64_t>(size), {}, equal));
+        QVERIFY(
+            shared.Run(alone, nullptr, static_cast<std::uint64_t>(size), cachedOnly, {}, equal));
         QVERIFY(equal);
         QVERIFY(XXH128_isEqual(CBlockCompare::Whole(alone.blocks), expected));
         QCOMPARE(shared.BytesRead(), static_cast<std::uint64_t>(size));
@@ -2035,7 +2037,7 @@ void TestEngine::sharedReadingAgreesWithOneReader()
     a.fd = fdA;
     bool equal = true;
     QVERIFY(!alone.Run(
-        a, nullptr, static_cast<std::uint64_t>(size), [] { return false; }, equal));
+        a, nullptr, static_cast<std::uint64_t>(size), false, [] { return false; }, equal));
     ::close(fdA);
     ::close(fdB);
 }
