@@ -20,8 +20,9 @@
 namespace kin {
 
 CReadAheadPool::CReadAheadPool(const CListing& first, const CListing* second,
-                               std::vector<SJob> jobs, int threads, bool diskAware)
-    : m_first(first), m_second(second), m_jobs(std::move(jobs)),
+                               std::vector<SJob> jobs, int threads, bool diskAware,
+                               ReadHook afterRead)
+    : m_first(first), m_second(second), m_jobs(std::move(jobs)), m_afterRead(std::move(afterRead)),
       m_window(std::max<std::size_t>(1024, static_cast<std::size_t>(std::max(threads, 1)) * 128))
 {
     m_slots.resize(m_window);

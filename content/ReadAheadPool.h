@@ -70,8 +70,11 @@ public:
     // the order of their place on the disk. Decided disk by disk.
     // Made on the walk's thread: it opens the listings' set items, below
     // which the workers open files.
+    // `afterRead`, for tests, is called on the reading thread with each file
+    // of up to a first block read whole, before it is checked as unchanged.
+    using ReadHook = std::function<void(const SJob&)>;
     CReadAheadPool(const CListing& first, const CListing* second, std::vector<SJob> jobs,
-                   int threads, bool diskAware = false);
+                   int threads, bool diskAware = false, ReadHook afterRead = {});
     ~CReadAheadPool();
     CReadAheadPool(const CReadAheadPool&) = delete;
     CReadAheadPool& operator=(const CReadAheadPool&) = delete;
@@ -201,6 +204,7 @@ private:
     const CListing& m_first;
     const CListing* const m_second;
     const std::vector<SJob> m_jobs;
+    const ReadHook m_afterRead;
     const std::size_t m_window;
     // By position: the file lies on a disk that seeks.
     std::vector<bool> m_seeks;

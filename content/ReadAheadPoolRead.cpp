@@ -61,6 +61,8 @@ CReadAheadPool::ERead CReadAheadPool::ReadOne(const SWhere& where, const SJob& j
     if (result.facts.size > kFirstBlockSize && result.facts.size <= kReadWholeUpTo)
         ReadRest(reader, buffer, result, whole, cachedOnly);
     if (result.facts.size <= kFirstBlockSize) {
+        if (m_afterRead)
+            m_afterRead(job);
         // Read whole: what was read must be the file as it was opened.
         if (!StillAsOpened(reader))
             return ERead::LeftToWalk;

@@ -67,6 +67,7 @@ void CFolderEntries::Reset(std::string path)
     Close();
     m_table = nullptr;
     m_error = 0;
+    m_refused = false;
     m_path = std::move(path);
     m_names.clear();
     m_starts.clear();
@@ -126,7 +127,7 @@ bool CFolderEntries::ReadFromTable(const CFolderTable& table, std::uint32_t id,
 }
 
 bool CFolderEntries::ReadAt(int parentFd, const std::string& name, std::string path,
-                            const std::stop_token* stop)
+                            const std::stop_token* stop, const AdmitFn& admit)
 {
     Reset(std::move(path));
     const int fd =
@@ -135,7 +136,7 @@ bool CFolderEntries::ReadAt(int parentFd, const std::string& name, std::string p
         m_error = errno;
         return false;
     }
-    return ReadOpened(fd, m_path, stop);
+    return ReadOpened(fd, m_path, stop, admit);
 }
 
 void CFolderEntries::TakeEntryFacts(const std::stop_token* stop)
@@ -161,7 +162,8 @@ void CFolderEntries::MoveToTable(const CFolderTable& table, std::uint32_t id)
     m_tableId = id;
 }
 
-bool CFolderEntries::ReadOpened(int fd, std::string path, const std::stop_token* stop)
+bool CFolderEntries::ReadOpened(int fd, std::string path, const std::stop_token* stop,
+                                const AdmitFn& admit)
 {
     m_fd = fd;
     m_path = std::move(path);
@@ -172,6 +174,11 @@ bool CFolderEntries::ReadOpened(int fd, std::string path, const std::stop_token*
     }
     if (m_facts.kind != EEntryKind::Folder) {
         m_error = ENOTDIR;
+        Close();
+        return false;
+    }
+    if (admit && !admit(fd, m_facts)) {
+        m_refused = true;
         Close();
         return false;
     }

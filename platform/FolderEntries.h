@@ -2,6 +2,7 @@
 
 #include "platform/FileFacts.h"
 
+#include <functional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -49,8 +50,13 @@ public:
     // With `stop`, the reading ends within a few thousand entries of a stop
     // being asked for (a listing read ahead on another thread), what was read
     // kept and Error() ECANCELED.
+    // `admit`, when given, judges the folder once it is open, before any
+    // entry is read: refused, it is closed and ReadAt returns false with
+    // Refused() set.
+    using AdmitFn = std::function<bool(int fd, const SFileFacts& facts)>;
     bool ReadAt(int parentFd, const std::string& name, std::string path,
-                const std::stop_token* stop = nullptr);
+                const std::stop_token* stop = nullptr, const AdmitFn& admit = {});
+    bool Refused() const { return m_refused; }
     // Takes the facts of every file entry now, so StatEntry answers from
     // them without the descriptor (a listing read ahead on another thread);
     // with `stop`, as ReadAt.
@@ -87,7 +93,8 @@ public:
     int Fd() const { return m_fd; }
 
 private:
-    bool ReadOpened(int fd, std::string path, const std::stop_token* stop = nullptr);
+    bool ReadOpened(int fd, std::string path, const std::stop_token* stop = nullptr,
+                    const AdmitFn& admit = {});
     bool ReadNames(int fd, const std::stop_token* stop = nullptr);
     void Reset(std::string path);
 
@@ -95,6 +102,7 @@ private:
     const CFolderTable* m_table = nullptr;
     std::uint32_t m_tableId = 0;
     int m_error = 0;
+    bool m_refused = false;
     std::string m_path;
     SFileFacts m_facts;
     std::string m_names;                 // every name, each followed by a NUL

@@ -62,9 +62,8 @@ bool CTreeWalker::OnOtherFileSystem(const SFileFacts& facts, std::uint64_t rootD
     return m_filter && m_filter->oneFileSystem && facts.device != rootDevice;
 }
 
-bool CTreeWalker::EnterHere(CFolderTable& folders, const CFolderEntries& parent,
-                            std::size_t index, std::uint64_t rootDevice, SOnPath& onPath,
-                            CFolderEntries& child) const
+bool CTreeWalker::EnterHere(CFolderTable& folders, const CFolderEntries& parent, std::size_t index,
+                            std::uint64_t rootDevice, SOnPath& onPath, CFolderEntries& child) const
 {
     const std::string name(parent.Name(index));
     // The parent's descriptor is asked for afresh at each try: giving
@@ -136,6 +135,7 @@ int CTreeWalker::OpenRoot(const std::string& folderPath, SFileFacts& facts) cons
 bool CTreeWalker::Walk(const std::string& folderPath, CFolderTable& folders, const EnterFn& enter,
                        const FileFn& file)
 {
+    m_listedAhead = 0;
     if (m_threads > 0 && RoomToListAhead())
         return WalkAhead(folderPath, folders, enter, file);
     std::vector<std::unique_ptr<SFrame>> stack;

@@ -69,6 +69,8 @@ public:
             return true;
         return onPath(IdentityOf(facts));
     }
+    // Folders the last walk had helpers list (the rest, its own thread).
+    std::size_t ListedAhead() const { return m_listedAhead; }
     // Whether `file` takes the entries' facts (StatEntry); when it does not,
     // folders listed ahead leave them untaken. On by default.
     void SetFileFactsWanted(bool wanted) { m_factsWanted = wanted; }
@@ -110,6 +112,7 @@ private:
     int m_threads = 0;
     bool m_factsWanted = true;
     std::function<bool()> m_wait;
+    std::size_t m_listedAhead = 0;
 };
 
 } // namespace kin

@@ -172,13 +172,18 @@ class CListingPool
 public:
     // No helper is started until the tree turns out to be more than a few
     // folders: for a small one, starting them costs more than its listing.
+    // `listedAhead` is told, at the end, how many folders helpers listed.
     CListingPool(const CTreeWalker& walker, int threads, const CWalkFilter* filter,
-                 bool factsWanted, std::uint64_t rootDevice)
+                 bool factsWanted, std::uint64_t rootDevice, std::size_t& listedAhead)
         : m_walker(walker), m_wanted(threads), m_filter(filter), m_factsWanted(factsWanted),
-          m_rootDevice(rootDevice), m_budget(AheadBudget())
+          m_rootDevice(rootDevice), m_budget(AheadBudget()), m_listedAhead(listedAhead)
     {
     }
-    ~CListingPool() { m_helpers.Stop(); }
+    ~CListingPool()
+    {
+        m_helpers.Stop();
+        m_listedAhead = m_listedByHelpers.load(std::memory_order_relaxed);
+    }
     CListingPool(const CListingPool&) = delete;
     CListingPool& operator=(const CListingPool&) = delete;
 
@@ -299,21 +304,23 @@ public:
 private:
     // Lists the task's folder; with `stop` on a helper's thread, which stops
     // within a few thousand entries of a stop. A folder the walk will refuse
-    // is read no further than its names.
+    // is opened and looked at, never read.
     void Run(STask& task, const std::stop_token* stop)
     {
         CFolderEntries& entries = *task.entries;
-        task.listed = entries.ReadAt(task.parent->fd, task.name, std::move(task.path), stop);
+        // Judged as the walk judges it, once open and before anything in
+        // it is read.
+        task.listed = entries.ReadAt(
+            task.parent->fd, task.name, std::move(task.path), stop,
+            [&](int fd, const SFileFacts& facts) {
+                return !m_walker.Refused(
+                    fd, facts, task.parentDevice, m_rootDevice,
+                    [&](const SDeviceInode& key) { return OnPathOf(task.ancestors.get(), key); });
+            });
         task.parent.reset();
         if (!task.listed) {
+            task.refused = entries.Refused();
             task.leftToWalk = entries.Error() == EMFILE || entries.Error() == ENFILE;
-            return;
-        }
-        if (m_walker.Refused(entries.Fd(), entries.Facts(), task.parentDevice, m_rootDevice,
-                                  [&](const SDeviceInode& key) {
-                                      return OnPathOf(task.ancestors.get(), key);
-                                  })) {
-            task.refused = true;
             return;
         }
         if (m_factsWanted)
@@ -350,6 +357,8 @@ private:
                 ran = false;
             }
             task->leftToWalk = task->leftToWalk || !ran;
+            if (task->listed)
+                m_listedByHelpers.fetch_add(1, std::memory_order_relaxed);
             task->state.store(kDone, std::memory_order_release);
             Wake(task->state);
             // Short of memory: one helper fewer; the walk takes what is queued.
@@ -366,6 +375,8 @@ private:
     const std::uint64_t m_rootDevice;
     std::atomic<std::size_t> m_alive{0};
     std::atomic<std::size_t> m_budget;
+    std::size_t& m_listedAhead;
+    std::atomic<std::size_t> m_listedByHelpers{0};
     std::mutex m_mutex;
     std::condition_variable_any m_work;
     std::set<SQueued, SEarlier> m_queue;
@@ -423,7 +434,7 @@ bool CTreeWalker::WalkAhead(const std::string& folderPath, CFolderTable& folders
 
     SOnPath onPath;
     const std::uint64_t rootDevice = facts.device;
-    CListingPool pool(*this, m_threads, m_filter, m_factsWanted, rootDevice);
+    CListingPool pool(*this, m_threads, m_filter, m_factsWanted, rootDevice, m_listedAhead);
     std::vector<std::unique_ptr<SAheadFrame>> stack;
     const auto askAhead = [&](SAheadFrame& frame) {
         const std::uint32_t id = frame.entries->TableId();
@@ -489,13 +500,16 @@ bool CTreeWalker::WalkAhead(const std::string& folderPath, CFolderTable& folders
                 continue;
             push(std::move(child), &frame);
             if (m_filter && m_filter->NeedsRelativePath())
-                stack.back()->relative =
-                    frame.relative.empty() ? std::string(entries.Name(index))
-                                           : JoinPath(frame.relative, entries.Name(index));
+                stack.back()->relative = frame.relative.empty()
+                                             ? std::string(entries.Name(index))
+                                             : JoinPath(frame.relative, entries.Name(index));
             stack.back()->order = OrderOf(frame.order, index);
             askAhead(*stack.back());
             continue;
         }
+        // Not entered: what its helper asked for ahead goes with it.
+        if (task->refused)
+            continue;
         if (!task->listed) {
             // A link or other entry swapped in for the folder is not ours to report.
             if (child->Error() != ELOOP && child->Error() != ENOTDIR)
@@ -503,12 +517,9 @@ bool CTreeWalker::WalkAhead(const std::string& folderPath, CFolderTable& folders
             continue;
         }
         // Judged here too: the walk's path is the walk's to know.
-        if (task->refused ||
-            Refused(child->Fd(), child->Facts(), entries.Facts().device, rootDevice,
-                    [&](const SDeviceInode& key) { return onPath.count(key) != 0; })) {
-            // Not entered: what its helper asked for ahead goes with it.
+        if (Refused(child->Fd(), child->Facts(), entries.Facts().device, rootDevice,
+                    [&](const SDeviceInode& key) { return onPath.count(key) != 0; }))
             continue;
-        }
         const SDeviceInode key = IdentityOf(child->Facts());
         onPath.insert(key);
         const std::uint32_t id = folders.AddChild(entries.TableId(), task->name, key);

@@ -1,5 +1,6 @@
 #include "content/BlockCompare.h"
 #include "content/ContentCache.h"
+#include "content/Disks.h"
 #include "content/PageCache.h"
 #include "content/ReadAheadPool.h"
 #include "content/ReadSizes.h"
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -357,6 +359,8 @@ private Q_SLOTS:
     void sharedReadingAgreesWithOneReader();
     void readAheadHandsOverWhatItRead();
     void diskReaderBringsInTailsThatCount();
+    void readAheadLetsGoOfWhatIsPassedOver();
+    void readAheadRechecksWhatItReadWhole();
     void stretchesArePumpedAndStopped_data();
     void stretchesArePumpedAndStopped();
     void keysOnSeveralThreadsChainAsOne_data();
@@ -1636,6 +1640,25 @@ void TestEngine::sourceFileGoneAfterItsCount()
 }
 
 QTEST_GUILESS_MAIN(TestEngine)
+
+namespace {
+
+// Every device taken as a disk that seeks, or as one that does not, for as
+// long as it lives, whatever this machine's disks are.
+class CSeekingDisks
+{
+public:
+    explicit CSeekingDisks(bool seeks)
+    {
+        SetSeekingDevicesForTests([seeks](std::uint64_t) { return seeks; });
+    }
+    ~CSeekingDisks() { SetSeekingDevicesForTests({}); }
+    CSeekingDisks(const CSeekingDisks&) = delete;
+    CSeekingDisks& operator=(const CSeekingDisks&) = delete;
+};
+
+} // namespace
+
 void TestEngine::readAheadHandsOverWhatItRead_data()
 {
     QTest::addColumn<bool>("oneDiskReader");
@@ -1680,6 +1703,7 @@ void TestEngine::readAheadHandsOverWhatItRead()
         jobs.push_back({static_cast<std::uint32_t>(i), false});
         bodies.push_back(std::move(body));
     }
+    const CSeekingDisks seeking(oneDiskReader);
     CReadAheadPool pool(index, nullptr, jobs, 4, oneDiskReader);
     int handedOver = 0;
     for (std::size_t position = 0; position < jobs.size();
@@ -1730,6 +1754,86 @@ void TestEngine::readAheadHandsOverWhatItRead()
     // Ended with workers still reading: they stop without a result taken.
     {
         const CReadAheadPool ended(index, nullptr, jobs, 4, oneDiskReader);
+    }
+}
+
+// Whole files the walk passes over (gone, replaced or met in another order
+// than counted) no longer count against the pool's bound: once it has
+// skipped more than the bound of them, the pool still hands over what it
+// reads next, and holds nothing the walk does not hold at the end.
+void TestEngine::readAheadLetsGoOfWhatIsPassedOver()
+{
+    CTestTree tree;
+    CListing index;
+    std::vector<CReadAheadPool::SJob> jobs;
+    constexpr std::size_t kSize = 600u << 10;
+    static_assert(kSize > kFirstBlockSize && kSize <= kReadWholeUpTo);
+    for (int i = 0; i < 400; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        tree.File(name, std::string(kSize, static_cast<char>('a' + i % 26)));
+        SFileFacts facts;
+        QVERIFY(StatPath(tree.Path(name), false, facts));
+        index.AddItemFile(tree.Path(name), facts);
+        jobs.push_back({static_cast<std::uint32_t>(i), false});
+    }
+    const CSeekingDisks seeking(false);
+    CReadAheadPool pool(index, nullptr, jobs, 4);
+    // Every second position, until far more than the bound is passed over
+    // (60 files of 600 KiB), then every position.
+    int late = 0;
+    for (std::uint32_t position = 0; position < jobs.size(); position += position < 120 ? 2 : 1) {
+        bool abandoned = false;
+        // The workers are given time to read it: a position none has
+        // begun is the walk's, which would say nothing here.
+        for (int round = 0; round < 200 && pool.HeldBytes() == 0; ++round)
+            QTest::qWait(1);
+        const CReadAheadPool::SResult* read = pool.TakeRead(
+            position, [] { return true; }, abandoned);
+        QVERIFY(!abandoned);
+        if (read && position >= 120)
+            ++late;
+    }
+    QVERIFY2(late > 0, "nothing handed over after the passed-over files");
+    QVERIFY2(pool.HeldBytes() <= kSize, std::to_string(pool.HeldBytes()).c_str());
+}
+
+// A small file rewritten between the worker's reading and its check is
+// left to the walk: its bytes read are never handed over as the file.
+void TestEngine::readAheadRechecksWhatItReadWhole()
+{
+    CTestTree tree;
+    CListing index;
+    std::vector<CReadAheadPool::SJob> jobs;
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        tree.File(name, "before " + std::to_string(i % 10));
+        SFileFacts facts;
+        QVERIFY(StatPath(tree.Path(name), false, facts));
+        index.AddItemFile(tree.Path(name), facts);
+        jobs.push_back({static_cast<std::uint32_t>(i), false});
+    }
+    constexpr std::uint32_t kRewritten = 7;
+    const std::string rewritten = tree.Path("f" + std::to_string(kRewritten));
+    std::atomic<bool> done{false};
+    const CSeekingDisks seeking(false);
+    CReadAheadPool pool(index, nullptr, jobs, 2, false, [&](const CReadAheadPool::SJob& job) {
+        if (job.id != kRewritten)
+            return;
+        // The same size, other bytes, written in place.
+        const int fd = ::open(rewritten.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0 && ::pwrite(fd, "after", 5, 0) == 5)
+            done = true;
+        ::close(fd);
+    });
+    for (int round = 0; round < 5000 && !done; ++round)
+        QTest::qWait(1);
+    QVERIFY2(done, "the workers never read the file");
+    for (std::uint32_t position = 0; position < jobs.size(); ++position) {
+        bool abandoned = false;
+        const CReadAheadPool::SResult* read = pool.TakeRead(
+            position, [] { return true; }, abandoned);
+        if (position == kRewritten)
+            QVERIFY2(!read, "bytes of a file rewritten since were handed over");
     }
 }
 
@@ -1795,6 +1899,7 @@ void TestEngine::diskReaderBringsInTailsThatCount()
         // The worker misses in the cache and wakes the disk's reader, which
         // brings in a sweep from the first position: one worker, so that
         // no later position is missed first.
+        const CSeekingDisks seeking(true);
         CReadAheadPool pool(index, nullptr, jobs, 1, true);
         for (std::size_t k = 0; k < files.size(); ++k)
             if (std::get<2>(files[k]))
