@@ -329,7 +329,12 @@ void CSearchRun::CImpl::ReplaySourceFolder(std::size_t item)
     constexpr std::size_t kAheadFrom = 512;
     std::unique_ptr<CVisitsAhead<SAheadVisit>> ahead;
     const int helpers = searchrun::KeyThreads(m_run.ThreadCount()) - 1;
-    if (m_stretches && helpers > 0 && range.end - range.begin >= kAheadFrom)
+    // Where a pair's answer rests on the size alone, the walk's memos
+    // answer each later source of a size at once: visits worked out ahead
+    // would be work it never needs (a million empty files, a million times).
+    const bool bySizeAlone =
+        !m_options.name && !m_options.extension && !m_options.created && !m_options.modified;
+    if (m_stretches && helpers > 0 && !bySizeAlone && range.end - range.begin >= kAheadFrom)
         ahead = std::make_unique<CVisitsAhead<SAheadVisit>>(
             range.begin, range.end, helpers,
             [this, &kept](std::size_t i, SAheadVisit& visit) -> std::size_t {
@@ -412,11 +417,13 @@ bool CSearchRun::CImpl::StillAsListed(const CFileRecord& listed, const SFileLoca
 void CSearchRun::CImpl::CheckSelf()
 {
     m_refuted.clear();
+    // Looked up once: the table stays as it is for the whole walk.
+    m_selfFirst = m_same.First(m_source.device, m_source.inode);
     // Only Content and a Created test without birth times rest on a file
     // being itself: every other test compares facts, which are equal anyway.
     if (m_source.inode == 0 || !(m_options.content || m_options.created))
         return;
-    std::uint32_t id = m_same.First(m_source.device, m_source.inode);
+    std::uint32_t id = m_selfFirst;
     CFileReader source;
     bool sourceChecked = false;
     for (; id != CSameFileTable::kNone; id = m_same.Next(id)) {
@@ -523,7 +530,7 @@ void CSearchRun::CImpl::CompareWithTargets()
         return;
     }
     // The source shares what is known of a target only when proven to be it.
-    std::uint32_t self = m_same.First(m_source.device, m_source.inode);
+    std::uint32_t self = m_selfFirst;
     if (self != CSameFileTable::kNone) {
         m_index->LoadFacts(self, m_target);
         if (!IsSameFile(m_source, m_target) ||
@@ -549,7 +556,7 @@ void CSearchRun::CImpl::CompareWithTargets()
 
 void CSearchRun::CImpl::VisitWithSelf(std::span<const std::uint32_t> ids)
 {
-    std::uint32_t self = m_same.First(m_source.device, m_source.inode);
+    const std::uint32_t self = m_selfFirst;
     if (self == CSameFileTable::kNone) {
         m_selfFree = true;
         VisitTargets(ids);

@@ -167,6 +167,8 @@ private:
     bool m_matchedOther = false;
     // Entries of the source file itself that no longer prove it, sorted.
     std::vector<std::uint32_t> m_refuted;
+    // The first target entry of the source's device and inode (CheckSelf).
+    std::uint32_t m_selfFirst = CSameFileTable::kNone;
     std::string m_checkPath;
     std::uint32_t m_sinceTick = 0;
     const CWalkFilter m_filter;

@@ -26,6 +26,8 @@
 #include <string>
 #include <thread>
 
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define KIN_COUNTS_HEAP 1
 // The heap's live bytes and their peak, counted here so that memory worked
 // out ahead on helper threads (in arenas of their own) counts too.
 namespace {
@@ -57,8 +59,6 @@ void Uncounted(void* pointer) noexcept
 
 } // namespace
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-#define KIN_COUNTS_HEAP 1
 void* operator new(std::size_t size)
 {
     return Counted(size);
@@ -230,6 +230,9 @@ void TestThreads::visitsAheadBoundedInBytes()
 // listed, and listing ahead goes on after it (no count of it is kept).
 void TestThreads::helpersNeverReadWhatTheWalkRefuses()
 {
+#ifdef __SANITIZE_THREAD__
+    QSKIP("ThreadSanitizer cannot follow threads started after a fork");
+#endif
     CTestTree tree;
     // Other file systems here and there among the folders, so that helpers
     // are running when the walk meets some of them.
