@@ -1471,13 +1471,17 @@ void TestEngine::visitsWorkedOutAheadAgree_data()
 {
     QTest::addColumn<int>("mask");
     QTest::addColumn<int>("stopAt");
-    QTest::newRow("name and size") << (1 | 4) << 0;
-    QTest::newRow("name") << 1 << 0;
-    QTest::newRow("extension and size") << (2 | 4) << 0;
-    QTest::newRow("size") << 4 << 0;
-    QTest::newRow("size and modified") << (4 | 16) << 0;
-    QTest::newRow("size, stop at source 1") << 4 << 1;
-    QTest::newRow("name and size, stop at source 300") << (1 | 4) << 300;
+    QTest::addColumn<int>("keptBytes"); // 0: the run's own bound
+    QTest::newRow("name and size") << (1 | 4) << 0 << 0;
+    QTest::newRow("name") << 1 << 0 << 0;
+    QTest::newRow("extension and size") << (2 | 4) << 0 << 0;
+    QTest::newRow("size") << 4 << 0 << 0;
+    QTest::newRow("size and modified") << (4 | 16) << 0 << 0;
+    QTest::newRow("size, stop at source 1") << 4 << 1 << 0;
+    QTest::newRow("name and size, stop at source 300") << (1 | 4) << 300 << 0;
+    // The count stops keeping the source part way: the walk lists it again.
+    QTest::newRow("name and size, source too large to keep") << (1 | 4) << 0 << 16384;
+    QTest::newRow("size and modified, source too large to keep") << (4 | 16) << 0 << 16384;
 }
 
 // For a host pumped between stretches, helpers work out the candidates of
@@ -1489,6 +1493,7 @@ void TestEngine::visitsWorkedOutAheadAgree()
 {
     QFETCH(int, mask);
     QFETCH(int, stopAt);
+    QFETCH(int, keptBytes);
     CTestTree tree;
     const char* const names[] = {"a.txt",        "A.TXT",         "b.txt",        "a.dat", "c",
                                  "\xc3\xa9.txt", "E\xcc\x81.TXT", "\xc3\x9f.dat", "SS.DAT"};
@@ -1557,6 +1562,8 @@ void TestEngine::visitsWorkedOutAheadAgree()
         CSearchRun run;
         run.Options() = OptionsOf(mask);
         run.SetThreadCount(pass == 0 ? 1 : 4);
+        if (keptBytes != 0)
+            run.SetKeptSourceBytes(static_cast<std::size_t>(keptBytes));
         CStretchLoggingHost host(run, source, target, stopAt);
         run.RunSearch(host);
         logs[pass] = std::move(host.log);
