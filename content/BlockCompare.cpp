@@ -44,26 +44,16 @@ CBlockCompare::SCache CBlockCompare::SystemCache()
     return SCache{CacheHolds, ReadFromCache};
 }
 
-CBlockCompare::CBlockCompare(int helpers, bool cachedOnly)
-    : m_cachedOnly(cachedOnly), m_cache(SystemCache())
+CBlockCompare::CBlockCompare(int helpers) : m_cache(SystemCache())
 {
     // Most runs hand back no more than a block a helper.
     m_handedBack.reserve(static_cast<std::size_t>(std::max(helpers, 0)));
-    for (int i = 0; i < helpers && StartThread(m_threads, [this] { Help(); }); ++i) {
-        const std::lock_guard lock(m_mutex);
-        ++m_helpers;
-    }
+    m_workers.Start(helpers, [this](std::stop_token stop) { Help(stop); });
 }
 
 CBlockCompare::~CBlockCompare()
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_quit = true;
-    }
-    m_start.notify_all();
-    for (std::thread& thread : m_threads)
-        thread.join();
+    m_workers.Stop();
 }
 
 std::size_t CBlockCompare::ReadPiece(int fd, std::uint64_t offset, std::uint64_t size)
@@ -94,11 +84,11 @@ void CBlockCompare::AddBlock(XXH3_state_t* whole, const char* block, std::size_t
 std::size_t CBlockCompare::MemoryUsed() const
 {
     // Two pieces for each thread that reads, the caller's included.
-    return sizeof(*this) + (m_threads.size() + 1) * 2 * kPiece;
+    return sizeof(*this) + static_cast<std::size_t>(m_workers.Count() + 1) * 2 * kPiece;
 }
 
-bool CBlockCompare::Run(SFile& a, SFile* b, std::uint64_t size, const std::function<bool()>& tick,
-                        bool& equal)
+bool CBlockCompare::Run(SFile& a, SFile* b, std::uint64_t size, bool cachedOnly,
+                        const std::function<bool()>& tick, bool& equal)
 {
     const std::size_t count =
         static_cast<std::size_t>((size + kDigestBlockSize - 1) / kDigestBlockSize);
@@ -115,6 +105,7 @@ bool CBlockCompare::Run(SFile& a, SFile* b, std::uint64_t size, const std::funct
         m_a = &a;
         m_b = b;
         m_size = size;
+        m_cachedOnly = cachedOnly;
         m_blockCount = count;
         m_next = 0;
         m_read = 0;
@@ -322,21 +313,22 @@ bool CBlockCompare::AwaitHelpers(const std::function<bool()>* tick, bool stoppin
     }
 }
 
-void CBlockCompare::Help()
+void CBlockCompare::Help(std::stop_token stop)
 {
     SBuffers buffers;
-    std::uint64_t seen = 0;
-    std::unique_lock lock(m_mutex);
     try {
         Allocate(buffers);
     } catch (const std::bad_alloc&) {
         // No room for a helper's buffers: the others do without it.
-        --m_helpers;
         return;
     }
+    std::unique_lock lock(m_mutex);
+    // Counted from now on, in the runs that begin from now on only: a run
+    // begun without it waits for exactly the helpers it counted.
+    ++m_helpers;
+    std::uint64_t seen = m_generation;
     for (;;) {
-        m_start.wait(lock, [&] { return m_quit || (m_wanted && m_generation != seen); });
-        if (m_quit)
+        if (!m_start.wait(lock, stop, [&] { return m_wanted && m_generation != seen; }))
             return;
         seen = m_generation;
         lock.unlock();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "content/ReadSizes.h"
+#include "platform/Threads.h"
 
 #include <sys/types.h>
 #include <xxhash.h>
@@ -23,7 +24,7 @@ namespace kin {
 // only read and compare the descriptors they are given; the caller keeps
 // its pump running between its own blocks and while it waits for them.
 //
-// On a disk that seeks (`cachedOnly`), the disk keeps one reader: the
+// For files on a disk that seeks (`cachedOnly`), the disk keeps one reader: the
 // caller, going through the file in order. The helpers then read only what
 // the page cache holds, and a block it does not hold is handed back to the
 // caller, which reads it in its turn. A file the cache does not hold beyond
@@ -32,7 +33,7 @@ class CBlockCompare
 {
 public:
     // `helpers` threads beside the caller.
-    explicit CBlockCompare(int helpers, bool cachedOnly = false);
+    explicit CBlockCompare(int helpers);
     ~CBlockCompare();
     CBlockCompare(const CBlockCompare&) = delete;
     CBlockCompare& operator=(const CBlockCompare&) = delete;
@@ -49,8 +50,8 @@ public:
     // The first difference or failure ends the reading, and the blocks'
     // digests are then not all known. `tick` is called between the caller's
     // blocks; false from it abandons the reading, and Run returns false.
-    bool Run(SFile& a, SFile* b, std::uint64_t size, const std::function<bool()>& tick,
-             bool& equal);
+    bool Run(SFile& a, SFile* b, std::uint64_t size, bool cachedOnly,
+             const std::function<bool()>& tick, bool& equal);
 
     // Bytes the last Run read, of both files.
     std::uint64_t BytesRead() const { return m_read; }
@@ -121,19 +122,18 @@ private:
     // Whether the cache holds block `block` of the current run's files for
     // the most part.
     bool HeldForTheMostPart(std::size_t block) const;
-    void Help();
+    void Help(std::stop_token stop);
 
-    const bool m_cachedOnly;
+    bool m_cachedOnly = false; // of the run at hand, set before helpers start
     SCache m_cache;
 
     std::mutex m_mutex;
-    std::condition_variable m_start;
+    std::condition_variable_any m_start;
     std::condition_variable m_done;
     std::uint64_t m_generation = 0;
-    int m_busy = 0;        // helpers still in the current run
-    int m_helpers = 0;     // helpers running, with their buffers
-    bool m_wanted = false; // the current run shares its blocks with the helpers
-    bool m_quit = false;
+    int m_busy = 0;                        // helpers still in the current run
+    int m_helpers = 0;                     // helpers running, with their buffers
+    bool m_wanted = false;                 // the current run shares its blocks with the helpers
     std::vector<std::size_t> m_handedBack; // blocks the cache did not hold
     std::atomic<bool> m_anyHandedBack{false};
 
@@ -150,7 +150,8 @@ private:
     std::atomic<std::uint64_t> m_read{0};
 
     SBuffers m_own;
-    std::vector<std::thread> m_threads;
+    // Last: stopped and joined before anything they use goes.
+    CWorkers m_workers;
 };
 
 } // namespace kin

@@ -109,7 +109,8 @@ int CByteConfirmer::CompareShared(FileRef refA, CFileReader& readerA, FileRef re
     fileA.fd = readerA.Fd();
     fileB.fd = readerB.Fd();
     bool equal = false;
-    if (!blocks.Run(fileA, &fileB, a.size, m_tick, equal))
+    const bool cachedOnly = m_digests.OnSeekingDisk(refA) || m_digests.OnSeekingDisk(refB);
+    if (!blocks.Run(fileA, &fileB, a.size, cachedOnly, m_tick, equal))
         return -3;
     for (const auto& [ref, file, failed] :
          {std::tuple{refA, &fileA, -1}, std::tuple{refB, &fileB, -2}}) {

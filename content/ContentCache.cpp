@@ -17,14 +17,14 @@ CContentCache::CContentCache(IFileOpener& opener, std::function<bool()> tick, Re
 CContentCache::~CContentCache() = default;
 
 void CContentCache::SetTargets(const CListing& index, const CSameFileTable& same, int readThreads,
-                               bool oneDiskReader)
+                               bool diskAware)
 {
     m_index = &index;
     m_same = &same;
     m_plan.Drop();
     m_readThreads = readThreads;
-    m_oneDiskReader = oneDiskReader;
-    m_digests.SetTargets(index, readThreads, oneDiskReader);
+    m_diskAware = diskAware;
+    m_digests.SetTargets(index, readThreads, diskAware);
     m_states.Assign(index.Count());
     m_classes.Assign(index.Count());
 }
@@ -33,7 +33,7 @@ void CContentCache::SetSources(const CListing& sources, const std::function<bool
 {
     // The helpers of large files' confirmations start while the first
     // blocks are read, not after.
-    if (m_plan.Plan(m_index, m_same, sources, m_readThreads, m_oneDiskReader, tick))
+    if (m_plan.Plan(m_index, m_same, sources, m_readThreads, m_diskAware, tick))
         m_digests.SharedReader(kLargeFileFrom);
 }
 

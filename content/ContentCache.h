@@ -56,9 +56,10 @@ public:
     // `readThreads` above 1, SetSources may read first blocks ahead on that
     // many worker threads (files are then opened by path, not through the
     // opener).
-    // `oneDiskReader` is the pool's: the targets lie on a disk that seeks.
+    // With `diskAware`, files on a disk that seeks are read by one reader
+    // at a time in the disk's order (the machine's own choice of threads).
     void SetTargets(const CListing& index, const CSameFileTable& same, int readThreads = 1,
-                    bool oneDiskReader = false);
+                    bool diskAware = false);
     // The source files in the order the walk is expected to meet them, kept
     // by reference for the cache's life: the first blocks the walk will ask
     // for are read ahead in that order, sources and targets alike, for the
@@ -148,7 +149,7 @@ private:
     const CSameFileTable* m_same = nullptr;
     const CFileRecord* m_sourceRecord = nullptr;
     int m_readThreads = 1;
-    bool m_oneDiskReader = false;
+    bool m_diskAware = false;
     contentcache::CFileStates m_states;
     contentcache::CFileClasses m_classes{m_states};
     contentcache::CHeldBytes m_held{m_classes};

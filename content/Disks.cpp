@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace kin {
 
@@ -25,8 +26,25 @@ int ChooseReadThreads(int requested)
     return std::max(1, ThreadsWithinAddressSpace(static_cast<int>(std::clamp(cores, 1u, 8u))));
 }
 
+namespace {
+
+std::function<bool(std::uint64_t)>& SeekingForTests()
+{
+    static std::function<bool(std::uint64_t)> seeks;
+    return seeks;
+}
+
+} // namespace
+
+void SetSeekingDevicesForTests(std::function<bool(std::uint64_t)> seeks)
+{
+    SeekingForTests() = std::move(seeks);
+}
+
 bool IsRotational(std::uint64_t device)
 {
+    if (SeekingForTests())
+        return SeekingForTests()(device);
     // A partition's queue is its disk's, one folder up.
     const std::string block =
         "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));

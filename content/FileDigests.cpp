@@ -1,5 +1,7 @@
 #include "content/FileDigests.h"
 
+#include "content/Disks.h"
+
 #include "content/BlockCompare.h"
 #include "content/ReadErrors.h"
 #include "index/FileRecord.h"
@@ -18,11 +20,11 @@ CFileDigests::CFileDigests(IFileOpener& opener, const std::function<bool()>& tic
 
 CFileDigests::~CFileDigests() = default;
 
-void CFileDigests::SetTargets(const CListing& index, int readThreads, bool oneDiskReader)
+void CFileDigests::SetTargets(const CListing& index, int readThreads, bool diskAware)
 {
     m_index = &index;
     m_readThreads = readThreads;
-    m_oneDiskReader = oneDiskReader;
+    m_diskAware = diskAware;
     m_blocks.reset();
 }
 
@@ -147,7 +149,7 @@ EOutcome CFileDigests::WholeDigest(FileRef ref)
         CBlockCompare::SFile file;
         file.fd = reader.Fd();
         bool equal = false;
-        if (!m_blocks->Run(file, nullptr, state.size, m_tick, equal))
+        if (!m_blocks->Run(file, nullptr, state.size, OnSeekingDisk(ref), m_tick, equal))
             return EOutcome::Abandoned;
         m_bytesRead += m_blocks->BytesRead();
         if (file.error != 0 || file.short_ || !StillAsRead(reader, state)) {
@@ -223,8 +225,17 @@ CBlockCompare* CFileDigests::SharedReader(std::uint64_t size)
     if (m_readThreads <= 1 || size < kLargeFileFrom)
         return nullptr;
     if (!m_blocks)
-        m_blocks = std::make_unique<CBlockCompare>(m_readThreads - 1, m_oneDiskReader);
+        m_blocks = std::make_unique<CBlockCompare>(m_readThreads - 1);
     return m_blocks.get();
+}
+
+bool CFileDigests::OnSeekingDisk(FileRef ref)
+{
+    if (!m_diskAware)
+        return false;
+    const std::uint64_t device = ref == kSource ? m_sourceRecord->device : m_index->Device(ref);
+    const auto known = m_seeks.find(device);
+    return known != m_seeks.end() ? known->second : (m_seeks[device] = IsRotational(device));
 }
 
 char* CFileDigests::BlockA()

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 namespace kin {
 
@@ -35,7 +36,7 @@ public:
     CFileDigests(const CFileDigests&) = delete;
     CFileDigests& operator=(const CFileDigests&) = delete;
 
-    void SetTargets(const CListing& index, int readThreads, bool oneDiskReader);
+    void SetTargets(const CListing& index, int readThreads, bool diskAware);
     // The source compared from now on; its record must stay as it is.
     void BeginSource(const CFileRecord& source) { m_sourceRecord = &source; }
 
@@ -61,6 +62,9 @@ public:
     // The reader of a file of this size by several threads; null when it is
     // read by the walk's thread alone.
     CBlockCompare* SharedReader(std::uint64_t size);
+    // The file lies on a disk that seeks and the run reads such disks with
+    // one reader: shared readers then take only what the page cache holds.
+    bool OnSeekingDisk(FileRef ref);
     char* BlockA();
     char* BlockB();
     XXH3_state_t* Hash();
@@ -88,7 +92,8 @@ private:
     const CListing* m_index = nullptr;
     const CFileRecord* m_sourceRecord = nullptr;
     int m_readThreads = 1;
-    bool m_oneDiskReader = false;
+    bool m_diskAware = false;
+    std::unordered_map<std::uint64_t, bool> m_seeks; // by device
     // Large files are read by several threads at once (see SharedReader).
     std::unique_ptr<CBlockCompare> m_blocks;
 

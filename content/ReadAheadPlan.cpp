@@ -14,7 +14,7 @@ CReadAheadPlan::CReadAheadPlan() = default;
 CReadAheadPlan::~CReadAheadPlan() = default;
 
 bool CReadAheadPlan::Plan(const CListing* listed, const CSameFileTable* sameFiles,
-                          const CListing& sources, int readThreads, bool oneDiskReader,
+                          const CListing& sources, int readThreads, bool diskAware,
                           const std::function<bool()>& tick)
 {
     m_pool.reset();
@@ -80,8 +80,8 @@ bool CReadAheadPlan::Plan(const CListing* listed, const CSameFileTable* sameFile
     m_sourceCursor = 0;
     // Any large file weighs more than one.
     const bool anyLarge = weight != jobs.size();
-    m_pool = std::make_unique<CReadAheadPool>(targets, &sources, std::move(jobs), threads,
-                                              oneDiskReader);
+    m_pool =
+        std::make_unique<CReadAheadPool>(targets, &sources, std::move(jobs), threads, diskAware);
     return anyLarge;
 }
 

@@ -36,7 +36,7 @@ public:
     // and then; false gives up the read-ahead. True when large files are
     // among those read.
     bool Plan(const CListing* targets, const CSameFileTable* same, const CListing& sources,
-              int readThreads, bool oneDiskReader, const std::function<bool()>& tick);
+              int readThreads, bool diskAware, const std::function<bool()>& tick);
     // The source the walk has met: its planned read, if it was listed.
     void BeginSource(const CFileRecord& source);
     // The workers' reading of the file, taken once; null when none was

@@ -1,7 +1,12 @@
 #include "content/ReadAheadPool.h"
 
+#include "content/Disks.h"
 #include "index/Listing.h"
+#include "platform/FileReader.h"
 #include "platform/Threads.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -9,18 +14,50 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 namespace kin {
 
 CReadAheadPool::CReadAheadPool(const CListing& first, const CListing* second,
-                               std::vector<SJob> jobs, int threads, bool oneDiskReader)
-    : m_first(first), m_second(second), m_jobs(std::move(jobs)),
-      m_window(std::max<std::size_t>(1024, static_cast<std::size_t>(std::max(threads, 1)) * 128)),
-      m_oneDiskReader(oneDiskReader)
+                               std::vector<SJob> jobs, int threads, bool diskAware,
+                               ReadHook afterRead)
+    : m_first(first), m_second(second), m_jobs(std::move(jobs)), m_afterRead(std::move(afterRead)),
+      m_window(std::max<std::size_t>(1024, static_cast<std::size_t>(std::max(threads, 1)) * 128))
 {
     m_slots.resize(m_window);
-    if (m_oneDiskReader) {
+    m_seeks.assign(m_jobs.size(), false);
+    std::unordered_map<std::uint64_t, bool> seeking; // by device
+    for (std::size_t position = 0; position < m_jobs.size(); ++position) {
+        const SJob& job = m_jobs[position];
+        const CListing& list = ListOf(job);
+        if (diskAware) {
+            const std::uint64_t device = list.Device(job.id);
+            const auto known = seeking.find(device);
+            const bool seeks =
+                known != seeking.end() ? known->second : (seeking[device] = IsRotational(device));
+            m_seeks[position] = seeks;
+            m_anySeeks = m_anySeeks || seeks;
+        }
+        // The set item's folder, opened once for every worker to open files
+        // below it.
+        const CFolderTable& folders = list.Folders();
+        const std::uint32_t folder = list.Location(job.id).folder;
+        if (folders.IsItemFolder(folder))
+            continue;
+        std::vector<int>& roots = m_roots[job.second ? 1 : 0];
+        const std::uint32_t root = folders.RootOf(folder);
+        if (roots.size() <= root)
+            roots.resize(root + 1, kNoRoot);
+        if (roots[root] != kNoRoot)
+            continue;
+        int error = 0;
+        const int fd = folders.Descriptor(root, error);
+        roots[root] = fd < 0 ? kLostRoot : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (roots[root] < 0)
+            roots[root] = kLostRoot;
+    }
+    if (m_anySeeks) {
         for (const SJob& job : m_jobs) {
             const std::uint64_t size = ListOf(job).Size(job.id);
             if (size >= kLargeFileFrom)
@@ -29,24 +66,20 @@ CReadAheadPool::CReadAheadPool(const CListing& first, const CListing* second,
         std::sort(m_largeSizes.begin(), m_largeSizes.end());
         // The disk's reader first: the workers' first reads miss and wait for
         // it, so without it the walk reads everything.
-        if (!StartThread(m_threads, [this] { ReadFromDisk(); }))
+        if (m_workers.Start(1, [this](std::stop_token stop) { ReadFromDisk(stop); }) == 0)
             return;
     }
-    for (int i = 0; i < threads && StartThread(m_threads, [this] { Work(); }); ++i) {
-    }
+    m_workers.Start(threads, [this](std::stop_token stop) { Work(stop); });
 }
 
 CReadAheadPool::~CReadAheadPool()
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_quit = true;
-    }
-    m_work.notify_all();
-    m_diskWork.notify_all();
-    m_diskDone.notify_all();
-    for (std::thread& thread : m_threads)
-        thread.join();
+    m_stopping = true;
+    m_workers.Stop();
+    for (const std::vector<int>& roots : m_roots)
+        for (const int fd : roots)
+            if (fd >= 0)
+                ::close(fd);
 }
 
 std::size_t CReadAheadPool::MemoryUsed() const
@@ -55,7 +88,40 @@ std::size_t CReadAheadPool::MemoryUsed() const
     // own first blocks.
     const std::lock_guard lock(m_mutex);
     return sizeof(*this) + m_jobs.capacity() * sizeof(SJob) + m_slots.size() * sizeof(SReadSlot) +
-           m_heldBytes + m_threads.size() * kClaim * kFirstBlockSize;
+           m_heldBytes + static_cast<std::size_t>(m_workers.Count()) * kClaim * kFirstBlockSize;
+}
+
+std::size_t CReadAheadPool::HeldBytes() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_heldBytes;
+}
+
+void CReadAheadPool::WhereOf(const SJob& job, SWhere& where) const
+{
+    const CListing& list = ListOf(job);
+    where.path.clear();
+    list.AppendFullPath(job.id, where.path);
+    const CFolderTable& folders = list.Folders();
+    const std::uint32_t folder = list.Location(job.id).folder;
+    if (folders.IsItemFolder(folder)) {
+        where.root = kNoRoot;
+        return;
+    }
+    const std::uint32_t root = folders.RootOf(folder);
+    const std::vector<int>& roots = m_roots[job.second ? 1 : 0];
+    where.root = root < roots.size() ? roots[root] : kLostRoot;
+    // The path below the set item: the item's own path and its separator off.
+    const std::string_view item = folders.Path(root);
+    where.path.erase(0, item.size() + (item.empty() || item.back() == '/' ? 0 : 1));
+}
+
+bool CReadAheadPool::Open(CFileReader& reader, const SWhere& where) const
+{
+    if (where.root >= 0)
+        return reader.OpenBeneath(where.root, where.path.c_str());
+    // A set item given as a file is taken as given, links followed.
+    return where.root == kNoRoot && reader.Open(where.path);
 }
 
 const CReadAheadPool::SResult*
@@ -66,16 +132,20 @@ CReadAheadPool::TakeRead(std::uint32_t position, const std::function<bool()>& wa
     // The result the walk held until now is done with.
     if (m_holding != ~std::size_t{0}) {
         SReadSlot& held = m_slots[m_holding % m_window];
-        if (held.position == m_holding && !held.ready) {
-            m_heldBytes -= held.held;
-            held.held = 0;
-            held.buffer.reset();
-        }
+        if (held.position == m_holding && !held.ready)
+            held.Drop();
         m_holding = ~std::size_t{0};
     }
     if (position < m_taken || position >= m_jobs.size())
         return nullptr;
-    // Positions passed over are dropped: their files are the walk's now.
+    // Positions passed over are dropped, their bytes given back at once:
+    // their files are the walk's now.
+    for (std::size_t passed = m_taken; passed < std::min<std::size_t>(position, m_claimed);
+         ++passed) {
+        SReadSlot& slot = m_slots[passed % m_window];
+        if (slot.position == passed && slot.ready)
+            slot.Drop();
+    }
     m_taken = position;
     if (m_claimed <= position) {
         // No worker has it yet: reading it in the walk beats waiting for one.
@@ -110,11 +180,19 @@ CReadAheadPool::TakeRead(std::uint32_t position, const std::function<bool()>& wa
     return slot.handedOver ? &slot.result : nullptr;
 }
 
+std::size_t CReadAheadPool::ExpectedHeld(std::size_t position) const
+{
+    const SJob& job = m_jobs[position];
+    const std::uint64_t size = ListOf(job).Size(job.id);
+    return size <= kReadWholeUpTo ? static_cast<std::size_t>(size) : 0;
+}
+
 bool CReadAheadPool::SlotFree() const
 {
-    // One slot stays with the result the walk holds.
+    // One slot stays with the result the walk holds; a file is claimed only
+    // while its bytes fit the bound, or while nothing is held at all.
     return m_claimed < m_jobs.size() && m_claimed + 1 < m_taken + m_window &&
-           m_heldBytes < kHeldBudget;
+           (m_heldBytes == 0 || m_heldBytes + ExpectedHeld(m_claimed) <= kHeldBudget);
 }
 
 bool CReadAheadPool::RoomForWork() const
@@ -127,38 +205,47 @@ bool CReadAheadPool::RoomForWork() const
     return free >= std::min(m_window / 4, m_jobs.size() - m_claimed);
 }
 
-void CReadAheadPool::Work()
+void CReadAheadPool::Work(const std::stop_token& stop)
 {
     SBuffers own;
     SBuffers exact;
     std::array<SResult, kClaim> results;
     std::array<bool, kClaim> read{};
-    std::string path;
+    std::array<CHeldToken, kClaim> reserved;
+    SWhere where;
     std::unique_lock lock(m_mutex);
     bool working = false;
     for (;;) {
         // Once working, a worker goes on while any slot is free.
-        const bool room = working ? SlotFree() : RoomForWork();
-        if (!m_quit && !room) {
+        if (!(working ? SlotFree() : RoomForWork())) {
             working = false;
             ++m_idle;
-            m_work.wait(lock, [&] { return m_quit || RoomForWork(); });
+            const bool goOn = m_work.wait(lock, stop, [&] { return RoomForWork(); });
             --m_idle;
+            if (!goOn)
+                return;
         }
-        if (m_quit)
+        if (stop.stop_requested())
             return;
         working = true;
         const std::size_t first = m_claimed;
         std::size_t last = std::min({m_jobs.size(), first + kClaim, m_taken + m_window - 1});
-        // A large file's tail takes as long as many small files: it is
-        // claimed alone, so that the results before it are not held back
-        // for it, nor it for the files after.
         for (std::size_t position = first; position < last; ++position) {
+            // A large file's tail takes as long as many small files: it is
+            // claimed alone, so that the results before it are not held back
+            // for it, nor it for the files after.
             const SJob& job = m_jobs[position];
             if (ListOf(job).Size(job.id) >= kLargeFileFrom) {
                 last = position == first ? first + 1 : position;
                 break;
             }
+            // The bytes of each file read whole count as it is claimed.
+            const std::size_t expected = ExpectedHeld(position);
+            if (position > first && m_heldBytes + expected > kHeldBudget) {
+                last = position;
+                break;
+            }
+            reserved[position - first] = CHeldToken(m_heldBytes, expected);
         }
         m_claimed = last;
         if (m_idle != 0 && RoomForWork())
@@ -169,23 +256,22 @@ void CReadAheadPool::Work()
             result = SResult{};
         bool shortOfMemory = false;
         try {
-            ReadClaimed(first, last, own, exact, results, read, path);
+            ReadClaimed(first, last, own, exact, results, read, where, stop);
         } catch (const std::bad_alloc&) {
             // What was not read is left to the walk, and this worker stops.
             shortOfMemory = true;
         }
         lock.lock();
         for (std::size_t position = first; position < last; ++position) {
+            reserved[position - first].Release();
             // Thrown away when the walk passed over it.
             if (position < m_taken)
                 continue;
             SReadSlot& slot = m_slots[position % m_window];
             slot.result = results[position - first];
             // The slot's previous bytes go back with the worker, freed outside the lock.
-            m_heldBytes -= slot.held;
             std::swap(slot.buffer, exact[position - first]);
-            slot.held = slot.buffer ? slot.result.length : 0;
-            m_heldBytes += slot.held;
+            slot.held = CHeldToken(m_heldBytes, slot.buffer ? slot.result.length : 0);
             slot.handedOver = read[position - first];
             slot.position = static_cast<std::uint32_t>(position);
             slot.ready = true;
@@ -194,24 +280,27 @@ void CReadAheadPool::Work()
             m_ready.notify_one();
         if (shortOfMemory)
             return;
+        // Bytes of slots passed over meanwhile were freed: room for others.
+        if (m_idle != 0 && RoomForWork())
+            m_work.notify_one();
     }
 }
 
 void CReadAheadPool::ReadClaimed(std::size_t first, std::size_t last, SBuffers& own,
                                  SBuffers& exact, std::array<SResult, kClaim>& results,
-                                 std::array<bool, kClaim>& read, std::string& path)
+                                 std::array<bool, kClaim>& read, SWhere& where,
+                                 const std::stop_token& stop)
 {
-    for (std::size_t position = first; position < last; ++position) {
+    for (std::size_t position = first; position < last && !stop.stop_requested(); ++position) {
         std::unique_ptr<char[]>& buffer = own[position - first];
         if (!buffer)
             buffer = std::make_unique_for_overwrite<char[]>(kFirstBlockSize);
-        const SJob& job = m_jobs[position];
         // Only the listings' fixed tables are read here: they are not
         // changed while the walk runs.
-        path.clear();
-        ListOf(job).AppendFullPath(job.id, path);
+        WhereOf(m_jobs[position], where);
         SResult& result = results[position - first];
-        const bool clean = ReadFor(position, path, buffer.get(), result, exact[position - first]);
+        const bool clean =
+            ReadFor(position, where, buffer.get(), result, exact[position - first], stop);
         // Copied out at its own length, before the lock is taken: a window
         // of small files holds no more than their bytes. A file read whole
         // beyond its first block has its own buffer already.
@@ -230,11 +319,13 @@ void CReadAheadPool::ReadClaimed(std::size_t first, std::size_t last, SBuffers& 
     }
 }
 
-bool CReadAheadPool::ReadFor(std::size_t position, const std::string& path, char* buffer,
-                             SResult& result, std::unique_ptr<char[]>& whole)
+bool CReadAheadPool::ReadFor(std::size_t position, const SWhere& where, char* buffer,
+                             SResult& result, std::unique_ptr<char[]>& whole,
+                             const std::stop_token& stop)
 {
     const SJob& job = m_jobs[position];
-    const ERead read = ReadOne(path, job, buffer, result, whole, m_oneDiskReader);
+    const bool cachedOnly = m_seeks[position];
+    const ERead read = ReadOne(where, job, buffer, result, whole, cachedOnly);
     if (read != ERead::NotCached)
         return read == ERead::Read;
     {
@@ -243,13 +334,14 @@ bool CReadAheadPool::ReadFor(std::size_t position, const std::string& path, char
             m_missFirst = std::min(m_missFirst, position);
             m_missLast = m_missLast == kNoMiss ? position : std::max(m_missLast, position);
             m_diskWork.notify_one();
-            m_diskDone.wait(lock, [&] { return m_quit || position < m_onDisk; });
+            if (!m_diskDone.wait(lock, stop, [&] { return position < m_onDisk; }))
+                return false;
         }
         // Passed over meanwhile: nobody wants it now.
-        if (m_quit || position < m_taken)
+        if (position < m_taken)
             return false;
     }
-    return ReadOne(path, job, buffer, result, whole, false) == ERead::Read;
+    return ReadOne(where, job, buffer, result, whole, false) == ERead::Read;
 }
 
 std::unique_ptr<char[]> CReadAheadPool::TakeBytes()
@@ -258,10 +350,9 @@ std::unique_ptr<char[]> CReadAheadPool::TakeBytes()
     if (m_holding == ~std::size_t{0})
         return nullptr;
     SReadSlot& held = m_slots[m_holding % m_window];
-    if (held.position != m_holding || held.held == 0)
+    if (held.position != m_holding || !held.buffer)
         return nullptr;
-    m_heldBytes -= held.held;
-    held.held = 0;
+    held.held.Release();
     return std::move(held.buffer);
 }
 

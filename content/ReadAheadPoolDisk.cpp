@@ -14,10 +14,10 @@
 
 namespace kin {
 
-void CReadAheadPool::ReadFromDisk()
+void CReadAheadPool::ReadFromDisk(const std::stop_token& stop)
 {
     try {
-        BringInFromDisk();
+        BringInFromDisk(stop);
     } catch (const std::bad_alloc&) {
         // Short of memory: the workers no longer wait for it, and read what
         // they miss themselves.
@@ -27,7 +27,7 @@ void CReadAheadPool::ReadFromDisk()
     }
 }
 
-void CReadAheadPool::BringInFromDisk()
+void CReadAheadPool::BringInFromDisk(const std::stop_token& stop)
 {
     struct SPlace
     {
@@ -63,13 +63,12 @@ void CReadAheadPool::BringInFromDisk()
     };
     std::vector<SPlace> places;
     const auto scratch = std::make_unique_for_overwrite<char[]>(kFirstBlockSize);
-    std::string path;
+    SWhere where;
     std::unique_lock lock(m_mutex);
     for (;;) {
         // Sweep after sweep up to the last position a worker waits for.
-        m_diskWork.wait(
-            lock, [&] { return m_quit || (m_missLast != kNoMiss && m_missLast >= m_onDisk); });
-        if (m_quit)
+        if (!m_diskWork.wait(lock, stop,
+                             [&] { return m_missLast != kNoMiss && m_missLast >= m_onDisk; }))
             return;
         std::size_t first = std::max(m_onDisk, m_taken);
         if (m_missFirst != kNoMiss)
@@ -80,13 +79,16 @@ void CReadAheadPool::BringInFromDisk()
         // A sweep reads in the order of the files' places on the disk; a file
         // whose place is unknown goes last, in the plan's order.
         places.clear();
-        for (std::size_t position = first; position < last; ++position) {
+        for (std::size_t position = first; position < last && !stop.stop_requested(); ++position) {
+            // Only the files of a disk that seeks are its reader's.
+            if (!m_seeks[position])
+                continue;
             const SJob& job = m_jobs[position];
-            path.clear();
-            ListOf(job).AppendFullPath(job.id, path);
-            // Opened as the workers open files: its access time stays.
+            WhereOf(job, where);
+            // Opened as the workers open files: never through a link, its
+            // access time kept.
             CFileReader reader;
-            if (!reader.Open(path))
+            if (!Open(reader, where))
                 continue;
             // Only the listed file is read, never what its name leads to now.
             const SFileFacts& facts = reader.Facts();
@@ -110,6 +112,8 @@ void CReadAheadPool::BringInFromDisk()
         for (const SPlace& place : places)
             ::posix_fadvise(place.reader.Fd(), 0, kFirstBlockSize, POSIX_FADV_WILLNEED);
         for (SPlace& place : places) {
+            if (stop.stop_requested())
+                return;
             const ssize_t got = place.reader.ReadAt(scratch.get(), kFirstBlockSize, 0);
             if (place.reader.Facts().size >= kLargeFileFrom) {
                 place.tail = true;
@@ -121,12 +125,9 @@ void CReadAheadPool::BringInFromDisk()
         keepSharedTails(places);
         for (SPlace& place : places) {
             const std::uint64_t size = place.reader.Facts().size;
-            if (place.tail) {
-                // A run stopped meanwhile waits for no more tails.
-                const std::lock_guard quitting(m_mutex);
-                if (m_quit)
-                    return;
-            }
+            // A run stopped meanwhile waits for no more reads.
+            if (stop.stop_requested())
+                return;
             for (std::uint64_t at = place.tail ? size - kLastBlockSize : size; at < size;
                  at += kFirstBlockSize) {
                 if (place.reader.ReadAt(scratch.get(), kFirstBlockSize, at) <= 0)

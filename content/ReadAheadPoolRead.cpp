@@ -28,14 +28,14 @@ bool StillAsOpened(const CFileReader& reader)
 
 } // namespace
 
-CReadAheadPool::ERead CReadAheadPool::ReadOne(const std::string& path, const SJob& job,
-                                              char* buffer, SResult& result,
-                                              std::unique_ptr<char[]>& whole, bool cachedOnly) const
+CReadAheadPool::ERead CReadAheadPool::ReadOne(const SWhere& where, const SJob& job, char* buffer,
+                                              SResult& result, std::unique_ptr<char[]>& whole,
+                                              bool cachedOnly) const
 {
     result = SResult{};
     whole.reset();
     CFileReader reader;
-    if (!reader.Open(path))
+    if (!Open(reader, where))
         return ERead::LeftToWalk;
     result.facts = reader.Facts();
     const CListing& list = ListOf(job);
@@ -57,10 +57,12 @@ CReadAheadPool::ERead CReadAheadPool::ReadOne(const std::string& path, const SJo
     result.prefix = XXH3_128bits(buffer, want);
     result.length = want;
     if (result.facts.size >= kLargeFileFrom)
-        ReadTail(reader, result);
+        ReadTail(reader, result, cachedOnly);
     if (result.facts.size > kFirstBlockSize && result.facts.size <= kReadWholeUpTo)
         ReadRest(reader, buffer, result, whole, cachedOnly);
     if (result.facts.size <= kFirstBlockSize) {
+        if (m_afterRead)
+            m_afterRead(job);
         // Read whole: what was read must be the file as it was opened.
         if (!StillAsOpened(reader))
             return ERead::LeftToWalk;
@@ -92,7 +94,7 @@ void CReadAheadPool::ReadRest(CFileReader& reader, const char* buffer, SResult& 
     result.length = size;
 }
 
-void CReadAheadPool::ReadTail(const CFileReader& reader, SResult& result) const
+void CReadAheadPool::ReadTail(const CFileReader& reader, SResult& result, bool cachedOnly) const
 {
     XXH3_state_t* const hash = XXH3_createState();
     if (!hash)
@@ -109,7 +111,7 @@ void CReadAheadPool::ReadTail(const CFileReader& reader, SResult& result) const
         const auto want =
             static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, result.facts.size - at));
         ssize_t got;
-        if (m_oneDiskReader) {
+        if (cachedOnly) {
             // The disk keeps its one reader: a tail not in the cache is the walk's.
             got = ReadFromCache(reader.Fd(), buffer, want, at);
             // Unless the cache holds the rest for the most part, as where it

@@ -234,7 +234,6 @@ bool CListing::KeysOfAll(std::vector<std::uint64_t>& keys, const std::function<b
     // takes its share between ticks, the only calls that reach the host.
     constexpr std::uint32_t kFilesPerBatch = 4096;
     std::atomic<std::uint32_t> next{0};
-    std::atomic<bool> stop{false};
     // Keys the next batch; false once none is left.
     const auto keyBatch = [&] {
         const std::uint32_t begin = next.fetch_add(kFilesPerBatch, std::memory_order_relaxed);
@@ -248,25 +247,22 @@ bool CListing::KeysOfAll(std::vector<std::uint64_t>& keys, const std::function<b
     // A helper short of memory may leave a batch unkeyed: then they are
     // all keyed again here.
     std::atomic<bool> helperFailed{false};
-    const auto help = [&] {
+    CWorkers helpers;
+    helpers.Start(threads - 1, [&](std::stop_token stop) {
         try {
-            while (!stop.load(std::memory_order_relaxed) && keyBatch()) {
+            while (!stop.stop_requested() && keyBatch()) {
             }
         } catch (const std::bad_alloc&) {
             helperFailed = true;
         }
-    };
-    std::vector<std::thread> helpers;
-    for (int i = 1; i < threads && StartThread(helpers, help); ++i) {
-    }
+    });
     // Asked before each of its batches, so that a stop is heard even when
     // the helpers leave the caller nothing to key.
     bool goOn = true;
     while ((goOn = !tick || tick()) && keyBatch()) {
     }
-    stop = !goOn;
-    for (std::thread& helper : helpers)
-        helper.join();
+    // A batch begun is finished; none is begun after.
+    helpers.Stop();
     if (goOn && helperFailed) {
         for (std::uint32_t id = 0; id < m_count; ++id) {
             if ((id & 1023) == 1023 && tick && !tick())

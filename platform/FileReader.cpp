@@ -3,6 +3,8 @@
 #include "platform/KinPaths.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -73,6 +75,26 @@ bool CFileReader::OpenAt(int folderFd, const char* name)
     m_error = 0;
     m_notAFile = false;
     return Adopt(OpenWithoutAtime(folderFd, name, kOpenFlags | O_NOFOLLOW));
+}
+
+bool CFileReader::OpenBeneath(int root, const char* relative)
+{
+    Close();
+    m_error = 0;
+    m_notAFile = false;
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(kOpenFlags | O_NOFOLLOW | O_NOATIME);
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH;
+    const auto openBeneath = [&] {
+        return static_cast<int>(::syscall(SYS_openat2, root, relative, &how, sizeof how));
+    };
+    int fd = CFolderTable::OpenGivingBack(openBeneath);
+    // O_NOATIME is refused for files the user does not own.
+    if (fd < 0 && errno == EPERM) {
+        how.flags &= ~static_cast<std::uint64_t>(O_NOATIME);
+        fd = CFolderTable::OpenGivingBack(openBeneath);
+    }
+    return Adopt(fd);
 }
 
 bool CFileReader::Open(const SFileLocation& where, const std::string& path)

@@ -28,6 +28,11 @@ public:
     // Opens the entry `name` of an open folder, never following a link in
     // its place.
     bool OpenAt(int folderFd, const char* name);
+    // Opens `relative` below the open folder `root` without following any
+    // link on the way, as another thread than the walk's may: the file as
+    // the listing met it, or nothing (a link or a folder swapped in since is
+    // refused, never followed).
+    bool OpenBeneath(int root, const char* relative);
     // Opens a listed file where it was found: the last component of `path`
     // inside the folder of `where`, reached through the folder's table; by
     // `path` itself only when `where` has no folder (a file given by path).

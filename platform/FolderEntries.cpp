@@ -12,6 +12,13 @@
 
 namespace kin {
 
+namespace {
+
+// A listing read ahead looks whether it is to stop this often, in entries.
+constexpr std::size_t kStopEvery = 4096;
+
+} // namespace
+
 // Listing a folder must not move its access time either; O_NOATIME is
 // refused for folders the user does not own, so fall back without it.
 int OpenFolderAt(int at, const char* path, bool followLinks)
@@ -60,6 +67,7 @@ void CFolderEntries::Reset(std::string path)
     Close();
     m_table = nullptr;
     m_error = 0;
+    m_refused = false;
     m_path = std::move(path);
     m_names.clear();
     m_starts.clear();
@@ -118,7 +126,8 @@ bool CFolderEntries::ReadFromTable(const CFolderTable& table, std::uint32_t id,
     return ReadNames(fd);
 }
 
-bool CFolderEntries::ReadAt(int parentFd, const std::string& name, std::string path)
+bool CFolderEntries::ReadAt(int parentFd, const std::string& name, std::string path,
+                            const std::stop_token* stop, const AdmitFn& admit)
 {
     Reset(std::move(path));
     const int fd =
@@ -127,14 +136,18 @@ bool CFolderEntries::ReadAt(int parentFd, const std::string& name, std::string p
         m_error = errno;
         return false;
     }
-    return ReadOpened(fd, m_path);
+    return ReadOpened(fd, m_path, stop, admit);
 }
 
-void CFolderEntries::TakeEntryFacts()
+void CFolderEntries::TakeEntryFacts(const std::stop_token* stop)
 {
     m_entryFacts.assign(m_kinds.size(), SFileFacts{});
     m_entryErrors.assign(m_kinds.size(), 0);
     for (std::size_t i = 0; i < m_kinds.size(); ++i) {
+        if (stop && i % kStopEvery == kStopEvery - 1 && stop->stop_requested()) {
+            m_error = ECANCELED;
+            return;
+        }
         if (m_kinds[i] == EEntryKind::File &&
             !StatAt(m_fd, m_names.c_str() + m_starts[i], false, m_entryFacts[i]))
             m_entryErrors[i] = errno != 0 ? errno : EIO;
@@ -149,7 +162,8 @@ void CFolderEntries::MoveToTable(const CFolderTable& table, std::uint32_t id)
     m_tableId = id;
 }
 
-bool CFolderEntries::ReadOpened(int fd, std::string path)
+bool CFolderEntries::ReadOpened(int fd, std::string path, const std::stop_token* stop,
+                                const AdmitFn& admit)
 {
     m_fd = fd;
     m_path = std::move(path);
@@ -163,15 +177,25 @@ bool CFolderEntries::ReadOpened(int fd, std::string path)
         Close();
         return false;
     }
-    return ReadNames(fd);
+    if (admit && !admit(fd, m_facts)) {
+        m_refused = true;
+        Close();
+        return false;
+    }
+    return ReadNames(fd, stop);
 }
 
-bool CFolderEntries::ReadNames(int fd)
+bool CFolderEntries::ReadNames(int fd, const std::stop_token* stop)
 {
     // The entries are read straight from our descriptor: a directory stream
     // would need a duplicate of it and two more system calls per folder.
     alignas(8) char buffer[32 * 1024];
+    std::size_t sinceLook = 0;
     for (;;) {
+        if (stop && (sinceLook += 1) % 8 == 0 && stop->stop_requested()) {
+            m_error = ECANCELED;
+            break;
+        }
         const ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;

@@ -2,6 +2,8 @@
 
 #include "platform/FileFacts.h"
 
+#include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,10 +47,20 @@ public:
     // Opens the entry `name` of the open folder `parentFd` (never through a
     // link) and lists it; `path` is its path, for messages. False with
     // Error() set when it cannot be opened or is no folder.
-    bool ReadAt(int parentFd, const std::string& name, std::string path);
+    // With `stop`, the reading ends within a few thousand entries of a stop
+    // being asked for (a listing read ahead on another thread), what was read
+    // kept and Error() ECANCELED.
+    // `admit`, when given, judges the folder once it is open, before any
+    // entry is read: refused, it is closed and ReadAt returns false with
+    // Refused() set.
+    using AdmitFn = std::function<bool(int fd, const SFileFacts& facts)>;
+    bool ReadAt(int parentFd, const std::string& name, std::string path,
+                const std::stop_token* stop = nullptr, const AdmitFn& admit = {});
+    bool Refused() const { return m_refused; }
     // Takes the facts of every file entry now, so StatEntry answers from
-    // them without the descriptor (a listing read ahead on another thread).
-    void TakeEntryFacts();
+    // them without the descriptor (a listing read ahead on another thread);
+    // with `stop`, as ReadAt.
+    void TakeEntryFacts(const std::stop_token* stop = nullptr);
     // Hands the descriptor over to a table: the folder is `id` there now.
     void MoveToTable(const CFolderTable& table, std::uint32_t id);
 
@@ -81,14 +93,16 @@ public:
     int Fd() const { return m_fd; }
 
 private:
-    bool ReadOpened(int fd, std::string path);
-    bool ReadNames(int fd);
+    bool ReadOpened(int fd, std::string path, const std::stop_token* stop = nullptr,
+                    const AdmitFn& admit = {});
+    bool ReadNames(int fd, const std::stop_token* stop = nullptr);
     void Reset(std::string path);
 
     int m_fd = -1;
     const CFolderTable* m_table = nullptr;
     std::uint32_t m_tableId = 0;
     int m_error = 0;
+    bool m_refused = false;
     std::string m_path;
     SFileFacts m_facts;
     std::string m_names;                 // every name, each followed by a NUL

@@ -48,6 +48,13 @@ public:
     void AppendChildPath(std::uint32_t id, std::string_view name, std::string& out) const;
     std::string ChildPath(std::uint32_t id, std::string_view name) const;
     bool IsItemFolder(std::uint32_t id) const { return m_folders[id].itemFolder; }
+    // The set item a folder was found below (itself for a root).
+    std::uint32_t RootOf(std::uint32_t id) const
+    {
+        while (m_folders[id].parent != kNone)
+            id = m_folders[id].parent;
+        return id;
+    }
 
     // An open descriptor of the folder, owned by the table and valid until
     // the next call on it; -1 with `error` set when the folder cannot be

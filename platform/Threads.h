@@ -1,6 +1,10 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <new>
+#include <stop_token>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -19,19 +23,53 @@ void NoteThreadRefused();
 // of the limit. May be 0.
 int ThreadsWithinAddressSpace(int wanted);
 
-// Starts a thread running `body` at the end of `threads`; false, counted,
-// when the system refuses it. Every caller goes on with the threads it has:
-// none at all leaves the work to the caller's own thread.
-template <typename Body> bool StartThread(std::vector<std::thread>& threads, Body&& body)
+// The helper threads of one part of a run. Each runs `body(stop)`, and every
+// wait of a body is one that a stop ends: a condition variable waited on
+// with the token (std::condition_variable_any), or WaitWhile below; a body
+// that works looks at the token between files and every few thousand
+// entries. So a stop reaches a helper within milliseconds, whatever it is
+// doing. A thread the system refuses is one fewer, counted (ThreadsRefused);
+// the caller's own thread does what no helper takes. Stopped and joined when
+// destroyed (or by Stop).
+class CWorkers
 {
-    try {
-        threads.emplace_back(std::forward<Body>(body));
-        return true;
-    } catch (const std::system_error&) {
-    } catch (const std::bad_alloc&) {
+public:
+    CWorkers() = default;
+    ~CWorkers() { Stop(); }
+    CWorkers(const CWorkers&) = delete;
+    CWorkers& operator=(const CWorkers&) = delete;
+
+    // Starts up to `count` more helpers running `body(std::stop_token)`;
+    // the number started.
+    template <typename Body> int Start(int count, const Body& body)
+    {
+        int started = 0;
+        for (; started < count; ++started) {
+            try {
+                m_threads.emplace_back([body](std::stop_token stop) { body(stop); });
+            } catch (const std::system_error&) {
+                NoteThreadRefused();
+                break;
+            } catch (const std::bad_alloc&) {
+                NoteThreadRefused();
+                break;
+            }
+        }
+        return started;
     }
-    NoteThreadRefused();
-    return false;
-}
+    // Asks every helper to stop and waits for each.
+    void Stop();
+    int Count() const { return static_cast<int>(m_threads.size()); }
+
+private:
+    std::vector<std::jthread> m_threads;
+};
+
+// Waits while `word` holds `old`, at most `timeout`, woken by Wake on the
+// same word: a wait in the kernel, no spin. False when the time ran out.
+bool WaitWhile(const std::atomic<std::uint32_t>& word, std::uint32_t old,
+               std::chrono::milliseconds timeout);
+// Wakes every thread waiting on `word`.
+void Wake(const std::atomic<std::uint32_t>& word);
 
 } // namespace kin

@@ -181,11 +181,9 @@ void CSearchRun::CImpl::Run()
                                     : ChooseReadThreads(m_run.m_threadCount);
             // On a disk that seeks, the machine's choice reads from the disk
             // with one reader; the workers take what the page cache holds.
-            const bool oneDiskReader =
-                m_run.m_threadCount == 0 &&
-                (IsRotational(m_index->Device(0)) || (m_sourceList && m_sourceList->Count() != 0 &&
-                                                      IsRotational(m_sourceList->Device(0))));
-            m_content.SetTargets(*m_index, m_same, threads, oneDiskReader);
+            // Each file's device decides: sets may span several disks.
+            const bool diskAware = m_run.m_threadCount == 0;
+            m_content.SetTargets(*m_index, m_same, threads, diskAware);
             if (m_sourceList)
                 m_content.SetSources(*m_sourceList, [this] { return Tick(); });
         }

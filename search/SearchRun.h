@@ -6,6 +6,7 @@
 #include "store/MatchStore.h"
 #include "walk/WalkFilter.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -55,6 +56,10 @@ public:
 
     // Where file contents are read from (tests count or fail opens).
     void SetFileOpener(IFileOpener* opener);
+    // The most the source count keeps of the source's files for the walk,
+    // in bytes; past it the walk lists the source again (tests try a
+    // small one).
+    void SetKeptSourceBytes(std::size_t bytes) { m_keptSourceBytes = bytes; }
 
 private:
     class CImpl;
@@ -72,6 +77,7 @@ private:
     // The folders of the last run's source files, which its records refer to.
     CFolderTable m_sourceFolders;
     int m_threadCount = 0;
+    std::size_t m_keptSourceBytes = std::size_t{32} << 20;
 };
 
 } // namespace kin

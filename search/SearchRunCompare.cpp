@@ -6,8 +6,11 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <mutex>
+#include <stop_token>
 #include <thread>
 
 namespace kin {
@@ -65,26 +68,27 @@ namespace {
 constexpr std::size_t kCandidatesPerStretch = 1024;
 
 // Works out the visits of a range of kept source files ahead of the walk,
-// on helper threads, a bounded number at a time; the walk takes them in
-// order. Helpers read only what stays unchanged during the walk (the index,
-// the table of identities, the kept files) and write only their own slots.
+// on helper threads; the walk takes them in order. Helpers read only what
+// stays unchanged during the walk (the index, the table of identities, the
+// kept files) and write only their own slots. What is worked out and not
+// yet taken is bounded twice: by a count of visits (the slots) and by the
+// bytes of their matches, reserved before a visit is begun from its
+// candidates' count, so one source with a million matches holds the rest
+// back. Every wait is on a condition variable that a stop ends.
 template <typename Visit> class CVisitsAhead
 {
 public:
+    // The bytes a visit of `i` may hold, at most (cheap: before it is begun).
+    using Prepare = std::function<std::size_t(std::size_t, Visit&)>;
     using Compute = std::function<void(std::size_t, Visit&)>;
 
-    CVisitsAhead(std::size_t begin, std::size_t end, int threads, Compute compute)
-        : m_compute(std::move(compute)), m_end(end), m_claimed(begin), m_taken(begin)
+    CVisitsAhead(std::size_t begin, std::size_t end, int threads, Prepare prepare, Compute compute)
+        : m_prepare(std::move(prepare)), m_compute(std::move(compute)), m_end(end), m_next(begin),
+          m_taken(begin)
     {
-        for (int t = 0; t < threads && StartThread(m_threads, [this] { Work(); }); ++t) {
-        }
+        m_workers.Start(threads, [this](std::stop_token stop) { Work(stop); });
     }
-    ~CVisitsAhead()
-    {
-        m_stop.store(true, std::memory_order_relaxed);
-        for (std::thread& thread : m_threads)
-            thread.join();
-    }
+    ~CVisitsAhead() { m_workers.Stop(); }
     CVisitsAhead(const CVisitsAhead&) = delete;
     CVisitsAhead& operator=(const CVisitsAhead&) = delete;
 
@@ -92,67 +96,134 @@ public:
     // when no helper has begun it. Valid until the next call.
     const Visit& TakeVisit(std::size_t i, const std::function<void()>& waiting)
     {
-        m_taken.store(i, std::memory_order_release);
         SVisitSlot& slot = m_slots[i % kWindow];
-        std::size_t expected = i;
-        if (m_claimed.compare_exchange_strong(expected, i + 1, std::memory_order_acq_rel)) {
+        std::unique_lock lock(m_mutex);
+        ReleaseTaken();
+        m_taken = i;
+        m_room.notify_all();
+        if (m_next == i) {
+            ++m_next;
+            m_held = i;
+            m_holding = true;
+            lock.unlock();
+            m_prepare(i, slot.visit);
             m_compute(i, slot.visit);
             return slot.visit;
         }
-        for (unsigned spins = 0; slot.ready.load(std::memory_order_acquire) != i + 1; ++spins) {
-            std::this_thread::yield();
-            if (spins % 64 == 63)
-                waiting();
+        // A host pumped while a helper finishes.
+        while (!m_ready.wait_for(lock, std::chrono::milliseconds(10),
+                                 [&] { return slot.ready == i + 1; })) {
+            lock.unlock();
+            waiting();
+            lock.lock();
         }
+        m_held = i;
+        m_holding = true;
+        const bool failed = slot.failed;
+        lock.unlock();
         // A helper short of memory left it to this thread.
-        if (slot.failed)
+        if (failed) {
+            m_prepare(i, slot.visit);
             m_compute(i, slot.visit);
+        }
         return slot.visit;
     }
 
+    // The bytes of matches worked out and not yet let go (for tests).
+    std::size_t HeldBytes() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_bytes;
+    }
+
 private:
-    // Visits worked out and not yet taken, at most: their matches are held.
+    // Visits worked out and not yet taken, at most.
     static constexpr std::size_t kWindow = 256;
+    // The bytes of their matches, at most, unless a single visit needs more.
+    static constexpr std::size_t kBudget = std::size_t{4} << 20;
+    // A slot's lists keep their room for the next visit up to this much.
+    static constexpr std::size_t kKeptRoom = std::size_t{16} << 10;
     struct SVisitSlot
     {
         Visit visit;
-        bool failed = false;               // written before `ready`
-        std::atomic<std::size_t> ready{0}; // the file's place + 1, once worked out
+        std::size_t bytes = 0; // reserved for it
+        bool failed = false;   // a helper could not work it out
+        std::size_t ready = 0; // the file's place + 1, once worked out
     };
 
-    void Work()
+    // The slot the walk last took is let go: its reservation, and the room
+    // of a visit that was large. Under the lock.
+    void ReleaseTaken()
     {
-        while (!m_stop.load(std::memory_order_relaxed)) {
-            std::size_t i = m_claimed.load(std::memory_order_acquire);
-            if (i >= m_end)
+        if (!m_holding)
+            return;
+        SVisitSlot& slot = m_slots[m_held % kWindow];
+        m_bytes -= slot.bytes;
+        slot.bytes = 0;
+        slot.visit.ShrinkTo(kKeptRoom);
+        m_holding = false;
+    }
+
+    void Work(const std::stop_token& stop)
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            if (!m_room.wait(lock, stop,
+                             [&] { return m_next >= m_end || m_next < m_taken + kWindow; }))
                 return;
-            if (i >= m_taken.load(std::memory_order_acquire) + kWindow) {
-                std::this_thread::sleep_for(std::chrono::microseconds(50));
-                continue;
-            }
-            if (!m_claimed.compare_exchange_weak(i, i + 1, std::memory_order_acq_rel))
-                continue;
+            if (m_next >= m_end)
+                return;
+            const std::size_t i = m_next;
             SVisitSlot& slot = m_slots[i % kWindow];
+            std::size_t need = 0;
+            try {
+                need = m_prepare(i, slot.visit);
+            } catch (const std::bad_alloc&) {
+                return;
+            }
+            // Claims are made in order under the lock, so whatever is
+            // reserved belongs to an earlier visit the walk will take.
+            if (m_bytes != 0 && m_bytes + need > kBudget) {
+                if (!m_room.wait(lock, stop, [&] {
+                        return m_next != i || m_bytes == 0 || m_bytes + need <= kBudget;
+                    }))
+                    return;
+                if (m_next != i)
+                    continue; // the walk took it meanwhile
+            }
+            ++m_next;
+            m_bytes += need;
+            slot.bytes = need;
+            lock.unlock();
+            bool failed = false;
             try {
                 m_compute(i, slot.visit);
-                slot.failed = false;
             } catch (const std::bad_alloc&) {
-                slot.failed = true;
+                failed = true;
             }
-            slot.ready.store(i + 1, std::memory_order_release);
+            lock.lock();
+            slot.failed = failed;
+            slot.ready = i + 1;
+            m_ready.notify_all();
             // Short of memory: one helper fewer; the walk works out the rest.
-            if (slot.failed)
+            if (failed)
                 return;
         }
     }
 
+    Prepare m_prepare;
     Compute m_compute;
     const std::size_t m_end;
-    std::atomic<std::size_t> m_claimed;
-    std::atomic<std::size_t> m_taken;
-    std::atomic<bool> m_stop{false};
+    mutable std::mutex m_mutex;
+    std::condition_variable_any m_room; // a slot or bytes let go, a stop
+    std::condition_variable m_ready;    // a visit worked out
+    std::size_t m_next;                 // the first visit nobody has begun
+    std::size_t m_taken;                // the visit the walk is at
+    std::size_t m_held = 0;             // the visit it holds, when holding
+    bool m_holding = false;
+    std::size_t m_bytes = 0; // reserved by visits not let go
     std::array<SVisitSlot, kWindow> m_slots;
-    std::vector<std::thread> m_threads;
+    CWorkers m_workers; // last: stopped and joined before the rest goes
 };
 
 // Without Content no contents are compared.
@@ -164,13 +235,31 @@ public:
 
 } // namespace
 
+std::size_t CSearchRun::CImpl::PrepareVisit(const SSourceWalk::SFile& file,
+                                            SAheadVisit& visit) const
+{
+    visit.chain = {};
+    visit.deferred = m_same.First(file.facts.device, file.facts.inode) != CSameFileTable::kNone;
+    if (visit.deferred)
+        return 0;
+    const std::string_view name =
+        std::string_view(m_sourceWalk->names).substr(file.nameStart, file.nameLength);
+    CFileRecord source;
+    LoadFileRecord(source, std::string(), file.facts);
+    source.listedName = name;
+    const SNameParts sourceParts(m_options.name || m_options.extension ? name : std::string_view());
+    visit.chain = m_index->Chain(m_index->KeyOf(source, sourceParts.key));
+    const std::size_t stretches = visit.chain.size() / kCandidatesPerStretch + 1;
+    return visit.chain.size() * sizeof(std::uint32_t) +
+           stretches * (2 * sizeof(std::uint32_t) + sizeof(std::uint8_t));
+}
+
 void CSearchRun::CImpl::ComputeVisit(const SSourceWalk::SFile& file, SAheadVisit& visit) const
 {
     visit.matched.clear();
     visit.perStretch.clear();
     visit.lastIds.clear();
     visit.folderFile.clear();
-    visit.deferred = m_same.First(file.facts.device, file.facts.inode) != CSameFileTable::kNone;
     if (visit.deferred)
         return;
     const std::string_view name =
@@ -181,10 +270,7 @@ void CSearchRun::CImpl::ComputeVisit(const SSourceWalk::SFile& file, SAheadVisit
     const bool names = m_options.name || m_options.extension;
     const SNameParts sourceParts(names ? name : std::string_view());
     const SNameKey sourceName = sourceParts.key;
-    const std::span<const std::uint32_t> chain = m_index->Chain(m_index->KeyOf(source, sourceName));
-    // The chain and, merged in id order, the entries of the file itself
-    // that the tests pass, as VisitWithSelf merges them.
-    const std::span<const std::uint32_t> ids = chain;
+    const std::span<const std::uint32_t> ids = visit.chain;
     CFileRecord target;
     CNoContent none;
     constexpr std::size_t kAhead = 16;
@@ -243,9 +329,18 @@ void CSearchRun::CImpl::ReplaySourceFolder(std::size_t item)
     constexpr std::size_t kAheadFrom = 512;
     std::unique_ptr<CVisitsAhead<SAheadVisit>> ahead;
     const int helpers = searchrun::KeyThreads(m_run.ThreadCount()) - 1;
-    if (m_stretches && helpers > 0 && range.end - range.begin >= kAheadFrom)
+    // Where a pair's answer rests on the size alone, the walk's memos
+    // answer each later source of a size at once: visits worked out ahead
+    // would be work it never needs (a million empty files, a million times).
+    const bool bySizeAlone =
+        !m_options.name && !m_options.extension && !m_options.created && !m_options.modified;
+    if (m_stretches && helpers > 0 && !bySizeAlone && range.end - range.begin >= kAheadFrom)
         ahead = std::make_unique<CVisitsAhead<SAheadVisit>>(
-            range.begin, range.end, helpers, [this, &kept](std::size_t i, SAheadVisit& visit) {
+            range.begin, range.end, helpers,
+            [this, &kept](std::size_t i, SAheadVisit& visit) -> std::size_t {
+                return kept.files[i].error == 0 ? PrepareVisit(kept.files[i], visit) : 0;
+            },
+            [this, &kept](std::size_t i, SAheadVisit& visit) {
                 if (kept.files[i].error == 0)
                     ComputeVisit(kept.files[i], visit);
             });
@@ -322,11 +417,13 @@ bool CSearchRun::CImpl::StillAsListed(const CFileRecord& listed, const SFileLoca
 void CSearchRun::CImpl::CheckSelf()
 {
     m_refuted.clear();
+    // Looked up once: the table stays as it is for the whole walk.
+    m_selfFirst = m_same.First(m_source.device, m_source.inode);
     // Only Content and a Created test without birth times rest on a file
     // being itself: every other test compares facts, which are equal anyway.
     if (m_source.inode == 0 || !(m_options.content || m_options.created))
         return;
-    std::uint32_t id = m_same.First(m_source.device, m_source.inode);
+    std::uint32_t id = m_selfFirst;
     CFileReader source;
     bool sourceChecked = false;
     for (; id != CSameFileTable::kNone; id = m_same.Next(id)) {
@@ -433,7 +530,7 @@ void CSearchRun::CImpl::CompareWithTargets()
         return;
     }
     // The source shares what is known of a target only when proven to be it.
-    std::uint32_t self = m_same.First(m_source.device, m_source.inode);
+    std::uint32_t self = m_selfFirst;
     if (self != CSameFileTable::kNone) {
         m_index->LoadFacts(self, m_target);
         if (!IsSameFile(m_source, m_target) ||
@@ -459,7 +556,7 @@ void CSearchRun::CImpl::CompareWithTargets()
 
 void CSearchRun::CImpl::VisitWithSelf(std::span<const std::uint32_t> ids)
 {
-    std::uint32_t self = m_same.First(m_source.device, m_source.inode);
+    const std::uint32_t self = m_selfFirst;
     if (self == CSameFileTable::kNone) {
         m_selfFree = true;
         VisitTargets(ids);

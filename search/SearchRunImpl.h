@@ -107,7 +107,11 @@ private:
     // the target set was listed).
     void VisitWithSelf(std::span<const std::uint32_t> ids);
     const SPartition* PartitionOf(std::uint64_t key);
-    // The visit of a kept source file worked out ahead (see SAheadVisit).
+    // The candidates of a kept source file's visit, found before it is
+    // worked out; the bytes its matches may take, at most.
+    std::size_t PrepareVisit(const SSourceWalk::SFile& file, SAheadVisit& visit) const;
+    // The visit of a kept source file worked out ahead (see SAheadVisit),
+    // once prepared.
     void ComputeVisit(const SSourceWalk::SFile& file, SAheadVisit& visit) const;
     // `ids` with the other entries of the source file itself (from `self`
     // on) that the tests pass merged in, in id order, into `merged`; left
@@ -163,6 +167,8 @@ private:
     bool m_matchedOther = false;
     // Entries of the source file itself that no longer prove it, sorted.
     std::vector<std::uint32_t> m_refuted;
+    // The first target entry of the source's device and inode (CheckSelf).
+    std::uint32_t m_selfFirst = CSameFileTable::kNone;
     std::string m_checkPath;
     std::uint32_t m_sinceTick = 0;
     const CWalkFilter m_filter;

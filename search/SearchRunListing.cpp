@@ -52,7 +52,8 @@ void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uin
     // The source count lists the files for reading ahead only when asked to;
     // what it counts is the same either way.
     CListing* const list = index ? m_index.get() : m_sourceList.get();
-    SSourceWalk* const kept = index ? nullptr : m_sourceWalk.get();
+    SSourceWalk* kept = index ? nullptr : m_sourceWalk.get();
+    bool dropped = false;
     const bool factsCount = index || m_filter.ChecksSize();
     const auto keep = [&](const CFolderEntries& folder, std::size_t i, const SFileFacts& facts,
                           int error) {
@@ -64,6 +65,15 @@ void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uin
         entry.nameLength = static_cast<std::uint32_t>(name.size());
         entry.error = error;
         kept->names.append(name);
+        // Kept within a bound: a source larger than that is listed again by
+        // the walk, which costs time but holds nothing beyond one folder.
+        if (kept->files.capacity() * sizeof(SSourceWalk::SFile) + kept->names.capacity() >
+            m_run.m_keptSourceBytes) {
+            std::vector<SSourceWalk::SFile>().swap(kept->files);
+            std::string().swap(kept->names);
+            kept = nullptr;
+            dropped = true;
+        }
     };
     const CTreeWalker::FileFn file = [&](const CFolderEntries& folder, std::size_t i,
                                          std::uint32_t) {
@@ -111,8 +121,8 @@ void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uin
                 SSourceWalk::SItem& walked = kept->items[k];
                 walked.begin = kept->files.size();
                 m_walker.Walk(item, m_sourceFolders, nullptr, file);
-                walked.end = kept->files.size();
-                walked.walked = !Interrupted();
+                walked.end = kept ? kept->files.size() : walked.begin;
+                walked.walked = kept && !Interrupted();
             } else if (list) {
                 m_walker.Walk(item, list->Folders(), nullptr, file);
             } else {
@@ -128,6 +138,12 @@ void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uin
     }
     m_walker.SetListingThreads(0, {});
     m_walker.SetFileFactsWanted(true);
+    if (dropped) {
+        // Nothing refers to the folders the count entered: the walk enters
+        // them again.
+        m_sourceWalk.reset();
+        m_sourceFolders.Clear();
+    }
 }
 
 } // namespace kin

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -44,6 +45,7 @@ struct SSourceWalk
 // the index and the file's facts and name alone (no Content).
 struct SAheadVisit
 {
+    std::span<const std::uint32_t> chain; // the candidates, in the index
     std::vector<std::uint32_t> matched;
     std::vector<std::uint32_t> perStretch; // matches of each stretch
     std::vector<std::uint32_t> lastIds;    // each stretch's last candidate
@@ -51,6 +53,18 @@ struct SAheadVisit
     // The file is listed among the targets too: whether it is itself
     // there is decided by the walk, which looks at both names again.
     bool deferred = false;
+
+    // Lets go of the room of lists grown past `bytes`.
+    void ShrinkTo(std::size_t bytes)
+    {
+        if (matched.capacity() * sizeof(std::uint32_t) > bytes)
+            std::vector<std::uint32_t>().swap(matched);
+        if (lastIds.capacity() * sizeof(std::uint32_t) > bytes) {
+            std::vector<std::uint32_t>().swap(perStretch);
+            std::vector<std::uint32_t>().swap(lastIds);
+            std::vector<std::uint8_t>().swap(folderFile);
+        }
+    }
 };
 
 // The outcome of visiting a long run of candidates from one place on,

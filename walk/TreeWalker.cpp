@@ -57,16 +57,53 @@ void CTreeWalker::ReportLeftOut(const CFolderEntries& folder) const
         m_leftOut(JoinPath(folder.Path(), folder.LeftOutName(i)), folder.LeftOutError(i));
 }
 
-bool CTreeWalker::Refused(int fd, const SFileFacts& facts, std::uint64_t parentDevice,
-                          std::uint64_t rootDevice,
-                          const std::unordered_set<SDeviceInode, SDeviceInodeHash>& onPath) const
+bool CTreeWalker::OnOtherFileSystem(const SFileFacts& facts, std::uint64_t rootDevice) const
 {
-    // A folder on its parent's device lies on its parent's file system.
-    if (facts.device != parentDevice && m_pseudo.Refuses(fd, facts.device))
-        return true;
-    if (m_filter && m_filter->oneFileSystem && facts.device != rootDevice)
-        return true;
-    return onPath.count(IdentityOf(facts)) != 0;
+    return m_filter && m_filter->oneFileSystem && facts.device != rootDevice;
+}
+
+bool CTreeWalker::EnterHere(CFolderTable& folders, const CFolderEntries& parent, std::size_t index,
+                            std::uint64_t rootDevice, SOnPath& onPath, CFolderEntries& child) const
+{
+    const std::string name(parent.Name(index));
+    // The parent's descriptor is asked for afresh at each try: giving
+    // descriptors back may have closed it.
+    int error = 0;
+    const int fd = CFolderTable::OpenGivingBack([&] {
+        const int at = folders.Descriptor(parent.TableId(), error);
+        if (at < 0) {
+            errno = error;
+            return -1;
+        }
+        return OpenFolderAt(at, name.c_str(), false);
+    });
+    if (fd < 0) {
+        // A link or other entry swapped in for the folder is not ours to report.
+        if (errno != ELOOP && errno != ENOTDIR)
+            Report(parent.ChildPath(index), errno);
+        return false;
+    }
+    SFileFacts facts;
+    if (!StatFd(fd, facts)) {
+        Report(parent.ChildPath(index), errno != 0 ? errno : EIO);
+        ::close(fd);
+        return false;
+    }
+    if (facts.kind != EEntryKind::Folder ||
+        Refused(fd, facts, parent.Facts().device, rootDevice,
+                [&](const SDeviceInode& key) { return onPath.count(key) != 0; })) {
+        ::close(fd);
+        return false;
+    }
+    const SDeviceInode key = IdentityOf(facts);
+    onPath.insert(key);
+    const std::uint32_t id = folders.AddChild(parent.TableId(), name, key);
+    folders.Adopt(id, fd);
+    child.ReadFromTable(folders, id, facts);
+    if (child.Error() != 0)
+        Report(child.Path(), child.Error());
+    ReportLeftOut(child);
+    return true;
 }
 
 int CTreeWalker::OpenRoot(const std::string& folderPath, SFileFacts& facts) const
@@ -98,6 +135,7 @@ int CTreeWalker::OpenRoot(const std::string& folderPath, SFileFacts& facts) cons
 bool CTreeWalker::Walk(const std::string& folderPath, CFolderTable& folders, const EnterFn& enter,
                        const FileFn& file)
 {
+    m_listedAhead = 0;
     if (m_threads > 0 && RoomToListAhead())
         return WalkAhead(folderPath, folders, enter, file);
     std::vector<std::unique_ptr<SFrame>> stack;
@@ -145,43 +183,10 @@ bool CTreeWalker::Walk(const std::string& folderPath, CFolderTable& folders, con
                 return false;
             continue;
         }
-        const std::string name(frame.entries.Name(index));
-        // The parent's descriptor is asked for afresh: giving descriptors
-        // back may have closed it.
-        const int fd = CFolderTable::OpenGivingBack([&] {
-            const int at = folders.Descriptor(frame.entries.TableId(), error);
-            if (at < 0) {
-                errno = error;
-                return -1;
-            }
-            return OpenFolderAt(at, name.c_str(), false);
-        });
-        if (fd < 0) {
-            // A link or other entry swapped in for the folder is not ours to report.
-            if (errno != ELOOP && errno != ENOTDIR)
-                Report(frame.entries.ChildPath(index), errno);
-            continue;
-        }
-        if (!StatFd(fd, facts)) {
-            Report(frame.entries.ChildPath(index), errno != 0 ? errno : EIO);
-            ::close(fd);
-            continue;
-        }
-        if (facts.kind != EEntryKind::Folder ||
-            Refused(fd, facts, frame.entries.Facts().device, stack.front()->entries.Facts().device,
-                    onPath)) {
-            ::close(fd);
-            continue;
-        }
-        const SDeviceInode key = IdentityOf(facts);
-        onPath.insert(key);
-        const std::uint32_t id = folders.AddChild(frame.entries.TableId(), name, key);
-        folders.Adopt(id, fd);
         auto child = std::make_unique<SFrame>();
-        child->entries.ReadFromTable(folders, id, facts);
-        if (child->entries.Error() != 0)
-            Report(child->entries.Path(), child->entries.Error());
-        ReportLeftOut(child->entries);
+        if (!EnterHere(folders, frame.entries, index, stack.front()->entries.Facts().device, onPath,
+                       child->entries))
+            continue;
         child->tag = enter ? enter(child->entries) : 0;
         if (m_filter && m_filter->NeedsRelativePath())
             child->relative = frame.relative.empty()

@@ -53,6 +53,24 @@ public:
     // While it waits for a listing, the walk calls `wait` every few
     // milliseconds; false from it ends the walk.
     void SetListingThreads(int threads, std::function<bool()> wait);
+    // The one rule of which folders a walk enters, followed by the walk and
+    // by every helper before it lists anything of a folder: never a folder
+    // found below the set item, open as `fd` with `facts`, that is on a
+    // pseudo file system, on another file system under the filter's rule, or
+    // already on the walk's path (`onPath` of its identity).
+    template <typename OnPath>
+    bool Refused(int fd, const SFileFacts& facts, std::uint64_t parentDevice,
+                 std::uint64_t rootDevice, const OnPath& onPath) const
+    {
+        // A folder on its parent's device lies on its parent's file system.
+        if (facts.device != parentDevice && m_pseudo.Refuses(fd, facts.device))
+            return true;
+        if (OnOtherFileSystem(facts, rootDevice))
+            return true;
+        return onPath(IdentityOf(facts));
+    }
+    // Folders the last walk had helpers list (the rest, its own thread).
+    std::size_t ListedAhead() const { return m_listedAhead; }
     // Whether `file` takes the entries' facts (StatEntry); when it does not,
     // folders listed ahead leave them untaken. On by default.
     void SetFileFactsWanted(bool wanted) { m_factsWanted = wanted; }
@@ -72,12 +90,15 @@ private:
     void Report(const std::string& path, int error) const;
     // What a folder just entered left out, told to the caller.
     void ReportLeftOut(const CFolderEntries& folder) const;
-    // Whether a folder found below the set item, open as `fd` with `facts`,
-    // is one the walk must not enter: on a pseudo file system, on another
-    // file system under the filter's rule, or already on the walk's path.
-    bool Refused(int fd, const SFileFacts& facts, std::uint64_t parentDevice,
-                 std::uint64_t rootDevice,
-                 const std::unordered_set<SDeviceInode, SDeviceInodeHash>& onPath) const;
+    bool OnOtherFileSystem(const SFileFacts& facts, std::uint64_t rootDevice) const;
+    using SOnPath = std::unordered_set<SDeviceInode, SDeviceInodeHash>;
+    // Enters the folder `index` of `parent` from the parent's descriptor in
+    // the table, as the walk's own thread does: the folder opened without
+    // following a link, judged, added to the table and listed into `child`,
+    // what it left out told. False when it is not entered (reported where a
+    // user should hear of it).
+    bool EnterHere(CFolderTable& folders, const CFolderEntries& parent, std::size_t index,
+                   std::uint64_t rootDevice, SOnPath& onPath, CFolderEntries& child) const;
     bool WalkAhead(const std::string& folderPath, CFolderTable& folders, const EnterFn& enter,
                    const FileFn& file);
     // Whether the open-file limit leaves room for folders listed ahead, each
@@ -91,6 +112,7 @@ private:
     int m_threads = 0;
     bool m_factsWanted = true;
     std::function<bool()> m_wait;
+    std::size_t m_listedAhead = 0;
 };
 
 } // namespace kin

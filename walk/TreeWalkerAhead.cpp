@@ -1,12 +1,10 @@
 #include "walk/TreeWalker.h"
 
-#include "platform/Threads.h"
-
 #include "platform/KinPaths.h"
+#include "platform/Threads.h"
 #include "walk/WalkFilter.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,8 +16,7 @@
 #include <mutex>
 #include <new>
 #include <set>
-#include <thread>
-#include <unordered_set>
+#include <stop_token>
 #include <utility>
 #include <vector>
 
@@ -27,7 +24,8 @@
 // walks exactly as the plain walk does and hands on the same things in the
 // same order; only the reading of a folder (opening it from its parent's
 // descriptor, its entries, its files' facts) may have happened earlier, on
-// a helper thread. Helpers touch nothing but their own task.
+// a helper thread. Helpers touch nothing but their own task, and judge a
+// folder by the walk's rule before they read more of it than its names.
 
 namespace kin {
 
@@ -47,32 +45,77 @@ struct SSharedFd
     int fd;
 };
 
-enum class ETaskState : std::uint8_t
+// The folders on the way from the set item down to a folder, for the cycle
+// rule on a helper's thread: each task holds its parent's, which holds its
+// own parent's, and none of them changes.
+struct SAncestor
 {
-    Idle,
-    Queued,
-    Running,
-    Done
+    SDeviceInode id;
+    std::shared_ptr<const SAncestor> up;
+};
+
+bool OnPathOf(const SAncestor* ancestor, const SDeviceInode& key)
+{
+    for (; ancestor; ancestor = ancestor->up.get())
+        if (ancestor->id == key)
+            return true;
+    return false;
+}
+
+// Folders asked for ahead, counted while they live: a task's count goes with
+// the task itself, whoever drops it and whenever, so none can stay counted.
+class CAliveToken
+{
+public:
+    CAliveToken() = default;
+    explicit CAliveToken(std::atomic<std::size_t>& alive) : m_alive(&alive)
+    {
+        alive.fetch_add(1, std::memory_order_relaxed);
+    }
+    CAliveToken(const CAliveToken&) = delete;
+    CAliveToken& operator=(const CAliveToken&) = delete;
+    ~CAliveToken()
+    {
+        if (m_alive)
+            m_alive->fetch_sub(1, std::memory_order_relaxed);
+    }
+
+private:
+    std::atomic<std::size_t>* m_alive = nullptr;
+};
+
+// What a task is doing; waited on with WaitWhile.
+enum : std::uint32_t
+{
+    kQueued,
+    kRunning,
+    kDone,
 };
 
 struct STask
 {
+    explicit STask(std::atomic<std::size_t>& alive) : counted(alive) {}
     std::shared_ptr<SSharedFd> parent;
+    std::uint64_t parentDevice = 0;
+    std::shared_ptr<const SAncestor> ancestors; // its parent first
     std::string name;
     std::string path;
-    std::string relative;       // the folder's own path below the set item, when filtered by paths
-    std::string order;          // where the walk meets it, see OrderOf
-    std::uint64_t sequence = 0; // when it was asked for
+    std::string relative; // the folder's own path below the set item, when filtered by paths
+    std::string order;    // where the walk meets it, see OrderOf
     std::unique_ptr<CFolderEntries> entries = std::make_unique<CFolderEntries>();
     bool listed = false;
-    // Memory ran short while a helper listed it: the walk lists it again.
+    // Judged by its helper as a folder the walk will not enter: nothing more
+    // of it was read.
+    bool refused = false;
+    // Memory or descriptors ran short while a helper listed it: the walk
+    // lists it again.
     bool leftToWalk = false;
     // Subfolders the helper asked for ahead, by entry, and how far it looked.
     std::vector<std::shared_ptr<STask>> children;
     std::size_t considered = 0;
     std::size_t ahead = 0;
-    // Changed under the pool's mutex; Done is also read without it.
-    std::atomic<ETaskState> state = ETaskState::Idle;
+    std::atomic<std::uint32_t> state{kQueued};
+    CAliveToken counted;
 };
 
 // A key that sorts folders in the order the walk enters them: the entry
@@ -94,13 +137,22 @@ std::string OrderOf(const std::string& parent, std::size_t index)
     return order;
 }
 
+// A task waiting for a helper. The queue does not keep a task alive: one the
+// walk gave up goes from it by itself.
+struct SQueued
+{
+    std::string order;
+    std::uint64_t sequence;
+    std::weak_ptr<STask> task;
+};
+
 struct SEarlier
 {
-    bool operator()(const std::shared_ptr<STask>& a, const std::shared_ptr<STask>& b) const
+    bool operator()(const SQueued& a, const SQueued& b) const
     {
-        if (a->order != b->order)
-            return a->order < b->order;
-        return a->sequence > b->sequence;
+        if (a.order != b.order)
+            return a.order < b.order;
+        return a.sequence > b.sequence;
     }
 };
 
@@ -108,216 +160,233 @@ struct SEarlier
 // more, so deeper folders, needed sooner, find room.
 constexpr std::size_t kAheadPerFolder = 32;
 
+// Folders asked for ahead and not yet taken, over the whole walk: each may
+// hold a descriptor, so they stay a small part of the open-file limit.
+std::size_t AheadBudget()
+{
+    return std::clamp<std::size_t>(CFolderTable::OpenFileLimit() / 16, 1, 256);
+}
+
 class CListingPool
 {
 public:
     // No helper is started until the tree turns out to be more than a few
     // folders: for a small one, starting them costs more than its listing.
-    CListingPool(int threads, std::size_t startBudget, const CWalkFilter* filter, bool factsWanted)
-        : budget(startBudget), m_wanted(static_cast<std::size_t>(threads)), m_filter(filter),
-          m_factsWanted(factsWanted)
+    // `listedAhead` is told, at the end, how many folders helpers listed.
+    CListingPool(const CTreeWalker& walker, int threads, const CWalkFilter* filter,
+                 bool factsWanted, std::uint64_t rootDevice, std::size_t& listedAhead)
+        : m_walker(walker), m_wanted(threads), m_filter(filter), m_factsWanted(factsWanted),
+          m_rootDevice(rootDevice), m_budget(AheadBudget()), m_listedAhead(listedAhead)
     {
     }
-
     ~CListingPool()
     {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-            m_queue.clear();
-        }
-        m_work.notify_all();
-        for (std::thread& thread : m_threads)
-            thread.join();
+        m_helpers.Stop();
+        m_listedAhead = m_listedByHelpers.load(std::memory_order_relaxed);
     }
-
     CListingPool(const CListingPool&) = delete;
     CListingPool& operator=(const CListingPool&) = delete;
+
+    // A task for the folder `index` of `entries` (its descriptor `parent`),
+    // counted as asked for ahead.
+    std::shared_ptr<STask> MakeTask(const CFolderEntries& entries, std::size_t index,
+                                    const std::shared_ptr<SSharedFd>& parent,
+                                    const std::shared_ptr<const SAncestor>& ancestors,
+                                    const std::string& parentRelative,
+                                    const std::string& parentOrder)
+    {
+        auto task = std::make_shared<STask>(m_alive);
+        task->parent = parent;
+        task->parentDevice = entries.Facts().device;
+        task->ancestors = ancestors;
+        task->name = std::string(entries.Name(index));
+        task->path = entries.ChildPath(index);
+        if (m_filter && m_filter->NeedsRelativePath())
+            task->relative =
+                parentRelative.empty() ? task->name : JoinPath(parentRelative, task->name);
+        task->order = OrderOf(parentOrder, index);
+        return task;
+    }
+
+    bool RoomAhead() const
+    {
+        return m_alive.load(std::memory_order_relaxed) < m_budget.load(std::memory_order_relaxed);
+    }
+    // Fewer folders asked for ahead from now on: descriptors ran short.
+    void ShrinkBudget()
+    {
+        m_budget = std::max<std::size_t>(1, std::min(m_budget.load(), m_alive.load()) / 2);
+    }
 
     // Helpers take the folder the walk will enter first, wherever it was
     // asked for.
     void Submit(const std::vector<std::shared_ptr<STask>>& batch)
     {
-        bool started = false;
+        bool start = false;
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_stop)
-                return;
-            for (const auto& task : batch) {
-                task->state = ETaskState::Queued;
-                task->sequence = m_sequence++;
-                m_queue.insert(task);
-            }
-            m_queued.store(m_queue.size(), std::memory_order_relaxed);
+            const std::lock_guard lock(m_mutex);
+            for (const auto& task : batch)
+                m_queue.insert({task->order, m_sequence++, task});
             // Until helpers run, only the walk's thread submits, so only it
             // starts them; the walk takes what is queued meanwhile itself.
-            if (!m_started && m_sequence >= kStartAfter) {
-                m_started = true;
-                for (std::size_t i = 0; i < m_wanted && StartThread(m_threads, [this] { Work(); });
-                     ++i) {
-                }
-                return;
-            }
-            started = m_started;
+            start = !m_started && m_sequence >= kStartAfter;
+            m_started = m_started || start;
+        }
+        if (start) {
+            m_running = m_helpers.Start(m_wanted, [this](std::stop_token stop) { Work(stop); });
+            return;
         }
         // Wake only as many helpers as there is work for: waking them all for
         // every batch costs more than the listing.
-        const std::size_t wake = started ? std::min(batch.size(), m_wanted) : 0;
+        const std::size_t wake = std::min(batch.size(), static_cast<std::size_t>(m_running.load()));
         for (std::size_t i = 0; i < wake; ++i)
             m_work.notify_one();
     }
 
     // Until the task is done, running it here when no helper has begun it.
-    // False when `wait` asked to stop.
-    bool Await(const std::shared_ptr<STask>& task, const std::function<bool()>& wait)
+    // False when `wait`, called every few milliseconds meanwhile, asked to stop.
+    bool Await(STask& task, const std::function<bool()>& wait)
     {
-        // A folder takes a helper some microseconds: sleeping on the condition
-        // for each one would cost more than the listing.
-        if (task->state.load(std::memory_order_acquire) == ETaskState::Running) {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
-            while (task->state.load(std::memory_order_acquire) == ETaskState::Running &&
-                   std::chrono::steady_clock::now() < until)
-                std::this_thread::yield();
-        }
-        if (task->state.load(std::memory_order_acquire) == ETaskState::Done)
-            return true;
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (task->state == ETaskState::Queued || task->state == ETaskState::Idle) {
-            if (task->state == ETaskState::Queued)
-                m_queue.erase(task);
-            m_queued.store(m_queue.size(), std::memory_order_relaxed);
-            task->state = ETaskState::Running;
-            lock.unlock();
-            Run(*task);
-            lock.lock();
-            task->state = ETaskState::Done;
+        std::uint32_t state = kQueued;
+        if (task.state.compare_exchange_strong(state, kRunning, std::memory_order_acq_rel)) {
+            Run(task, nullptr);
+            task.state.store(kDone, std::memory_order_release);
             return true;
         }
-        while (task->state != ETaskState::Done) {
-            ++m_waiting;
-            const std::cv_status status = m_done.wait_for(lock, std::chrono::milliseconds(5));
-            --m_waiting;
-            if (status == std::cv_status::timeout && task->state != ETaskState::Done && wait) {
-                lock.unlock();
-                const bool goOn = wait();
-                lock.lock();
-                if (!goOn)
-                    return false;
-            }
+        while (state != kDone) {
+            if (!WaitWhile(task.state, state, std::chrono::milliseconds(5)) && wait && !wait())
+                return false;
+            state = task.state.load(std::memory_order_acquire);
         }
         return true;
     }
 
-    // Folders asked for and not yet taken by the walk, helpers' included.
-    std::atomic<std::size_t> alive{0};
-    // How many of them there may be; lowered when descriptors run short.
-    std::atomic<std::size_t> budget;
-
-private:
-    void Run(STask& task)
+    // Asks for the subfolders of a folder entered, or listed ahead, from
+    // `considered` on, while there is room.
+    void AskAhead(const CFolderEntries& entries, std::size_t& considered, std::size_t& ahead,
+                  std::vector<std::shared_ptr<STask>>& tasks,
+                  const std::shared_ptr<const SAncestor>& ancestors, const std::string& relative,
+                  const std::string& order, const std::function<int()>& duplicate)
     {
-        CFolderEntries& entries = *task.entries;
-        task.listed = entries.ReadAt(task.parent->fd, task.name, std::move(task.path));
-        task.parent.reset();
-        if (!task.listed)
-            return;
-        if (m_factsWanted)
-            entries.TakeEntryFacts();
-        // Its subfolders are asked for at once, while there is room: the walk
-        // needs them next, and helpers need work queued to keep going.
-        // Room made first, so that once a subfolder is among the task's
-        // children nothing can fail before it is counted.
+        // Room made first, so that once a subfolder is among the tasks
+        // nothing can fail before it is queued.
         std::vector<std::shared_ptr<STask>> batch;
         batch.reserve(kAheadPerFolder);
-        std::shared_ptr<SSharedFd> self;
-        while (task.considered < entries.Count() && task.ahead < kAheadPerFolder &&
-               alive.load(std::memory_order_relaxed) < budget.load(std::memory_order_relaxed)) {
-            const std::size_t j = task.considered++;
+        std::shared_ptr<SSharedFd> parent;
+        while (considered < entries.Count() && ahead < kAheadPerFolder && RoomAhead()) {
+            const std::size_t j = considered++;
             if (entries.Kind(j) != EEntryKind::Folder)
                 continue;
-            if (m_filter && !m_filter->AdmitsEntry(task.relative, entries.Name(j)))
+            if (m_filter && !m_filter->AdmitsEntry(relative, entries.Name(j)))
                 continue;
-            if (!self) {
-                const int copy = ::fcntl(entries.Fd(), F_DUPFD_CLOEXEC, 0);
+            if (!parent) {
+                const int copy = duplicate();
                 if (copy < 0) {
-                    --task.considered;
+                    if (errno == EMFILE || errno == ENFILE)
+                        ShrinkBudget();
+                    // Met again when the walk gets there.
+                    --considered;
                     break;
                 }
-                self = std::make_shared<SSharedFd>(copy);
+                parent = std::make_shared<SSharedFd>(copy);
             }
-            auto child = std::make_shared<STask>();
-            child->parent = self;
-            child->name = std::string(entries.Name(j));
-            child->path = entries.ChildPath(j);
-            child->order = OrderOf(task.order, j);
-            if (m_filter && m_filter->NeedsRelativePath())
-                child->relative =
-                    task.relative.empty() ? child->name : JoinPath(task.relative, child->name);
-            if (task.children.empty())
-                task.children.resize(entries.Count());
-            task.children[j] = child;
-            batch.push_back(std::move(child));
-            ++task.ahead;
-            alive.fetch_add(1, std::memory_order_relaxed);
+            auto task = MakeTask(entries, j, parent, ancestors, relative, order);
+            if (tasks.empty())
+                tasks.resize(entries.Count());
+            tasks[j] = task;
+            batch.push_back(std::move(task));
+            ++ahead;
         }
         if (!batch.empty())
             Submit(batch);
     }
 
-    void Work()
+private:
+    // Lists the task's folder; with `stop` on a helper's thread, which stops
+    // within a few thousand entries of a stop. A folder the walk will refuse
+    // is opened and looked at, never read.
+    void Run(STask& task, const std::stop_token* stop)
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
+        CFolderEntries& entries = *task.entries;
+        // Judged as the walk judges it, once open and before anything in
+        // it is read.
+        task.listed = entries.ReadAt(
+            task.parent->fd, task.name, std::move(task.path), stop,
+            [&](int fd, const SFileFacts& facts) {
+                return !m_walker.Refused(
+                    fd, facts, task.parentDevice, m_rootDevice,
+                    [&](const SDeviceInode& key) { return OnPathOf(task.ancestors.get(), key); });
+            });
+        task.parent.reset();
+        if (!task.listed) {
+            task.refused = entries.Refused();
+            task.leftToWalk = entries.Error() == EMFILE || entries.Error() == ENFILE;
+            return;
+        }
+        if (m_factsWanted)
+            entries.TakeEntryFacts(stop);
+        if (stop && stop->stop_requested())
+            return;
+        // Its subfolders are asked for at once, while there is room: the walk
+        // needs them next, and helpers need work queued to keep going.
+        const auto self = std::make_shared<const SAncestor>(
+            SAncestor{IdentityOf(entries.Facts()), task.ancestors});
+        AskAhead(entries, task.considered, task.ahead, task.children, self, task.relative,
+                 task.order, [&] { return ::fcntl(entries.Fd(), F_DUPFD_CLOEXEC, 0); });
+    }
+
+    void Work(const std::stop_token& stop)
+    {
+        std::unique_lock lock(m_mutex);
         for (;;) {
-            if (m_queue.empty() && !m_stop) {
-                // More work usually comes within microseconds; a short spin
-                // saves a sleep and a wake-up per folder.
-                lock.unlock();
-                const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-                while (m_queued.load(std::memory_order_relaxed) == 0 &&
-                       std::chrono::steady_clock::now() < until)
-                    std::this_thread::yield();
-                lock.lock();
-            }
-            m_work.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-            if (m_stop)
+            if (!m_work.wait(lock, stop, [this] { return !m_queue.empty(); }))
                 return;
-            std::shared_ptr<STask> task = *m_queue.begin();
+            const SQueued queued = *m_queue.begin();
             m_queue.erase(m_queue.begin());
-            m_queued.store(m_queue.size(), std::memory_order_relaxed);
-            task->state = ETaskState::Running;
+            const std::shared_ptr<STask> task = queued.task.lock();
+            std::uint32_t state = kQueued;
+            // Given up by the walk, or taken by it to list itself.
+            if (!task ||
+                !task->state.compare_exchange_strong(state, kRunning, std::memory_order_acq_rel))
+                continue;
             lock.unlock();
             bool ran = true;
             try {
-                Run(*task);
+                Run(*task, &stop);
             } catch (const std::bad_alloc&) {
                 ran = false;
             }
-            lock.lock();
-            task->leftToWalk = !ran;
-            task->state.store(ETaskState::Done, std::memory_order_release);
-            if (m_waiting != 0)
-                m_done.notify_all();
+            task->leftToWalk = task->leftToWalk || !ran;
+            if (task->listed)
+                m_listedByHelpers.fetch_add(1, std::memory_order_relaxed);
+            task->state.store(kDone, std::memory_order_release);
+            Wake(task->state);
             // Short of memory: one helper fewer; the walk takes what is queued.
             if (!ran)
                 return;
+            lock.lock();
         }
     }
 
+    const CTreeWalker& m_walker;
+    const int m_wanted;
+    const CWalkFilter* m_filter;
+    const bool m_factsWanted;
+    const std::uint64_t m_rootDevice;
+    std::atomic<std::size_t> m_alive{0};
+    std::atomic<std::size_t> m_budget;
+    std::size_t& m_listedAhead;
+    std::atomic<std::size_t> m_listedByHelpers{0};
     std::mutex m_mutex;
-    std::condition_variable m_work;
-    std::condition_variable m_done;
-    std::set<std::shared_ptr<STask>, SEarlier> m_queue;
-    std::vector<std::thread> m_threads;
-    std::atomic<std::size_t> m_queued{0};
+    std::condition_variable_any m_work;
+    std::set<SQueued, SEarlier> m_queue;
     std::uint64_t m_sequence = 0;
     // Folders asked for before the helpers are started.
     static constexpr std::uint64_t kStartAfter = 16;
-    const std::size_t m_wanted;
-    bool m_started = false; // set once, by the walk's thread, under the mutex
-    const CWalkFilter* m_filter;
-    const bool m_factsWanted;
-    int m_waiting = 0; // the walk, waiting for a task
-    bool m_stop = false;
+    bool m_started = false;
+    std::atomic<int> m_running{0}; // helpers started
+    // Last: stopped and joined before anything they use goes.
+    CWorkers m_helpers;
 };
 
 struct SAheadFrame
@@ -330,26 +399,15 @@ struct SAheadFrame
     std::size_t considered = 0;                // entries looked at for asking ahead
     std::size_t ahead = 0;                     // tasks asked for and not yet taken
     std::string order;                         // see OrderOf
+    std::shared_ptr<const SAncestor> self;     // this folder and the ones above it
 };
 
-// Folders asked for ahead and not yet taken, over the whole walk: each may
-// hold a descriptor, so they stay a small part of the open-file limit.
-std::size_t AheadBudget()
-{
-    return std::clamp<std::size_t>(CFolderTable::OpenFileLimit() / 16, 1, 256);
-}
-
-// Fewer folders asked for ahead from now on: each may hold a descriptor.
-void ShrinkBudget(std::atomic<std::size_t>& budget, const std::atomic<std::size_t>& alive)
-{
-    budget = std::max<std::size_t>(1, std::min(budget.load(), alive.load()) / 2);
-}
-
 // A descriptor of the table's folder of its own, giving descriptors back
-// when the process has run out; -1 with `error` set.
-int DuplicateOf(const CFolderTable& folders, std::uint32_t id, int& error)
+// when the process has run out; -1 with errno set.
+int DuplicateOf(const CFolderTable& folders, std::uint32_t id)
 {
-    const int copy = CFolderTable::OpenGivingBack([&] {
+    return CFolderTable::OpenGivingBack([&] {
+        int error = 0;
         const int fd = folders.Descriptor(id, error);
         if (fd < 0) {
             errno = error;
@@ -357,9 +415,6 @@ int DuplicateOf(const CFolderTable& folders, std::uint32_t id, int& error)
         }
         return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     });
-    if (copy < 0)
-        error = errno;
-    return copy;
 }
 
 } // namespace
@@ -372,91 +427,47 @@ bool CTreeWalker::RoomToListAhead()
 bool CTreeWalker::WalkAhead(const std::string& folderPath, CFolderTable& folders,
                             const EnterFn& enter, const FileFn& file)
 {
-
     SFileFacts facts;
     const int rootFd = OpenRoot(folderPath, facts);
     if (rootFd < 0)
         return true;
 
-    CListingPool pool(m_threads, AheadBudget(), m_filter, m_factsWanted);
-    std::atomic<std::size_t>& budget = pool.budget;
-    std::atomic<std::size_t>& alive = pool.alive;
-    std::vector<std::unique_ptr<SAheadFrame>> stack;
-    std::unordered_set<SDeviceInode, SDeviceInodeHash> onPath;
+    SOnPath onPath;
     const std::uint64_t rootDevice = facts.device;
-
-    const auto relativeOf = [&](const SAheadFrame& frame, const std::string& name) {
-        if (!m_filter || !m_filter->NeedsRelativePath())
-            return std::string();
-        return frame.relative.empty() ? name : JoinPath(frame.relative, name);
-    };
+    CListingPool pool(*this, m_threads, m_filter, m_factsWanted, rootDevice, m_listedAhead);
+    std::vector<std::unique_ptr<SAheadFrame>> stack;
     const auto askAhead = [&](SAheadFrame& frame) {
-        std::vector<std::shared_ptr<STask>> batch;
-        std::shared_ptr<SSharedFd> parent;
-        const CFolderEntries& entries = *frame.entries;
-        while (frame.considered < entries.Count() && frame.ahead < kAheadPerFolder &&
-               alive < budget.load()) {
-            const std::size_t j = frame.considered++;
-            if (entries.Kind(j) != EEntryKind::Folder)
-                continue;
-            if (m_filter && !m_filter->AdmitsEntry(frame.relative, entries.Name(j)))
-                continue;
-            if (!parent) {
-                int error = 0;
-                const int fd = folders.Descriptor(entries.TableId(), error);
-                const int copy = fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-                if (copy < 0 && (errno == EMFILE || errno == ENFILE))
-                    ShrinkBudget(budget, alive);
-                if (copy < 0) {
-                    // Met again when the walk gets there, and reported then.
-                    --frame.considered;
-                    break;
-                }
-                parent = std::make_shared<SSharedFd>(copy);
-            }
-            auto task = std::make_shared<STask>();
-            task->parent = parent;
-            task->name = std::string(entries.Name(j));
-            task->path = entries.ChildPath(j);
-            task->relative = relativeOf(frame, task->name);
-            task->order = OrderOf(frame.order, j);
-            if (frame.tasks.empty())
-                frame.tasks.resize(entries.Count());
-            frame.tasks[j] = task;
-            batch.push_back(std::move(task));
-            ++frame.ahead;
-            ++alive;
-        }
-        if (!batch.empty())
-            pool.Submit(batch);
+        const std::uint32_t id = frame.entries->TableId();
+        pool.AskAhead(*frame.entries, frame.considered, frame.ahead, frame.tasks, frame.self,
+                      frame.relative, frame.order, [&] { return DuplicateOf(folders, id); });
     };
-    const auto pop = [&] {
-        SAheadFrame& frame = *stack.back();
-        for (const auto& task : frame.tasks)
-            alive -= task ? 1 : 0;
-        onPath.erase(IdentityOf(frame.entries->Facts()));
-        stack.pop_back();
+    const auto push = [&](std::unique_ptr<CFolderEntries> entries, const SAheadFrame* parent) {
+        auto frame = std::make_unique<SAheadFrame>();
+        frame->entries = std::move(entries);
+        frame->self = std::make_shared<const SAncestor>(
+            SAncestor{IdentityOf(frame->entries->Facts()), parent ? parent->self : nullptr});
+        frame->tag = enter ? enter(*frame->entries) : 0;
+        stack.push_back(std::move(frame));
     };
 
-    auto root = std::make_unique<SAheadFrame>();
-    root->entries = std::make_unique<CFolderEntries>();
+    auto rootEntries = std::make_unique<CFolderEntries>();
     const std::uint32_t rootId =
         folders.AddRoot(TrimTrailingSlashes(folderPath), IdentityOf(facts));
     folders.Adopt(rootId, rootFd);
-    root->entries->ReadFromTable(folders, rootId, facts);
-    if (root->entries->Error() != 0)
-        Report(root->entries->Path(), root->entries->Error());
-    ReportLeftOut(*root->entries);
+    rootEntries->ReadFromTable(folders, rootId, facts);
+    if (rootEntries->Error() != 0)
+        Report(rootEntries->Path(), rootEntries->Error());
+    ReportLeftOut(*rootEntries);
     onPath.insert(IdentityOf(facts));
-    root->tag = enter ? enter(*root->entries) : 0;
-    stack.push_back(std::move(root));
+    push(std::move(rootEntries), nullptr);
     askAhead(*stack.back());
 
     while (!stack.empty()) {
         SAheadFrame& frame = *stack.back();
         CFolderEntries& entries = *frame.entries;
         if (frame.next == entries.Count()) {
-            pop();
+            onPath.erase(IdentityOf(entries.Facts()));
+            stack.pop_back();
             continue;
         }
         const std::size_t index = frame.next++;
@@ -471,89 +482,59 @@ bool CTreeWalker::WalkAhead(const std::string& folderPath, CFolderTable& folders
         if (index < frame.tasks.size() && frame.tasks[index]) {
             task = std::move(frame.tasks[index]);
             --frame.ahead;
-            --alive;
-        } else {
-            // Not asked for ahead: read here, from the folder's descriptor,
-            // which is refused when the folder is no longer the one listed.
-            int error = 0;
-            const int copy = DuplicateOf(folders, entries.TableId(), error);
-            if (copy < 0) {
-                Report(entries.Path(), error);
-                for (std::size_t j = index; j < frame.tasks.size(); ++j) {
-                    if (frame.tasks[j]) {
-                        frame.tasks[j].reset();
-                        --frame.ahead;
-                        --alive;
-                    }
-                }
-                frame.next = entries.Count();
-                continue;
-            }
-            task = std::make_shared<STask>();
-            task->parent = std::make_shared<SSharedFd>(copy);
-            task->name = std::string(entries.Name(index));
-            task->path = entries.ChildPath(index);
-            task->relative = relativeOf(frame, task->name);
-            task->order = OrderOf(frame.order, index);
-            frame.considered = std::max(frame.considered, index + 1);
         }
+        frame.considered = std::max(frame.considered, index + 1);
         askAhead(frame);
-        if (!pool.Await(task, m_wait))
+        if (task && !pool.Await(*task, m_wait))
             return false;
-        const int listError = task->entries->Error();
-        if (task->leftToWalk || (!task->listed && (listError == EMFILE || listError == ENFILE))) {
+        if (task && task->leftToWalk) {
             // A helper ran out of descriptors or of memory: fewer folders are
-            // asked for ahead, and this one is listed here, giving
-            // descriptors back if need be.
-            ShrinkBudget(budget, alive);
-            for (const auto& grandchild : task->children)
-                alive -= grandchild ? 1 : 0;
-            int error = 0;
-            const int copy = DuplicateOf(folders, entries.TableId(), error);
-            auto again = std::make_shared<STask>();
-            again->name = std::move(task->name);
-            again->path = task->entries->Path().empty() ? task->path : task->entries->Path();
-            again->relative = std::move(task->relative);
-            again->order = std::move(task->order);
-            task = std::move(again);
-            if (copy < 0) {
-                Report(task->path, error);
-                continue;
-            }
-            task->parent = std::make_shared<SSharedFd>(copy);
-            if (!pool.Await(task, m_wait))
-                return false;
+            // asked for ahead, and this one is listed here.
+            pool.ShrinkBudget();
+            task.reset();
         }
-        CFolderEntries& child = *task->entries;
+        auto child = task ? std::move(task->entries) : std::make_unique<CFolderEntries>();
+        if (!task) {
+            // Not asked for ahead: listed here as the plain walk lists it.
+            if (!EnterHere(folders, entries, index, rootDevice, onPath, *child))
+                continue;
+            push(std::move(child), &frame);
+            if (m_filter && m_filter->NeedsRelativePath())
+                stack.back()->relative = frame.relative.empty()
+                                             ? std::string(entries.Name(index))
+                                             : JoinPath(frame.relative, entries.Name(index));
+            stack.back()->order = OrderOf(frame.order, index);
+            askAhead(*stack.back());
+            continue;
+        }
+        // Not entered: what its helper asked for ahead goes with it.
+        if (task->refused)
+            continue;
         if (!task->listed) {
             // A link or other entry swapped in for the folder is not ours to report.
-            if (child.Error() != ELOOP && child.Error() != ENOTDIR)
-                Report(child.Path(), child.Error());
+            if (child->Error() != ELOOP && child->Error() != ENOTDIR)
+                Report(child->Path(), child->Error());
             continue;
         }
-        const SDeviceInode key = IdentityOf(child.Facts());
-        if (Refused(child.Fd(), child.Facts(), entries.Facts().device, rootDevice, onPath)) {
-            // Not entered: what its helper asked for ahead is given up.
-            for (const auto& grandchild : task->children)
-                alive -= grandchild ? 1 : 0;
+        // Judged here too: the walk's path is the walk's to know.
+        if (Refused(child->Fd(), child->Facts(), entries.Facts().device, rootDevice,
+                    [&](const SDeviceInode& key) { return onPath.count(key) != 0; }))
             continue;
-        }
+        const SDeviceInode key = IdentityOf(child->Facts());
         onPath.insert(key);
         const std::uint32_t id = folders.AddChild(entries.TableId(), task->name, key);
-        child.MoveToTable(folders, id);
-        if (child.Error() != 0)
-            Report(child.Path(), child.Error());
-        ReportLeftOut(child);
-        auto pushed = std::make_unique<SAheadFrame>();
-        pushed->entries = std::move(task->entries);
-        pushed->tasks = std::move(task->children);
-        pushed->considered = task->considered;
-        pushed->ahead = task->ahead;
-        pushed->tag = enter ? enter(*pushed->entries) : 0;
-        pushed->relative = std::move(task->relative);
-        pushed->order = std::move(task->order);
-        stack.push_back(std::move(pushed));
-        askAhead(*stack.back());
+        child->MoveToTable(folders, id);
+        if (child->Error() != 0)
+            Report(child->Path(), child->Error());
+        ReportLeftOut(*child);
+        push(std::move(child), &frame);
+        SAheadFrame& pushed = *stack.back();
+        pushed.tasks = std::move(task->children);
+        pushed.considered = task->considered;
+        pushed.ahead = task->ahead;
+        pushed.relative = std::move(task->relative);
+        pushed.order = std::move(task->order);
+        askAhead(pushed);
     }
     return true;
 }

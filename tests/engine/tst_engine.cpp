@@ -1,5 +1,6 @@
 #include "content/BlockCompare.h"
 #include "content/ContentCache.h"
+#include "content/Disks.h"
 #include "content/PageCache.h"
 #include "content/ReadAheadPool.h"
 #include "content/ReadSizes.h"
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -357,6 +359,8 @@ private Q_SLOTS:
     void sharedReadingAgreesWithOneReader();
     void readAheadHandsOverWhatItRead();
     void diskReaderBringsInTailsThatCount();
+    void readAheadLetsGoOfWhatIsPassedOver();
+    void readAheadRechecksWhatItReadWhole();
     void stretchesArePumpedAndStopped_data();
     void stretchesArePumpedAndStopped();
     void keysOnSeveralThreadsChainAsOne_data();
@@ -1467,13 +1471,17 @@ void TestEngine::visitsWorkedOutAheadAgree_data()
 {
     QTest::addColumn<int>("mask");
     QTest::addColumn<int>("stopAt");
-    QTest::newRow("name and size") << (1 | 4) << 0;
-    QTest::newRow("name") << 1 << 0;
-    QTest::newRow("extension and size") << (2 | 4) << 0;
-    QTest::newRow("size") << 4 << 0;
-    QTest::newRow("size and modified") << (4 | 16) << 0;
-    QTest::newRow("size, stop at source 1") << 4 << 1;
-    QTest::newRow("name and size, stop at source 300") << (1 | 4) << 300;
+    QTest::addColumn<int>("keptBytes"); // 0: the run's own bound
+    QTest::newRow("name and size") << (1 | 4) << 0 << 0;
+    QTest::newRow("name") << 1 << 0 << 0;
+    QTest::newRow("extension and size") << (2 | 4) << 0 << 0;
+    QTest::newRow("size") << 4 << 0 << 0;
+    QTest::newRow("size and modified") << (4 | 16) << 0 << 0;
+    QTest::newRow("size, stop at source 1") << 4 << 1 << 0;
+    QTest::newRow("name and size, stop at source 300") << (1 | 4) << 300 << 0;
+    // The count stops keeping the source part way: the walk lists it again.
+    QTest::newRow("name and size, source too large to keep") << (1 | 4) << 0 << 16384;
+    QTest::newRow("size and modified, source too large to keep") << (4 | 16) << 0 << 16384;
 }
 
 // For a host pumped between stretches, helpers work out the candidates of
@@ -1485,6 +1493,7 @@ void TestEngine::visitsWorkedOutAheadAgree()
 {
     QFETCH(int, mask);
     QFETCH(int, stopAt);
+    QFETCH(int, keptBytes);
     CTestTree tree;
     const char* const names[] = {"a.txt",        "A.TXT",         "b.txt",        "a.dat", "c",
                                  "\xc3\xa9.txt", "E\xcc\x81.TXT", "\xc3\x9f.dat", "SS.DAT"};
@@ -1553,6 +1562,8 @@ void TestEngine::visitsWorkedOutAheadAgree()
         CSearchRun run;
         run.Options() = OptionsOf(mask);
         run.SetThreadCount(pass == 0 ? 1 : 4);
+        if (keptBytes != 0)
+            run.SetKeptSourceBytes(static_cast<std::size_t>(keptBytes));
         CStretchLoggingHost host(run, source, target, stopAt);
         run.RunSearch(host);
         logs[pass] = std::move(host.log);
@@ -1636,6 +1647,25 @@ void TestEngine::sourceFileGoneAfterItsCount()
 }
 
 QTEST_GUILESS_MAIN(TestEngine)
+
+namespace {
+
+// Every device taken as a disk that seeks, or as one that does not, for as
+// long as it lives, whatever this machine's disks are.
+class CSeekingDisks
+{
+public:
+    explicit CSeekingDisks(bool seeks)
+    {
+        SetSeekingDevicesForTests([seeks](std::uint64_t) { return seeks; });
+    }
+    ~CSeekingDisks() { SetSeekingDevicesForTests({}); }
+    CSeekingDisks(const CSeekingDisks&) = delete;
+    CSeekingDisks& operator=(const CSeekingDisks&) = delete;
+};
+
+} // namespace
+
 void TestEngine::readAheadHandsOverWhatItRead_data()
 {
     QTest::addColumn<bool>("oneDiskReader");
@@ -1680,6 +1710,7 @@ void TestEngine::readAheadHandsOverWhatItRead()
         jobs.push_back({static_cast<std::uint32_t>(i), false});
         bodies.push_back(std::move(body));
     }
+    const CSeekingDisks seeking(oneDiskReader);
     CReadAheadPool pool(index, nullptr, jobs, 4, oneDiskReader);
     int handedOver = 0;
     for (std::size_t position = 0; position < jobs.size();
@@ -1730,6 +1761,86 @@ void TestEngine::readAheadHandsOverWhatItRead()
     // Ended with workers still reading: they stop without a result taken.
     {
         const CReadAheadPool ended(index, nullptr, jobs, 4, oneDiskReader);
+    }
+}
+
+// Whole files the walk passes over (gone, replaced or met in another order
+// than counted) no longer count against the pool's bound: once it has
+// skipped more than the bound of them, the pool still hands over what it
+// reads next, and holds nothing the walk does not hold at the end.
+void TestEngine::readAheadLetsGoOfWhatIsPassedOver()
+{
+    CTestTree tree;
+    CListing index;
+    std::vector<CReadAheadPool::SJob> jobs;
+    constexpr std::size_t kSize = 600u << 10;
+    static_assert(kSize > kFirstBlockSize && kSize <= kReadWholeUpTo);
+    for (int i = 0; i < 400; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        tree.File(name, std::string(kSize, static_cast<char>('a' + i % 26)));
+        SFileFacts facts;
+        QVERIFY(StatPath(tree.Path(name), false, facts));
+        index.AddItemFile(tree.Path(name), facts);
+        jobs.push_back({static_cast<std::uint32_t>(i), false});
+    }
+    const CSeekingDisks seeking(false);
+    CReadAheadPool pool(index, nullptr, jobs, 4);
+    // Every second position, until far more than the bound is passed over
+    // (60 files of 600 KiB), then every position.
+    int late = 0;
+    for (std::uint32_t position = 0; position < jobs.size(); position += position < 120 ? 2 : 1) {
+        bool abandoned = false;
+        // The workers are given time to read it: a position none has
+        // begun is the walk's, which would say nothing here.
+        for (int round = 0; round < 200 && pool.HeldBytes() == 0; ++round)
+            QTest::qWait(1);
+        const CReadAheadPool::SResult* read = pool.TakeRead(
+            position, [] { return true; }, abandoned);
+        QVERIFY(!abandoned);
+        if (read && position >= 120)
+            ++late;
+    }
+    QVERIFY2(late > 0, "nothing handed over after the passed-over files");
+    QVERIFY2(pool.HeldBytes() <= kSize, std::to_string(pool.HeldBytes()).c_str());
+}
+
+// A small file rewritten between the worker's reading and its check is
+// left to the walk: its bytes read are never handed over as the file.
+void TestEngine::readAheadRechecksWhatItReadWhole()
+{
+    CTestTree tree;
+    CListing index;
+    std::vector<CReadAheadPool::SJob> jobs;
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        tree.File(name, "before " + std::to_string(i % 10));
+        SFileFacts facts;
+        QVERIFY(StatPath(tree.Path(name), false, facts));
+        index.AddItemFile(tree.Path(name), facts);
+        jobs.push_back({static_cast<std::uint32_t>(i), false});
+    }
+    constexpr std::uint32_t kRewritten = 7;
+    const std::string rewritten = tree.Path("f" + std::to_string(kRewritten));
+    std::atomic<bool> done{false};
+    const CSeekingDisks seeking(false);
+    CReadAheadPool pool(index, nullptr, jobs, 2, false, [&](const CReadAheadPool::SJob& job) {
+        if (job.id != kRewritten)
+            return;
+        // The same size, other bytes, written in place.
+        const int fd = ::open(rewritten.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0 && ::pwrite(fd, "after", 5, 0) == 5)
+            done = true;
+        ::close(fd);
+    });
+    for (int round = 0; round < 5000 && !done; ++round)
+        QTest::qWait(1);
+    QVERIFY2(done, "the workers never read the file");
+    for (std::uint32_t position = 0; position < jobs.size(); ++position) {
+        bool abandoned = false;
+        const CReadAheadPool::SResult* read = pool.TakeRead(
+            position, [] { return true; }, abandoned);
+        if (position == kRewritten)
+            QVERIFY2(!read, "bytes of a file rewritten since were handed over");
     }
 }
 
@@ -1795,6 +1906,7 @@ void TestEngine::diskReaderBringsInTailsThatCount()
         // The worker misses in the cache and wakes the disk's reader, which
         // brings in a sweep from the first position: one worker, so that
         // no later position is missed first.
+        const CSeekingDisks seeking(true);
         CReadAheadPool pool(index, nullptr, jobs, 1, true);
         for (std::size_t k = 0; k < files.size(); ++k)
             if (std::get<2>(files[k]))
@@ -1989,7 +2101,8 @@ void TestEngine::sharedReadingAgreesWithOneReader()
 
     STestCache held;
     held.holding = cache;
-    CBlockCompare shared(helpers, !cache.isEmpty());
+    CBlockCompare shared(helpers);
+    const bool cachedOnly = !cache.isEmpty();
     if (!cache.isEmpty())
         shared.SetCache(held.Cache());
     const bool equalAsMade = changedAt < 0 && copySize == size;
@@ -2007,7 +2120,7 @@ void TestEngine::sharedReadingAgreesWithOneReader()
                 held.AwaitMiss();
             return true;
         };
-        QVERIFY(shared.Run(a, &b, static_cast<std::uint64_t>(size), tick, equal));
+        QVERIFY(shared.Run(a, &b, static_cast<std::uint64_t>(size), cachedOnly, tick, equal));
         QCOMPARE(equal, equalAsMade);
         QCOMPARE(b.short_, copySize < size);
         if (equal) {
@@ -2017,7 +2130,8 @@ void TestEngine::sharedReadingAgreesWithOneReader()
         }
         CBlockCompare::SFile alone;
         alone.fd = fdA;
-        QVERIFY(shared.Run(alone, nullptr, static_cast<std::uint64_t>(size), {}, equal));
+        QVERIFY(
+            shared.Run(alone, nullptr, static_cast<std::uint64_t>(size), cachedOnly, {}, equal));
         QVERIFY(equal);
         QVERIFY(XXH128_isEqual(CBlockCompare::Whole(alone.blocks), expected));
         QCOMPARE(shared.BytesRead(), static_cast<std::uint64_t>(size));
@@ -2035,7 +2149,7 @@ void TestEngine::sharedReadingAgreesWithOneReader()
     a.fd = fdA;
     bool equal = true;
     QVERIFY(!alone.Run(
-        a, nullptr, static_cast<std::uint64_t>(size), [] { return false; }, equal));
+        a, nullptr, static_cast<std::uint64_t>(size), false, [] { return false; }, equal));
     ::close(fdA);
     ::close(fdB);
 }
