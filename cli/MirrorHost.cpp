@@ -1,0 +1,369 @@
+#include "cli/MirrorHost.h"
+
+#include "cli/Translate.h"
+#include "index/Listing.h"
+#include "platform/Names.h"
+#include "search/SearchRun.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <new>
+
+namespace kin {
+
+namespace {
+
+constexpr int kExitSame = 0;
+constexpr int kExitNotSame = 1;
+constexpr int kExitError = 2;
+constexpr int kExitInterrupted = 130;
+constexpr int kExitClosedPipe = 141;
+
+// A set folder as the walk begins the paths below it: its trailing slashes
+// become one.
+std::string PrefixOf(std::string folder)
+{
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (folder.back() != '/')
+        folder.push_back('/');
+    return folder;
+}
+
+std::size_t StateIndex(EMirrorState state)
+{
+    return static_cast<std::size_t>(state);
+}
+
+std::string Number(std::uint64_t n)
+{
+    return std::to_string(n);
+}
+
+void Warn(const std::string& text)
+{
+    std::fprintf(stderr, "kin-search: %s\n", text.c_str());
+}
+
+} // namespace
+
+CMirrorHost::CMirrorHost(CSearchRun& run, CConsoleHost::SSettings settings)
+    : m_run(run), m_console(run, settings), m_writer(STDOUT_FILENO, settings.format),
+      m_quiet(settings.quiet), m_sourcePrefix(PrefixOf(settings.source.front())),
+      m_targetPrefix(PrefixOf(settings.target.front()))
+{
+}
+
+std::string_view CMirrorHost::Below(std::string_view path, std::string_view prefix)
+{
+    if (path.size() <= prefix.size() || path.substr(0, prefix.size()) != prefix)
+        return {};
+    return path.substr(prefix.size());
+}
+
+void CMirrorHost::IndexTargets()
+{
+    m_catalog = m_run.Store().Catalog();
+    if (!m_catalog)
+        return;
+    m_listing = dynamic_cast<const CListing*>(m_catalog);
+    const std::uint32_t count = m_catalog->Count();
+    m_accounted.assign(count, false);
+    // The arena is filled first: views into it stay valid once it stops growing.
+    std::vector<std::size_t> ends(count);
+    for (std::uint32_t id = 0; id < count; ++id) {
+        m_path.clear();
+        m_catalog->AppendFullPath(id, m_path);
+        m_targetPaths.append(Below(m_path, m_targetPrefix));
+        ends[id] = m_targetPaths.size();
+    }
+    m_byPath.reserve(count);
+    std::size_t begin = 0;
+    for (std::uint32_t id = 0; id < count; ++id) {
+        const std::string_view relative =
+            std::string_view(m_targetPaths).substr(begin, ends[id] - begin);
+        begin = ends[id];
+        if (!relative.empty())
+            m_byPath.emplace(relative, id);
+    }
+}
+
+void CMirrorHost::BeginFileDisplay()
+{
+    IndexTargets();
+    m_writer.Begin();
+}
+
+void CMirrorHost::ShowCurrentFile(ESide side, const std::string& path)
+{
+    m_console.ShowCurrentFile(side, path);
+    if (side != ESide::Source)
+        return;
+    CloseSource();
+    m_sourceOpen = true;
+    m_source = path;
+    m_atPath = kNone;
+    m_atPathSimilar = false;
+    m_atPathItself = false;
+    m_firstSimilar = kNone;
+    m_identityKnown = false;
+    const std::string_view relative = Below(m_source, m_sourcePrefix);
+    const auto found = relative.empty() ? m_byPath.end() : m_byPath.find(relative);
+    if (found != m_byPath.end()) {
+        m_atPath = found->second;
+        m_accounted[m_atPath] = true;
+    }
+}
+
+void CMirrorHost::ShowRecord(ESide side, std::uint64_t index)
+{
+    const CMatchStore& store = m_run.Store();
+    if (side == ESide::Source) {
+        const CFileRecord& source = store.SourceRecord(index);
+        m_identityKnown = source.inode != 0;
+        m_device = source.device;
+        m_inode = source.inode;
+        return;
+    }
+    NoteSimilar(store.TargetId(index));
+}
+
+void CMirrorHost::ShowTargetRecords(std::uint64_t first, std::uint64_t count)
+{
+    const std::span<const std::uint32_t> ids = m_run.Store().TargetIds(first, count);
+    if (ids.size() != count) {
+        ISearchHost::ShowTargetRecords(first, count);
+        return;
+    }
+    for (const std::uint32_t id : ids)
+        NoteSimilar(id);
+}
+
+void CMirrorHost::NoteSimilar(std::uint32_t id)
+{
+    if (!m_sourceOpen || id >= m_accounted.size())
+        return;
+    if (m_identityKnown) {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        if (m_listing) {
+            device = m_listing->Device(id);
+            inode = m_listing->Inode(id);
+        } else {
+            CFileRecord target;
+            m_catalog->Load(id, target);
+            device = target.device;
+            inode = target.inode;
+        }
+        if (device == m_device && inode == m_inode) {
+            m_atPathItself = m_atPathItself || id == m_atPath;
+            return;
+        }
+    }
+    m_accounted[id] = true;
+    if (id == m_atPath)
+        m_atPathSimilar = true;
+    if (id < m_firstSimilar)
+        m_firstSimilar = id;
+}
+
+bool CMirrorHost::HoldsUnlisted(std::string_view relative) const
+{
+    if (relative.empty())
+        return true;
+    // A folder, a link, a file left out by the filters or one that could not
+    // be examined: whatever takes the path, it is no copy, and an answer of
+    // the system other than "nothing there" is no proof of nothing.
+    const std::string there = m_targetPrefix + std::string(relative);
+    struct stat facts
+    {
+    };
+    return ::lstat(there.c_str(), &facts) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
+void CMirrorHost::CloseSource()
+{
+    if (!m_sourceOpen)
+        return;
+    m_sourceOpen = false;
+    EMirrorState state = EMirrorState::Missing;
+    m_path.clear();
+    if (m_atPathSimilar) {
+        state = EMirrorState::Same;
+    } else if (m_atPath != kNone) {
+        state = EMirrorState::Differs;
+        m_itself += m_atPathItself ? 1 : 0;
+    } else if (HoldsUnlisted(Below(m_source, m_sourcePrefix))) {
+        state = EMirrorState::Differs;
+    } else if (m_firstSimilar != kNone) {
+        state = EMirrorState::Moved;
+        m_catalog->AppendFullPath(m_firstSimilar, m_path);
+    }
+    ++m_counts[StateIndex(state)];
+    m_writer.Write(state, m_source, m_path);
+}
+
+void CMirrorHost::EndFileDisplay()
+{
+    CloseSource();
+    m_displayEnded = true;
+    // An interrupted run has not compared every source file: a target file
+    // no source file has claimed yet is not known to be extra.
+    if (m_console.WasInterrupted() || m_outputClosed || !m_catalog)
+        return;
+    WriteExtras();
+}
+
+void CMirrorHost::WriteExtras()
+{
+    for (std::uint32_t id = 0; id < m_accounted.size(); ++id) {
+        if (m_accounted[id])
+            continue;
+        m_path.clear();
+        m_catalog->AppendFullPath(id, m_path);
+        ++m_counts[StateIndex(EMirrorState::Extra)];
+        m_writer.Write(EMirrorState::Extra, {}, m_path);
+        if (m_writer.Broken())
+            break;
+    }
+    m_extrasWritten = true;
+}
+
+bool CMirrorHost::AllSame() const
+{
+    std::uint64_t lines = 0;
+    for (const std::uint64_t count : m_counts)
+        lines += count;
+    return m_extrasWritten && lines != 0 && m_counts[StateIndex(EMirrorState::Same)] == lines &&
+           m_sourceLinks == 0;
+}
+
+bool CMirrorHost::AskInterrupt()
+{
+    if (m_outputClosed)
+        return true;
+    m_writer.Flush();
+    return m_console.AskInterrupt();
+}
+
+void CMirrorHost::PumpMessages()
+{
+    m_console.PumpMessages();
+    // The clock is read every few pumps only: the run pumps once per target.
+    if (++m_pumps % 64 == 0)
+        m_writer.FlushIfDue();
+    if (m_writer.Broken() && !m_outputClosed) {
+        m_outputClosed = true;
+        m_run.RequestStop();
+    }
+}
+
+void CMirrorHost::ReportSkippedLink(const std::string& path)
+{
+    m_console.ReportSkippedLink(path);
+    if (!Below(path, m_sourcePrefix).empty())
+        ++m_sourceLinks;
+}
+
+void CMirrorHost::ToStderr(const std::string& text)
+{
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+void CMirrorHost::ShowSummary(const std::string&)
+{
+    m_writer.Flush();
+    if (m_quiet || m_writer.Broken() || m_console.WasInterrupted() || !m_displayEnded)
+        return;
+    const auto count = [this](EMirrorState state) { return Number(m_counts[StateIndex(state)]); };
+    std::string text =
+        Format(Translate("kin-search", "%1 same, %2 differ, %3 moved, %4 missing, "
+                                       "%5 extra."),
+               {count(EMirrorState::Same), count(EMirrorState::Differs), count(EMirrorState::Moved),
+                count(EMirrorState::Missing), count(EMirrorState::Extra)});
+    text += "\n";
+    const std::uint64_t unread = m_console.UnreadCount();
+    if (unread == 1)
+        text += Translate("kin-search", "1 folder or file could not be read or examined: what "
+                                        "they hold has no verified copy.");
+    else if (unread != 0)
+        text += TranslateCount("kin-search",
+                               "%n folders and files could not be read or examined: what they "
+                               "hold has no verified copy.",
+                               nullptr, unread);
+    if (unread != 0)
+        text += "\n";
+    if (m_sourceLinks == 1)
+        text += Translate("kin-search", "1 symbolic link inside the source folder was not "
+                                        "followed: the target was not checked for it.");
+    else if (m_sourceLinks != 0)
+        text += TranslateCount("kin-search",
+                               "%n symbolic links inside the source folder were not followed: "
+                               "the target was not checked for them.",
+                               nullptr, m_sourceLinks);
+    if (m_sourceLinks != 0)
+        text += "\n";
+    if (m_itself == 1)
+        text +=
+            Translate("kin-search", "1 source file is itself at its path in the target (a hard "
+                                    "link, or the source reached again): it has no copy there.");
+    else if (m_itself != 0)
+        text += TranslateCount("kin-search",
+                               "%n source files are themselves at their paths in the target (hard "
+                               "links, or the source reached again): they have no copy there.",
+                               nullptr, m_itself);
+    if (m_itself != 0)
+        text += "\n";
+    ToStderr(text);
+}
+
+void CMirrorHost::Finish()
+{
+    m_writer.Flush();
+    m_console.Finish();
+}
+
+int RunMirror(CSearchRun& run, CConsoleHost::SSettings settings)
+{
+    for (const std::string* folder : {&settings.source.front(), &settings.target.front()}) {
+        struct stat facts
+        {
+        };
+        if (::stat(folder->c_str(), &facts) != 0) {
+            Warn(*folder + ": " + SystemReason(errno));
+            return kExitError;
+        }
+        if (!S_ISDIR(facts.st_mode)) {
+            Warn(Format(Translate("kin-search", "%1: --mirror compares two folders; this is not "
+                                                "a folder"),
+                        {*folder}));
+            return kExitError;
+        }
+    }
+    CMirrorHost host(run, std::move(settings));
+    try {
+        run.RunSearch(host);
+    } catch (const std::bad_alloc&) {
+        host.Finish();
+        Warn(Translate("kin-search", "out of memory: the search could not go on"));
+        return kExitError;
+    }
+    host.Finish();
+    if (host.WriteError() != 0) {
+        Warn(Format(Translate("kin-search", "write error: %1"), {SystemReason(host.WriteError())}));
+        return kExitError;
+    }
+    if (host.OutputClosed())
+        return kExitClosedPipe;
+    if (host.WasInterrupted())
+        return kExitInterrupted;
+    if (host.Incomplete() || CaselessMatchingMissing())
+        return kExitError;
+    return host.AllSame() ? kExitSame : kExitNotSame;
+}
+
+} // namespace kin
