@@ -92,6 +92,38 @@ std::string HelpText()
                   "  -h, --help             this text\n"
                   "      --version          the version\n"),
         Translate("kin-search",
+                  "What is not yet on the backup, and what differs?\n"
+                  "      --mirror           with exactly one --source folder and one --target\n"
+                  "                         folder, compare them path by path; --mirror alone\n"
+                  "                         means --mirror --content (other options of\n"
+                  "                         similarity choose what similar means, and the\n"
+                  "                         filters choose the files of both folders). For\n"
+                  "                         each source file, by its path below the source\n"
+                  "                         folder, in the order found, STATE<TAB>SOURCE<LF>:\n"
+                  "                           same     the target file at the same path is\n"
+                  "                                    similar (other copies do not matter)\n"
+                  "                           differs  something else is at that path: a file\n"
+                  "                                    that is not similar, a folder, a link,\n"
+                  "                                    a file left out or unreadable, or the\n"
+                  "                                    source file itself\n"
+                  "                           moved    nothing at that path, but a similar\n"
+                  "                                    file elsewhere: moved<TAB>SOURCE<TAB>\n"
+                  "                                    TARGET, the first in the target's order\n"
+                  "                           missing  nothing at that path, no similar file\n"
+                  "                         then extra<TAB>TARGET<LF> for each target file\n"
+                  "                         with no source file at its path and similar to\n"
+                  "                         none. -0 ends each field with NUL, --json writes\n"
+                  "                         state, source and target members (and *_base64),\n"
+                  "                         --csv state,source,target. A target file that is\n"
+                  "                         the source file itself (a hard link, the source\n"
+                  "                         through a link or a bind mount) is never a copy.\n"
+                  "                         Exit status: 0 only when every line is same and\n"
+                  "                         no symbolic link inside the source was passed\n"
+                  "                         over, 1 otherwise, 2 when anything could not be\n"
+                  "                         read or examined (never 0 then), 130 and 141 as\n"
+                  "                         below. Standard error ends with the count of\n"
+                  "                         each state.\n"),
+        Translate("kin-search",
                   "An option may be shortened to any prefix that names only it; -- ends the\n"
                   "options.\n"),
         Translate("kin-search",
