@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <new>
@@ -71,7 +72,7 @@ void CMirrorHost::IndexTargets()
         return;
     m_listing = dynamic_cast<const CListing*>(m_catalog);
     const std::uint32_t count = m_catalog->Count();
-    m_accounted.assign(count, false);
+    m_accounted.assign(count, 0);
     // The arena is filled first: views into it stay valid once it stops growing.
     std::vector<std::size_t> ends(count);
     for (std::uint32_t id = 0; id < count; ++id) {
@@ -89,6 +90,34 @@ void CMirrorHost::IndexTargets()
         if (!relative.empty())
             m_byPath.emplace(relative, id);
     }
+    // Which identities the target holds, so that the pairs of a source file
+    // the target does not hold itself need no look at theirs.
+    m_identities.reserve(count);
+    for (std::uint32_t id = 0; id < count; ++id)
+        m_identities.insert(IdentityKey(TargetDevice(id), TargetInode(id)));
+}
+
+std::uint64_t CMirrorHost::IdentityKey(std::uint64_t device, std::uint64_t inode)
+{
+    return inode * 0x9E3779B97F4A7C15ull ^ device;
+}
+
+std::uint64_t CMirrorHost::TargetDevice(std::uint32_t id) const
+{
+    if (m_listing)
+        return m_listing->Device(id);
+    CFileRecord target;
+    m_catalog->Load(id, target);
+    return target.device;
+}
+
+std::uint64_t CMirrorHost::TargetInode(std::uint32_t id) const
+{
+    if (m_listing)
+        return m_listing->Inode(id);
+    CFileRecord target;
+    m_catalog->Load(id, target);
+    return target.inode;
 }
 
 void CMirrorHost::BeginFileDisplay()
@@ -114,7 +143,7 @@ void CMirrorHost::ShowCurrentFile(ESide side, const std::string& path)
     const auto found = relative.empty() ? m_byPath.end() : m_byPath.find(relative);
     if (found != m_byPath.end()) {
         m_atPath = found->second;
-        m_accounted[m_atPath] = true;
+        m_accounted[m_atPath] = 1;
     }
 }
 
@@ -123,7 +152,8 @@ void CMirrorHost::ShowRecord(ESide side, std::uint64_t index)
     const CMatchStore& store = m_run.Store();
     if (side == ESide::Source) {
         const CFileRecord& source = store.SourceRecord(index);
-        m_identityKnown = source.inode != 0;
+        m_identityKnown =
+            source.inode != 0 && m_identities.contains(IdentityKey(source.device, source.inode));
         m_device = source.device;
         m_inode = source.inode;
         return;
@@ -138,50 +168,87 @@ void CMirrorHost::ShowTargetRecords(std::uint64_t first, std::uint64_t count)
         ISearchHost::ShowTargetRecords(first, count);
         return;
     }
-    for (const std::uint32_t id : ids)
-        NoteSimilar(id);
+    if (!m_sourceOpen)
+        return;
+    if (m_identityKnown) {
+        for (const std::uint32_t id : ids)
+            NoteSimilar(id);
+        return;
+    }
+    // Under Content every empty source file meets every empty target file:
+    // billions of pairs go through here, and this loop is all they cost.
+    std::uint32_t firstSimilar = m_firstSimilar;
+    bool atPath = false;
+    for (const std::uint32_t id : ids) {
+        m_accounted[id] = 1;
+        firstSimilar = std::min(firstSimilar, id);
+        atPath |= id == m_atPath;
+    }
+    m_firstSimilar = firstSimilar;
+    m_atPathSimilar = m_atPathSimilar || atPath;
 }
 
 void CMirrorHost::NoteSimilar(std::uint32_t id)
 {
     if (!m_sourceOpen || id >= m_accounted.size())
         return;
-    if (m_identityKnown) {
-        std::uint64_t device = 0;
-        std::uint64_t inode = 0;
-        if (m_listing) {
-            device = m_listing->Device(id);
-            inode = m_listing->Inode(id);
-        } else {
-            CFileRecord target;
-            m_catalog->Load(id, target);
-            device = target.device;
-            inode = target.inode;
-        }
-        if (device == m_device && inode == m_inode) {
-            m_atPathItself = m_atPathItself || id == m_atPath;
-            return;
-        }
+    if (m_identityKnown && TargetInode(id) == m_inode && TargetDevice(id) == m_device) {
+        m_atPathItself = m_atPathItself || id == m_atPath;
+        return;
     }
-    m_accounted[id] = true;
+    m_accounted[id] = 1;
     if (id == m_atPath)
         m_atPathSimilar = true;
     if (id < m_firstSimilar)
         m_firstSimilar = id;
 }
 
-bool CMirrorHost::HoldsUnlisted(std::string_view relative) const
+namespace {
+
+// What lstat says of a path: nothing there (ENOENT, ENOTDIR), something
+// (a file, a folder, a link...), or no answer, which is no proof of nothing.
+enum class EPathHolds : std::uint8_t
 {
-    if (relative.empty())
-        return true;
-    // A folder, a link, a file left out by the filters or one that could not
-    // be examined: whatever takes the path, it is no copy, and an answer of
-    // the system other than "nothing there" is no proof of nothing.
-    const std::string there = m_targetPrefix + std::string(relative);
+    Nothing,
+    File,
+    Other
+};
+
+EPathHolds Holds(const std::string& path)
+{
     struct stat facts
     {
     };
-    return ::lstat(there.c_str(), &facts) == 0 || (errno != ENOENT && errno != ENOTDIR);
+    if (::lstat(path.c_str(), &facts) == 0)
+        return S_ISREG(facts.st_mode) ? EPathHolds::File : EPathHolds::Other;
+    return errno == ENOENT || errno == ENOTDIR ? EPathHolds::Nothing : EPathHolds::Other;
+}
+
+} // namespace
+
+bool CMirrorHost::HoldsUnlisted(std::string_view relative)
+{
+    if (relative.empty())
+        return true;
+    // Source files come folder by folder: below a folder the target lacks
+    // (or holds as a file) nothing can be, and its files need no call.
+    if (!m_absentFolder.empty() && relative.starts_with(m_absentFolder))
+        return false;
+    // A folder, a link, a file left out by the filters or one that could not
+    // be examined: whatever takes the path, it is no copy.
+    m_there.assign(m_targetPrefix).append(relative);
+    if (Holds(m_there) != EPathHolds::Nothing)
+        return true;
+    // The highest folder on the way that the target lacks.
+    m_absentFolder.clear();
+    for (std::size_t slash = relative.rfind('/'); slash != std::string_view::npos && slash != 0;
+         slash = relative.rfind('/', slash - 1)) {
+        m_there.assign(m_targetPrefix).append(relative.substr(0, slash));
+        if (Holds(m_there) == EPathHolds::Other)
+            break;
+        m_absentFolder.assign(relative.substr(0, slash + 1));
+    }
+    return false;
 }
 
 void CMirrorHost::CloseSource()

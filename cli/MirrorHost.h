@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace kin {
@@ -89,7 +90,10 @@ private:
     // A similar target of the current source file.
     void NoteSimilar(std::uint32_t id);
     // Whether something the target listing has no file for is at the path.
-    bool HoldsUnlisted(std::string_view relative) const;
+    bool HoldsUnlisted(std::string_view relative);
+    static std::uint64_t IdentityKey(std::uint64_t device, std::uint64_t inode);
+    std::uint64_t TargetDevice(std::uint32_t id) const;
+    std::uint64_t TargetInode(std::uint32_t id) const;
     // The state of the current source file, written.
     void CloseSource();
     void WriteExtras();
@@ -110,12 +114,17 @@ private:
     // each.
     std::string m_targetPaths;
     std::unordered_map<std::string_view, std::uint32_t> m_byPath;
+    // Keys of the target files' identities (see IdentityKey).
+    std::unordered_set<std::uint64_t> m_identities;
     // Target files at a source file's path or similar to a source file.
-    std::vector<bool> m_accounted;
+    std::vector<std::uint8_t> m_accounted;
 
     bool m_sourceOpen = false;
     std::string m_source;
-    std::string m_path; // reused for paths built along the way
+    std::string m_path;  // reused for paths built along the way
+    std::string m_there; // the same for the paths looked at in the target
+    // A folder below the target folder, with its '/', known to hold nothing.
+    std::string m_absentFolder;
     std::uint32_t m_atPath = kNone;
     bool m_atPathSimilar = false;
     bool m_atPathItself = false; // the file at the path is the source file
