@@ -155,6 +155,13 @@ class MirrorTableTest(MirrorCase):
          ["--exclude", "*.tmp"], [b"same\ts/a"], 0, None),
         ("an empty source file, empty target files", {"s/e": b"", "t/e": b"", "t/f": b""},
          [], [b"same\ts/e"], 0, None),
+        ("folders the target lacks", {
+            "s/new/deep/a": b"1", "s/new/deep/b": b"2", "s/new/c": b"3", "s/newer/d": b"4",
+            "s/e": b"5", "t/e": b"5", "t/x": b"1", "t/newer/d": b"6"},
+         [], [b"moved\ts/new/deep/a\tt/x", b"missing\ts/new/deep/b", b"missing\ts/new/c",
+              b"differs\ts/newer/d", b"same\ts/e"], 1, None),
+        ("a link to a folder on the way", {"s/l/a": b"1", "t/real/a": b"1", "t/l": Link("real")},
+         [], [b"differs\ts/l/a"], 1, None),
         ("a folder the source has and the target has as a file",
          {"s/d/a": b"x", "t/d": b"x"}, [], [b"moved\ts/d/a\tt/d"], 1, None),
     ]
