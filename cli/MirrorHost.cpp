@@ -94,7 +94,8 @@ void CMirrorHost::IndexTargets()
     // the target does not hold itself need no look at theirs.
     m_identities.reserve(count);
     for (std::uint32_t id = 0; id < count; ++id)
-        m_identities.insert(IdentityKey(TargetDevice(id), TargetInode(id)));
+        m_identities.push_back(IdentityKey(TargetDevice(id), TargetInode(id)));
+    std::sort(m_identities.begin(), m_identities.end());
 }
 
 std::uint64_t CMirrorHost::IdentityKey(std::uint64_t device, std::uint64_t inode)
@@ -153,7 +154,8 @@ void CMirrorHost::ShowRecord(ESide side, std::uint64_t index)
     if (side == ESide::Source) {
         const CFileRecord& source = store.SourceRecord(index);
         m_identityKnown =
-            source.inode != 0 && m_identities.contains(IdentityKey(source.device, source.inode));
+            source.inode != 0 && std::binary_search(m_identities.begin(), m_identities.end(),
+                                                    IdentityKey(source.device, source.inode));
         m_device = source.device;
         m_inode = source.inode;
         return;

@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace kin {
@@ -114,8 +113,8 @@ private:
     // each.
     std::string m_targetPaths;
     std::unordered_map<std::string_view, std::uint32_t> m_byPath;
-    // Keys of the target files' identities (see IdentityKey).
-    std::unordered_set<std::uint64_t> m_identities;
+    // Keys of the target files' identities (see IdentityKey), sorted.
+    std::vector<std::uint64_t> m_identities;
     // Target files at a source file's path or similar to a source file.
     std::vector<std::uint8_t> m_accounted;
 
