@@ -141,7 +141,4 @@ private:
     std::uint64_t m_itself = 0; // `differs` because the path holds the file itself
 };
 
-// kin-search --mirror from its settings to its exit status.
-int RunMirror(CSearchRun& run, CConsoleHost::SSettings settings);
-
 } // namespace kin

@@ -1,6 +1,6 @@
 #include "cli/ConsoleHost.h"
 #include "cli/HelpText.h"
-#include "cli/MirrorHost.h"
+#include "cli/MirrorRun.h"
 #include "cli/Translate.h"
 #include "platform/Names.h"
 #include "search/SearchRun.h"
