@@ -1235,8 +1235,9 @@ Es gibt KEINE GARANTIE, soweit gesetzlich zulässig.
                                     a file left out or unreadable, or the
                                     source file itself
                            moved    nothing at that path, but a similar
-                                    file elsewhere: moved&lt;TAB&gt;SOURCE&lt;TAB&gt;
-                                    TARGET, the first in the target&apos;s order
+                                    file elsewhere, the first in the
+                                    target&apos;s order, written as
+                                    moved&lt;TAB&gt;SOURCE&lt;TAB&gt;TARGET&lt;LF&gt;
                            missing  nothing at that path, no similar file
                          then extra&lt;TAB&gt;TARGET&lt;LF&gt; for each target file
                          with no source file at its path and similar to
@@ -1267,8 +1268,9 @@ Es gibt KEINE GARANTIE, soweit gesetzlich zulässig.
                                     Verknüpfung, eine ausgelassene oder nicht
                                     lesbare Datei oder die Quelldatei selbst
                            moved    an dem Pfad nichts, aber eine ähnliche
-                                    Datei anderswo: moved&lt;TAB&gt;QUELLE&lt;TAB&gt;ZIEL,
-                                    die erste in der Reihenfolge des Ziels
+                                    Datei anderswo, die erste in der
+                                    Reihenfolge des Ziels, geschrieben als
+                                    moved&lt;TAB&gt;QUELLE&lt;TAB&gt;ZIEL&lt;LF&gt;
                            missing  an dem Pfad nichts, keine ähnliche Datei
                          danach extra&lt;TAB&gt;ZIEL&lt;LF&gt; für jede Zieldatei ohne
                          Quelldatei an ihrem Pfad, die keiner ähnlich ist.

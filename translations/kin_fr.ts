@@ -1236,8 +1236,9 @@ Il n’y a AUCUNE GARANTIE, dans les limites permises par la loi.
                                     a file left out or unreadable, or the
                                     source file itself
                            moved    nothing at that path, but a similar
-                                    file elsewhere: moved&lt;TAB&gt;SOURCE&lt;TAB&gt;
-                                    TARGET, the first in the target&apos;s order
+                                    file elsewhere, the first in the
+                                    target&apos;s order, written as
+                                    moved&lt;TAB&gt;SOURCE&lt;TAB&gt;TARGET&lt;LF&gt;
                            missing  nothing at that path, no similar file
                          then extra&lt;TAB&gt;TARGET&lt;LF&gt; for each target file
                          with no source file at its path and similar to
@@ -1270,8 +1271,9 @@ Il n’y a AUCUNE GARANTIE, dans les limites permises par la loi.
                                     fichier laissé de côté ou illisible, ou le
                                     fichier source lui-même
                            moved    rien à ce chemin, mais un fichier
-                                    similaire ailleurs&#xa0;: moved&lt;TAB&gt;SOURCE&lt;TAB&gt;
-                                    CIBLE, le premier dans l’ordre de la cible
+                                    similaire ailleurs, le premier dans
+                                    l’ordre de la cible, écrit
+                                    moved&lt;TAB&gt;SOURCE&lt;TAB&gt;CIBLE&lt;LF&gt;
                            missing  rien à ce chemin, aucun fichier similaire
                          puis extra&lt;TAB&gt;CIBLE&lt;LF&gt; pour chaque fichier cible
                          sans fichier source à son chemin et similaire à
