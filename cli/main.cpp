@@ -1,5 +1,6 @@
 #include "cli/ConsoleHost.h"
 #include "cli/HelpText.h"
+#include "cli/MirrorRun.h"
 #include "cli/Translate.h"
 #include "platform/Names.h"
 #include "search/SearchRun.h"
@@ -49,6 +50,7 @@ enum EOption : int
     kOptSkipSameFile,
     kOptThreads,
     kOptVersion,
+    kOptMirror,
 };
 
 const option kLongOptions[] = {
@@ -79,6 +81,7 @@ const option kLongOptions[] = {
     {"threads", required_argument, nullptr, kOptThreads},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kOptVersion},
+    {"mirror", no_argument, nullptr, kOptMirror},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -237,6 +240,7 @@ int main(int argc, char** argv)
     kin::EPairFormat format = kin::EPairFormat::Tab;
     bool null = false;
     bool progress = false;
+    bool mirror = false;
 
     // getopt's own messages name argv[0]; a full path there would read oddly.
     char programName[] = "kin-search";
@@ -327,6 +331,9 @@ int main(int argc, char** argv)
             return PrintAndFinish(kin::UsageText() + "\n" + kin::HelpText());
         case kOptVersion:
             return PrintAndFinish(kin::VersionText());
+        case kOptMirror:
+            mirror = true;
+            break;
         default:
             // getopt has said what was wrong.
             return UsageError({});
@@ -368,6 +375,15 @@ int main(int argc, char** argv)
         return UsageError(kin::Translate("kin-search", "no --source given"));
     if (!given(true))
         return UsageError(kin::Translate("kin-search", "no --target given"));
+    if (mirror && settings.unmatched)
+        return UsageError(
+            kin::Translate("kin-search", "--mirror and --unmatched exclude each other"));
+    if (mirror && (sets.size() != 2 || sets[0].fromFile || sets[1].fromFile))
+        return UsageError(kin::Translate(
+            "kin-search", "--mirror takes exactly one --source folder and one --target folder"));
+    // What a mirror is checked for unless told otherwise.
+    if (mirror && !options.Any())
+        options.content = 1;
 
     settings.format = format;
     settings.progress = progress || (!settings.quiet && ::isatty(STDERR_FILENO));
@@ -375,6 +391,8 @@ int main(int argc, char** argv)
     // Pairs are streamed; holding tens of millions of them would serve no one.
     run.Store().SetKeepPairs(false);
     InstallHandlers();
+    if (mirror)
+        return kin::RunMirror(run, std::move(settings));
 
     kin::CConsoleHost host(run, std::move(settings));
     try {

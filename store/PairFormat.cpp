@@ -142,6 +142,12 @@ void AppendJsonString(std::string& out, std::string_view bytes)
     out.push_back('"');
 }
 
+void AppendBase64MemberIfNeeded(std::string& out, std::string_view name, std::string_view bytes)
+{
+    if (!IsUtf8(bytes))
+        AppendBase64Member(out, name, bytes);
+}
+
 void FormatJsonSource(std::string_view source, SSourceRecordPart& part)
 {
     part.head.assign("{\"source\":");

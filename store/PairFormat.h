@@ -51,6 +51,11 @@ void AppendJsonFile(std::string& out, std::string_view path, std::uint64_t size,
 // replacement characters.
 void AppendCsvField(std::string& out, std::string_view bytes);
 
+// `,"name":"..."` with the exact bytes of a path in base64 when the path is
+// not valid UTF-8 (its JSON string then holds replacement characters);
+// nothing when it is.
+void AppendBase64MemberIfNeeded(std::string& out, std::string_view name, std::string_view bytes);
+
 // CSV records end with CR LF and follow a header line.
 inline constexpr std::string_view kCsvPairHeader = "source,target,size,modified\r\n";
 inline constexpr std::string_view kCsvFileHeader = "path,size,modified\r\n";

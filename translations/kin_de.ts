@@ -1211,6 +1211,112 @@ Es gibt KEINE GARANTIE, soweit gesetzlich zulässig.
         <source>ICU&apos;s common library could not be loaded: names beyond ASCII were compared by ASCII case alone</source>
         <translation>Die Bibliothek von ICU konnte nicht geladen werden: Namen mit Zeichen jenseits von ASCII wurden nur ohne Unterschied der ASCII-Groß- und -Kleinschreibung verglichen</translation>
     </message>
+    <message>
+        <source>--mirror and --unmatched exclude each other</source>
+        <translation>--mirror und --unmatched schließen einander aus</translation>
+    </message>
+    <message>
+        <source>--mirror takes exactly one --source folder and one --target folder</source>
+        <translation>--mirror verlangt genau einen Ordner --source und einen Ordner --target</translation>
+    </message>
+    <message>
+        <source>What is not yet on the backup, and what differs?
+      --mirror           with exactly one --source folder and one --target
+                         folder, compare them path by path; --mirror alone
+                         means --mirror --content (other options of
+                         similarity choose what similar means, and the
+                         filters choose the files of both folders). For
+                         each source file, by its path below the source
+                         folder, in the order found, STATE&lt;TAB&gt;SOURCE&lt;LF&gt;:
+                           same     the target file at the same path is
+                                    similar (other copies do not matter)
+                           differs  something else is at that path: a file
+                                    that is not similar, a folder, a link,
+                                    a file left out or unreadable, or the
+                                    source file itself
+                           moved    nothing at that path, but a similar
+                                    file elsewhere, the first in the
+                                    target&apos;s order, written as
+                                    moved&lt;TAB&gt;SOURCE&lt;TAB&gt;TARGET&lt;LF&gt;
+                           missing  nothing at that path, no similar file
+                         then extra&lt;TAB&gt;TARGET&lt;LF&gt; for each target file
+                         with no source file at its path and similar to
+                         none. -0 ends each field with NUL, --json writes
+                         state, source and target members (and *_base64),
+                         --csv state,source,target. A target file that is
+                         the source file itself (a hard link, the source
+                         through a link or a bind mount) is never a copy.
+                         Exit status: 0 only when every line is same and
+                         no symbolic link inside the source was passed
+                         over, 1 otherwise, 2 when anything could not be
+                         read or examined (never 0 then), 130 and 141 as
+                         below. Standard error ends with the count of
+                         each state.
+</source>
+        <translation>Was ist noch nicht im Backup, und was weicht ab?
+      --mirror           mit genau einem Ordner --source und einem Ordner
+                         --target: vergleicht sie Pfad für Pfad; --mirror
+                         allein heißt --mirror --content (andere Optionen
+                         der Ähnlichkeit wählen, was ähnlich heißt, und die
+                         Filter wählen die Dateien beider Ordner). Für jede
+                         Quelldatei, nach ihrem Pfad unter dem Quellordner,
+                         in der gefundenen Reihenfolge, ZUSTAND&lt;TAB&gt;QUELLE&lt;LF&gt;:
+                           same     die Zieldatei am selben Pfad ist ähnlich
+                                    (andere Kopien zählen nicht)
+                           differs  an dem Pfad ist etwas anderes: eine nicht
+                                    ähnliche Datei, ein Ordner, eine
+                                    Verknüpfung, eine ausgelassene oder nicht
+                                    lesbare Datei oder die Quelldatei selbst
+                           moved    an dem Pfad nichts, aber eine ähnliche
+                                    Datei anderswo, die erste in der
+                                    Reihenfolge des Ziels, geschrieben als
+                                    moved&lt;TAB&gt;QUELLE&lt;TAB&gt;ZIEL&lt;LF&gt;
+                           missing  an dem Pfad nichts, keine ähnliche Datei
+                         danach extra&lt;TAB&gt;ZIEL&lt;LF&gt; für jede Zieldatei ohne
+                         Quelldatei an ihrem Pfad, die keiner ähnlich ist.
+                         -0 beendet jedes Feld mit NUL, --json schreibt die
+                         Elemente state, source und target (und *_base64),
+                         --csv state,source,target. Eine Zieldatei, die die
+                         Quelldatei selbst ist (ein harter Link, die Quelle
+                         über eine Verknüpfung oder einen Bind-Mount), ist
+                         nie eine Kopie. Exit-Status: 0 nur, wenn jede Zeile
+                         same ist und keine symbolische Verknüpfung in der
+                         Quelle übergangen wurde, sonst 1, 2 wenn etwas nicht
+                         gelesen oder untersucht werden konnte (dann nie 0),
+                         130 und 141 wie unten. Die Standardfehlerausgabe
+                         endet mit der Anzahl jedes Zustands.
+</translation>
+    </message>
+    <message>
+        <source>%1 same, %2 differ, %3 moved, %4 missing, %5 extra.</source>
+        <translation>gleich (same): %1, abweichend (differs): %2, verschoben (moved): %3, fehlend (missing): %4, zusätzlich (extra): %5.</translation>
+    </message>
+    <message>
+        <source>1 symbolic link inside the source folder was not followed: the target was not checked for it.</source>
+        <translation>1 symbolische Verknüpfung im Quellordner wurde nicht verfolgt: Das Ziel wurde nicht auf sie geprüft.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n symbolic links inside the source folder were not followed: the target was not checked for them.</source>
+        <translation>
+            <numerusform>%n symbolische Verknüpfung im Quellordner wurde nicht verfolgt: Das Ziel wurde nicht auf sie geprüft.</numerusform>
+            <numerusform>%n symbolische Verknüpfungen im Quellordner wurden nicht verfolgt: Das Ziel wurde nicht auf sie geprüft.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>1 source file is itself at its path in the target (a hard link, or the source reached again): it has no copy there.</source>
+        <translation>1 Quelldatei ist an ihrem Pfad im Ziel sie selbst (ein harter Link oder die Quelle noch einmal erreicht): Sie hat dort keine Kopie.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n source files are themselves at their paths in the target (hard links, or the source reached again): they have no copy there.</source>
+        <translation>
+            <numerusform>%n Quelldatei ist an ihrem Pfad im Ziel sie selbst (ein harter Link oder die Quelle noch einmal erreicht): Sie hat dort keine Kopie.</numerusform>
+            <numerusform>%n Quelldateien sind an ihren Pfaden im Ziel sie selbst (harte Links oder die Quelle noch einmal erreicht): Sie haben dort keine Kopie.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1: --mirror compares two folders; this is not a folder</source>
+        <translation>%1: --mirror vergleicht zwei Ordner; dies ist kein Ordner</translation>
+    </message>
 </context>
 <context>
     <name>main</name>

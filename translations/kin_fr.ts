@@ -1212,6 +1212,114 @@ Il n’y a AUCUNE GARANTIE, dans les limites permises par la loi.
         <source>ICU&apos;s common library could not be loaded: names beyond ASCII were compared by ASCII case alone</source>
         <translation>la bibliothèque commune d’ICU n’a pas pu être chargée&#xa0;: les noms au-delà de l’ASCII n’ont été comparés qu’à la casse ASCII près</translation>
     </message>
+    <message>
+        <source>--mirror and --unmatched exclude each other</source>
+        <translation>--mirror et --unmatched s’excluent mutuellement</translation>
+    </message>
+    <message>
+        <source>--mirror takes exactly one --source folder and one --target folder</source>
+        <translation>--mirror demande exactement un dossier --source et un dossier --target</translation>
+    </message>
+    <message>
+        <source>What is not yet on the backup, and what differs?
+      --mirror           with exactly one --source folder and one --target
+                         folder, compare them path by path; --mirror alone
+                         means --mirror --content (other options of
+                         similarity choose what similar means, and the
+                         filters choose the files of both folders). For
+                         each source file, by its path below the source
+                         folder, in the order found, STATE&lt;TAB&gt;SOURCE&lt;LF&gt;:
+                           same     the target file at the same path is
+                                    similar (other copies do not matter)
+                           differs  something else is at that path: a file
+                                    that is not similar, a folder, a link,
+                                    a file left out or unreadable, or the
+                                    source file itself
+                           moved    nothing at that path, but a similar
+                                    file elsewhere, the first in the
+                                    target&apos;s order, written as
+                                    moved&lt;TAB&gt;SOURCE&lt;TAB&gt;TARGET&lt;LF&gt;
+                           missing  nothing at that path, no similar file
+                         then extra&lt;TAB&gt;TARGET&lt;LF&gt; for each target file
+                         with no source file at its path and similar to
+                         none. -0 ends each field with NUL, --json writes
+                         state, source and target members (and *_base64),
+                         --csv state,source,target. A target file that is
+                         the source file itself (a hard link, the source
+                         through a link or a bind mount) is never a copy.
+                         Exit status: 0 only when every line is same and
+                         no symbolic link inside the source was passed
+                         over, 1 otherwise, 2 when anything could not be
+                         read or examined (never 0 then), 130 and 141 as
+                         below. Standard error ends with the count of
+                         each state.
+</source>
+        <translation>Qu’est-ce qui manque encore à la sauvegarde, et qu’est-ce qui diffère&#xa0;?
+      --mirror           avec exactement un dossier --source et un dossier
+                         --target, les compare chemin par chemin&#xa0;; --mirror
+                         seul signifie --mirror --content (les autres options
+                         de similarité choisissent ce que similaire veut dire,
+                         et les filtres choisissent les fichiers des deux
+                         dossiers). Pour chaque fichier source, par son chemin
+                         sous le dossier source, dans l’ordre trouvé,
+                         ÉTAT&lt;TAB&gt;SOURCE&lt;LF&gt;&#xa0;:
+                           same     le fichier cible au même chemin est
+                                    similaire (les autres copies ne comptent
+                                    pas)
+                           differs  autre chose est à ce chemin&#xa0;: un fichier
+                                    non similaire, un dossier, un lien, un
+                                    fichier laissé de côté ou illisible, ou le
+                                    fichier source lui-même
+                           moved    rien à ce chemin, mais un fichier
+                                    similaire ailleurs, le premier dans
+                                    l’ordre de la cible, écrit
+                                    moved&lt;TAB&gt;SOURCE&lt;TAB&gt;CIBLE&lt;LF&gt;
+                           missing  rien à ce chemin, aucun fichier similaire
+                         puis extra&lt;TAB&gt;CIBLE&lt;LF&gt; pour chaque fichier cible
+                         sans fichier source à son chemin et similaire à
+                         aucun. -0 termine chaque champ par NUL, --json écrit
+                         les membres state, source et target (et *_base64),
+                         --csv state,source,target. Un fichier cible qui est
+                         le fichier source lui-même (un lien physique, la
+                         source par un lien ou un montage bind) n’est jamais
+                         une copie. Code de sortie&#xa0;: 0 seulement si chaque
+                         ligne est same et qu’aucun lien symbolique dans la
+                         source n’a été passé, 1 sinon, 2 si quoi que ce soit
+                         n’a pas pu être lu ou examiné (jamais 0 alors), 130
+                         et 141 comme plus bas. La sortie d’erreur standard se
+                         termine par le nombre de chaque état.
+</translation>
+    </message>
+    <message>
+        <source>%1 same, %2 differ, %3 moved, %4 missing, %5 extra.</source>
+        <translation>identiques (same)&#xa0;: %1, différents (differs)&#xa0;: %2, déplacés (moved)&#xa0;: %3, manquants (missing)&#xa0;: %4, en trop (extra)&#xa0;: %5.</translation>
+    </message>
+    <message>
+        <source>1 symbolic link inside the source folder was not followed: the target was not checked for it.</source>
+        <translation>1 lien symbolique dans le dossier source n’a pas été suivi&#xa0;: la cible n’a pas été vérifiée pour lui.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n symbolic links inside the source folder were not followed: the target was not checked for them.</source>
+        <translation>
+            <numerusform>%n lien symbolique dans le dossier source n’a pas été suivi&#xa0;: la cible n’a pas été vérifiée pour lui.</numerusform>
+            <numerusform>%n liens symboliques dans le dossier source n’ont pas été suivis&#xa0;: la cible n’a pas été vérifiée pour eux.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>1 source file is itself at its path in the target (a hard link, or the source reached again): it has no copy there.</source>
+        <translation>1 fichier source est lui-même à son chemin dans la cible (un lien physique, ou la source atteinte à nouveau)&#xa0;: il n’y a pas de copie.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n source files are themselves at their paths in the target (hard links, or the source reached again): they have no copy there.</source>
+        <translation>
+            <numerusform>%n fichier source est lui-même à son chemin dans la cible (un lien physique, ou la source atteinte à nouveau)&#xa0;: il n’y a pas de copie.</numerusform>
+            <numerusform>%n fichiers sources sont eux-mêmes à leurs chemins dans la cible (des liens physiques, ou la source atteinte à nouveau)&#xa0;: ils n’y ont pas de copie.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1: --mirror compares two folders; this is not a folder</source>
+        <translation>%1&#xa0;: --mirror compare deux dossiers&#xa0;; ceci n’est pas un dossier</translation>
+    </message>
 </context>
 <context>
     <name>main</name>
