@@ -48,6 +48,8 @@ public:
     void AppendChildPath(std::uint32_t id, std::string_view name, std::string& out) const;
     std::string ChildPath(std::uint32_t id, std::string_view name) const;
     bool IsItemFolder(std::uint32_t id) const { return m_folders[id].itemFolder; }
+    // The folder it was found in; kNone for a set item and an item folder.
+    std::uint32_t Parent(std::uint32_t id) const { return m_folders[id].parent; }
 
     // An open descriptor of the folder, owned by the table and valid until
     // the next call on it; -1 with `error` set when the folder cannot be
