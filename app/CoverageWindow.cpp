@@ -16,6 +16,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 QString CoverageCountText(const kin::CFolderCoverage& coverage)
@@ -85,19 +86,17 @@ CCoverageWindow::CCoverageWindow(const kin::CFolderCoverage& coverage, IDesktopS
     m_tree->setSortingEnabled(true);
     m_tree->header()->setStretchLastSection(true);
     m_tree->expandAll();
-    const int padding = 24;
-    m_tree->setColumnWidth(ColumnFolder, fontMetrics().averageCharWidth() * 40);
-    m_tree->setColumnWidth(ColumnPercent,
-                           fontMetrics().horizontalAdvance(tr("Covered")) +
-                               fontMetrics().horizontalAdvance(QStringLiteral("100.0%")) + padding);
-    m_tree->setColumnWidth(ColumnFiles,
-                           fontMetrics().horizontalAdvance(tr("%1 of %2").arg(99999).arg(99999)) +
-                               padding);
+    const QFontMetrics metrics = fontMetrics();
+    const auto wide = [&metrics](const QString& a, const QString& b) {
+        return std::max(metrics.horizontalAdvance(a), metrics.horizontalAdvance(b)) + 24;
+    };
+    m_tree->setColumnWidth(ColumnFolder, metrics.averageCharWidth() * 32);
+    m_tree->setColumnWidth(ColumnPercent, wide(tr("Covered"), QStringLiteral("100.0%")));
+    m_tree->setColumnWidth(ColumnFiles, wide(tr("Files"), tr("%1 of %2").arg(99999).arg(99999)));
     m_tree->setColumnWidth(
         ColumnBytes,
-        fontMetrics().horizontalAdvance(
-            tr("%1 of %2").arg(kin::SizeText(9'999'999'999), kin::SizeText(9'999'999'999))) +
-            padding);
+        wide(tr("Bytes"),
+             tr("%1 of %2").arg(kin::SizeText(999'999'999), kin::SizeText(999'999'999))));
     label->setBuddy(m_tree);
     layout->addWidget(m_tree, 1);
 
