@@ -92,6 +92,31 @@ std::string HelpText()
                   "  -h, --help             this text\n"
                   "      --version          the version\n"),
         Translate("kin-search",
+                  "Folder coverage, for \"Is this folder already in my archive?\":\n"
+                  "      --coverage         instead of pairs, each folder of the source (each\n"
+                  "                         set item and every folder below it, in the order\n"
+                  "                         the walk enters them) with how much of it has a\n"
+                  "                         copy in the target, counting everything below it:\n"
+                  "                         PERCENT<TAB>COVERED/FILES<TAB>BYTES<TAB>FOLDER<LF>.\n"
+                  "                         COVERED counts the files that have a similar\n"
+                  "                         target file that is another file, PERCENT is their\n"
+                  "                         share rounded down (\"-\" for a folder without\n"
+                  "                         files), BYTES all the files' bytes. It reads 100.0%\n"
+                  "                         only when every file has a copy and nothing in the\n"
+                  "                         folder went unread or uncompared (a symbolic link).\n"
+                  "                         With --print0 a NUL ends each line; --json gives\n"
+                  "                         one object a folder: files, bytes, covered_files,\n"
+                  "                         covered_bytes, unread and links of the folder's own,\n"
+                  "                         the same with tree_ for everything below it,\n"
+                  "                         covered, percent, and targets: [{folder, files}],\n"
+                  "                         the target folders holding copies of its own files,\n"
+                  "                         most first; --csv the same figures with the main\n"
+                  "                         target folder. It takes no --unmatched, and no\n"
+                  "                         filter but --skip-same-file: a file left out would\n"
+                  "                         read as no loss. Exit status: 0 every source\n"
+                  "                         folder is wholly covered (one that holds nothing\n"
+                  "                         is), 1 some is not, 2 as below.\n"),
+        Translate("kin-search",
                   "An option may be shortened to any prefix that names only it; -- ends the\n"
                   "options.\n"),
         Translate("kin-search",
