@@ -128,8 +128,8 @@ void CCoverageWindow::Fill()
     for (std::size_t i = 0; i < folders.size(); ++i) {
         const SFolder& folder = folders[i];
         const QString name = kin::VisibleText(ShownName(folder));
-        const QString target =
-            folder.targets.empty() ? QString() : kin::VisibleText(folder.targets.front().folder);
+        const kin::CFolderCoverage::STarget main = m_coverage.MainTarget(i);
+        const QString target = main.files == 0 ? QString() : kin::VisibleText(main.folder);
         const QList<QStandardItem*> row = {
             Cell(name, name, Qt::AlignLeft),
             Cell(QString::fromStdString(kin::CoveragePercentText(folder)), folder.PercentTenths(),

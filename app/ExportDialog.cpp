@@ -125,7 +125,7 @@ bool CExportDialog::SaveCoverage(QWidget* parent, const kin::CFolderCoverage& co
                                                               : kin::ECoverageFormat::Json;
                         const CResultExporter::RecordFn record =
                             [&coverage, form](std::uint64_t i, std::string& out) {
-                                kin::AppendCoverageRecord(out, coverage.Folders()[i], form);
+                                kin::AppendCoverageRecord(out, coverage, i, form);
                             };
                         std::string header;
                         kin::AppendCoverageHeader(header, form);

@@ -56,9 +56,10 @@ void AppendCoverageHeader(std::string& out, ECoverageFormat format)
         out.append(kCsvCoverageHeader);
 }
 
-void AppendCoverageRecord(std::string& out, const CFolderCoverage::SFolder& folder,
+void AppendCoverageRecord(std::string& out, const CFolderCoverage& coverage, std::size_t i,
                           ECoverageFormat format)
 {
+    const CFolderCoverage::SFolder& folder = coverage.Folders()[i];
     switch (format) {
     case ECoverageFormat::Tab:
     case ECoverageFormat::Null:
@@ -96,8 +97,9 @@ void AppendCoverageRecord(std::string& out, const CFolderCoverage::SFolder& fold
         AppendMember(out, "tree_unread", folder.treeUnread);
         AppendMember(out, "tree_links", folder.treeLinks);
         out.append(",\"targets\":[");
-        for (const CFolderCoverage::STarget& target : folder.targets) {
-            if (&target != folder.targets.data())
+        const std::vector<CFolderCoverage::STarget> targets = coverage.Targets(i);
+        for (const CFolderCoverage::STarget& target : targets) {
+            if (&target != targets.data())
                 out.push_back(',');
             out.push_back('{');
             AppendJsonPathMember(out, "folder", target.folder);
@@ -124,10 +126,11 @@ void AppendCoverageRecord(std::string& out, const CFolderCoverage::SFolder& fold
         AppendField(out, folder.unread);
         AppendField(out, folder.treeLinks);
         AppendField(out, folder.links);
-        if (!folder.targets.empty()) {
-            AppendCsvField(out, folder.targets.front().folder);
+        const CFolderCoverage::STarget main = coverage.MainTarget(i);
+        if (main.files != 0) {
+            AppendCsvField(out, main.folder);
             out.push_back(',');
-            AppendNumber(out, folder.targets.front().files);
+            AppendNumber(out, main.files);
         } else {
             out.push_back(',');
         }
@@ -143,8 +146,8 @@ std::string CoverageText(const CFolderCoverage& coverage, ECoverageFormat format
 {
     std::string out;
     AppendCoverageHeader(out, format);
-    for (const CFolderCoverage::SFolder& folder : coverage.Folders())
-        AppendCoverageRecord(out, folder, format);
+    for (std::size_t i = 0; i < coverage.Folders().size(); ++i)
+        AppendCoverageRecord(out, coverage, i, format);
     return out;
 }
 

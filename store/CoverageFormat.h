@@ -27,7 +27,8 @@ inline constexpr std::string_view kCsvCoverageHeader =
 
 // The header, if the format has one.
 void AppendCoverageHeader(std::string& out, ECoverageFormat format);
-void AppendCoverageRecord(std::string& out, const CFolderCoverage::SFolder& folder,
+// The record of coverage.Folders()[i].
+void AppendCoverageRecord(std::string& out, const CFolderCoverage& coverage, std::size_t i,
                           ECoverageFormat format);
 // The whole output: the header and every folder in order.
 std::string CoverageText(const CFolderCoverage& coverage, ECoverageFormat format);

@@ -20,7 +20,11 @@ namespace kin {
 // The host feeds it as the run goes (the targets it is shown, then the end
 // of each source file) and it keeps a few counters a source folder and one
 // entry a pair of source and target folders, never a file; Finish turns
-// them into figures once the run's source folders are known.
+// them into figures once the run's source folders are known. Under Content
+// every empty source file, under Size every file of a common size, meets the
+// same long list of targets again, millions of pairs over: the target
+// folders of a list met lately are kept with it, so meeting it again costs a
+// comparison of its ids, not a look at each target.
 //
 // A folder is covered only when every file of its subtree has a copy and
 // nothing in it went uncompared (an entry unread, a symbolic link), so the
@@ -31,7 +35,7 @@ class CFolderCoverage
 public:
     struct STarget
     {
-        std::string folder;
+        std::string_view folder; // valid while the coverage is
         std::uint64_t files = 0; // of the source folder's own files
     };
     struct SFolder
@@ -53,8 +57,6 @@ public:
         std::uint64_t treeCoveredBytes = 0;
         std::uint64_t treeUnread = 0;
         std::uint64_t treeLinks = 0;
-        // Most files first, then by path.
-        std::vector<STarget> targets;
 
         bool Covered() const
         {
@@ -82,6 +84,12 @@ public:
     void Finish(const CFolderTable& sourceFolders);
     bool IsFinished() const { return m_finished; }
     const std::vector<SFolder>& Folders() const { return m_folders; }
+    // The target folders holding copies of the own files of Folders()[i],
+    // most files first, then by path; worked out when asked, since a folder
+    // of empty files can have copies in every target folder.
+    std::vector<STarget> Targets(std::size_t i) const;
+    // The first of them; no folder and no files when there is none.
+    STarget MainTarget(std::size_t i) const;
     // Every folder covered, every source file given as a set item copied and
     // nothing unread outside the folders.
     bool AllCovered() const;
@@ -103,6 +111,38 @@ private:
     std::vector<std::uint32_t> m_pending; // target ids of the source at hand
     std::vector<std::uint32_t> m_targetFolders;
     CFileRecord m_target;
+    // A long list of targets met lately: its ids, the identities (device,
+    // inode) of its files, sorted, and its target folders' place in m_lists.
+    struct SKnownList
+    {
+        std::vector<std::uint32_t> ids;
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> identities;
+        std::uint32_t list = 0;
+        std::uint64_t lastUse = 0;
+    };
+    // The distinct target folders of the pending list, skipping the files
+    // that are `self` (when given); its files' identities too when asked.
+    void LoadFolders(const CFileRecord* self,
+                     std::vector<std::pair<std::uint64_t, std::uint64_t>>* identities);
+    std::uint32_t KnownFolders(const CFileRecord& source);
+    std::vector<SKnownList> m_known;
+    std::uint64_t m_uses = 0;
+    // Target folder lists, each sorted, and how many files of a source folder
+    // had each: (source folder id << 32 | list) -> files.
+    std::vector<std::vector<std::uint32_t>> m_lists;
+    std::unordered_map<std::uint64_t, std::uint64_t> m_listFiles;
+    // Once finished: the target folders met, by a number of their own, with
+    // their paths and their places in the order of paths; the lists in
+    // those numbers; for each folder shown, the lists of its files and the
+    // copies of those met one by one (target folder, files).
+    std::vector<std::string> m_targetPaths;
+    std::vector<std::uint32_t> m_targetRank;
+    std::vector<std::vector<std::pair<std::uint32_t, std::uint64_t>>> m_folderLists;
+    std::vector<std::vector<std::pair<std::uint32_t, std::uint64_t>>> m_folderCopies;
+    // Files of each target folder while one folder's targets are summed.
+    mutable std::vector<std::uint64_t> m_sum;
+    mutable std::vector<std::uint32_t> m_touched;
+    void SumTargets(std::size_t i) const;
     std::vector<std::string> m_unread;
     std::vector<std::string> m_links;
     std::uint64_t m_itemFiles = 0;

@@ -67,6 +67,7 @@ private Q_SLOTS:
     void outputs_data();
     void outputs();
     void notUtf8();
+    void longListsOfCopies();
     void summary();
     void usageErrors_data();
     void usageErrors();
@@ -208,6 +209,36 @@ void TestCoverage::notUtf8()
                            Rooted("@/t/d\xef\xbf\xbdj\xef\xbf\xbd", tree) +
                            "\",\"folder_base64\":\"" + Base64("@/t/d\xe9j\xe0", tree) +
                            "\",\"files\":1}]}\n");
+}
+
+// Every empty file is a copy of every other: the same long list of targets
+// is met by one source after another, and one of them meets itself in it.
+void TestCoverage::longListsOfCopies()
+{
+    CTestTree tree;
+    tree.File("s/e");
+    tree.File("u/f1");
+    tree.File("u/f2");
+    for (int i = 0; i < 40; ++i)
+        tree.File("t/a/" + std::to_string(i));
+    for (int i = 0; i < 30; ++i)
+        tree.File("t/b/" + std::to_string(i));
+    const SResult result = Run({"--json", "-q", "--content", "--source", Rooted("@/s", tree),
+                                "--source", Rooted("@/u", tree), "--target", Rooted("@/s", tree),
+                                "--target", Rooted("@/t", tree)});
+    QCOMPARE(result.status, 0);
+    const QList<QByteArray> lines = result.out.split('\n');
+    QCOMPARE(lines.size(), 3);
+    const auto targets = [](const QByteArray& line) {
+        return line.mid(line.indexOf("\"targets\""));
+    };
+    QCOMPARE(targets(lines[0]), Rooted("\"targets\":[{\"folder\":\"@/t/a\",\"files\":1},"
+                                       "{\"folder\":\"@/t/b\",\"files\":1}]}",
+                                       tree));
+    QCOMPARE(targets(lines[1]), Rooted("\"targets\":[{\"folder\":\"@/s\",\"files\":2},"
+                                       "{\"folder\":\"@/t/a\",\"files\":2},"
+                                       "{\"folder\":\"@/t/b\",\"files\":2}]}",
+                                       tree));
 }
 
 void TestCoverage::summary()
