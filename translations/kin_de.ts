@@ -55,7 +55,7 @@
     </message>
     <message>
         <source>Bytes</source>
-        <translation>Bytes</translation>
+        <translation>Datenmenge</translation>
     </message>
     <message>
         <source>Main target folder</source>
