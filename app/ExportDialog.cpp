@@ -2,6 +2,7 @@
 
 #include "app/FrameSearchHost.h"
 #include "app/ResultExporter.h"
+#include "store/CoverageFormat.h"
 #include "store/PairFormat.h"
 #include "widgets/WaitCursor.h"
 
@@ -101,6 +102,36 @@ bool CExportDialog::RunUnmatched(QWidget* parent, const CFrameSearchHost& host)
     return Ask(parent, tr("Export Unmatched Source Files"), QStringLiteral("kin-unmatched.csv"),
                &path, &json) &&
            SaveUnmatched(parent, host, path, json);
+}
+
+bool CExportDialog::RunCoverage(QWidget* parent, const kin::CFolderCoverage& coverage)
+{
+    QString path;
+    bool json = false;
+    return Ask(parent, tr("Export Folder Coverage"), QStringLiteral("kin-coverage.csv"), &path,
+               &json) &&
+           SaveCoverage(parent, coverage, path, json);
+}
+
+bool CExportDialog::SaveCoverage(QWidget* parent, const kin::CFolderCoverage& coverage,
+                                 QString path, bool jsonFilter)
+{
+    return SaveWith(parent, std::move(path), jsonFilter,
+                    tr("The folder coverage could not be written to %1."),
+                    [&coverage](const QString& file, EExportFormat format, QString* error,
+                                const CResultExporter::ProgressFn& progress) {
+                        const kin::ECoverageFormat form = format == EExportFormat::Csv
+                                                              ? kin::ECoverageFormat::Csv
+                                                              : kin::ECoverageFormat::Json;
+                        const CResultExporter::RecordFn record =
+                            [&coverage, form](std::uint64_t i, std::string& out) {
+                                kin::AppendCoverageRecord(out, coverage, i, form);
+                            };
+                        std::string header;
+                        kin::AppendCoverageHeader(header, form);
+                        return CResultExporter::ExportRecords(
+                            file, header, coverage.Folders().size(), record, error, progress);
+                    });
 }
 
 bool CExportDialog::Save(QWidget* parent, const kin::CMatchStore& store, QString path,

@@ -11,8 +11,9 @@ class QString;
 class QWidget;
 
 namespace kin {
+class CFolderCoverage;
 class CMatchStore;
-}
+} // namespace kin
 
 // Asks where to export the results and in which format, asks before
 // replacing a file, writes it and reports a failure. It remembers nothing
@@ -27,6 +28,9 @@ public:
     // The source files of the last run similar to no target file, as
     // kin-search --unmatched writes them: path, size, modified.
     static bool RunUnmatched(QWidget* parent, const CFrameSearchHost& host);
+    // The last run's folder coverage, as kin-search --coverage --csv or
+    // --json writes it.
+    static bool RunCoverage(QWidget* parent, const kin::CFolderCoverage& coverage);
 
     // What follows the choice of a file: the format by the extension, else
     // by the filter (whose extension a bare name gets), the question before
@@ -35,6 +39,8 @@ public:
                      bool jsonLinesFilter);
     static bool SaveUnmatched(QWidget* parent, const CFrameSearchHost& host, QString path,
                               bool jsonLinesFilter);
+    static bool SaveCoverage(QWidget* parent, const kin::CFolderCoverage& coverage, QString path,
+                             bool jsonLinesFilter);
 
     // Runs a save under a window-modal progress dialog with Cancel, letting
     // events through at least every kEventIntervalMs; `work` gets the

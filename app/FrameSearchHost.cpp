@@ -177,6 +177,7 @@ void CFrameSearchHost::EnterSearchMode()
     m_nextMemoryCheck = kMemoryCheckEvery;
     m_frame.Run().Store().SetPairLimit(RowLimit());
     ClearUnmatched();
+    m_coverage.Clear();
     m_frame.ShowVerdict();
     m_interrupted = false;
     m_frame.UpdateCommandStates();
@@ -286,6 +287,8 @@ void CFrameSearchHost::ShowSummary(const std::string& text)
     Apply();
     // The verdict shows with the summary: both are the run's last word.
     m_unmatchedComplete = !m_interrupted;
+    if (!m_interrupted)
+        m_coverage.Finish(m_frame.Run().SourceFolders());
     m_frame.ShowVerdict();
     QMessageBox box(QMessageBox::Information, QStringLiteral("Kin"), QString::fromUtf8(text),
                     QMessageBox::Ok, &m_frame);
@@ -360,6 +363,11 @@ void CFrameSearchHost::HideProgress()
 
 void CFrameSearchHost::ShowRecord(kin::ESide side, std::uint64_t index)
 {
+    const kin::CMatchStore& store = m_frame.Run().Store();
+    if (side == kin::ESide::Target && store.Catalog()) {
+        const std::uint32_t id = store.TargetId(index);
+        m_coverage.NoteTargets(*store.Catalog(), std::span<const std::uint32_t>(&id, 1));
+    }
     m_frame.ResultList(side).Model().NoteRecord(index);
     if (side == kin::ESide::Target && index + 1 >= m_nextMemoryCheck)
         CheckMemory();
@@ -371,6 +379,10 @@ void CFrameSearchHost::ShowTargetRecords(std::uint64_t first, std::uint64_t coun
     // and memory is looked at when the run reaches the next check.
     if (count == 0)
         return;
+    const kin::CMatchStore& store = m_frame.Run().Store();
+    const std::span<const std::uint32_t> ids = store.TargetIds(first, count - 1);
+    if (store.Catalog() && ids.size() == count - 1)
+        m_coverage.NoteTargets(*store.Catalog(), ids);
     ShowRecord(kin::ESide::Target, first + count - 1);
 }
 
@@ -380,6 +392,12 @@ void CFrameSearchHost::ShowUnmatchedSource(const kin::CFileRecord& source)
         return;
     m_unmatchedPaths.append(source.fullPath);
     m_unmatched.push_back({source.size, source.modified, m_unmatchedPaths.size()});
+}
+
+void CFrameSearchHost::EndSource(const kin::CFileRecord& source, bool copied)
+{
+    if (m_stop == EStop::None)
+        m_coverage.EndSource(source, copied);
 }
 
 void CFrameSearchHost::ClearUnmatched()
@@ -464,11 +482,13 @@ qint64 CFrameSearchHost::CoarseMs()
 void CFrameSearchHost::ReportUnreadable(const std::string& path, int error, kin::EUnreadKind kind)
 {
     m_unread.push_back({path, error, kind});
+    m_coverage.NoteUnread(path);
 }
 
-void CFrameSearchHost::ReportSkippedLink(const std::string&)
+void CFrameSearchHost::ReportSkippedLink(const std::string& path)
 {
     ++m_skippedLinks;
+    m_coverage.NoteLink(path);
 }
 
 void CFrameSearchHost::ClearUnreadItems()

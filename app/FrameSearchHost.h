@@ -2,6 +2,7 @@
 
 #include "app/UnreadItemsDialog.h"
 #include "search/SearchHost.h"
+#include "store/FolderCoverage.h"
 
 #include <QCoreApplication>
 #include <QtGlobal>
@@ -55,6 +56,7 @@ public:
     void PumpMessages() override;
     void ShowRecord(kin::ESide side, std::uint64_t index) override;
     void ShowUnmatchedSource(const kin::CFileRecord& source) override;
+    void EndSource(const kin::CFileRecord& source, bool copied) override;
 
     // The memory this computer is taken to have: the KIN_MEMORY_BYTES
     // environment variable when set (for tests), else the smaller of
@@ -84,6 +86,12 @@ public:
     // Whether the last run ended by itself, so its list is whole.
     bool UnmatchedComplete() const { return m_unmatchedComplete; }
     void ClearUnmatched();
+
+    // How much of each source folder the last run found copies of, gathered
+    // as it went; complete, as the unmatched files are, once it ended by itself.
+    const kin::CFolderCoverage& Coverage() const { return m_coverage; }
+    bool CoverageComplete() const { return m_coverage.IsFinished(); }
+    void ClearCoverage() { m_coverage.Clear(); }
 
     // Puts every stored value on the screen and every noted row in its list.
     void Apply();
@@ -143,6 +151,7 @@ private:
     std::vector<SUnmatched> m_unmatched;
     std::string m_unmatchedPaths;
     bool m_unmatchedComplete = false;
+    kin::CFolderCoverage m_coverage;
     bool m_interrupted = false;
     bool m_walking = false;
 

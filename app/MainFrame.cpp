@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include "app/BoundedSplitterWnd.h"
+#include "app/CoverageWindow.h"
 #include "app/ExportDialog.h"
 #include "app/FrameSearchHost.h"
 #include "app/MainFrameCommands.h"
@@ -338,6 +339,7 @@ void CMainFrame::OnReset()
     m_run.Options() = kin::COptionSet{};
     m_run.Store().ClearMatches();
     m_host->ClearUnmatched();
+    m_host->ClearCoverage();
     ShowVerdict();
     ReturnFreedMemory();
     m_display->ResetMode();
@@ -419,6 +421,14 @@ void CMainFrame::OnShowUnread()
         return;
     CUnreadItemsDialog dialog(m_host->UnreadItems(), m_desktop.get(), this);
     dialog.exec();
+}
+
+void CMainFrame::OnShowCoverage()
+{
+    if (!m_run.IsIdle() || !m_host->CoverageComplete())
+        return;
+    CCoverageWindow window(m_host->Coverage(), m_desktop.get(), this);
+    window.exec();
 }
 
 void CMainFrame::OnShowUnmatched()

@@ -98,6 +98,7 @@ public:
     void OnExportUnmatched();
     void OnShowUnread();
     void OnShowUnmatched();
+    void OnShowCoverage();
     // The menu commands of the option bar's button.
     void OnStartSearch();
     void OnStopSearch();

@@ -60,6 +60,11 @@ constexpr SCommand kCommands[] = {
                        "List the source files the last search found no similar target file for"),
      QT_TRANSLATE_NOOP("CMainFrame", "Show unmatched source files"), nullptr, nullptr, nullptr,
      false, &F::OnShowUnmatched, nullptr},
+    {ID_SHOW_COVERAGE, QT_TRANSLATE_NOOP("CMainFrame", "Show Folder &Coverage..."),
+     QT_TRANSLATE_NOOP("CMainFrame",
+                       "Show how much of each source folder the last search found copies of"),
+     QT_TRANSLATE_NOOP("CMainFrame", "Show folder coverage"), nullptr, nullptr, nullptr, false,
+     &F::OnShowCoverage, nullptr},
     {ID_SHOW_GRID, QT_TRANSLATE_NOOP("CMainFrame", "Show &Grid"),
      QT_TRANSLATE_NOOP("CMainFrame", "Show or hide gridlines around list items"),
      QT_TRANSLATE_NOOP("CMainFrame", "Toggle grid"), nullptr, nullptr, nullptr, false, nullptr,
@@ -147,6 +152,7 @@ SCommandStates CommandStates(const SCommandFacts& facts)
     c[ID_STOP_SEARCH].enabled = !facts.idle;
     c[ID_SHOW_UNREAD].enabled = facts.idle && facts.unreadItems;
     c[ID_SHOW_UNMATCHED].enabled = facts.idle && facts.unmatchedComplete;
+    c[ID_SHOW_COVERAGE].enabled = facts.idle && facts.coverageComplete;
     c[ID_UP_SOURCE].enabled = facts.canGoUpSource;
     c[ID_UP_TARGET].enabled = facts.canGoUpTarget;
     return states;
@@ -195,7 +201,8 @@ void CMainFrame::CreateMenus()
 {
     AddMenu(nullptr, tr("&File"), {ID_FILE_EXPORT, ID_FILE_EXPORT_UNMATCHED, 0, ID_APP_EXIT});
     AddMenu(nullptr, tr("&Actions"),
-            {ID_RESET, 0, ID_START_SEARCH, ID_STOP_SEARCH, 0, ID_SHOW_UNREAD, ID_SHOW_UNMATCHED});
+            {ID_RESET, 0, ID_START_SEARCH, ID_STOP_SEARCH, 0, ID_SHOW_UNREAD, ID_SHOW_UNMATCHED,
+             ID_SHOW_COVERAGE});
     QMenu* view = AddMenu(nullptr, tr("&View"),
                           {ID_SHOW_GRID, ID_SELECT_FULL_ROW, ID_SHOW_SELECTED_ALWAYS, 0});
     AddMenu(view, tr("&Relationship"), {ID_SHOW_ALL, ID_SHOW_RELATED, ID_SELECT_RELATED});
@@ -275,6 +282,7 @@ void CMainFrame::UpdateCommandStates()
     facts.mode = m_display->Mode();
     facts.unreadItems = !m_host->UnreadItems().empty();
     facts.unmatchedComplete = m_host->UnmatchedComplete();
+    facts.coverageComplete = m_host->CoverageComplete();
     const SCommandStates states = CommandStates(facts);
 
     m_optionBar->StartButton()->setEnabled(states.startButton);

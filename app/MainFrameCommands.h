@@ -51,6 +51,8 @@ struct SCommandFacts
     bool unreadItems = false;
     // The last run compared every source file, so its unmatched ones are known.
     bool unmatchedComplete = false;
+    // ... and so its folder coverage.
+    bool coverageComplete = false;
 };
 
 struct SCommandState

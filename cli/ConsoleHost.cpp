@@ -76,7 +76,8 @@ bool Answers(std::string_view line, std::string_view letter, char english)
 } // namespace
 
 CConsoleHost::CConsoleHost(CSearchRun& run, SSettings settings)
-    : m_run(run), m_settings(std::move(settings)), m_writer(STDOUT_FILENO, m_settings.format)
+    : m_run(run), m_settings(std::move(settings)), m_writer(STDOUT_FILENO, m_settings.format),
+      m_coverageWriter(STDOUT_FILENO, m_settings.coverageFormat)
 {
 }
 
@@ -172,6 +173,8 @@ void CConsoleHost::ShowSummary(const std::string& text)
     // An interrupted search has no answer to count.
     if (m_settings.unmatched && !m_interrupted)
         ToStderr(VerdictText());
+    if (m_settings.coverage && m_coverage.IsFinished())
+        ToStderr(CCoverageWriter::VerdictText(m_coverage));
 }
 
 void CConsoleHost::ShowSummary(const std::string&, std::uint64_t pairs, std::uint64_t sources)
@@ -276,10 +279,28 @@ void CConsoleHost::BeginFileDisplay()
 {
     // Output starts once both sets are known to hold files, so a run that
     // ends with a stop message writes nothing.
+    if (m_settings.coverage)
+        return;
     if (m_settings.unmatched)
         m_writer.BeginFiles();
     else
         m_writer.BeginPairs();
+}
+
+void CConsoleHost::EndFileDisplay()
+{
+    // Written whole once the walk is done, and only then: an interrupted run
+    // has no figures to give.
+    if (!m_settings.coverage || m_interrupted || m_outputClosed)
+        return;
+    m_coverage.Finish(m_run.SourceFolders());
+    m_coverageWriter.Write(m_coverage);
+}
+
+void CConsoleHost::EndSource(const CFileRecord& source, bool copied)
+{
+    if (m_settings.coverage)
+        m_coverage.EndSource(source, copied);
 }
 
 void CConsoleHost::ShowUnmatchedSource(const CFileRecord& source)
@@ -293,9 +314,13 @@ void CConsoleHost::ShowUnmatchedSource(const CFileRecord& source)
 
 void CConsoleHost::ShowRecord(ESide side, std::uint64_t index)
 {
-    if (m_settings.unmatched)
-        return;
     const CMatchStore& store = m_run.Store();
+    if (m_settings.coverage && side == ESide::Target && store.Catalog()) {
+        const std::uint32_t id = store.TargetId(index);
+        m_coverage.NoteTargets(*store.Catalog(), std::span<const std::uint32_t>(&id, 1));
+    }
+    if (m_settings.unmatched || m_settings.coverage)
+        return;
     if (side == ESide::Source) {
         m_writer.SetSource(store.SourceRecord(index).fullPath);
         return;
@@ -316,6 +341,13 @@ void CConsoleHost::ShowTargetRecords(std::uint64_t first, std::uint64_t count)
     const CMatchStore& store = m_run.Store();
     const IFileCatalog* catalog = store.Catalog();
     const std::span<const std::uint32_t> ids = store.TargetIds(first, count);
+    if (m_settings.coverage) {
+        if (catalog && ids.size() == count)
+            m_coverage.NoteTargets(*catalog, ids);
+        else
+            ISearchHost::ShowTargetRecords(first, count);
+        return;
+    }
     if (!catalog || ids.size() != count) {
         ISearchHost::ShowTargetRecords(first, count);
         return;
@@ -323,9 +355,11 @@ void CConsoleHost::ShowTargetRecords(std::uint64_t first, std::uint64_t count)
     m_writer.WriteTargets(*catalog, ids);
 }
 
-void CConsoleHost::ReportSkippedLink(const std::string&)
+void CConsoleHost::ReportSkippedLink(const std::string& path)
 {
     ++m_links;
+    if (m_settings.coverage)
+        m_coverage.NoteLink(path);
 }
 
 void CConsoleHost::ShowCurrentFile(ESide side, const std::string&)
@@ -337,6 +371,8 @@ void CConsoleHost::ShowCurrentFile(ESide side, const std::string&)
 void CConsoleHost::ReportUnreadable(const std::string& path, int error)
 {
     ++m_unread;
+    if (m_settings.coverage)
+        m_coverage.NoteUnread(path);
     if (m_settings.quiet)
         return;
     ToStderr("kin-search: " + path + ": " + ReasonText(error) + "\n");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/CoverageWriter.h"
 #include "cli/PairWriter.h"
 #include "search/SearchHost.h"
 
@@ -27,6 +28,8 @@ public:
         bool quiet = false;          // no summary, no warnings
         bool askOnInterrupt = false; // Ctrl+C asks on the terminal
         bool unmatched = false;      // print source files with no pair, not pairs
+        bool coverage = false;       // print each source folder's coverage, not pairs
+        ECoverageFormat coverageFormat = ECoverageFormat::Tab;
     };
 
     CConsoleHost(CSearchRun& run, SSettings settings);
@@ -40,14 +43,20 @@ public:
     std::uint64_t UnmatchedCount() const { return m_unmatched; }
     // Why standard output could not be written (an errno), 0 when it could or
     // when only its reader went away.
-    int WriteError() const { return m_writer.WriteError(); }
+    int WriteError() const
+    {
+        return m_writer.WriteError() != 0 ? m_writer.WriteError() : m_coverageWriter.WriteError();
+    }
     // Interrupted by the user or a signal; a reader that closed the output
     // ended the run without interrupting it.
     bool WasInterrupted() const { return m_interrupted && !m_outputClosed; }
     // The reader of standard output went away before the end.
-    bool OutputClosed() const { return m_writer.ReaderGone(); }
+    bool OutputClosed() const { return m_writer.ReaderGone() || m_coverageWriter.ReaderGone(); }
     // Folders and files reported as not read or not examined.
     std::uint64_t UnreadCount() const { return m_unread; }
+    bool Coverage() const { return m_settings.coverage; }
+    // Every source folder wholly covered (see CFolderCoverage::AllCovered).
+    bool AllCovered() const { return m_coverage.AllCovered(); }
     void Finish();
 
     std::vector<std::string> SetItems(ESide side) override;
@@ -65,7 +74,7 @@ public:
     void ShowSummary(const std::string& text, std::uint64_t pairs, std::uint64_t sources) override;
     void ResetRelationshipMode() override {}
     void BeginFileDisplay() override;
-    void EndFileDisplay() override {}
+    void EndFileDisplay() override;
     void ShowCurrentFile(ESide side, const std::string& path) override;
     bool ShowsCurrentFile() const override { return false; }
     void ShowProgress() override;
@@ -76,6 +85,7 @@ public:
     void ShowTargetRecords(std::uint64_t first, std::uint64_t count) override;
     bool PumpsEveryFile() const override { return false; }
     void ShowUnmatchedSource(const CFileRecord& source) override;
+    void EndSource(const CFileRecord& source, bool copied) override;
     void ReportUnreadable(const std::string& path, int error) override;
     void ReportSkippedLink(const std::string& path) override;
 
@@ -89,6 +99,8 @@ private:
     CSearchRun& m_run;
     SSettings m_settings;
     CPairWriter m_writer;
+    CFolderCoverage m_coverage;
+    CCoverageWriter m_coverageWriter;
     CFileRecord m_target; // reused for every pair
     std::string m_pane0;
     std::string m_pane1;

@@ -51,6 +51,7 @@ enum EOption : int
     kOptThreads,
     kOptVersion,
     kOptMirror,
+    kOptCoverage,
 };
 
 const option kLongOptions[] = {
@@ -69,6 +70,7 @@ const option kLongOptions[] = {
     {"json", no_argument, nullptr, kOptJson},
     {"csv", no_argument, nullptr, kOptCsv},
     {"unmatched", no_argument, nullptr, kOptUnmatched},
+    {"coverage", no_argument, nullptr, kOptCoverage},
     {"progress", no_argument, nullptr, kOptProgress},
     {"quiet", no_argument, nullptr, 'q'},
     {"min-size", required_argument, nullptr, kOptMinSize},
@@ -285,6 +287,9 @@ int main(int argc, char** argv)
         case kOptUnmatched:
             settings.unmatched = true;
             break;
+        case kOptCoverage:
+            settings.coverage = true;
+            break;
         case kOptProgress:
             progress = true;
             break;
@@ -345,6 +350,15 @@ int main(int argc, char** argv)
     if (formats > 1)
         return UsageError(
             kin::Translate("kin-search", "--print0, --json and --csv exclude each other"));
+    if (settings.coverage && settings.unmatched)
+        return UsageError(
+            kin::Translate("kin-search", "--coverage and --unmatched exclude each other"));
+    // A file left out would read as no loss: a folder is covered only when
+    // every file in it has a copy.
+    if (settings.coverage && (filter.ChecksSize() || filter.ChecksNames() || filter.oneFileSystem))
+        return UsageError(kin::Translate(
+            "kin-search", "--coverage counts every file: it takes no --min-size, --max-size, "
+                          "--skip-empty, --exclude, --no-hidden or --one-file-system"));
 
     bool fromStandardInput = false;
     for (const SSetArgument& set : sets) {
@@ -386,6 +400,10 @@ int main(int argc, char** argv)
         options.content = 1;
 
     settings.format = format;
+    settings.coverageFormat = format == kin::EPairFormat::Null   ? kin::ECoverageFormat::Null
+                              : format == kin::EPairFormat::Json ? kin::ECoverageFormat::Json
+                              : format == kin::EPairFormat::Csv  ? kin::ECoverageFormat::Csv
+                                                                 : kin::ECoverageFormat::Tab;
     settings.progress = progress || (!settings.quiet && ::isatty(STDERR_FILENO));
     settings.askOnInterrupt = ::isatty(STDIN_FILENO) != 0;
     // Pairs are streamed; holding tens of millions of them would serve no one.
@@ -419,5 +437,7 @@ int main(int argc, char** argv)
         return kExitError;
     if (host.Unmatched())
         return host.UnmatchedCount() > 0 ? kExitNone : kExitFound;
+    if (host.Coverage())
+        return host.AllCovered() ? kExitFound : kExitNone;
     return run.Store().TargetCount() > 0 ? kExitFound : kExitNone;
 }

@@ -19,6 +19,9 @@ public:
     virtual std::uint32_t Count() const = 0;
     // Fills every field of the record but relatedSourceIndex and index.
     virtual void Load(std::uint32_t id, CFileRecord& record) const = 0;
+    // The same but for the path, which may be left empty: the facts and the
+    // location, for a walk over many pairs.
+    virtual void LoadWithoutPath(std::uint32_t id, CFileRecord& record) const { Load(id, record); }
     virtual std::string FullPath(std::uint32_t id) const = 0;
     // The same path appended to `out`, which keeps its capacity from pair to pair.
     virtual void AppendFullPath(std::uint32_t id, std::string& out) const

@@ -68,6 +68,10 @@ public:
         record.nameFolded = m_foldsNames;
         record.fullPath.clear();
     }
+    void LoadWithoutPath(std::uint32_t id, CFileRecord& record) const override
+    {
+        LoadFacts(id, record);
+    }
     std::string FullPath(std::uint32_t id) const override;
     void AppendFullPath(std::uint32_t id, std::string& out) const override;
     void AppendPathLines(std::span<const std::uint32_t> ids, std::string_view before,

@@ -55,6 +55,8 @@ public:
             id = m_folders[id].parent;
         return id;
     }
+    // The folder it was found in; kNone for a set item and an item folder.
+    std::uint32_t Parent(std::uint32_t id) const { return m_folders[id].parent; }
 
     // An open descriptor of the folder, owned by the table and valid until
     // the next call on it; -1 with `error` set when the folder cannot be

@@ -80,6 +80,17 @@ public:
     // still recorded and shown.
     virtual void ShowUnmatchedSource(const CFileRecord& source) { (void)source; }
 
+    // Every source file taken up, in walk order, once its comparisons are
+    // done (after ShowUnmatchedSource): `copied` when it has a similar target
+    // file that is another file. Its record keeps its folder's place in the
+    // run's source folders (CSearchRun::SourceFolders); a file given as a set
+    // item has none. Not called for a file whose comparisons were cut short.
+    virtual void EndSource(const CFileRecord& source, bool copied)
+    {
+        (void)source;
+        (void)copied;
+    }
+
     // A symbolic link met inside a folder of a set. It is not followed: what
     // it points to takes no part (set items themselves are followed). Each
     // link is told once.

@@ -54,6 +54,10 @@ public:
     void SetThreadCount(int count);
     int ThreadCount() const { return m_threadCount; }
 
+    // The folders of the last run's source files, which its records' locations
+    // name, in the order the walk entered them.
+    const CFolderTable& SourceFolders() const { return m_sourceFolders; }
+
     // Where file contents are read from (tests count or fail opens).
     void SetFileOpener(IFileOpener* opener);
     // The most the source count keeps of the source's files for the walk,

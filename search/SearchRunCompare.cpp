@@ -46,7 +46,9 @@ void CSearchRun::CImpl::WalkSourceFolder(const std::string& path, std::size_t it
                   [&](const CFolderEntries& folder, std::size_t i, std::uint32_t) {
                       SFileFacts facts;
                       if (!folder.StatEntry(i, facts)) {
-                          ProcessUnreadSource(folder.ChildPath(i), errno != 0 ? errno : EIO);
+                          const int error = errno != 0 ? errno : EIO;
+                          ProcessUnreadSource(folder.ChildPath(i), error,
+                                              {&m_sourceFolders, folder.TableId()});
                           Pump();
                           return !Interrupted();
                       }
@@ -353,7 +355,7 @@ void CSearchRun::CImpl::ReplaySourceFolder(std::size_t item)
             file.folder, std::string_view(kept.names).substr(file.nameStart, file.nameLength),
             path);
         if (file.error != 0) {
-            ProcessUnreadSource(path, file.error);
+            ProcessUnreadSource(path, file.error, {&m_sourceFolders, file.folder});
             Pump();
             if (Interrupted())
                 return;
@@ -392,16 +394,21 @@ void CSearchRun::CImpl::ProcessSource()
     m_matchedOther = false;
     CheckSelf();
     CompareWithTargets();
-    if (!m_matchedOther && !Interrupted())
+    if (Interrupted())
+        return;
+    if (!m_matchedOther)
         m_host.ShowUnmatchedSource(m_source);
+    m_host.EndSource(m_source, m_matchedOther);
 }
 
-void CSearchRun::CImpl::ProcessUnreadSource(const std::string& path, int error)
+void CSearchRun::CImpl::ProcessUnreadSource(const std::string& path, int error,
+                                            const SFileLocation& location)
 {
     Report(path, error, EUnreadKind::File);
-    LoadFileRecord(m_source, path, SFileFacts{});
+    LoadFileRecord(m_source, path, SFileFacts{}, location);
     TakeUpSource();
     m_host.ShowUnmatchedSource(m_source);
+    m_host.EndSource(m_source, false);
 }
 
 bool CSearchRun::CImpl::StillAsListed(const CFileRecord& listed, const SFileLocation& where,

@@ -73,7 +73,7 @@ private:
     void ProcessSource();
     // A source file whose facts could not be taken: reported, taken up like
     // any other and, having no verified copy, told as unmatched.
-    void ProcessUnreadSource(const std::string& path, int error);
+    void ProcessUnreadSource(const std::string& path, int error, const SFileLocation& location);
     // The progress of one more source file taken up.
     void TakeUpSource();
     // Before the source at hand is compared: the target entries listed as

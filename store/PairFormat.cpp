@@ -255,4 +255,14 @@ void AppendCsvFile(std::string& out, std::string_view path, std::uint64_t size,
     AppendCsvSizeAndTime(out, size, modified);
 }
 
+void AppendJsonPathMember(std::string& out, std::string_view name, std::string_view path)
+{
+    out.push_back('"');
+    out.append(name);
+    out.append("\":");
+    AppendJsonString(out, path);
+    if (!IsUtf8(path))
+        AppendBase64Member(out, std::string(name) + "_base64", path);
+}
+
 } // namespace kin

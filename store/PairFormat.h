@@ -46,6 +46,10 @@ void AppendJsonTargetEnd(std::string& out, std::string_view target);
 void AppendJsonFile(std::string& out, std::string_view path, std::uint64_t size,
                     std::int64_t modified);
 
+// `"name":` and the path as a JSON string, then `,"name_base64":` with its
+// exact bytes when it is not valid UTF-8.
+void AppendJsonPathMember(std::string& out, std::string_view name, std::string_view path);
+
 // One CSV field (RFC 4180): quoted when it holds a comma, a quote, CR or LF,
 // with quotes doubled; a path that is not valid UTF-8 is written with
 // replacement characters.

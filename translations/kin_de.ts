@@ -25,6 +25,67 @@
     </message>
 </context>
 <context>
+    <name>CCoverageWindow</name>
+    <message>
+        <source>%1 of 1 source folder is wholly covered by the target.</source>
+        <translation>%1 von 1 Quellordner ist vom Ziel ganz gedeckt.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 of %n source folders are wholly covered by the target.</source>
+        <translation>
+            <numerusform>%1 von %n Quellordner ist vom Ziel ganz gedeckt.</numerusform>
+            <numerusform>%1 von %n Quellordnern sind vom Ziel ganz gedeckt.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Folder Coverage</source>
+        <translation>Ordnerabdeckung</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation>Ordner</translation>
+    </message>
+    <message>
+        <source>Covered</source>
+        <translation>Gedeckt</translation>
+    </message>
+    <message>
+        <source>Files</source>
+        <translation>Dateien</translation>
+    </message>
+    <message>
+        <source>Bytes</source>
+        <translation>Datenmenge</translation>
+    </message>
+    <message>
+        <source>Main target folder</source>
+        <translation>Wichtigster Zielordner</translation>
+    </message>
+    <message>
+        <source>Folder coverage</source>
+        <translation>Ordnerabdeckung</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Kopieren</translation>
+    </message>
+    <message>
+        <source>&amp;Export...</source>
+        <translation>&amp;Exportieren …</translation>
+    </message>
+    <message numerus="yes">
+        <source>The coverage of %n folders was copied as CSV.</source>
+        <translation>
+            <numerusform>Die Abdeckung von %n Ordner wurde als CSV kopiert.</numerusform>
+            <numerusform>Die Abdeckung von %n Ordnern wurde als CSV kopiert.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>CExportDialog</name>
     <message>
         <source>Cancel</source>
@@ -65,6 +126,14 @@
     <message>
         <source>No file was made.</source>
         <translation>Es wurde keine Datei angelegt.</translation>
+    </message>
+    <message>
+        <source>Export Folder Coverage</source>
+        <translation>Ordnerabdeckung exportieren</translation>
+    </message>
+    <message>
+        <source>The folder coverage could not be written to %1.</source>
+        <translation>Die Ordnerabdeckung konnte nicht nach %1 geschrieben werden.</translation>
     </message>
 </context>
 <context>
@@ -481,6 +550,18 @@
     <message>
         <source>More buttons</source>
         <translation>Weitere Schaltflächen</translation>
+    </message>
+    <message>
+        <source>Show Folder &amp;Coverage...</source>
+        <translation>Ordner&amp;abdeckung anzeigen …</translation>
+    </message>
+    <message>
+        <source>Show how much of each source folder the last search found copies of</source>
+        <translation>Zeigen, von wie viel jedes Quellordners die letzte Suche Kopien fand</translation>
+    </message>
+    <message>
+        <source>Show folder coverage</source>
+        <translation>Ordnerabdeckung anzeigen</translation>
     </message>
 </context>
 <context>
@@ -1316,6 +1397,79 @@ Es gibt KEINE GARANTIE, soweit gesetzlich zulässig.
     <message>
         <source>%1: --mirror compares two folders; this is not a folder</source>
         <translation>%1: --mirror vergleicht zwei Ordner; dies ist kein Ordner</translation>
+    </message>
+    <message>
+        <source>--coverage and --unmatched exclude each other</source>
+        <translation>--coverage und --unmatched schließen einander aus</translation>
+    </message>
+    <message>
+        <source>--coverage counts every file: it takes no --min-size, --max-size, --skip-empty, --exclude, --no-hidden or --one-file-system</source>
+        <translation>--coverage zählt jede Datei: Es nimmt kein --min-size, --max-size, --skip-empty, --exclude, --no-hidden oder --one-file-system</translation>
+    </message>
+    <message>
+        <source>%1 of 1 source folder is wholly covered by the target.</source>
+        <translation>%1 von 1 Quellordner ist vom Ziel ganz gedeckt.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 of %n source folders are wholly covered by the target.</source>
+        <translation>
+            <numerusform>%1 von %n Quellordner ist vom Ziel ganz gedeckt.</numerusform>
+            <numerusform>%1 von %n Quellordnern sind vom Ziel ganz gedeckt.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Folder coverage, for &quot;Is this folder already in my archive?&quot;:
+      --coverage         instead of pairs, each folder of the source (each
+                         set item and every folder below it, in the order
+                         the walk enters them) with how much of it has a
+                         copy in the target, counting everything below it:
+                         PERCENT&lt;TAB&gt;COVERED/FILES&lt;TAB&gt;BYTES&lt;TAB&gt;FOLDER&lt;LF&gt;.
+                         COVERED counts the files that have a similar
+                         target file that is another file, PERCENT is their
+                         share rounded down (&quot;-&quot; for a folder without
+                         files), BYTES all the files&apos; bytes. It reads 100.0%
+                         only when every file has a copy and nothing in the
+                         folder went unread or uncompared (a symbolic link).
+                         With --print0 a NUL ends each line; --json gives
+                         one object a folder: files, bytes, covered_files,
+                         covered_bytes, unread and links of the folder&apos;s own,
+                         the same with tree_ for everything below it,
+                         covered, percent, and targets: [{folder, files}],
+                         the target folders holding copies of its own files,
+                         most first; --csv the same figures with the main
+                         target folder. It takes no --unmatched, and no
+                         filter but --skip-same-file: a file left out would
+                         read as no loss. Exit status: 0 every source
+                         folder is wholly covered (one that holds nothing
+                         is), 1 some is not, 2 as below.
+</source>
+        <translation>Ordnerabdeckung, für „Ist dieser Ordner schon in meinem Archiv?“:
+      --coverage         statt der Paare jeder Ordner der Quelle (jedes
+                         Element der Menge und jeder Ordner darunter, in der
+                         Reihenfolge, in der der Durchlauf sie betritt) mit
+                         dem Anteil, der eine Kopie im Ziel hat, alles
+                         darunter mitgezählt:
+                         PROZENT&lt;TAB&gt;GEDECKT/DATEIEN&lt;TAB&gt;BYTES&lt;TAB&gt;ORDNER&lt;LF&gt;.
+                         GEDECKT zählt die Dateien, die eine ähnliche
+                         Zieldatei haben, die eine andere Datei ist, PROZENT
+                         ist ihr Anteil, abgerundet („-“ für einen Ordner
+                         ohne Dateien), BYTES die Bytes aller Dateien. Es
+                         zeigt 100.0% nur, wenn jede Datei eine Kopie hat
+                         und nichts im Ordner ungelesen oder unverglichen
+                         blieb (eine symbolische Verknüpfung). Mit --print0
+                         endet jede Zeile mit NUL; --json gibt ein Objekt je
+                         Ordner: files, bytes, covered_files, covered_bytes,
+                         unread und links des Ordners selbst, dieselben mit
+                         tree_ für alles darunter, covered, percent und
+                         targets: [{folder, files}], die Zielordner mit
+                         Kopien seiner eigenen Dateien, die meisten zuerst;
+                         --csv dieselben Zahlen mit dem ersten Zielordner.
+                         Es nimmt kein --unmatched und keinen Filter außer
+                         --skip-same-file: Eine ausgelassene Datei sähe wie
+                         kein Verlust aus. Exit-Status: 0 jeder Quellordner
+                         ist ganz gedeckt (einer, der nichts enthält, ist
+                         es), 1 einer ist es nicht, 2 wie unten.
+</translation>
     </message>
 </context>
 <context>

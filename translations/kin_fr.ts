@@ -25,6 +25,67 @@
     </message>
 </context>
 <context>
+    <name>CCoverageWindow</name>
+    <message>
+        <source>%1 of 1 source folder is wholly covered by the target.</source>
+        <translation>%1 dossier source sur 1 est entièrement couvert par la cible.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 of %n source folders are wholly covered by the target.</source>
+        <translation>
+            <numerusform>%1 dossier source sur %n est entièrement couvert par la cible.</numerusform>
+            <numerusform>%1 dossiers sources sur %n sont entièrement couverts par la cible.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Folder Coverage</source>
+        <translation>Couverture des dossiers</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation>Dossier</translation>
+    </message>
+    <message>
+        <source>Covered</source>
+        <translation>Couvert</translation>
+    </message>
+    <message>
+        <source>Files</source>
+        <translation>Fichiers</translation>
+    </message>
+    <message>
+        <source>Bytes</source>
+        <translation>Octets</translation>
+    </message>
+    <message>
+        <source>Main target folder</source>
+        <translation>Dossier cible principal</translation>
+    </message>
+    <message>
+        <source>Folder coverage</source>
+        <translation>Couverture des dossiers</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 sur %2</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Copier</translation>
+    </message>
+    <message>
+        <source>&amp;Export...</source>
+        <translation>&amp;Exporter…</translation>
+    </message>
+    <message numerus="yes">
+        <source>The coverage of %n folders was copied as CSV.</source>
+        <translation>
+            <numerusform>La couverture de %n dossier a été copiée en CSV.</numerusform>
+            <numerusform>La couverture de %n dossiers a été copiée en CSV.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>CExportDialog</name>
     <message>
         <source>Cancel</source>
@@ -65,6 +126,14 @@
     <message>
         <source>No file was made.</source>
         <translation>Aucun fichier n’a été créé.</translation>
+    </message>
+    <message>
+        <source>Export Folder Coverage</source>
+        <translation>Exporter la couverture des dossiers</translation>
+    </message>
+    <message>
+        <source>The folder coverage could not be written to %1.</source>
+        <translation>La couverture des dossiers n’a pas pu être écrite dans %1.</translation>
     </message>
 </context>
 <context>
@@ -481,6 +550,18 @@
     <message>
         <source>More buttons</source>
         <translation>Plus de boutons</translation>
+    </message>
+    <message>
+        <source>Show Folder &amp;Coverage...</source>
+        <translation>Afficher la cou&amp;verture des dossiers…</translation>
+    </message>
+    <message>
+        <source>Show how much of each source folder the last search found copies of</source>
+        <translation>Montrer quelle part de chaque dossier source la dernière recherche a trouvée en copie</translation>
+    </message>
+    <message>
+        <source>Show folder coverage</source>
+        <translation>Afficher la couverture des dossiers</translation>
     </message>
 </context>
 <context>
@@ -1319,6 +1400,81 @@ Il n’y a AUCUNE GARANTIE, dans les limites permises par la loi.
     <message>
         <source>%1: --mirror compares two folders; this is not a folder</source>
         <translation>%1&#xa0;: --mirror compare deux dossiers&#xa0;; ceci n’est pas un dossier</translation>
+    </message>
+    <message>
+        <source>--coverage and --unmatched exclude each other</source>
+        <translation>--coverage et --unmatched s’excluent mutuellement</translation>
+    </message>
+    <message>
+        <source>--coverage counts every file: it takes no --min-size, --max-size, --skip-empty, --exclude, --no-hidden or --one-file-system</source>
+        <translation>--coverage compte chaque fichier&#xa0;: il ne prend ni --min-size, ni --max-size, ni --skip-empty, ni --exclude, ni --no-hidden, ni --one-file-system</translation>
+    </message>
+    <message>
+        <source>%1 of 1 source folder is wholly covered by the target.</source>
+        <translation>%1 dossier source sur 1 est entièrement couvert par la cible.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 of %n source folders are wholly covered by the target.</source>
+        <translation>
+            <numerusform>%1 dossier source sur %n est entièrement couvert par la cible.</numerusform>
+            <numerusform>%1 dossiers sources sur %n sont entièrement couverts par la cible.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Folder coverage, for &quot;Is this folder already in my archive?&quot;:
+      --coverage         instead of pairs, each folder of the source (each
+                         set item and every folder below it, in the order
+                         the walk enters them) with how much of it has a
+                         copy in the target, counting everything below it:
+                         PERCENT&lt;TAB&gt;COVERED/FILES&lt;TAB&gt;BYTES&lt;TAB&gt;FOLDER&lt;LF&gt;.
+                         COVERED counts the files that have a similar
+                         target file that is another file, PERCENT is their
+                         share rounded down (&quot;-&quot; for a folder without
+                         files), BYTES all the files&apos; bytes. It reads 100.0%
+                         only when every file has a copy and nothing in the
+                         folder went unread or uncompared (a symbolic link).
+                         With --print0 a NUL ends each line; --json gives
+                         one object a folder: files, bytes, covered_files,
+                         covered_bytes, unread and links of the folder&apos;s own,
+                         the same with tree_ for everything below it,
+                         covered, percent, and targets: [{folder, files}],
+                         the target folders holding copies of its own files,
+                         most first; --csv the same figures with the main
+                         target folder. It takes no --unmatched, and no
+                         filter but --skip-same-file: a file left out would
+                         read as no loss. Exit status: 0 every source
+                         folder is wholly covered (one that holds nothing
+                         is), 1 some is not, 2 as below.
+</source>
+        <translation>Couverture des dossiers, pour «&#xa0;Ce dossier est-il déjà dans mon archive&#xa0;?&#xa0;»&#xa0;:
+      --coverage         au lieu des paires, chaque dossier de la source
+                         (chaque élément d’ensemble et chaque dossier en
+                         dessous, dans l’ordre où le parcours y entre) avec
+                         la part qui a une copie dans la cible, tout ce qui
+                         est en dessous compris&#xa0;:
+                         TAUX&lt;TAB&gt;COPIÉS/FICHIERS&lt;TAB&gt;OCTETS&lt;TAB&gt;DOSSIER&lt;LF&gt;.
+                         COPIÉS compte les fichiers qui ont un fichier cible
+                         similaire qui est un autre fichier, TAUX est leur
+                         part en pourcentage, arrondie vers le bas («&#xa0;-&#xa0;»
+                         pour un dossier sans fichiers), OCTETS les octets de
+                         tous les fichiers. Il ne vaut 100.0% que quand
+                         chaque fichier a une copie et que rien dans le dossier
+                         n’est resté non lu ou non comparé (un lien
+                         symbolique). Avec --print0 un NUL termine chaque
+                         ligne&#xa0;; --json donne un objet par dossier&#xa0;: files,
+                         bytes, covered_files, covered_bytes, unread et links
+                         du dossier lui-même, les mêmes avec tree_ pour tout
+                         ce qui est en dessous, covered, percent, et
+                         targets&#xa0;: [{folder, files}], les dossiers cibles qui
+                         tiennent des copies de ses propres fichiers, les
+                         plus nombreux d’abord&#xa0;; --csv les mêmes chiffres
+                         avec le premier dossier cible. Il ne prend pas
+                         --unmatched, ni de filtre sauf --skip-same-file&#xa0;: un
+                         fichier écarté passerait pour aucune perte. Code de
+                         sortie&#xa0;: 0 chaque dossier source est entièrement
+                         couvert (un dossier vide l’est), 1 l’un ne l’est
+                         pas, 2 comme plus bas.
+</translation>
     </message>
 </context>
 <context>

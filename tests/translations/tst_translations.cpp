@@ -1,4 +1,5 @@
 #include "app/CommandIds.h"
+#include "app/CoverageWindow.h"
 #include "app/ExportDialog.h"
 #include "app/MainFrame.h"
 #include "app/OptionBar.h"
@@ -145,6 +146,10 @@ void Visit(CFitCheck& check)
         LookAtNextDialog<CUnmatchedDialog>(check, QStringLiteral("the unmatched source files"));
     frame.Action(ID_SHOW_UNMATCHED)->trigger();
     QVERIFY(*unmatched);
+    const auto coverage =
+        LookAtNextDialog<CCoverageWindow>(check, QStringLiteral("the folder coverage"));
+    frame.Action(ID_SHOW_COVERAGE)->trigger();
+    QVERIFY(*coverage);
     const auto exporting =
         LookAtNextDialog<QFileDialog>(check, QStringLiteral("the export dialog"), false);
     frame.Action(ID_FILE_EXPORT)->trigger();

@@ -1,0 +1,53 @@
+#include "cli/CoverageWriter.h"
+
+#include "cli/PairWriter.h"
+#include "cli/Translate.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace kin {
+
+void CCoverageWriter::Write(const CFolderCoverage& coverage)
+{
+    const std::string text = CoverageText(coverage, m_format);
+    std::string_view left = text;
+    while (!left.empty()) {
+        const ssize_t n = ::write(m_fd, left.data(), left.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                WaitWritable(m_fd);
+                continue;
+            }
+            if (errno == EPIPE)
+                m_readerGone = true;
+            else
+                m_writeError = errno;
+            return;
+        }
+        left.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+std::string CCoverageWriter::VerdictText(const CFolderCoverage& coverage)
+{
+    std::uint64_t covered = 0;
+    for (const CFolderCoverage::SFolder& folder : coverage.Folders())
+        covered += folder.Covered() ? 1 : 0;
+    const auto all = static_cast<std::uint64_t>(coverage.Folders().size());
+    const std::string text =
+        all == 1 ? Format(Translate("kin-search",
+                                    "%1 of 1 source folder is wholly covered by the target."),
+                          {std::to_string(covered)})
+                 : Format(TranslateCount("kin-search",
+                                         "%1 of %n source folders are wholly covered by the "
+                                         "target.",
+                                         nullptr, all),
+                          {std::to_string(covered)});
+    return text + "\n";
+}
+
+} // namespace kin
