@@ -61,9 +61,8 @@ bool WaitWhile(const std::atomic<std::uint32_t>& word, std::uint32_t old,
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
     timespec relative{static_cast<time_t>(seconds.count()),
                       static_cast<long>(std::chrono::nanoseconds(timeout - seconds).count())};
-    const long result =
-        ::syscall(SYS_futex, reinterpret_cast<const std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE,
-                  old, &relative, nullptr, 0);
+    const long result = ::syscall(SYS_futex, reinterpret_cast<const std::uint32_t*>(&word),
+                                  FUTEX_WAIT_PRIVATE, old, &relative, nullptr, 0);
     return result == 0 || errno != ETIMEDOUT;
 }
 
