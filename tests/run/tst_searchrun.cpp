@@ -395,6 +395,25 @@ void TestSearchRun::hostSequence_data()
                Ending(0, 0)
         << QByteArrayList();
 
+    // "No" forgets the press: the file between the two asks no question.
+    QTest::newRow("stop, no, then stop, yes two files later")
+        << four << QByteArrayList{"a", "b", "c", "d"} << QByteArrayList{"t"} << QByteArray("N")
+        << QByteArrayList{"6:stop", "8:stop"} << QList<bool>{false, true}
+        << kPrelude + WalkStart() +
+               QByteArrayList{"Current S a/k.txt",
+                              "Status1 Source: 1 of 4",
+                              "Pos 250",
+                              "Ask no",
+                              "Current S b/k.txt",
+                              "Status1 Source: 2 of 4",
+                              "Pos 500",
+                              "Current S c/k.txt",
+                              "Status1 Source: 3 of 4",
+                              "Pos 750",
+                              "Ask yes"} +
+               Ending(0, 0)
+        << QByteArrayList();
+
     QTest::newRow("stop during counting")
         << four << QByteArrayList{"a", "b", "c", "d"} << QByteArrayList{"t"} << QByteArray("N")
         << QByteArrayList{"2:stop"} << QList<bool>{true}
