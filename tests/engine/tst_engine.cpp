@@ -23,9 +23,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -357,6 +360,7 @@ private Q_SLOTS:
     void sharedReadingAgreesWithOneReader();
     void readAheadHandsOverWhatItRead();
     void diskReaderBringsInTailsThatCount();
+    void blockHandedBackLateIsCompared();
     void stretchesArePumpedAndStopped_data();
     void stretchesArePumpedAndStopped();
     void keysOnSeveralThreadsChainAsOne_data();
@@ -1731,6 +1735,66 @@ void TestEngine::readAheadHandsOverWhatItRead()
     {
         const CReadAheadPool ended(index, nullptr, jobs, 4, oneDiskReader);
     }
+}
+
+// On a disk that seeks, a helper may hand a block back after the caller has
+// read every other one: the caller still reads and compares it. Here the
+// helper's cache read waits until the caller waits for the helpers, then
+// makes that block differ and misses.
+void TestEngine::blockHandedBackLateIsCompared()
+{
+    CTestTree tree;
+    constexpr std::size_t kBlocks = 3;
+    const std::string bytes(kBlocks * kDigestBlockSize, 'h');
+    tree.File("a", bytes);
+    tree.File("b", bytes);
+    CFileReader a;
+    CFileReader b;
+    QVERIFY(a.Open(tree.Path("a")));
+    QVERIFY(b.Open(tree.Path("b")));
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    int ticks = 0;
+    bool helperReading = false;
+    bool rewritten = false;
+    constexpr auto kPatience = std::chrono::seconds(60);
+    CBlockCompare blocks(1, true);
+    CBlockCompare::SCache cache;
+    cache.holds = [](int, std::uint64_t, std::uint64_t) { return true; };
+    cache.read = [&](int, char*, std::size_t, std::uint64_t offset) -> ssize_t {
+        std::unique_lock lock(mutex);
+        if (!helperReading) {
+            helperReading = true;
+            changed.notify_all();
+            // Every block but this one read by the caller, which now waits.
+            changed.wait_for(lock, kPatience, [&] { return ticks >= int(kBlocks); });
+            const int fd = ::open(tree.Path("b").c_str(), O_WRONLY);
+            rewritten = fd >= 0 && ::pwrite(fd, "x", 1, off_t(offset)) == 1;
+            if (fd >= 0)
+                ::close(fd);
+        }
+        errno = EAGAIN;
+        return -1;
+    };
+    blocks.SetCache(cache);
+    const std::function<bool()> tick = [&] {
+        std::unique_lock lock(mutex);
+        ++ticks;
+        changed.notify_all();
+        // The helper takes a block before the caller can take them all.
+        changed.wait_for(lock, kPatience, [&] { return helperReading; });
+        return true;
+    };
+    CBlockCompare::SFile fileA;
+    fileA.fd = a.Fd();
+    CBlockCompare::SFile fileB;
+    fileB.fd = b.Fd();
+    bool equal = true;
+    QVERIFY(blocks.Run(fileA, &fileB, bytes.size(), tick, equal));
+    QVERIFY(helperReading);
+    QVERIFY(rewritten);
+    QVERIFY(!equal);
 }
 
 // On a disk that seeks, the disk's reader brings in a large file's tail
