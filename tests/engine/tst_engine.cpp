@@ -38,6 +38,14 @@ using namespace kin;
 
 namespace {
 
+// A build whose digests keep two bits (KIN_WEAK_DIGEST) reads files more
+// often than one with real digests: what it reads says nothing there.
+#ifdef KIN_WEAK_DIGEST
+constexpr bool kWeakDigests = true;
+#else
+constexpr bool kWeakDigests = false;
+#endif
+
 using PairList = std::vector<std::pair<std::string, std::string>>;
 
 // The plain walk: every target set item listed afresh for every source file,
@@ -333,6 +341,8 @@ private Q_SLOTS:
     void equalFilesAreReadTwice();
     void smallFilesAreReadOnce_data();
     void smallFilesAreReadOnce();
+    void filesOfOneSizeAreToldApartByTheirBytes_data();
+    void filesOfOneSizeAreToldApartByTheirBytes();
     void smallClassesBeyondTheKeptBytes_data();
     void smallClassesBeyondTheKeptBytes();
     void filesReadWholeAhead_data();
@@ -463,7 +473,8 @@ void TestEngine::contentReadsEachFileAFewTimes()
         total += count;
     // Prefix, whole digest and one confirmation per file, plus the
     // representative of each class once per member.
-    QVERIFY2(total <= 20 * 3 + 10, qPrintable(QString::number(total)));
+    if (!kWeakDigests)
+        QVERIFY2(total <= 20 * 3 + 10, qPrintable(QString::number(total)));
 }
 
 void TestEngine::equalFilesAreReadTwice_data()
@@ -562,6 +573,44 @@ void TestEngine::smallFilesAreReadOnce()
     for (const auto& [path, count] : opener.opens)
         total += count;
     QCOMPARE(total, 12);
+}
+
+void TestEngine::filesOfOneSizeAreToldApartByTheirBytes_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("threads");
+    for (const int threads : {1, 4}) {
+        const std::string on = threads == 1 ? ", one thread" : ", read ahead";
+        QTest::newRow(("small" + on).c_str()) << 100 << threads;
+        QTest::newRow(("one first block and more" + on).c_str())
+            << int(kFirstBlockSize) + 100 << threads;
+        QTest::newRow(("large" + on).c_str()) << int(kLargeFileFrom) + 100 << threads;
+    }
+}
+
+// Nine contents of one size, each a target and a source: only a file's own
+// copy is equal to it. In a build whose digests keep two bits
+// (KIN_WEAK_DIGEST), some of them share every digest, and only the bytes
+// compared tell them apart. The larger ones share their first block.
+void TestEngine::filesOfOneSizeAreToldApartByTheirBytes()
+{
+    QFETCH(int, size);
+    QFETCH(int, threads);
+    CTestTree tree;
+    PairList expected;
+    for (int i = 0; i < 9; ++i) {
+        std::string bytes(static_cast<std::size_t>(size), 'w');
+        bytes[bytes.size() - 1 - static_cast<std::size_t>(i) * 7] = 'x';
+        const std::string name = std::to_string(i);
+        tree.File("s/" + name, bytes);
+        tree.File("t/" + name, bytes);
+        expected.emplace_back(tree.Path("s/" + name), tree.Path("t/" + name));
+    }
+    COptionSet options;
+    options.content = 1;
+    PairList found = RunEngine(options, {tree.Path("s")}, {tree.Path("t")}, nullptr, threads);
+    std::sort(found.begin(), found.end());
+    QCOMPARE(found, expected);
 }
 
 void TestEngine::smallClassesBeyondTheKeptBytes_data()

@@ -22,6 +22,14 @@ using namespace kin;
 
 namespace {
 
+// A build whose digests keep two bits (KIN_WEAK_DIGEST) reads files more
+// often than one with real digests: what it reads says nothing there.
+#ifdef KIN_WEAK_DIGEST
+constexpr bool kWeakDigests = true;
+#else
+constexpr bool kWeakDigests = false;
+#endif
+
 // Records every host operation but the message pumps, which it counts and
 // may act on: the N-th pump can press Stop, close the window or delete a file.
 class CRecordingHost final : public ISearchHost
@@ -820,7 +828,8 @@ void TestSearchRun::nearCopiesAreToldByTheirLastBlock()
     run.RunSearch(host);
     const long long read = BytesReadSoFar() - before;
     QCOMPARE(int(run.Store().TargetCount()), pairs);
-    QVERIFY2(double(read) <= atMost * double(size), qPrintable(QString::number(read)));
+    if (!kWeakDigests)
+        QVERIFY2(double(read) <= atMost * double(size), qPrintable(QString::number(read)));
 }
 
 void TestSearchRun::filesChangingWhileWorkersReadThem_data()
