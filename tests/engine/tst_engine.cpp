@@ -350,6 +350,8 @@ private Q_SLOTS:
     void unreadableFilesPairOnlyWithThemselves();
     void fileSystemsThatLie_data();
     void fileSystemsThatLie();
+    void selfEntryKeepsItsPlaceInIdOrder_data();
+    void selfEntryKeepsItsPlaceInIdOrder();
     void fileRewrittenDuringConfirmationIsNotEqual_data();
     void fileRewrittenDuringConfirmationIsNotEqual();
     void deepTreeIsWalkedWithoutRecursion();
@@ -801,6 +803,44 @@ void TestEngine::fileSystemsThatLie()
         QCOMPARE(error, EIO);
     }
     QCOMPARE(told, unreadable);
+}
+
+void TestEngine::selfEntryKeepsItsPlaceInIdOrder_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::newRow("one thread") << 1;
+    QTest::newRow("the machine's threads") << 0;
+}
+
+// The source file listed among the targets under an entry its first block
+// did not sort it with: a file system gives another file (t1/old) its number,
+// so the two share what is known of the lowest, and the link's digest is the
+// other file's. The link is still met as the source itself, in its place
+// among the targets: after the copy listed before it.
+void TestEngine::selfEntryKeepsItsPlaceInIdOrder()
+{
+    QFETCH(int, threads);
+    CTestTree tree;
+    const std::string bytes(300, 's');
+    tree.Build({"d t0", "d t1", "d t2"});
+    tree.File("s/x", bytes);
+    tree.File("t0/copy", bytes);
+    tree.File("t1/old", std::string(bytes.size(), 'o'));
+    tree.SetModified("t1/old", 1600000000);
+    tree.HardLink("t2/link", "s/x");
+    g_lie = SLie{};
+    g_lie.fromInode = InodeOf(tree.Path("t1/old"));
+    g_lie.toInode = InodeOf(tree.Path("s/x"));
+    SetStatxForTesting(LyingStatx);
+    COptionSet options;
+    options.content = 1;
+    const PairList found =
+        RunEngine(options, {tree.Path("s")}, {tree.Path("t0"), tree.Path("t1"), tree.Path("t2")},
+                  nullptr, threads);
+    SetStatxForTesting(nullptr);
+    const PairList expected = {{tree.Path("s/x"), tree.Path("t0/copy")},
+                               {tree.Path("s/x"), tree.Path("t2/link")}};
+    QCOMPARE(found, expected);
 }
 
 void TestEngine::fileRewrittenDuringConfirmationIsNotEqual_data()
