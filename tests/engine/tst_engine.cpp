@@ -9,13 +9,15 @@
 #include "platform/MountTable.h"
 #include "search/NullHost.h"
 #include "search/SearchRun.h"
-#include "search/Similarity.h"
 #include "tests/support/core/DeepChain.h"
 #include "tests/support/core/TestTree.h"
 #include "walk/TreeWalker.h"
 
 #include <QRandomGenerator>
 #include <QTest>
+
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -28,11 +30,15 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <sstream>
+#include <string_view>
 
 using namespace kin;
 
@@ -48,12 +54,53 @@ constexpr bool kWeakDigests = false;
 
 using PairList = std::vector<std::pair<std::string, std::string>>;
 
+// The key of a stem or an extension ignoring case, written out from its
+// definition with ICU's C++ interface rather than taken from the engine:
+// for well-formed UTF-8 the name decomposed, fully case folded and
+// decomposed again; for other bytes, those bytes with ASCII letters lowered.
+std::string CaselessKey(std::string_view part)
+{
+    const icu::UnicodeString text =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(part.data(), std::int32_t(part.size())));
+    std::string back;
+    text.toUTF8String(back);
+    // Ill-formed bytes come back as replacement characters.
+    if (back != part) {
+        std::string lowered(part);
+        for (char& c : lowered) {
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        }
+        return lowered;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    icu::UnicodeString key = nfd->normalize(text, status);
+    key.foldCase(U_FOLD_CASE_DEFAULT);
+    key = nfd->normalize(key, status);
+    std::string out;
+    key.toUTF8String(out);
+    return U_SUCCESS(status) ? out : std::string(part);
+}
+
+// A name cut at its last ".", the dot kept with the extension.
+std::pair<std::string_view, std::string_view> StemAndExtension(std::string_view path)
+{
+    const std::string_view name = path.substr(path.rfind('/') + 1);
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos)
+        return {name, {}};
+    return {name.substr(0, dot), name.substr(dot)};
+}
+
 // The plain walk: every target set item listed afresh for every source file,
-// every pair decided by IsSimilar with a direct comparison.
+// every pair decided by the tests as they are defined, written out here
+// again (none of the engine's similarity code is used), the contents
+// compared whole.
 class CReferenceWalk
 {
 public:
-    explicit CReferenceWalk(const COptionSet& options) : m_options(options), m_direct(m_opener) {}
+    explicit CReferenceWalk(const COptionSet& options) : m_options(options) {}
 
     PairList Run(const std::vector<std::string>& source, const std::vector<std::string>& target)
     {
@@ -62,7 +109,7 @@ public:
             ForEachFile(item, [&](const CFileRecord& s) {
                 for (const std::string& t : target) {
                     ForEachFile(t, [&](const CFileRecord& r) {
-                        if (IsSimilar(m_options, s, r, m_direct))
+                        if (Similar(s, r))
                             pairs.emplace_back(s.fullPath, r.fullPath);
                     });
                 }
@@ -72,6 +119,62 @@ public:
     }
 
 private:
+    // One file reached twice, in one version: it passes every test.
+    static bool Itself(const CFileRecord& a, const CFileRecord& b)
+    {
+        return a.inode != 0 && a.device == b.device && a.inode == b.inode && a.size == b.size &&
+               a.modified == b.modified && a.modifiedNanos == b.modifiedNanos &&
+               a.changed == b.changed && a.createdKnown == b.createdKnown && a.created == b.created;
+    }
+
+    bool Similar(const CFileRecord& s, const CFileRecord& t)
+    {
+        const auto [sourceStem, sourceExtension] = StemAndExtension(s.fullPath);
+        const auto [targetStem, targetExtension] = StemAndExtension(t.fullPath);
+        if (m_options.name && CaselessKey(sourceStem) != CaselessKey(targetStem))
+            return false;
+        if (m_options.extension && CaselessKey(sourceExtension) != CaselessKey(targetExtension))
+            return false;
+        const bool itself = Itself(s, t);
+        if (m_options.size && s.size != t.size && !itself)
+            return false;
+        if (m_options.created) {
+            // An unknown birth time equals nothing but the same file's own.
+            const bool equal = s.createdKnown && t.createdKnown && s.created == t.created;
+            if (!equal && !itself)
+                return false;
+        }
+        if (m_options.modified && s.modified != t.modified && !itself)
+            return false;
+        if (m_options.content && (s.size != t.size || (!itself && !SameBytes(s, t))))
+            return false;
+        return true;
+    }
+
+    // Both files read whole; one that cannot be read equals nothing else.
+    bool SameBytes(const CFileRecord& s, const CFileRecord& t)
+    {
+        const std::optional<std::string>& a = Bytes(s.fullPath);
+        const std::optional<std::string>& b = Bytes(t.fullPath);
+        return a && b && *a == *b;
+    }
+
+    const std::optional<std::string>& Bytes(const std::string& path)
+    {
+        const auto known = m_bytes.find(path);
+        if (known != m_bytes.end())
+            return known->second;
+        std::optional<std::string> bytes;
+        std::ifstream file(path, std::ios::binary);
+        if (file) {
+            std::ostringstream all;
+            all << file.rdbuf();
+            if (!file.bad())
+                bytes = std::move(all).str();
+        }
+        return m_bytes.emplace(path, std::move(bytes)).first->second;
+    }
+
     template <typename Fn> void ForEachFile(const std::string& item, const Fn& fn)
     {
         SFileFacts facts;
@@ -105,8 +208,8 @@ private:
     }
 
     COptionSet m_options;
-    CSystemFileOpener m_opener;
-    CDirectContentComparer m_direct;
+    // The tree stays as it is while a walk lasts: each file is read once.
+    std::map<std::string, std::optional<std::string>> m_bytes;
 };
 
 PairList PairsOf(const CSearchRun& run)
