@@ -5,6 +5,7 @@
 #                     AddressSanitizer + UBSan), run the whole suite in both
 #                     (as root, the suites that meet file rights once more as
 #                     nobody); then the engine's suites under ThreadSanitizer,
+#                     those of the Content test again with digests of two bits,
 #                     then the Debian packages' build in a clean root and their
 #                     install check (tests/install, as root with debootstrap)
 #   ./kin.sh build    install what is missing and build only
@@ -169,6 +170,10 @@ case "${1:-run}" in
         export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$top/tests/tsan.supp"
         configure_and_build "$top/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIN_WERROR=ON -DKIN_TSAN=ON -DKIN_GUI=OFF
         run_suite "$top/build-tsan" -R '^(tst_engine|tst_searchrun|tst_similarity|tst_threads|hostile_(ReferenceModel|OptionSets|Unchanged|Faults)Test(_threads4)?)$'
+        # Digests of two bits: files of one size share them, and the byte
+        # comparisons alone tell them apart (the suites of the Content test).
+        configure_and_build "$top/build-weak" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIN_WERROR=ON -DKIN_GUI=OFF -DKIN_WEAK_DIGEST=ON
+        run_suite "$top/build-weak" -R '^(tst_engine|tst_searchrun|hostile_(ReferenceModel|OptionSets)Test)$'
         # Only as root with debootstrap; otherwise it says why it skips.
         "$top/tests/install/run.sh"
         echo "kin.sh: every suite passed, in $((SECONDS / 60)) min $((SECONDS % 60)) s" >&2

@@ -48,7 +48,11 @@ CBlockCompare::CBlockCompare(int helpers) : m_cache(SystemCache())
 {
     // Most runs hand back no more than a block a helper.
     m_handedBack.reserve(static_cast<std::size_t>(std::max(helpers, 0)));
-    m_workers.Start(helpers, [this](std::stop_token stop) { Help(stop); });
+    const int started = m_workers.Start(helpers, [this](std::stop_token stop) { Help(stop); });
+    // Each helper says whether it could make its buffers before the first
+    // run counts the helpers it may share with.
+    std::unique_lock lock(m_mutex);
+    m_done.wait(lock, [&] { return m_settled == started; });
 }
 
 CBlockCompare::~CBlockCompare()
@@ -316,13 +320,18 @@ bool CBlockCompare::AwaitHelpers(const std::function<bool()>* tick, bool stoppin
 void CBlockCompare::Help(std::stop_token stop)
 {
     SBuffers buffers;
+    bool made = true;
     try {
         Allocate(buffers);
     } catch (const std::bad_alloc&) {
-        // No room for a helper's buffers: the others do without it.
-        return;
+        made = false;
     }
     std::unique_lock lock(m_mutex);
+    ++m_settled;
+    m_done.notify_all();
+    // No room for a helper's buffers: the others do without it.
+    if (!made)
+        return;
     // Counted from now on, in the runs that begin from now on only: a run
     // begun without it waits for exactly the helpers it counted.
     ++m_helpers;

@@ -133,6 +133,7 @@ private:
     std::uint64_t m_generation = 0;
     int m_busy = 0;                        // helpers still in the current run
     int m_helpers = 0;                     // helpers running, with their buffers
+    int m_settled = 0;                     // helpers that have made their buffers, or failed to
     bool m_wanted = false;                 // the current run shares its blocks with the helpers
     std::vector<std::size_t> m_handedBack; // blocks the cache did not hold
     std::atomic<bool> m_anyHandedBack{false};

@@ -54,11 +54,11 @@ bool CContentCache::AdoptPrefix(FileRef ref, const CReadAheadPool::SResult& read
     SState& state = m_states.State(ref);
     state.TakeFacts(read.facts);
     m_digests.CountRead(read.length);
-    state.prefix = read.prefix;
+    state.prefix = contentcache::KeptDigest(read.prefix);
     if (read.tailKnown) {
         m_digests.CountRead(kLastBlockSize);
         contentcache::SLarge& large = m_states.Large(ref);
-        large.tail = read.tail;
+        large.tail = contentcache::KeptDigest(read.tail);
         large.tailKnown = true;
     }
     if (state.size > kFirstBlockSize) {

@@ -119,7 +119,7 @@ const char* CFileDigests::ReadPrefix(FileRef ref, CFileReader& reader)
         return nullptr;
     }
     m_bytesRead += want;
-    state.prefix = XXH3_128bits(block, want);
+    state.prefix = KeptDigest(XXH3_128bits(block, want));
     if (state.size > kFirstBlockSize) {
         state.Set(EState::Prefix);
         return block;
@@ -212,7 +212,7 @@ EOutcome CFileDigests::TailDigest(FileRef ref)
     }
     m_bytesRead += kLastBlockSize;
     SLarge& large = m_states.Large(ref);
-    large.tail = XXH3_64bits(block, kLastBlockSize);
+    large.tail = KeptDigest(XXH3_64bits(block, kLastBlockSize));
     large.tailKnown = true;
     return EOutcome::Done;
 }

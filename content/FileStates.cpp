@@ -43,7 +43,7 @@ void CFileStates::BecomeWhole(FileRef ref, const XXH128_hash_t& whole)
 {
     SState& state = State(ref);
     if (state.size > kFirstBlockSize)
-        Large(ref).whole = whole;
+        Large(ref).whole = KeptDigest(whole);
     state.Set(EState::Whole);
 }
 

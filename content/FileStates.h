@@ -71,6 +71,26 @@ struct SLarge
     bool tailKnown = false;
 };
 
+// The digests a state keeps. A test build (KIN_WEAK_DIGEST) keeps two bits
+// of each, so that files that differ share digests and only the byte
+// comparisons tell them apart.
+inline XXH128_hash_t KeptDigest(const XXH128_hash_t& digest)
+{
+#ifdef KIN_WEAK_DIGEST
+    return XXH128_hash_t{digest.low64 & 3u, 0};
+#else
+    return digest;
+#endif
+}
+inline std::uint64_t KeptDigest(std::uint64_t digest)
+{
+#ifdef KIN_WEAK_DIGEST
+    return digest & 3u;
+#else
+    return digest;
+#endif
+}
+
 // Whether facts are still those the file's state was read with.
 bool AsRead(const SFileFacts& facts, const SState& state);
 bool StillAsRead(const CFileReader& reader, const SState& state);

@@ -781,6 +781,14 @@ void TestCli::writeErrors()
     QFETCH(QList<QByteArray>, args);
     QFETCH(QString, redirect);
     QFETCH(QByteArray, err);
+    // The shell makes a file where the device is missing: on such a machine
+    // the run would write into the system's folder.
+    struct stat device
+    {
+    };
+    if (redirect.contains(QLatin1String("/dev/full")) &&
+        (::stat("/dev/full", &device) != 0 || !S_ISCHR(device.st_mode)))
+        QSKIP("no /dev/full device here");
     const SResult result = Run(args, redirect);
     QCOMPARE(result.err, err);
     QCOMPARE(result.status, 2);

@@ -36,7 +36,9 @@
 #include <QtTest>
 
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -180,18 +182,24 @@ struct SPairStore
 };
 
 // A device that takes `room` bytes, then takes part of a block once and
-// refuses the rest, as a file on a full disk does.
+// refuses the rest, as a file on a full disk does; at most `most` bytes a
+// write, when given.
 class CFillingDevice final : public QIODevice
 {
 public:
-    explicit CFillingDevice(qint64 room) : m_room(room) { open(QIODevice::WriteOnly); }
+    explicit CFillingDevice(qint64 room, qint64 most = 0) : m_room(room), m_most(most)
+    {
+        open(QIODevice::WriteOnly);
+    }
     QByteArray taken;
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 length) override
     {
-        const qint64 take = std::min(length, m_room - qint64(taken.size()));
+        qint64 take = std::min(length, m_room - qint64(taken.size()));
+        if (m_most > 0)
+            take = std::min(take, m_most);
         if (take <= 0) {
             setErrorString(QStringLiteral("No space left on device"));
             return -1;
@@ -202,6 +210,7 @@ protected:
 
 private:
     qint64 m_room;
+    qint64 m_most;
 };
 
 // A 64 KiB tmpfs for the test's lifetime.
@@ -654,19 +663,27 @@ void TestDesktopActions::exportChecksEveryWrite()
     const CResultExporter::RecordFn record = [&pairs](std::uint64_t i, std::string& out) {
         out.append(pairs.store.TargetPath(i)).push_back('\n');
     };
-    // Refused part-way through the first block, then at a later block.
-    for (qint64 room : {qint64(100), qint64(200 * 1024)}) {
-        CFillingDevice device(room);
-        error.clear();
-        QVERIFY(!CResultExporter::WriteRecords(device, "header\n", pairs.store.TargetCount(),
-                                               record, &error));
-        QCOMPARE(error, QStringLiteral("No space left on device"));
-        QCOMPARE(device.taken.size(), room);
-    }
     CFillingDevice roomy(1 << 24);
     QVERIFY(CResultExporter::WriteRecords(roomy, "header\n", pairs.store.TargetCount(), record,
                                           &error));
     QCOMPARE(roomy.taken.count('\n'), 4001);
+    const qint64 total = roomy.taken.size();
+    // Refused part-way through the first block, at a later block, and one
+    // byte short of the end: the last write's short count is no success.
+    for (qint64 room : {qint64(100), qint64(200 * 1024), total - 1}) {
+        CFillingDevice device(room);
+        error.clear();
+        QVERIFY2(!CResultExporter::WriteRecords(device, "header\n", pairs.store.TargetCount(),
+                                                record, &error),
+                 qPrintable(QString::number(room)));
+        QCOMPARE(error, QStringLiteral("No space left on device"));
+        QCOMPARE(device.taken.size(), room);
+    }
+    // A device that takes a little at a time is given the rest until it has it all.
+    CFillingDevice trickle(total, 1000);
+    QVERIFY(CResultExporter::WriteRecords(trickle, "header\n", pairs.store.TargetCount(), record,
+                                          &error));
+    QCOMPARE(trickle.taken, roomy.taken);
 }
 
 void TestDesktopActions::exportRefusesNonRegularFiles()
@@ -690,9 +707,21 @@ void TestDesktopActions::exportRefusesNonRegularFiles()
         QCOMPARE(answerer.Seen()[0].icon, QMessageBox::Warning);
         QVERIFY(answerer.Seen()[0].text.contains(QStringLiteral("not a regular file")));
     }
+    // A socket stands for a device: both open for writing, and neither may
+    // be replaced. One made here, so a broken check replaces nothing of the
+    // system's.
+    const std::string socketPath = tree.Path("out/socket.csv");
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(listener >= 0);
+    const auto closeListener = qScopeGuard([listener] { ::close(listener); });
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    QVERIFY(socketPath.size() < sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    QCOMPARE(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     QString error;
-    QVERIFY(!CResultExporter::Export(pairs.store, QStringLiteral("/dev/null"), EExportFormat::Csv,
-                                     &error));
+    QVERIFY(!CResultExporter::Export(pairs.store, QString::fromStdString(socketPath),
+                                     EExportFormat::Csv, &error));
     QVERIFY2(error.contains(QStringLiteral("not a regular file")), qPrintable(error));
     struct stat facts
     {
@@ -701,6 +730,8 @@ void TestDesktopActions::exportRefusesNonRegularFiles()
     QVERIFY(S_ISFIFO(facts.st_mode));
     QCOMPARE(::lstat(tree.Path("out/link.csv").c_str(), &facts), 0);
     QVERIFY(S_ISLNK(facts.st_mode));
+    QCOMPARE(::lstat(socketPath.c_str(), &facts), 0);
+    QVERIFY(S_ISSOCK(facts.st_mode));
 }
 
 void TestDesktopActions::exportCancelKeepsTheOldFile()

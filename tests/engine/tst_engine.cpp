@@ -10,13 +10,15 @@
 #include "platform/MountTable.h"
 #include "search/NullHost.h"
 #include "search/SearchRun.h"
-#include "search/Similarity.h"
 #include "tests/support/core/DeepChain.h"
 #include "tests/support/core/TestTree.h"
 #include "walk/TreeWalker.h"
 
 #include <QRandomGenerator>
 #include <QTest>
+
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -25,26 +27,82 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <sstream>
+#include <string_view>
 
 using namespace kin;
 
 namespace {
 
+// A build whose digests keep two bits (KIN_WEAK_DIGEST) reads files more
+// often than one with real digests: what it reads says nothing there.
+#ifdef KIN_WEAK_DIGEST
+constexpr bool kWeakDigests = true;
+#else
+constexpr bool kWeakDigests = false;
+#endif
+
 using PairList = std::vector<std::pair<std::string, std::string>>;
 
+// The key of a stem or an extension ignoring case, written out from its
+// definition with ICU's C++ interface rather than taken from the engine:
+// for well-formed UTF-8 the name decomposed, fully case folded and
+// decomposed again; for other bytes, those bytes with ASCII letters lowered.
+std::string CaselessKey(std::string_view part)
+{
+    const icu::UnicodeString text =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(part.data(), std::int32_t(part.size())));
+    std::string back;
+    text.toUTF8String(back);
+    // Ill-formed bytes come back as replacement characters.
+    if (back != part) {
+        std::string lowered(part);
+        for (char& c : lowered) {
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        }
+        return lowered;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    icu::UnicodeString key = nfd->normalize(text, status);
+    key.foldCase(U_FOLD_CASE_DEFAULT);
+    key = nfd->normalize(key, status);
+    std::string out;
+    key.toUTF8String(out);
+    return U_SUCCESS(status) ? out : std::string(part);
+}
+
+// A name cut at its last ".", the dot kept with the extension.
+std::pair<std::string_view, std::string_view> StemAndExtension(std::string_view path)
+{
+    const std::string_view name = path.substr(path.rfind('/') + 1);
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos)
+        return {name, {}};
+    return {name.substr(0, dot), name.substr(dot)};
+}
+
 // The plain walk: every target set item listed afresh for every source file,
-// every pair decided by IsSimilar with a direct comparison.
+// every pair decided by the tests as they are defined, written out here
+// again (none of the engine's similarity code is used), the contents
+// compared whole.
 class CReferenceWalk
 {
 public:
-    explicit CReferenceWalk(const COptionSet& options) : m_options(options), m_direct(m_opener) {}
+    explicit CReferenceWalk(const COptionSet& options) : m_options(options) {}
 
     PairList Run(const std::vector<std::string>& source, const std::vector<std::string>& target)
     {
@@ -53,7 +111,7 @@ public:
             ForEachFile(item, [&](const CFileRecord& s) {
                 for (const std::string& t : target) {
                     ForEachFile(t, [&](const CFileRecord& r) {
-                        if (IsSimilar(m_options, s, r, m_direct))
+                        if (Similar(s, r))
                             pairs.emplace_back(s.fullPath, r.fullPath);
                     });
                 }
@@ -63,6 +121,62 @@ public:
     }
 
 private:
+    // One file reached twice, in one version: it passes every test.
+    static bool Itself(const CFileRecord& a, const CFileRecord& b)
+    {
+        return a.inode != 0 && a.device == b.device && a.inode == b.inode && a.size == b.size &&
+               a.modified == b.modified && a.modifiedNanos == b.modifiedNanos &&
+               a.changed == b.changed && a.createdKnown == b.createdKnown && a.created == b.created;
+    }
+
+    bool Similar(const CFileRecord& s, const CFileRecord& t)
+    {
+        const auto [sourceStem, sourceExtension] = StemAndExtension(s.fullPath);
+        const auto [targetStem, targetExtension] = StemAndExtension(t.fullPath);
+        if (m_options.name && CaselessKey(sourceStem) != CaselessKey(targetStem))
+            return false;
+        if (m_options.extension && CaselessKey(sourceExtension) != CaselessKey(targetExtension))
+            return false;
+        const bool itself = Itself(s, t);
+        if (m_options.size && s.size != t.size && !itself)
+            return false;
+        if (m_options.created) {
+            // An unknown birth time equals nothing but the same file's own.
+            const bool equal = s.createdKnown && t.createdKnown && s.created == t.created;
+            if (!equal && !itself)
+                return false;
+        }
+        if (m_options.modified && s.modified != t.modified && !itself)
+            return false;
+        if (m_options.content && (s.size != t.size || (!itself && !SameBytes(s, t))))
+            return false;
+        return true;
+    }
+
+    // Both files read whole; one that cannot be read equals nothing else.
+    bool SameBytes(const CFileRecord& s, const CFileRecord& t)
+    {
+        const std::optional<std::string>& a = Bytes(s.fullPath);
+        const std::optional<std::string>& b = Bytes(t.fullPath);
+        return a && b && *a == *b;
+    }
+
+    const std::optional<std::string>& Bytes(const std::string& path)
+    {
+        const auto known = m_bytes.find(path);
+        if (known != m_bytes.end())
+            return known->second;
+        std::optional<std::string> bytes;
+        std::ifstream file(path, std::ios::binary);
+        if (file) {
+            std::ostringstream all;
+            all << file.rdbuf();
+            if (!file.bad())
+                bytes = std::move(all).str();
+        }
+        return m_bytes.emplace(path, std::move(bytes)).first->second;
+    }
+
     template <typename Fn> void ForEachFile(const std::string& item, const Fn& fn)
     {
         SFileFacts facts;
@@ -96,8 +210,8 @@ private:
     }
 
     COptionSet m_options;
-    CSystemFileOpener m_opener;
-    CDirectContentComparer m_direct;
+    // The tree stays as it is while a walk lasts: each file is read once.
+    std::map<std::string, std::optional<std::string>> m_bytes;
 };
 
 PairList PairsOf(const CSearchRun& run)
@@ -332,6 +446,8 @@ private Q_SLOTS:
     void equalFilesAreReadTwice();
     void smallFilesAreReadOnce_data();
     void smallFilesAreReadOnce();
+    void filesOfOneSizeAreToldApartByTheirBytes_data();
+    void filesOfOneSizeAreToldApartByTheirBytes();
     void smallClassesBeyondTheKeptBytes_data();
     void smallClassesBeyondTheKeptBytes();
     void filesReadWholeAhead_data();
@@ -339,6 +455,8 @@ private Q_SLOTS:
     void unreadableFilesPairOnlyWithThemselves();
     void fileSystemsThatLie_data();
     void fileSystemsThatLie();
+    void selfEntryKeepsItsPlaceInIdOrder_data();
+    void selfEntryKeepsItsPlaceInIdOrder();
     void fileRewrittenDuringConfirmationIsNotEqual_data();
     void fileRewrittenDuringConfirmationIsNotEqual();
     void deepTreeIsWalkedWithoutRecursion();
@@ -361,6 +479,7 @@ private Q_SLOTS:
     void diskReaderBringsInTailsThatCount();
     void readAheadLetsGoOfWhatIsPassedOver();
     void readAheadRechecksWhatItReadWhole();
+    void blockHandedBackLateIsCompared();
     void stretchesArePumpedAndStopped_data();
     void stretchesArePumpedAndStopped();
     void keysOnSeveralThreadsChainAsOne_data();
@@ -463,7 +582,8 @@ void TestEngine::contentReadsEachFileAFewTimes()
         total += count;
     // Prefix, whole digest and one confirmation per file, plus the
     // representative of each class once per member.
-    QVERIFY2(total <= 20 * 3 + 10, qPrintable(QString::number(total)));
+    if (!kWeakDigests)
+        QVERIFY2(total <= 20 * 3 + 10, qPrintable(QString::number(total)));
 }
 
 void TestEngine::equalFilesAreReadTwice_data()
@@ -562,6 +682,44 @@ void TestEngine::smallFilesAreReadOnce()
     for (const auto& [path, count] : opener.opens)
         total += count;
     QCOMPARE(total, 12);
+}
+
+void TestEngine::filesOfOneSizeAreToldApartByTheirBytes_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("threads");
+    for (const int threads : {1, 4}) {
+        const std::string on = threads == 1 ? ", one thread" : ", read ahead";
+        QTest::newRow(("small" + on).c_str()) << 100 << threads;
+        QTest::newRow(("one first block and more" + on).c_str())
+            << int(kFirstBlockSize) + 100 << threads;
+        QTest::newRow(("large" + on).c_str()) << int(kLargeFileFrom) + 100 << threads;
+    }
+}
+
+// Nine contents of one size, each a target and a source: only a file's own
+// copy is equal to it. In a build whose digests keep two bits
+// (KIN_WEAK_DIGEST), some of them share every digest, and only the bytes
+// compared tell them apart. The larger ones share their first block.
+void TestEngine::filesOfOneSizeAreToldApartByTheirBytes()
+{
+    QFETCH(int, size);
+    QFETCH(int, threads);
+    CTestTree tree;
+    PairList expected;
+    for (int i = 0; i < 9; ++i) {
+        std::string bytes(static_cast<std::size_t>(size), 'w');
+        bytes[bytes.size() - 1 - static_cast<std::size_t>(i) * 7] = 'x';
+        const std::string name = std::to_string(i);
+        tree.File("s/" + name, bytes);
+        tree.File("t/" + name, bytes);
+        expected.emplace_back(tree.Path("s/" + name), tree.Path("t/" + name));
+    }
+    COptionSet options;
+    options.content = 1;
+    PairList found = RunEngine(options, {tree.Path("s")}, {tree.Path("t")}, nullptr, threads);
+    std::sort(found.begin(), found.end());
+    QCOMPARE(found, expected);
 }
 
 void TestEngine::smallClassesBeyondTheKeptBytes_data()
@@ -752,6 +910,44 @@ void TestEngine::fileSystemsThatLie()
         QCOMPARE(error, EIO);
     }
     QCOMPARE(told, unreadable);
+}
+
+void TestEngine::selfEntryKeepsItsPlaceInIdOrder_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::newRow("one thread") << 1;
+    QTest::newRow("the machine's threads") << 0;
+}
+
+// The source file listed among the targets under an entry its first block
+// did not sort it with: a file system gives another file (t1/old) its number,
+// so the two share what is known of the lowest, and the link's digest is the
+// other file's. The link is still met as the source itself, in its place
+// among the targets: after the copy listed before it.
+void TestEngine::selfEntryKeepsItsPlaceInIdOrder()
+{
+    QFETCH(int, threads);
+    CTestTree tree;
+    const std::string bytes(300, 's');
+    tree.Build({"d t0", "d t1", "d t2"});
+    tree.File("s/x", bytes);
+    tree.File("t0/copy", bytes);
+    tree.File("t1/old", std::string(bytes.size(), 'o'));
+    tree.SetModified("t1/old", 1600000000);
+    tree.HardLink("t2/link", "s/x");
+    g_lie = SLie{};
+    g_lie.fromInode = InodeOf(tree.Path("t1/old"));
+    g_lie.toInode = InodeOf(tree.Path("s/x"));
+    SetStatxForTesting(LyingStatx);
+    COptionSet options;
+    options.content = 1;
+    const PairList found =
+        RunEngine(options, {tree.Path("s")}, {tree.Path("t0"), tree.Path("t1"), tree.Path("t2")},
+                  nullptr, threads);
+    SetStatxForTesting(nullptr);
+    const PairList expected = {{tree.Path("s/x"), tree.Path("t0/copy")},
+                               {tree.Path("s/x"), tree.Path("t2/link")}};
+    QCOMPARE(found, expected);
 }
 
 void TestEngine::fileRewrittenDuringConfirmationIsNotEqual_data()
@@ -1842,6 +2038,66 @@ void TestEngine::readAheadRechecksWhatItReadWhole()
         if (position == kRewritten)
             QVERIFY2(!read, "bytes of a file rewritten since were handed over");
     }
+}
+
+// On a disk that seeks, a helper may hand a block back after the caller has
+// read every other one: the caller still reads and compares it. Here the
+// helper's cache read waits until the caller waits for the helpers, then
+// makes that block differ and misses.
+void TestEngine::blockHandedBackLateIsCompared()
+{
+    CTestTree tree;
+    constexpr std::size_t kBlocks = 3;
+    const std::string bytes(kBlocks * kDigestBlockSize, 'h');
+    tree.File("a", bytes);
+    tree.File("b", bytes);
+    CFileReader a;
+    CFileReader b;
+    QVERIFY(a.Open(tree.Path("a")));
+    QVERIFY(b.Open(tree.Path("b")));
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    int ticks = 0;
+    bool helperReading = false;
+    bool rewritten = false;
+    constexpr auto kPatience = std::chrono::seconds(60);
+    CBlockCompare blocks(1);
+    CBlockCompare::SCache cache;
+    cache.holds = [](int, std::uint64_t, std::uint64_t) { return true; };
+    cache.read = [&](int, char*, std::size_t, std::uint64_t offset) -> ssize_t {
+        std::unique_lock lock(mutex);
+        if (!helperReading) {
+            helperReading = true;
+            changed.notify_all();
+            // Every block but this one read by the caller, which now waits.
+            changed.wait_for(lock, kPatience, [&] { return ticks >= int(kBlocks); });
+            const int fd = ::open(tree.Path("b").c_str(), O_WRONLY);
+            rewritten = fd >= 0 && ::pwrite(fd, "x", 1, off_t(offset)) == 1;
+            if (fd >= 0)
+                ::close(fd);
+        }
+        errno = EAGAIN;
+        return -1;
+    };
+    blocks.SetCache(cache);
+    const std::function<bool()> tick = [&] {
+        std::unique_lock lock(mutex);
+        ++ticks;
+        changed.notify_all();
+        // The helper takes a block before the caller can take them all.
+        changed.wait_for(lock, kPatience, [&] { return helperReading; });
+        return true;
+    };
+    CBlockCompare::SFile fileA;
+    fileA.fd = a.Fd();
+    CBlockCompare::SFile fileB;
+    fileB.fd = b.Fd();
+    bool equal = true;
+    QVERIFY(blocks.Run(fileA, &fileB, bytes.size(), true, tick, equal));
+    QVERIFY(helperReading);
+    QVERIFY(rewritten);
+    QVERIFY(!equal);
 }
 
 // On a disk that seeks, the disk's reader brings in a large file's tail

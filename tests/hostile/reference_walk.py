@@ -20,6 +20,7 @@ what reference() returns to stdout, so that it can be run as another user.
 
 import ctypes
 import errno
+import functools
 import hashlib
 import os
 import pickle
@@ -180,10 +181,39 @@ def raise_fd_limit():
 class Walker:
     """The walk of one set, as a stream of records; warnings collect unreadable folders."""
 
-    def __init__(self, filters=None):
+    def __init__(self, filters=None, kept=None):
+        """kept, a dict shared by walks of a tree that does not change between
+        them: each folder's listing and each entry's facts, read once for all."""
         self.pseudo = pseudo_devices()
         self.warnings = []
         self.filters = filters or Filters()
+        self.kept = kept
+
+    def _listing(self, fd, folder):
+        if self.kept is None:
+            return self._entries(fd)
+        key = (folder, None)
+        if key not in self.kept:
+            self.kept[key] = self._entries(fd)
+        return self.kept[key]
+
+    def _facts(self, name, fd, folder):
+        if self.kept is None:
+            return statx(name, dir_fd=fd)
+        key = (folder, name)
+        facts = self.kept.get(key)
+        if facts is None:
+            try:
+                r = statx(name, dir_fd=fd)
+                facts = (r.mode, r.size, r.mtime, r.btime, r.dev, r.ino)
+            except OSError as e:
+                facts = e
+            self.kept[key] = facts
+        if isinstance(facts, OSError):
+            raise facts
+        r = Record()
+        r.mode, r.size, r.mtime, r.btime, r.dev, r.ino = facts
+        return r
 
     def set_files(self, items):
         for item in items:
@@ -214,7 +244,7 @@ class Walker:
         # One descriptor per level of the path being walked; each listing is read
         # whole first, so nothing is listed while its folder changes under it.
         top_st = os.fstat(fd)
-        stack = [(fd, path, iter(self._entries(fd)))]
+        stack = [(fd, path, iter(self._listing(fd, path)))]
         relative = [b""]
         on_path = {(top_st.st_dev, top_st.st_ino)}
         ids = [(top_st.st_dev, top_st.st_ino)]
@@ -225,7 +255,7 @@ class Walker:
                     if not f.admits_name(relative[-1], name):
                         continue
                     try:
-                        r = statx(name, dir_fd=fd)
+                        r = self._facts(name, fd, folder)
                     except OSError as e:
                         # A file or folder the listing names but whose facts
                         # cannot be had: told, and a file has no verified copy.
@@ -250,7 +280,7 @@ class Walker:
                         except OSError as e:
                             self.warnings.append((r.path, e.errno))
                             continue
-                        stack.append((sub, r.path, iter(self._entries(sub))))
+                        stack.append((sub, r.path, iter(self._listing(sub, r.path))))
                         relative.append(relative[-1] + b"/" + name if relative[-1] else name)
                         on_path.add(r.key)
                         ids.append(r.key)
@@ -285,9 +315,11 @@ def split_name(name):
     return (name, b"") if i < 0 else (name[:i], name[i:])
 
 
+@functools.lru_cache(maxsize=None)
 def fold(name):
     """The key of canonical caseless matching (decomposed, fully case folded,
-    decomposed again) when the name is valid UTF-8, else None."""
+    decomposed again) when the name is valid UTF-8, else None. Kept: a tree's
+    names repeat, and each is met in many pairs."""
     try:
         s = name.decode("utf-8")
     except UnicodeDecodeError:
@@ -296,10 +328,25 @@ def fold(name):
 
 
 def same_ignoring_case(a, b):
-    fa, fb = fold(a), fold(b)
-    if fa is not None and fb is not None:
-        return fa == fb
-    return a.lower() == b.lower()  # bytes.lower folds ASCII letters only
+    return _same_keys(_part_key(a), _part_key(b))
+
+
+def _part_key(part):
+    """(fold, the bytes with ASCII letters lowered) of a stem or an extension."""
+    return fold(part), part.lower()  # bytes.lower folds ASCII letters only
+
+
+def _same_keys(a, b):
+    if a[0] is not None and b[0] is not None:
+        return a[0] == b[0]
+    return a[1] == b[1]
+
+
+@functools.lru_cache(maxsize=None)
+def _name_keys(name):
+    """The keys of a name's stem and extension, worked out once a name."""
+    stem, extension = split_name(name)
+    return _part_key(stem), _part_key(extension)
 
 
 def open_file(path):
@@ -364,10 +411,12 @@ class Contents:
 
 def is_similar(opts, s, t, contents):
     """The tests in their fixed order, each only when chosen."""
-    if "name" in opts and not same_ignoring_case(split_name(s.name)[0], split_name(t.name)[0]):
-        return False
-    if "extension" in opts and not same_ignoring_case(split_name(s.name)[1], split_name(t.name)[1]):
-        return False
+    if "name" in opts or "extension" in opts:
+        ks, kt = _name_keys(s.name), _name_keys(t.name)
+        if "name" in opts and not _same_keys(ks[0], kt[0]):
+            return False
+        if "extension" in opts and not _same_keys(ks[1], kt[1]):
+            return False
     if "size" in opts and s.size != t.size:
         return False
     if "created" in opts and s.key != t.key and (s.btime is None or s.btime != t.btime):
@@ -434,14 +483,14 @@ def pairs(opts, sources, targets, contents, naive=False, skip_same=False):
                 yield s, targets[i]
 
 
-def reference(opts, source_items, target_items, naive=False, filters=None):
+def reference(opts, source_items, target_items, naive=False, filters=None, kept=None):
     """(pairs as (source path, target path), warnings as (path, errno), the numbers of
     source and target files, the number of source files walked that found a pair,
     the paths of the source files that found none, in walk order).
     A file reached twice by the source walk counts twice."""
     raise_fd_limit()
     filters = filters or Filters()
-    w = Walker(filters)
+    w = Walker(filters, kept)
     targets = list(w.set_files(target_items))
     sources = list(w.set_files(source_items))
     contents = Contents(w.warnings)

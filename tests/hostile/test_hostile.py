@@ -87,6 +87,9 @@ def make_tree(kind, **kw):
 
 class KinCase(unittest.TestCase):
     maxDiff = 4000
+    # The model's listings and facts, for a case whose tree stays as it is
+    # between its runs (see reference_walk.Walker).
+    kept = None
 
     def setUp(self):
         if not KIN or not os.access(KIN, os.X_OK):
@@ -101,7 +104,8 @@ class KinCase(unittest.TestCase):
         if as_nobody:
             model = model_as_nobody(opts, sources, targets, filter_args)
         else:
-            model = ref.reference(opts, sources, targets, filters=ref.Filters(filter_args))
+            model = ref.reference(opts, sources, targets, filters=ref.Filters(filter_args),
+                                  kept=self.kept)
         want, warnings, ns, nt, matched, lonely = model
         if unmatched:
             self.assertUnmatched(opts, sources, targets, filter_args, model)
@@ -327,6 +331,8 @@ class FiltersTest(TreeCase):
             capture_output=True).returncode == 0
         with open(os.path.join(cls.other_fs, "README"), "wb") as f:
             f.write(b"elsewhere\n")
+        # Nothing changes the tree from here on: the model reads it once.
+        cls.kept = {}
 
     def test_each_filter(self):
         s, t = self.src, self.tgt
@@ -352,7 +358,7 @@ class FiltersTest(TreeCase):
     def test_filters_leave_things_out(self):
         """The model's filters themselves, on what the tree is known to hold."""
         def records(filter_args, items=(self.src,)):
-            return list(ref.Walker(ref.Filters(filter_args)).set_files(items))
+            return list(ref.Walker(ref.Filters(filter_args), self.kept).set_files(items))
 
         def files(filter_args, items=(self.src,)):
             return [r.path[len(self.root) + 1:] for r in records(filter_args, items)]

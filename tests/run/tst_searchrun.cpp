@@ -22,6 +22,14 @@ using namespace kin;
 
 namespace {
 
+// A build whose digests keep two bits (KIN_WEAK_DIGEST) reads files more
+// often than one with real digests: what it reads says nothing there.
+#ifdef KIN_WEAK_DIGEST
+constexpr bool kWeakDigests = true;
+#else
+constexpr bool kWeakDigests = false;
+#endif
+
 // Records every host operation but the message pumps, which it counts and
 // may act on: the N-th pump can press Stop, close the window or delete a file.
 class CRecordingHost final : public ISearchHost
@@ -392,6 +400,25 @@ void TestSearchRun::hostSequence_data()
         << kPrelude + WalkStart() +
                QByteArrayList{"Current S a/k.txt", "Status1 Source: 1 of 4", "Pos 250", "Ask no",
                               "Current S b/k.txt", "Status1 Source: 2 of 4", "Pos 500", "Ask yes"} +
+               Ending(0, 0)
+        << QByteArrayList();
+
+    // "No" forgets the press: the file between the two asks no question.
+    QTest::newRow("stop, no, then stop, yes two files later")
+        << four << QByteArrayList{"a", "b", "c", "d"} << QByteArrayList{"t"} << QByteArray("N")
+        << QByteArrayList{"6:stop", "8:stop"} << QList<bool>{false, true}
+        << kPrelude + WalkStart() +
+               QByteArrayList{"Current S a/k.txt",
+                              "Status1 Source: 1 of 4",
+                              "Pos 250",
+                              "Ask no",
+                              "Current S b/k.txt",
+                              "Status1 Source: 2 of 4",
+                              "Pos 500",
+                              "Current S c/k.txt",
+                              "Status1 Source: 3 of 4",
+                              "Pos 750",
+                              "Ask yes"} +
                Ending(0, 0)
         << QByteArrayList();
 
@@ -801,7 +828,8 @@ void TestSearchRun::nearCopiesAreToldByTheirLastBlock()
     run.RunSearch(host);
     const long long read = BytesReadSoFar() - before;
     QCOMPARE(int(run.Store().TargetCount()), pairs);
-    QVERIFY2(double(read) <= atMost * double(size), qPrintable(QString::number(read)));
+    if (!kWeakDigests)
+        QVERIFY2(double(read) <= atMost * double(size), qPrintable(QString::number(read)));
 }
 
 void TestSearchRun::filesChangingWhileWorkersReadThem_data()
