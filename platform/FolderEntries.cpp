@@ -139,6 +139,14 @@ bool CFolderEntries::ReadAt(int parentFd, const std::string& name, std::string p
     return ReadOpened(fd, m_path, stop, admit);
 }
 
+std::size_t CFolderEntries::MemoryUsed() const
+{
+    return m_path.capacity() + m_names.capacity() + m_starts.capacity() * sizeof(std::uint32_t) +
+           m_kinds.capacity() * sizeof(EEntryKind) + m_entryFacts.capacity() * sizeof(SFileFacts) +
+           m_entryErrors.capacity() * sizeof(int) + m_leftOut.capacity() * sizeof(SLeftOut) +
+           m_leftOutNames.capacity();
+}
+
 void CFolderEntries::TakeEntryFacts(const std::stop_token* stop)
 {
     m_entryFacts.assign(m_kinds.size(), SFileFacts{});

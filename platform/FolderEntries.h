@@ -65,6 +65,8 @@ public:
     void MoveToTable(const CFolderTable& table, std::uint32_t id);
 
     std::size_t Count() const { return m_kinds.size(); }
+    // The bytes its entries take.
+    std::size_t MemoryUsed() const;
     std::string_view Name(std::size_t index) const;
     EEntryKind Kind(std::size_t index) const { return m_kinds[index]; }
     std::string ChildPath(std::size_t index) const;

@@ -62,26 +62,38 @@ bool OnPathOf(const SAncestor* ancestor, const SDeviceInode& key)
     return false;
 }
 
-// Folders asked for ahead, counted while they live: a task's count goes with
-// the task itself, whoever drops it and whenever, so none can stay counted.
-class CAliveToken
+// A count held while something lives: folders asked for ahead, the bytes
+// of a listing read ahead. It goes with its holder, whoever drops it and
+// whenever, so nothing can stay counted.
+class CCountToken
 {
 public:
-    CAliveToken() = default;
-    explicit CAliveToken(std::atomic<std::size_t>& alive) : m_alive(&alive)
+    CCountToken() = default;
+    CCountToken(std::atomic<std::size_t>& total, std::size_t amount)
+        : m_total(&total), m_amount(amount)
     {
-        alive.fetch_add(1, std::memory_order_relaxed);
+        total.fetch_add(amount, std::memory_order_relaxed);
     }
-    CAliveToken(const CAliveToken&) = delete;
-    CAliveToken& operator=(const CAliveToken&) = delete;
-    ~CAliveToken()
+    CCountToken(const CCountToken&) = delete;
+    CCountToken& operator=(const CCountToken&) = delete;
+    CCountToken& operator=(CCountToken&& other) noexcept
     {
-        if (m_alive)
-            m_alive->fetch_sub(1, std::memory_order_relaxed);
+        Release();
+        m_total = std::exchange(other.m_total, nullptr);
+        m_amount = other.m_amount;
+        return *this;
+    }
+    ~CCountToken() { Release(); }
+    void Release()
+    {
+        if (m_total)
+            m_total->fetch_sub(m_amount, std::memory_order_relaxed);
+        m_total = nullptr;
     }
 
 private:
-    std::atomic<std::size_t>* m_alive = nullptr;
+    std::atomic<std::size_t>* m_total = nullptr;
+    std::size_t m_amount = 0;
 };
 
 // What a task is doing; waited on with WaitWhile.
@@ -94,7 +106,7 @@ enum : std::uint32_t
 
 struct STask
 {
-    explicit STask(std::atomic<std::size_t>& alive) : counted(alive) {}
+    explicit STask(std::atomic<std::size_t>& alive) : counted(alive, 1) {}
     std::shared_ptr<SSharedFd> parent;
     std::uint64_t parentDevice = 0;
     std::shared_ptr<const SAncestor> ancestors; // its parent first
@@ -115,7 +127,8 @@ struct STask
     std::size_t considered = 0;
     std::size_t ahead = 0;
     std::atomic<std::uint32_t> state{kQueued};
-    CAliveToken counted;
+    CCountToken counted;
+    CCountToken listedBytes; // what its listing holds until the walk takes it
 };
 
 // A key that sorts folders in the order the walk enters them: the entry
@@ -206,6 +219,26 @@ public:
                 parentRelative.empty() ? task->name : JoinPath(parentRelative, task->name);
         task->order = OrderOf(parentOrder, index);
         return task;
+    }
+
+    // Listings read ahead and not yet taken hold their entries: helpers
+    // list no more while they hold this many bytes.
+    static constexpr std::size_t kListedBudget = std::size_t{16} << 20;
+    bool RoomToList() const
+    {
+        return m_listedBytes.load(std::memory_order_relaxed) < kListedBudget;
+    }
+    // The walk has taken the task's listing: its bytes are its own now.
+    void Taken(STask& task)
+    {
+        const bool full = !RoomToList();
+        task.listedBytes.Release();
+        if (full && RoomToList()) {
+            {
+                const std::lock_guard lock(m_mutex);
+            }
+            m_work.notify_all();
+        }
     }
 
     bool RoomAhead() const
@@ -325,6 +358,7 @@ private:
         }
         if (m_factsWanted)
             entries.TakeEntryFacts(stop);
+        task.listedBytes = CCountToken(m_listedBytes, entries.MemoryUsed());
         if (stop && stop->stop_requested())
             return;
         // Its subfolders are asked for at once, while there is room: the walk
@@ -339,7 +373,7 @@ private:
     {
         std::unique_lock lock(m_mutex);
         for (;;) {
-            if (!m_work.wait(lock, stop, [this] { return !m_queue.empty(); }))
+            if (!m_work.wait(lock, stop, [this] { return !m_queue.empty() && RoomToList(); }))
                 return;
             const SQueued queued = *m_queue.begin();
             m_queue.erase(m_queue.begin());
@@ -374,6 +408,7 @@ private:
     const bool m_factsWanted;
     const std::uint64_t m_rootDevice;
     std::atomic<std::size_t> m_alive{0};
+    std::atomic<std::size_t> m_listedBytes{0};
     std::atomic<std::size_t> m_budget;
     std::size_t& m_listedAhead;
     std::atomic<std::size_t> m_listedByHelpers{0};
@@ -493,6 +528,8 @@ bool CTreeWalker::WalkAhead(const std::string& folderPath, CFolderTable& folders
             pool.ShrinkBudget();
             task.reset();
         }
+        if (task)
+            pool.Taken(*task);
         auto child = task ? std::move(task->entries) : std::make_unique<CFolderEntries>();
         if (!task) {
             // Not asked for ahead: listed here as the plain walk lists it.
