@@ -22,7 +22,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-documentation-tools qt6-svg-dev
     qt6-l10n-tools qt6-translations-l10n
-    libqt6help6 libqt6svg6 qt6-qpa-plugins libgl-dev libxxhash-dev libicu-dev
+    libqt6help6 libqt6svg6 qt6-qpa-plugins libgl-dev libxxhash-dev libicu-dev libssl-dev
     python3 util-linux xvfb xauth desktop-file-utils appstream man-db
 )
 

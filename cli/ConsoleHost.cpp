@@ -78,6 +78,7 @@ bool Answers(std::string_view line, std::string_view letter, char english)
 CConsoleHost::CConsoleHost(CSearchRun& run, SSettings settings)
     : m_run(run), m_settings(std::move(settings)), m_writer(STDOUT_FILENO, m_settings.format)
 {
+    m_writer.SetJsonNote(m_settings.jsonNote);
 }
 
 std::vector<std::string> CConsoleHost::SetItems(ESide side)

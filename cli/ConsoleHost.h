@@ -27,6 +27,7 @@ public:
         bool quiet = false;          // no summary, no warnings
         bool askOnInterrupt = false; // Ctrl+C asks on the terminal
         bool unmatched = false;      // print source files with no pair, not pairs
+        std::string jsonNote;        // see CPairWriter::SetJsonNote
     };
 
     CConsoleHost(CSearchRun& run, SSettings settings);
