@@ -278,6 +278,13 @@ int Search(CSearchRun& run, CConsoleHost::SSettings settings, const SSavedSetReq
             ToStderr(Format(Translate("kin-search", "%1: not read when the set was saved (%2)"),
                             {path, reason}));
     });
+    search.SetStaleReport([&](const std::string& path) {
+        ++savedUnread;
+        if (!quiet)
+            ToStderr(Format(Translate("kin-search", "%1: changed since the set was saved: it pairs "
+                                                    "with nothing"),
+                            {path}));
+    });
     search.SetKeepGoing([&] { return stop(); });
     try {
         search.Run(sources, request.targets);

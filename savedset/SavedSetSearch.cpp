@@ -9,6 +9,10 @@
 #include "search/Similarity.h"
 #include "walk/TreeWalker.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
@@ -72,6 +76,13 @@ public:
         });
     }
 
+    ~CImpl() override
+    {
+        for (const SSavedRoot& root : m_roots)
+            if (root.fd >= 0)
+                ::close(root.fd);
+    }
+
     void Run(const std::vector<std::string>& sources, const std::vector<STargetItem>& targets);
 
     int CompareContents(const CFileRecord& source, const CFileRecord& target) override;
@@ -102,6 +113,10 @@ private:
     void ListItems(const std::vector<std::string>& items, CListing& list, bool source);
     bool LoadSaved(const std::string& path);
     void CompareSource(const CFileRecord& source);
+    // False for a saved file found at its path now with other facts: the
+    // saved set is stale there, and its facts prove nothing. A file not
+    // found (the drive away) is taken as saved.
+    bool StillAsSaved(std::uint32_t id, const CFileRecord& saved);
 
     CSavedSetSearch& m_owner;
     ISearchHost& m_host;
@@ -124,6 +139,17 @@ private:
     std::shared_ptr<CListing> m_targets = std::make_shared<CListing>();
     std::vector<SSha256> m_digests;
     std::vector<EDigest> m_digestStates;
+    // For each target, its saved set item, or kLive.
+    static constexpr std::uint32_t kLive = ~0u;
+    std::vector<std::uint32_t> m_itemOf;
+    struct SSavedRoot
+    {
+        std::string path;
+        bool file = false;
+        int fd = -2; // not opened yet
+    };
+    std::vector<SSavedRoot> m_roots;
+    std::vector<std::uint8_t> m_fresh; // 0 not looked at, 1 as saved, 2 stale
 
     std::uint32_t m_aim = 0;
     // The source at hand's digest: 0 not taken, 1 known, 2 failed.
@@ -153,6 +179,7 @@ void CSavedSetSearch::CImpl::ListItems(const std::vector<std::string>& items, CL
             if (!source) {
                 m_digests.emplace_back();
                 m_digestStates.push_back(EDigest::Unknown);
+                m_itemOf.push_back(kLive);
             }
         }
         return KeepGoing();
@@ -178,6 +205,7 @@ void CSavedSetSearch::CImpl::ListItems(const std::vector<std::string>& items, CL
             if (!source) {
                 m_digests.emplace_back();
                 m_digestStates.push_back(EDigest::Unknown);
+                m_itemOf.push_back(kLive);
             }
         }
     }
@@ -190,6 +218,9 @@ bool CSavedSetSearch::CImpl::LoadSaved(const std::string& path)
     if (!reader.Open(path, m_owner.m_refused))
         return false;
     const std::vector<SSavedItem>& items = reader.Header().items;
+    const auto base = static_cast<std::uint32_t>(m_roots.size());
+    for (const SSavedItem& item : items)
+        m_roots.push_back({item.path, item.file});
     CFolderTable& folders = m_targets->Folders();
     std::unordered_map<std::string, std::uint32_t> folderIds;
     std::string folderPath;
@@ -246,6 +277,7 @@ bool CSavedSetSearch::CImpl::LoadSaved(const std::string& path)
         }
         m_digests.push_back(file.digest);
         m_digestStates.push_back(EDigest::Known);
+        m_itemOf.push_back(base + file.item);
     }
 }
 
@@ -274,6 +306,66 @@ int CSavedSetSearch::CImpl::CompareContents(const CFileRecord& source, const CFi
     return m_sourceDigestState == 1 && m_sourceDigest == m_digests[m_aim] ? 1 : 0;
 }
 
+bool CSavedSetSearch::CImpl::StillAsSaved(std::uint32_t id, const CFileRecord& saved)
+{
+    const std::uint32_t item = m_itemOf[id];
+    if (item == kLive)
+        return true;
+    if (m_fresh.empty())
+        m_fresh.resize(m_itemOf.size(), 0);
+    if (m_fresh[id] != 0)
+        return m_fresh[id] == 1;
+    SSavedRoot& root = m_roots[item];
+    const std::string path = m_targets->FullPath(id);
+    struct stat st
+    {
+    };
+    int found = 0; // 1 present, 0 absent, -1 something else is in its place
+    if (root.file) {
+        found = ::lstat(path.c_str(), &st) == 0 ? 1 : errno == ENOENT ? 0 : -1;
+    } else {
+        if (root.fd == -2)
+            root.fd = ::open(root.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (root.fd >= 0) {
+            // Reached one component at a time below the item, never through
+            // a link, as the walk would reach it.
+            std::string_view rest = std::string_view(path).substr(root.path.size());
+            while (!rest.empty() && rest.front() == '/')
+                rest.remove_prefix(1);
+            int fd = root.fd;
+            found = 1;
+            for (std::size_t slash; (slash = rest.find('/')) != std::string_view::npos;) {
+                const std::string part(rest.substr(0, slash));
+                rest.remove_prefix(slash + 1);
+                const int next =
+                    ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                const int error = errno;
+                if (fd != root.fd)
+                    ::close(fd);
+                fd = next;
+                if (next < 0) {
+                    found = error == ENOENT ? 0 : -1;
+                    break;
+                }
+            }
+            if (found == 1 &&
+                ::fstatat(fd, std::string(rest).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                found = errno == ENOENT ? 0 : -1;
+            if (fd >= 0 && fd != root.fd)
+                ::close(fd);
+        }
+    }
+    const bool asSaved =
+        found == 0 || (found == 1 && S_ISREG(st.st_mode) &&
+                       static_cast<std::uint64_t>(st.st_size) == saved.size &&
+                       st.st_mtim.tv_sec == saved.modified &&
+                       static_cast<std::uint32_t>(st.st_mtim.tv_nsec) == saved.modifiedNanos);
+    m_fresh[id] = asSaved ? 1 : 2;
+    if (!asSaved && m_owner.m_stale)
+        m_owner.m_stale(path);
+    return asSaved;
+}
+
 void CSavedSetSearch::CImpl::CompareSource(const CFileRecord& source)
 {
     m_host.ShowCurrentFile(ESide::Source, source.fullPath);
@@ -289,7 +381,8 @@ void CSavedSetSearch::CImpl::CompareSource(const CFileRecord& source)
         if (m_filter.skipSameFile && IsSameFile(source, m_target))
             continue;
         m_aim = id;
-        if (!IsSimilarWith(m_options, source, name.key, m_target, *this))
+        if (!IsSimilarWith(m_options, source, name.key, m_target, *this) ||
+            !StillAsSaved(id, m_target))
             continue;
         store.RecordMatch(source, id, newSource, m_host);
         matchedOther = matchedOther || !source.SameInodeAs(m_target);

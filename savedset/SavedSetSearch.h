@@ -24,7 +24,8 @@ struct STargetItem
 // files' facts as they were saved. Content compares the SHA-256 of a source
 // file's bytes with the digest saved (for a target folder or file given
 // beside a saved set, with the digest of its bytes now). A saved file that
-// could not be read when it was saved never pairs.
+// could not be read when it was saved never pairs, nor does one found at
+// its path now with other facts than it was saved with.
 class CSavedSetSearch
 {
 public:
@@ -36,6 +37,12 @@ public:
     // before the search begins, once for each.
     using SavedUnreadFn = std::function<void(const std::string& path, const std::string& reason)>;
     void SetSavedUnreadReport(SavedUnreadFn report) { m_savedUnread = std::move(report); }
+    // A saved file that pairs but is found at its path now with other facts
+    // (size, modification time): it pairs with nothing, told once.
+    void SetStaleReport(std::function<void(const std::string& path)> report)
+    {
+        m_stale = std::move(report);
+    }
     // Asked now and then; false ends the search.
     void SetKeepGoing(std::function<bool()> keepGoing) { m_keepGoing = std::move(keepGoing); }
 
@@ -50,6 +57,7 @@ private:
     CSearchRun& m_run;
     ISearchHost& m_host;
     SavedUnreadFn m_savedUnread;
+    std::function<void(const std::string& path)> m_stale;
     std::function<bool()> m_keepGoing;
     std::string m_refused;
     bool m_stopped = false;

@@ -1304,6 +1304,10 @@ Es gibt KEINE GARANTIE, soweit gesetzlich zulässig.
              --target-set fotos.kinset   # ohne das Laufwerk
 </translation>
     </message>
+    <message>
+        <source>%1: changed since the set was saved: it pairs with nothing</source>
+        <translation>%1: seit dem Speichern der Menge geändert: bildet mit nichts ein Paar</translation>
+    </message>
 </context>
 <context>
     <name>main</name>

@@ -1214,7 +1214,7 @@ Il n’y a AUCUNE GARANTIE, dans les limites permises par la loi.
     </message>
     <message>
         <source>%1 could not be written: %2</source>
-        <translation>%1 n’a pas pu être écrit : %2</translation>
+        <translation>%1 n’a pas pu être écrit&#xa0;: %2</translation>
     </message>
     <message numerus="yes">
         <source>%n files saved to %1 (%2 bytes).</source>
@@ -1226,19 +1226,19 @@ Il n’y a AUCUNE GARANTIE, dans les limites permises par la loi.
     <message numerus="yes">
         <source>%n folders and files could not be read: the saved set keeps them as not read, and they never pair.</source>
         <translation>
-            <numerusform>%n dossier ou fichier n’a pas pu être lu : l’ensemble enregistré le garde comme non lu, et il ne forme jamais de paire.</numerusform>
-            <numerusform>%n dossiers et fichiers n’ont pas pu être lus : l’ensemble enregistré les garde comme non lus, et ils ne forment jamais de paire.</numerusform>
+            <numerusform>%n dossier ou fichier n’a pas pu être lu&#xa0;: l’ensemble enregistré le garde comme non lu, et il ne forme jamais de paire.</numerusform>
+            <numerusform>%n dossiers et fichiers n’ont pas pu être lus&#xa0;: l’ensemble enregistré les garde comme non lus, et ils ne forment jamais de paire.</numerusform>
         </translation>
     </message>
     <message>
         <source>%1: not read when the set was saved (%2)</source>
-        <translation>%1 : non lu lors de l’enregistrement de l’ensemble (%2)</translation>
+        <translation>%1&#xa0;: non lu lors de l’enregistrement de l’ensemble (%2)</translation>
     </message>
     <message numerus="yes">
         <source>%n saved files: %1 changed, %2 missing, %3 new.</source>
         <translation>
-            <numerusform>%n fichier enregistré : %1 modifié(s), %2 manquant(s), %3 nouveau(x).</numerusform>
-            <numerusform>%n fichiers enregistrés : %1 modifié(s), %2 manquant(s), %3 nouveau(x).</numerusform>
+            <numerusform>%n fichier enregistré&#xa0;: %1 modifié(s), %2 manquant(s), %3 nouveau(x).</numerusform>
+            <numerusform>%n fichiers enregistrés&#xa0;: %1 modifié(s), %2 manquant(s), %3 nouveau(x).</numerusform>
         </translation>
     </message>
     <message>
@@ -1285,28 +1285,32 @@ Il n’y a AUCUNE GARANTIE, dans les limites permises par la loi.
   kin-search --unmatched --content --source ~/Photos \
              --target-set photos.kinset   # with the drive away
 </source>
-        <translation>Ensembles enregistrés : comparer avec le disque resté dans le tiroir.
+        <translation>Ensembles enregistrés&#xa0;: comparer avec le disque resté dans le tiroir.
       --save-set FICHIER écrire la liste de l’ensemble cible et le SHA-256
                          des octets de chaque fichier dans FICHIER (JSON
-                         Lines, voir kin-search(1)) ; sans --source ni
+                         Lines, voir kin-search(1))&#xa0;; sans --source ni
                          option de similarité. FICHIER est écrit en entier
                          ou pas du tout, jamais dans l’ensemble lui-même
       --target-set FICHIER
                          un ensemble enregistré comme partie de la cible, à
-                         côté de --target ; peut être répété. Chaque test
-                         compare les données enregistrées ; Content compare
+                         côté de --target&#xa0;; peut être répété. Chaque test
+                         compare les données enregistrées&#xa0;; Content compare
                          les empreintes, et le dit (avec --json, le membre
                          by de chaque paire vaut digest)
       --verify-set FICHIER
                          ce qui a changé depuis l’enregistrement de FICHIER,
-                         une ligne chacun : changed&lt;TAB&gt;size,mtime,digest
+                         une ligne chacun&#xa0;: changed&lt;TAB&gt;size,mtime,digest
                          &lt;TAB&gt;CHEMIN, missing&lt;TAB&gt;-&lt;TAB&gt;CHEMIN ou
-                         new&lt;TAB&gt;-&lt;TAB&gt;CHEMIN ; code de retour 0 rien,
+                         new&lt;TAB&gt;-&lt;TAB&gt;CHEMIN&#xa0;; code de retour 0 rien,
                          1 des changements, 2 erreur
   kin-search --save-set photos.kinset --target /media/backup/Photos
   kin-search --unmatched --content --source ~/Photos \
              --target-set photos.kinset   # sans le disque
 </translation>
+    </message>
+    <message>
+        <source>%1: changed since the set was saved: it pairs with nothing</source>
+        <translation>%1 : modifié depuis l’enregistrement de l’ensemble : ne forme de paire avec rien</translation>
     </message>
 </context>
 <context>

@@ -113,6 +113,8 @@ private Q_SLOTS:
     void refused_data();
     void refused();
     void unreadWhenSavedNeverPairs();
+    void staleSavedFileNeverPairs_data();
+    void staleSavedFileNeverPairs();
     void destination_data();
     void destination();
     void shortWriteLeavesNoFile();
@@ -418,6 +420,55 @@ void TestSavedSet::unreadWhenSavedNeverPairs()
                                   "/b: not read when the set was saved (Permission denied)\n"));
     const SResult verify = Run({"--verify-set", set});
     QCOMPARE(verify.status, 2);
+}
+
+void TestSavedSet::staleSavedFileNeverPairs_data()
+{
+    QTest::addColumn<QByteArray>("change");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("out");
+    QTest::newRow("as saved") << QByteArray() << 0 << QByteArray("s/a.txt\tt/A.TXT\n");
+    QTest::newRow("gone, as with the drive away")
+        << QByteArray("delete") << 0 << QByteArray("s/a.txt\tt/A.TXT\n");
+    QTest::newRow("other size") << QByteArray("size") << 2 << QByteArray();
+    QTest::newRow("touched") << QByteArray("touch") << 2 << QByteArray();
+    QTest::newRow("a folder on its path is a link now") << QByteArray("link") << 2 << QByteArray();
+}
+
+void TestSavedSet::staleSavedFileNeverPairs()
+{
+    QFETCH(QByteArray, change);
+    QFETCH(int, status);
+    QFETCH(QByteArray, out);
+    CTestTree tree;
+    tree.Build({"d s", "f s/a.txt hello", "d t", "d t/sub", "f t/sub/A.TXT hello", "d other",
+                "f other/A.TXT hello"});
+    tree.SetModified("s/a.txt", 1700000000);
+    tree.SetModified("t/sub/A.TXT", 1700000000);
+    tree.SetModified("other/A.TXT", 1700000000);
+    const QByteArray set = P(tree, "set");
+    QCOMPARE(Run({"-q", "--save-set", set, "--target", P(tree, "t")}).status, 0);
+    if (change == "delete") {
+        QCOMPARE(::unlink(tree.Path("t/sub/A.TXT").c_str()), 0);
+    } else if (change == "size") {
+        WriteAll(P(tree, "t/sub/A.TXT"), "hello, world");
+        tree.SetModified("t/sub/A.TXT", 1700000000);
+    } else if (change == "touch") {
+        tree.SetModified("t/sub/A.TXT", 1700000000, 1);
+    } else if (change == "link") {
+        QCOMPARE(::rename(tree.Path("t/sub").c_str(), tree.Path("gone").c_str()), 0);
+        tree.Link("t/sub", tree.Path("other"));
+    }
+    const QByteArray root = QByteArray::fromStdString(tree.Root()) + "/";
+    out.replace("s/", root + "s/").replace("t/", root + "t/sub/");
+    const SResult result =
+        Run({"--name", "--size", "--modified", "--source", P(tree, "s"), "--target-set", set});
+    QCOMPARE(result.out, out);
+    QCOMPARE(result.status, status);
+    if (status == 2)
+        QVERIFY(
+            result.err.startsWith("kin-search: " + P(tree, "t/sub/A.TXT") +
+                                  ": changed since the set was saved: it pairs with nothing\n"));
 }
 
 void TestSavedSet::destination_data()
