@@ -280,7 +280,16 @@ int CSavedSetReader::Next(SSavedFile& file, std::string& error)
             error = Where() + "the file ends before its last line: the saved set is incomplete";
         return -1;
     }
-    file = SSavedFile{};
+    // Its strings keep their buffers from line to line.
+    file.item = 0;
+    file.path.clear();
+    file.factsKnown = false;
+    file.size = 0;
+    file.modified = 0;
+    file.modifiedNanos = 0;
+    file.createdKnown = false;
+    file.created = 0;
+    file.error.clear();
     CJsonCursor json(line);
     enum : unsigned
     {

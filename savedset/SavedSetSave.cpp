@@ -185,6 +185,12 @@ void SaveSet(const std::string& destination, const SSaveSettings& settings,
     };
     CTreeWalker walker(pseudo, unlisted);
     walker.SetFilter(&settings.filter);
+    // Folders listed ahead as a run's counting pass lists them.
+    if (settings.threads != 1)
+        walker.SetListingThreads(
+            ThreadsWithinAddressSpace(
+                static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 7u)) - 1),
+            keepGoing);
     walker.SetLeftOutReport([&](const std::string& path, int why) {
         if (why != 0)
             unlisted(path, why);

@@ -14,9 +14,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -112,7 +114,9 @@ private:
     // Lists live items into `list` (source or target), folders walked.
     void ListItems(const std::vector<std::string>& items, CListing& list, bool source);
     bool LoadSaved(const std::string& path);
-    void CompareSource(const CFileRecord& source);
+    // Every saved set of the target, in order; false when one is refused.
+    bool LoadAllSaved(const std::vector<STargetItem>& targets);
+    void CompareSource(std::uint32_t slot, CFileRecord& source);
     // False for a saved file found at its path now with other facts: the
     // saved set is stale there, and its facts prove nothing. A file not
     // found (the drive away) is taken as saved.
@@ -150,6 +154,10 @@ private:
     };
     std::vector<SSavedRoot> m_roots;
     std::vector<std::uint8_t> m_fresh; // 0 not looked at, 1 as saved, 2 stale
+    // Saved files not read when saved, told once the saved sets are loaded.
+    std::vector<std::pair<std::string, std::string>> m_savedUnread;
+    // Set to end a loading of saved sets on another thread.
+    std::atomic<bool> m_cancel{false};
 
     std::uint32_t m_aim = 0;
     // The source at hand's digest: 0 not taken, 1 known, 2 failed.
@@ -224,6 +232,8 @@ bool CSavedSetSearch::CImpl::LoadSaved(const std::string& path)
     CFolderTable& folders = m_targets->Folders();
     std::unordered_map<std::string, std::uint32_t> folderIds;
     std::string folderPath;
+    std::string lastRelative;
+    std::uint32_t lastItem = 0;
     std::uint32_t lastFolder = 0;
     bool haveLast = false;
     SSavedFile file;
@@ -234,12 +244,11 @@ bool CSavedSetSearch::CImpl::LoadSaved(const std::string& path)
             return false;
         if (got == 0)
             return true;
-        if ((++count & 4095) == 0 && !KeepGoing())
+        if ((++count & 4095) == 0 && m_cancel.load(std::memory_order_relaxed))
             return true;
         const SSavedItem& item = items[file.item];
         if (!file.error.empty()) {
-            if (m_owner.m_savedUnread)
-                m_owner.m_savedUnread(SavedFilePath(item, file.path), file.error);
+            m_savedUnread.push_back({SavedFilePath(item, file.path), file.error});
             continue;
         }
         if (static_cast<std::uint64_t>(m_targets->Count()) + 1 >= kSavedSetMostFiles) {
@@ -262,11 +271,13 @@ bool CSavedSetSearch::CImpl::LoadSaved(const std::string& path)
             const std::string_view name = slash == std::string::npos
                                               ? std::string_view(file.path)
                                               : std::string_view(file.path).substr(slash + 1);
-            const std::string path2 = SavedFilePath(
-                item, slash == std::string::npos ? std::string_view()
-                                                 : std::string_view(file.path).substr(0, slash));
-            if (!haveLast || path2 != folderPath) {
-                folderPath = path2;
+            const std::string_view folder = slash == std::string::npos
+                                                ? std::string_view()
+                                                : std::string_view(file.path).substr(0, slash);
+            if (!haveLast || file.item != lastItem || folder != lastRelative) {
+                lastRelative.assign(folder);
+                lastItem = file.item;
+                folderPath = SavedFilePath(item, folder);
                 const auto [at, added] = folderIds.try_emplace(folderPath, 0u);
                 if (added)
                     at->second = folders.AddItemFolder(folderPath);
@@ -366,8 +377,23 @@ bool CSavedSetSearch::CImpl::StillAsSaved(std::uint32_t id, const CFileRecord& s
     return asSaved;
 }
 
-void CSavedSetSearch::CImpl::CompareSource(const CFileRecord& source)
+bool CSavedSetSearch::CImpl::LoadAllSaved(const std::vector<STargetItem>& targets)
 {
+    for (const STargetItem& item : targets)
+        if (!LoadSaved(item.path))
+            return false;
+    return true;
+}
+
+void CSavedSetSearch::CImpl::CompareSource(std::uint32_t slot, CFileRecord& source)
+{
+    // Its path is built only where it is read: most sources pair with none.
+    const auto path = [&] {
+        if (source.fullPath.empty())
+            source.fullPath = m_sources.FullPath(slot);
+    };
+    if (m_host.ShowsCurrentFile())
+        path();
     m_host.ShowCurrentFile(ESide::Source, source.fullPath);
     m_sourceDigestState = 0;
     const SNameParts name(source.Name());
@@ -381,14 +407,19 @@ void CSavedSetSearch::CImpl::CompareSource(const CFileRecord& source)
         if (m_filter.skipSameFile && IsSameFile(source, m_target))
             continue;
         m_aim = id;
+        if (m_options.content)
+            path();
         if (!IsSimilarWith(m_options, source, name.key, m_target, *this) ||
             !StillAsSaved(id, m_target))
             continue;
+        path();
         store.RecordMatch(source, id, newSource, m_host);
         matchedOther = matchedOther || !source.SameInodeAs(m_target);
     }
-    if (!matchedOther)
+    if (!matchedOther) {
+        path();
         m_host.ShowUnmatchedSource(source);
+    }
 }
 
 void CSavedSetSearch::CImpl::Run(const std::vector<std::string>& sources,
@@ -404,25 +435,59 @@ void CSavedSetSearch::CImpl::Run(const std::vector<std::string>& sources,
     const bool names = m_options.name || m_options.extension;
     m_sources.SetFoldsNames(names);
     m_targets->SetFoldsNames(names);
-    // A saved set that is refused ends the search before anything is shown.
-    std::vector<std::string> live;
-    for (const STargetItem& item : targets) {
-        if (!item.saved) {
-            live.push_back(item.path);
-            continue;
+    // A saved set that is refused ends the search before anything is
+    // compared. Where the target is saved sets alone they are loaded on a
+    // thread of their own while the source is listed.
+    const bool savedOnly = std::all_of(targets.begin(), targets.end(),
+                                       [](const STargetItem& item) { return item.saved; });
+    const int keyThreads =
+        m_owner.m_run.ThreadCount() >= 1
+            ? m_owner.m_run.ThreadCount()
+            : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+    bool loaded = true;
+    bool keyed = false;
+    std::thread loader;
+    if (savedOnly && m_owner.m_run.ThreadCount() != 1) {
+        try {
+            // The keys too: they need nothing of the source.
+            loader = std::thread([&] {
+                loaded = LoadAllSaved(targets);
+                keyed = loaded && m_targets->BuildKeys(
+                                      m_options, [this] { return !m_cancel.load(); }, keyThreads);
+            });
+        } catch (const std::system_error&) {
         }
-        ListItems(live, *m_targets, false);
-        live.clear();
-        if (!LoadSaved(item.path))
-            return;
     }
-    ListItems(live, *m_targets, false);
-    if (!KeepGoing())
-        return;
-    ListItems(sources, m_sources, true);
+    if (!loader.joinable()) {
+        std::vector<std::string> live;
+        for (const STargetItem& item : targets) {
+            if (!item.saved) {
+                live.push_back(item.path);
+                continue;
+            }
+            ListItems(live, *m_targets, false);
+            live.clear();
+            if (!LoadSaved(item.path)) {
+                loaded = false;
+                break;
+            }
+        }
+        if (loaded)
+            ListItems(live, *m_targets, false);
+    }
+    if (loaded && KeepGoing())
+        ListItems(sources, m_sources, true);
+    if (loader.joinable()) {
+        if (!KeepGoing())
+            m_cancel = true;
+        loader.join();
+    }
     m_sources.Folders().CloseAll();
-    if (!KeepGoing())
+    if (!loaded || !KeepGoing())
         return;
+    if (m_owner.m_savedUnread)
+        for (const auto& [path, reason] : m_savedUnread)
+            m_owner.m_savedUnread(path, reason);
     if (m_order.empty()) {
         m_host.ShowStopMessage(KIN_TRANSLATE_NOOP("SearchRun", "No files in the source!"),
                                EFocusTarget::SourceTree);
@@ -433,12 +498,8 @@ void CSavedSetSearch::CImpl::Run(const std::vector<std::string>& sources,
                                EFocusTarget::TargetTree);
         return;
     }
-    const int keyThreads =
-        m_owner.m_run.ThreadCount() >= 1
-            ? m_owner.m_run.ThreadCount()
-            : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
-    if (!m_targets->BuildKeys(
-            m_options, [this] { return KeepGoing(); }, keyThreads))
+    if (!keyed && !m_targets->BuildKeys(
+                      m_options, [this] { return KeepGoing(); }, keyThreads))
         return;
 
     CMatchStore& store = m_owner.m_run.Store();
@@ -458,8 +519,8 @@ void CSavedSetSearch::CImpl::Run(const std::vector<std::string>& sources,
             source.fullPath = unread.path;
             m_host.ShowUnmatchedSource(source);
         } else {
-            m_sources.Load(slot, source);
-            CompareSource(source);
+            m_sources.LoadFacts(slot, source);
+            CompareSource(slot, source);
         }
         if ((k & 255) == 0 || k + 1 == total) {
             m_host.ShowStatus(1, {}, k + 1, total);

@@ -43,25 +43,28 @@ std::string HexOf(const SSha256& digest)
 
 bool ParseHex(std::string_view text, SSha256& digest)
 {
+    // A million lines of a saved set each hold one: a table, not a test a digit.
+    static constexpr auto kValues = [] {
+        std::array<std::int8_t, 256> values{};
+        values.fill(-1);
+        for (int c = '0'; c <= '9'; ++c)
+            values[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - '0');
+        for (int c = 'a'; c <= 'f'; ++c)
+            values[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - 'a' + 10);
+        for (int c = 'A'; c <= 'F'; ++c)
+            values[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - 'A' + 10);
+        return values;
+    }();
     if (text.size() != 2 * digest.size())
         return false;
-    const auto value = [](char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
+    int bad = 0;
     for (std::size_t i = 0; i < digest.size(); ++i) {
-        const int high = value(text[2 * i]);
-        const int low = value(text[2 * i + 1]);
-        if (high < 0 || low < 0)
-            return false;
-        digest[i] = static_cast<std::uint8_t>(high * 16 + low);
+        const int high = kValues[static_cast<unsigned char>(text[2 * i])];
+        const int low = kValues[static_cast<unsigned char>(text[2 * i + 1])];
+        bad |= high | low;
+        digest[i] = static_cast<std::uint8_t>((high << 4) | (low & 15));
     }
-    return true;
+    return bad >= 0;
 }
 
 CSha256::CSha256() : m_context(EVP_MD_CTX_new())

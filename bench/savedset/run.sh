@@ -62,6 +62,9 @@ if [ ! -f "$saved" ]; then
 fi
 echo "saved set: $(($(wc -l <"$saved") - 2)) files, $(stat -c %s "$saved") bytes"
 echo "source: $(find "$many/source" -type f | wc -l) files; options: ${options[*]}"
+# The drive in the drawer: the saved target is away while the source is compared.
+mv "$many/target" "$many/target.away"
+trap 'mv "$many/target.away" "$many/target"' EXIT
 "$lister" 1 0 "$many/source" >/dev/null 2>&1 || true
 search=() listing=()
 for ((r = 0; r < rounds; ++r)); do
