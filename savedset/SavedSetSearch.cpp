@@ -160,6 +160,7 @@ private:
     std::atomic<bool> m_cancel{false};
 
     std::uint32_t m_aim = 0;
+    std::uint32_t m_listed = 0;
     // The source at hand's digest: 0 not taken, 1 known, 2 failed.
     int m_sourceDigestState = 0;
     SSha256 m_sourceDigest{};
@@ -190,7 +191,8 @@ void CSavedSetSearch::CImpl::ListItems(const std::vector<std::string>& items, CL
                 m_itemOf.push_back(kLive);
             }
         }
-        return KeepGoing();
+        // Asked every few hundred files: the host's pump costs more than a file.
+        return (++m_listed & 255) != 0 || KeepGoing();
     };
     const int helpers =
         m_owner.m_run.ThreadCount() == 1

@@ -4,9 +4,11 @@
 #     read floor, every byte of the same tree read once with a thread a core
 #     (bench/backup/floor.cpp), and the digest's own speed on one thread.
 #  2. kin-search --target-set against a saved set of about 1,000,000 files
-#     (the target of the manysmall corpus of 2,000,000), against the listing
-#     of the source alone with the machine's threads (kin-bench-listing, as
-#     a run's counting pass lists it).
+#     (the target of the manysmall corpus of 2,000,000), the target tree moved
+#     away meanwhile, against the listing of the source alone with the
+#     machine's threads: kin-search with the same options and a target of one
+#     small file (the whole program, as the saved-set run is timed), and
+#     kin-bench-listing (the counting pass alone, timed inside it).
 #   bench/savedset/run.sh [BUILD_DIR]      (default: build; turns on -DKIN_BENCH=ON there)
 # Settings: KIN_BENCH_DIR (default ${TMPDIR:-/tmp}/kin-bench), KIN_BENCH_ROUNDS
 # (default 5), KIN_SAVEDSET_FILES (default 2000000), KIN_SAVEDSET_OPTIONS (the
@@ -66,14 +68,21 @@ echo "source: $(find "$many/source" -type f | wc -l) files; options: ${options[*
 mv "$many/target" "$many/target.away"
 trap 'mv "$many/target.away" "$many/target"' EXIT
 "$lister" 1 0 "$many/source" >/dev/null 2>&1 || true
-search=() listing=()
+one="$work/savedset-one-file"
+echo x >"$one"
+search=() alone=() listing=()
 for ((r = 0; r < rounds; ++r)); do
     search+=("$(timed "$kin" -q "${options[@]}" --source "$many/source" --target-set "$saved")")
-    listing+=("$(timed "$lister" 1 "$((cores > 7 ? 6 : cores - 1))" "$many/source")")
+    alone+=("$(timed "$kin" -q "${options[@]}" --source "$many/source" --target "$one")")
+    listing+=("$("$lister" 1 "$((cores > 7 ? 6 : cores - 1))" "$many/source" 2>&1 |
+        awk '{print $NF}' | tail -1)")
 done
 s=$(printf '%s\n' "${search[@]}" | median)
+a=$(printf '%s\n' "${alone[@]}" | median)
 l=$(printf '%s\n' "${listing[@]}" | median)
-printf 'target-set %.3f s, listing the source %.3f s, ratio %.2f\n' "$s" "$l" \
+printf 'target-set %.3f s; kin-search listing the source alone %.3f s, ratio %.2f;\n' "$s" "$a" \
+    "$(echo "$s / $a" | bc -l)"
+printf 'the counting pass alone (kin-bench-listing) %.3f s, ratio %.2f\n' "$l" \
     "$(echo "$s / $l" | bc -l)"
 pairs=$("$kin" -q "${options[@]}" --source "$many/source" --target-set "$saved" | wc -l)
 echo "pairs: $pairs"
