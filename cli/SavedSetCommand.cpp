@@ -194,10 +194,18 @@ int Save(CSearchRun& run, const CConsoleHost::SSettings& settings, const SSavedS
         return kExitError;
     }
     if (!settings.quiet) {
-        std::string text = Format(TranslateCount("kin-search", "%n files saved to %1 (%2 bytes).",
-                                                 nullptr, outcome.files),
-                                  {request.saveSet, std::to_string(outcome.bytes)});
-        if (outcome.unread != 0)
+        // English has a text of its own for a count of 1.
+        std::string text =
+            Format(outcome.files == 1
+                       ? std::string(Translate("kin-search", "1 file saved to %1 (%2 bytes)."))
+                       : TranslateCount("kin-search", "%n files saved to %1 (%2 bytes).", nullptr,
+                                        outcome.files),
+                   {request.saveSet, std::to_string(outcome.bytes)});
+        if (outcome.unread == 1)
+            text += std::string("\n") +
+                    Translate("kin-search", "1 folder or file could not be read: the saved set "
+                                            "keeps it as not read, and it never pairs.");
+        else if (outcome.unread != 0)
             text += "\n" + TranslateCount("kin-search",
                                           "%n folders and files could not be read: the saved "
                                           "set keeps them as not read, and they never pair.",
@@ -248,14 +256,17 @@ int Verify(CSearchRun& run, const CConsoleHost::SSettings& settings,
     if (outcome.stopped)
         return kExitInterrupted;
     if (!settings.quiet)
-        std::fputs(
-            (Format(TranslateCount("kin-search", "%n saved files: %1 changed, %2 missing, %3 new.",
-                                   nullptr, outcome.checked + outcome.savedUnread),
-                    {std::to_string(outcome.changed), std::to_string(outcome.missing),
-                     std::to_string(outcome.added)}) +
-             "\n")
-                .c_str(),
-            stderr);
+        std::fputs((Format(outcome.checked + outcome.savedUnread == 1
+                               ? std::string(Translate(
+                                     "kin-search", "1 saved file: %1 changed, %2 missing, %3 new."))
+                               : TranslateCount("kin-search",
+                                                "%n saved files: %1 changed, %2 missing, %3 new.",
+                                                nullptr, outcome.checked + outcome.savedUnread),
+                           {std::to_string(outcome.changed), std::to_string(outcome.missing),
+                            std::to_string(outcome.added)}) +
+                    "\n")
+                       .c_str(),
+                   stderr);
     if (outcome.unread != 0 || outcome.savedUnread != 0)
         return kExitError;
     return outcome.changed + outcome.missing + outcome.added != 0 ? kExitNone : kExitFound;

@@ -1308,6 +1308,18 @@ Es gibt KEINE GARANTIE, soweit gesetzlich zulässig.
         <source>%1: changed since the set was saved: it pairs with nothing</source>
         <translation>%1: seit dem Speichern der Menge geändert: bildet mit nichts ein Paar</translation>
     </message>
+    <message>
+        <source>1 file saved to %1 (%2 bytes).</source>
+        <translation>1 Datei in %1 gespeichert (%2 Bytes).</translation>
+    </message>
+    <message>
+        <source>1 folder or file could not be read: the saved set keeps it as not read, and it never pairs.</source>
+        <translation>1 Ordner oder Datei konnte nicht gelesen werden: die gespeicherte Menge führt sie als nicht gelesen, und sie bildet nie ein Paar.</translation>
+    </message>
+    <message>
+        <source>1 saved file: %1 changed, %2 missing, %3 new.</source>
+        <translation>1 gespeicherte Datei: %1 geändert, %2 fehlend, %3 neu.</translation>
+    </message>
 </context>
 <context>
     <name>main</name>

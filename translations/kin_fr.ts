@@ -1310,7 +1310,19 @@ Il n’y a AUCUNE GARANTIE, dans les limites permises par la loi.
     </message>
     <message>
         <source>%1: changed since the set was saved: it pairs with nothing</source>
-        <translation>%1 : modifié depuis l’enregistrement de l’ensemble : ne forme de paire avec rien</translation>
+        <translation>%1&#xa0;: modifié depuis l’enregistrement de l’ensemble&#xa0;: ne forme de paire avec rien</translation>
+    </message>
+    <message>
+        <source>1 file saved to %1 (%2 bytes).</source>
+        <translation>1 fichier enregistré dans %1 (%2 octets).</translation>
+    </message>
+    <message>
+        <source>1 folder or file could not be read: the saved set keeps it as not read, and it never pairs.</source>
+        <translation>1 dossier ou fichier n’a pas pu être lu : l’ensemble enregistré le garde comme non lu, et il ne forme jamais de paire.</translation>
+    </message>
+    <message>
+        <source>1 saved file: %1 changed, %2 missing, %3 new.</source>
+        <translation>1 fichier enregistré : %1 modifié(s), %2 manquant(s), %3 nouveau(x).</translation>
     </message>
 </context>
 <context>

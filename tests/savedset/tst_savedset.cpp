@@ -113,6 +113,7 @@ private Q_SLOTS:
     void refused_data();
     void refused();
     void unreadWhenSavedNeverPairs();
+    void unreadWhenSaving();
     void staleSavedFileNeverPairs_data();
     void staleSavedFileNeverPairs();
     void destination_data();
@@ -132,23 +133,23 @@ void TestSavedSet::sameAsLive_data()
     QTest::addColumn<QByteArray>("err");
 
     QTest::newRow("size") << QList<QByteArray>{"--size"} << 0
-                          << QByteArray("s/a.txt\tt/A.TXT\ns/b.dat\tt/sub/b.dat\n")
+                          << QByteArray("@s/a.txt\t@t/A.TXT\n@s/b.dat\t@t/sub/b.dat\n")
                           << Summary(2, 2);
     QTest::newRow("name") << QList<QByteArray>{"--name"} << 0
-                          << QByteArray("s/a.txt\tt/A.TXT\ns/b.dat\tt/sub/b.dat\n")
+                          << QByteArray("@s/a.txt\t@t/A.TXT\n@s/b.dat\t@t/sub/b.dat\n")
                           << Summary(2, 2);
     QTest::newRow("modified") << QList<QByteArray>{"--modified"} << 0
-                              << QByteArray("s/a.txt\tt/A.TXT\n") << Summary(1, 1);
+                              << QByteArray("@s/a.txt\t@t/A.TXT\n") << Summary(1, 1);
     QTest::newRow("name and modified, none")
         << QList<QByteArray>{"--name", "--modified", "--extension", "--source-only-b"} << 1
         << QByteArray() << Summary(0, 0);
     QTest::newRow("content") << QList<QByteArray>{"--content"} << 0
-                             << QByteArray("s/a.txt\tt/A.TXT\n") << Summary(1, 1) + kByDigest;
+                             << QByteArray("@s/a.txt\t@t/A.TXT\n") << Summary(1, 1) + kByDigest;
     QTest::newRow("name and content")
-        << QList<QByteArray>{"--name", "--content"} << 0 << QByteArray("s/a.txt\tt/A.TXT\n")
+        << QList<QByteArray>{"--name", "--content"} << 0 << QByteArray("@s/a.txt\t@t/A.TXT\n")
         << Summary(1, 1) + kByDigest;
     QTest::newRow("content, unmatched")
-        << QList<QByteArray>{"--content", "--unmatched"} << 1 << QByteArray("s/b.dat\n")
+        << QList<QByteArray>{"--content", "--unmatched"} << 1 << QByteArray("@s/b.dat\n")
         << Summary(1, 1) + "1 of 2 source files has no similar target file (6 bytes).\n" +
                kByDigest;
     QTest::newRow("size, unmatched")
@@ -170,7 +171,7 @@ void TestSavedSet::sameAsLive()
     if (options.removeAll("--source-only-b") != 0)
         sources = {"--source", P(tree, "s/b.dat")};
     const QByteArray root = QByteArray::fromStdString(tree.Root()) + "/";
-    out.replace("s/", root + "s/").replace("t/", root + "t/");
+    out.replace("@", root);
 
     const SResult live = Run(options + sources + QList<QByteArray>{"--target", P(tree, "t")});
     const QByteArray set = P(tree, "t.kinset");
@@ -249,22 +250,22 @@ void TestSavedSet::verify_data()
     const QByteArray none = "2 saved files: 0 changed, 0 missing, 0 new.\n";
     QTest::newRow("unchanged") << QByteArray() << 0 << QByteArray() << none;
     QTest::newRow("same size and time, other bytes")
-        << QByteArray("bytes") << 1 << QByteArray("changed\tdigest\tt/a\n")
+        << QByteArray("bytes") << 1 << QByteArray("changed\tdigest\t@t/a\n")
         << QByteArray("2 saved files: 1 changed, 0 missing, 0 new.\n");
-    QTest::newRow("other size") << QByteArray("size") << 1 << QByteArray("changed\tsize\tt/a\n")
+    QTest::newRow("other size") << QByteArray("size") << 1 << QByteArray("changed\tsize\t@t/a\n")
                                 << QByteArray("2 saved files: 1 changed, 0 missing, 0 new.\n");
-    QTest::newRow("touched") << QByteArray("touch") << 1 << QByteArray("changed\tmtime\tt/a\n")
+    QTest::newRow("touched") << QByteArray("touch") << 1 << QByteArray("changed\tmtime\t@t/a\n")
                              << QByteArray("2 saved files: 1 changed, 0 missing, 0 new.\n");
-    QTest::newRow("deleted") << QByteArray("delete") << 1 << QByteArray("missing\t-\tt/sub/b\n")
+    QTest::newRow("deleted") << QByteArray("delete") << 1 << QByteArray("missing\t-\t@t/sub/b\n")
                              << QByteArray("2 saved files: 0 changed, 1 missing, 0 new.\n");
-    QTest::newRow("new file") << QByteArray("new") << 1 << QByteArray("new\t-\tt/sub/c\n")
+    QTest::newRow("new file") << QByteArray("new") << 1 << QByteArray("new\t-\t@t/sub/c\n")
                               << QByteArray("2 saved files: 0 changed, 0 missing, 1 new.\n");
     QTest::newRow("json") << QByteArray("json") << 1
                           << QByteArray("{\"status\":\"changed\",\"reasons\":[\"size\",\"mtime\"],"
-                                        "\"path\":\"t/a\"}\n")
+                                        "\"path\":\"@t/a\"}\n")
                           << QByteArray("2 saved files: 1 changed, 0 missing, 0 new.\n");
     QTest::newRow("a folder replaced by a link")
-        << QByteArray("link") << 2 << QByteArray("missing\t-\tt/sub/b\n")
+        << QByteArray("link") << 2 << QByteArray("missing\t-\t@t/sub/b\n")
         << QByteArray("2 saved files: 0 changed, 1 missing, 0 new.\n");
 }
 
@@ -305,7 +306,7 @@ void TestSavedSet::verify()
               ": a symbolic link inside folders was not followed\n" + err;
     }
     const QByteArray root = QByteArray::fromStdString(tree.Root()) + "/";
-    out.replace("t/", root + "t/");
+    out.replace("@", root);
     const SResult result = Run(args);
     if (change == "link") {
         // Links are not reported by verify; only what is missing is.
@@ -422,14 +423,39 @@ void TestSavedSet::unreadWhenSavedNeverPairs()
     QCOMPARE(verify.status, 2);
 }
 
+void TestSavedSet::unreadWhenSaving()
+{
+    if (::geteuid() == 0)
+        QSKIP("root reads a file of mode 000");
+    CTestTree tree;
+    tree.Build({"d t", "f t/a hello", "f t/b world"});
+    QCOMPARE(::chmod(tree.Path("t/b").c_str(), 0), 0);
+    const QByteArray set = P(tree, "set");
+    const SResult save = Run({"--save-set", set, "--target", P(tree, "t")});
+    ::chmod(tree.Path("t/b").c_str(), 0644);
+    QCOMPARE(save.status, 2);
+    QVERIFY2(save.err.startsWith("kin-search: " + P(tree, "t/b") + ": Permission denied\n"),
+             save.err.constData());
+    QVERIFY(save.err.endsWith("1 file saved to " + set +
+                              " (5 bytes).\n1 folder or file could not be read: the saved set "
+                              "keeps it as not read, and it never pairs.\n"));
+    QVERIFY(ReadAll(set).contains("\"path\":\"b\",\"size\":5,"));
+    QVERIFY(ReadAll(set).contains(",\"error\":\"Permission denied\"}\n"));
+    // Readable now, b still has no saved digest to pair by.
+    const SResult search =
+        Run({"-q", "--content", "--source", P(tree, "t/b"), "--target-set", set});
+    QCOMPARE(search.status, 2);
+    QCOMPARE(search.out, QByteArray());
+}
+
 void TestSavedSet::staleSavedFileNeverPairs_data()
 {
     QTest::addColumn<QByteArray>("change");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("out");
-    QTest::newRow("as saved") << QByteArray() << 0 << QByteArray("s/a.txt\tt/A.TXT\n");
+    QTest::newRow("as saved") << QByteArray() << 0 << QByteArray("@s/a.txt\t@t/sub/A.TXT\n");
     QTest::newRow("gone, as with the drive away")
-        << QByteArray("delete") << 0 << QByteArray("s/a.txt\tt/A.TXT\n");
+        << QByteArray("delete") << 0 << QByteArray("@s/a.txt\t@t/sub/A.TXT\n");
     QTest::newRow("other size") << QByteArray("size") << 2 << QByteArray();
     QTest::newRow("touched") << QByteArray("touch") << 2 << QByteArray();
     QTest::newRow("a folder on its path is a link now") << QByteArray("link") << 2 << QByteArray();
@@ -460,7 +486,7 @@ void TestSavedSet::staleSavedFileNeverPairs()
         tree.Link("t/sub", tree.Path("other"));
     }
     const QByteArray root = QByteArray::fromStdString(tree.Root()) + "/";
-    out.replace("s/", root + "s/").replace("t/", root + "t/sub/");
+    out.replace("@", root);
     const SResult result =
         Run({"--name", "--size", "--modified", "--source", P(tree, "s"), "--target-set", set});
     QCOMPARE(result.out, out);
