@@ -24,6 +24,7 @@ int main(int argc, char** argv)
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("sha256 (CSha256, one thread): %zu MiB in %.3f s, %.0f MiB/s (%s...)\n", mib,
-                seconds, static_cast<double>(mib) / seconds, kin::HexOf(digest).substr(0, 8).c_str());
+                seconds, static_cast<double>(mib) / seconds,
+                kin::HexOf(digest).substr(0, 8).c_str());
     return 0;
 }
