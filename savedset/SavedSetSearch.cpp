@@ -335,7 +335,8 @@ bool CSavedSetSearch::CImpl::StillAsSaved(std::uint32_t id, const CFileRecord& s
     };
     int found = 0; // 1 present, 0 absent, -1 something else is in its place
     if (root.file) {
-        found = ::lstat(path.c_str(), &st) == 0 ? 1 : errno == ENOENT ? 0 : -1;
+        // A set item is followed as it was when it was saved.
+        found = ::stat(path.c_str(), &st) == 0 ? 1 : errno == ENOENT ? 0 : -1;
     } else {
         if (root.fd == -2)
             root.fd = ::open(root.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
