@@ -107,6 +107,7 @@ private Q_SLOTS:
     void sameAsLive_data();
     void sameAsLive();
     void savedFileFormat();
+    void savedBesideLiveTargets();
     void exactBytesOfNames();
     void verify_data();
     void verify();
@@ -223,6 +224,27 @@ void TestSavedSet::savedFileFormat()
     const mode_t mask = ::umask(0);
     ::umask(mask);
     QCOMPARE(st.st_mode & 0777, 0666 & ~mask);
+}
+
+void TestSavedSet::savedBesideLiveTargets()
+{
+    // Target items keep their command-line order, saved or not; a live target
+    // under Content is compared by the digest of its bytes now.
+    CTestTree tree;
+    BuildPairs(tree);
+    tree.Build({"d u", "f u/a.txt hello"});
+    const QByteArray set = P(tree, "t.kinset");
+    QCOMPARE(Run({"-q", "--save-set", set, "--target", P(tree, "t")}).status, 0);
+    QCOMPARE(::rename(tree.Path("t").c_str(), tree.Path("away").c_str()), 0);
+    const SResult result = Run({"--content", "--json", "--source", P(tree, "s/a.txt"), "--target",
+                                P(tree, "u"), "--target-set", set});
+    QCOMPARE(result.status, 0);
+    const QList<QByteArray> lines = result.out.split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines[0].contains("\"target\":\"" + P(tree, "u/a.txt") + "\""));
+    QVERIFY(lines[1].contains("\"target\":\"" + P(tree, "t/A.TXT") + "\""));
+    QVERIFY(lines[0].endsWith(",\"by\":\"digest\"}") && lines[1].endsWith(",\"by\":\"digest\"}"));
+    QCOMPARE(result.err, Summary(2, 1) + kByDigest);
 }
 
 void TestSavedSet::exactBytesOfNames()
