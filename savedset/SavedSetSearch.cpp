@@ -478,7 +478,8 @@ void CSavedSetSearch::CImpl::Run(const std::vector<std::string>& sources,
         if (loaded)
             ListItems(live, *m_targets, false);
     }
-    if (loaded && KeepGoing())
+    // `loaded` is the loader's until it is joined.
+    if ((loader.joinable() || loaded) && KeepGoing())
         ListItems(sources, m_sources, true);
     if (loader.joinable()) {
         if (!KeepGoing())
