@@ -168,7 +168,7 @@ case "${1:-run}" in
         # ThreadSanitizer, for the engine's suites only (QtCore alone).
         export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$top/tests/tsan.supp"
         configure_and_build "$top/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIN_WERROR=ON -DKIN_TSAN=ON -DKIN_GUI=OFF
-        run_suite "$top/build-tsan" -R '^(tst_engine|tst_searchrun|tst_similarity|hostile_(ReferenceModel|OptionSets|Unchanged|Faults)Test(_threads4)?)$'
+        run_suite "$top/build-tsan" -R '^(tst_engine|tst_searchrun|tst_similarity|tst_savedset|hostile_(ReferenceModel|OptionSets|Unchanged|Faults)Test(_threads4)?)$'
         # Only as root with debootstrap; otherwise it says why it skips.
         "$top/tests/install/run.sh"
         echo "kin.sh: every suite passed, in $((SECONDS / 60)) min $((SECONDS % 60)) s" >&2
