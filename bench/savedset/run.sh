@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Saved sets' costs, warm cache, medians of alternating runs. Figures only.
-#  1. kin-search --save-set of a mixed corpus's target (2 GiB) against the
+#  1. kin-search --save-set of a mixed corpus's target (1 GB) against the
 #     read floor, every byte of the same tree read once with a thread a core
-#     (bench/backup/floor.cpp), and the digest's own speed on one thread.
+#     (bench/backup/floor.cpp), and the digest's own speed on one thread;
+#     warm, then cold: the tree's own pages dropped from the page cache
+#     before every run (evict.py), the rest of the cache left alone.
 #  2. kin-search --target-set against a saved set of about 1,000,000 files
 #     (the target of the manysmall corpus of 2,000,000), the target tree moved
 #     away meanwhile, against the listing of the source alone with the
@@ -52,7 +54,18 @@ for ((r = 0; r < rounds; ++r)); do
 done
 s=$(printf '%s\n' "${save[@]}" | median)
 f=$(printf '%s\n' "${floors[@]}" | median)
-printf 'save-set %.3f s, read floor %.3f s, ratio %.2f (%.0f MiB/s saved)\n' "$s" "$f" \
+printf 'warm: save-set %.3f s, read floor %.3f s, ratio %.2f (%.0f MiB/s saved)\n' "$s" "$f" \
+    "$(echo "$s / $f" | bc -l)" "$(echo "$bytes / $s / 1048576" | bc -l)"
+save=() floors=()
+for ((r = 0; r < rounds; ++r)); do
+    python3 "$here/evict.py" "$mixed/target"
+    save+=("$(timed "$kin" -q --save-set "$set_file" --target "$mixed/target")")
+    python3 "$here/evict.py" "$mixed/target"
+    floors+=("$(timed "$floor" -j "$cores" "$mixed/target")")
+done
+s=$(printf '%s\n' "${save[@]}" | median)
+f=$(printf '%s\n' "${floors[@]}" | median)
+printf 'cold: save-set %.3f s, read floor %.3f s, ratio %.2f (%.0f MiB/s saved)\n' "$s" "$f" \
     "$(echo "$s / $f" | bc -l)" "$(echo "$bytes / $s / 1048576" | bc -l)"
 
 echo "== 2. --target-set against a saved set of the large corpus, beside listing the source"
