@@ -216,6 +216,15 @@ void TestSavedSet::savedFileFormat()
     QVERIFY(lines[1].endsWith(",\"sha256\":\"" + kHello + "\"}"));
     QCOMPARE(lines[2], QByteArray("{\"end\":true,\"files\":1}"));
     QCOMPARE(lines[3], QByteArray());
+    // One thread or many, the same lines in the same order.
+    for (int i = 0; i < 50; ++i)
+        tree.File("t/f" + std::to_string(i), std::string(static_cast<std::size_t>(i) * 997, 'x'));
+    const QByteArray one = P(tree, "one");
+    QCOMPARE(Run({"-q", "--threads", "1", "--save-set", one, "--target", P(tree, "t")}).status, 0);
+    QCOMPARE(Run({"-q", "--threads", "8", "--save-set", set, "--target", P(tree, "t")}).status, 0);
+    const QByteArray a = ReadAll(one);
+    const QByteArray b = ReadAll(set);
+    QCOMPARE(a.mid(a.indexOf('\n')), b.mid(b.indexOf('\n')));
     // Made under the umask, as any file.
     struct stat st
     {
@@ -286,6 +295,9 @@ void TestSavedSet::verify_data()
                           << QByteArray("{\"status\":\"changed\",\"reasons\":[\"size\",\"mtime\"],"
                                         "\"path\":\"@t/a\"}\n")
                           << QByteArray("2 saved files: 1 changed, 0 missing, 0 new.\n");
+    QTest::newRow("csv") << QByteArray("csv") << 1
+                         << QByteArray("status,reasons,path\r\nchanged,size mtime,@t/a\r\n")
+                         << QByteArray("2 saved files: 1 changed, 0 missing, 0 new.\n");
     QTest::newRow("a folder replaced by a link")
         << QByteArray("link") << 2 << QByteArray("missing\t-\t@t/sub/b\n")
         << QByteArray("2 saved files: 0 changed, 1 missing, 0 new.\n");
@@ -316,9 +328,9 @@ void TestSavedSet::verify()
         QCOMPARE(::unlink(tree.Path("t/sub/b").c_str()), 0);
     } else if (change == "new") {
         tree.File("t/sub/c", "new");
-    } else if (change == "json") {
+    } else if (change == "json" || change == "csv") {
         WriteAll(P(tree, "t/a"), "hello!");
-        args << "--json";
+        args << "--" + change;
     } else if (change == "link") {
         // A saved path leads through a link now: it is not followed, so the
         // file it reaches is neither read nor taken for the saved one.
