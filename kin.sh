@@ -23,7 +23,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-documentation-tools qt6-svg-dev
     qt6-l10n-tools qt6-translations-l10n
-    libqt6help6 libqt6svg6 qt6-qpa-plugins libgl-dev libxxhash-dev libicu-dev
+    libqt6help6 libqt6svg6 qt6-qpa-plugins libgl-dev libxxhash-dev libicu-dev libssl-dev
     python3 util-linux xvfb xauth desktop-file-utils appstream man-db
 )
 
@@ -169,7 +169,7 @@ case "${1:-run}" in
         # ThreadSanitizer, for the engine's suites only (QtCore alone).
         export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$top/tests/tsan.supp"
         configure_and_build "$top/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIN_WERROR=ON -DKIN_TSAN=ON -DKIN_GUI=OFF
-        run_suite "$top/build-tsan" -R '^(tst_engine|tst_searchrun|tst_similarity|tst_threads|hostile_(ReferenceModel|OptionSets|Unchanged|Faults)Test(_threads4)?)$'
+        run_suite "$top/build-tsan" -R '^(tst_engine|tst_searchrun|tst_similarity|tst_threads|tst_savedset|hostile_(ReferenceModel|OptionSets|Unchanged|Faults)Test(_threads4)?)$'
         # Digests of two bits: files of one size share them, and the byte
         # comparisons alone tell them apart (the suites of the Content test).
         configure_and_build "$top/build-weak" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIN_WERROR=ON -DKIN_GUI=OFF -DKIN_WEAK_DIGEST=ON

@@ -79,6 +79,7 @@ CConsoleHost::CConsoleHost(CSearchRun& run, SSettings settings)
     : m_run(run), m_settings(std::move(settings)), m_writer(STDOUT_FILENO, m_settings.format),
       m_coverageWriter(STDOUT_FILENO, m_settings.coverageFormat)
 {
+    m_writer.SetJsonNote(m_settings.jsonNote);
 }
 
 std::vector<std::string> CConsoleHost::SetItems(ESide side)

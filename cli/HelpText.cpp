@@ -41,6 +41,25 @@ std::string HelpText()
                   "      --null             the paths of --source-from and --target-from are\n"
                   "                         separated by NUL bytes, not line feeds\n"),
         Translate("kin-search",
+                  "Saved sets: compare with the drive in the drawer.\n"
+                  "      --save-set FILE    write the target set's listing and the SHA-256 of\n"
+                  "                         each file's bytes to FILE (JSON Lines, see\n"
+                  "                         kin-search(1)); no --source, no option of\n"
+                  "                         similarity. FILE is written whole or not at all,\n"
+                  "                         never inside the set\n"
+                  "      --target-set FILE  a saved set as part of the target, beside\n"
+                  "                         --target; may be given more than once. Every test\n"
+                  "                         compares the facts saved; Content compares the\n"
+                  "                         digests, and says so (with --json, each pair's\n"
+                  "                         member by is digest)\n"
+                  "      --verify-set FILE  what changed since FILE was saved, a line each:\n"
+                  "                         changed<TAB>size,mtime,digest<TAB>PATH,\n"
+                  "                         missing<TAB>-<TAB>PATH or new<TAB>-<TAB>PATH;\n"
+                  "                         exit status 0 none, 1 some, 2 error\n"
+                  "  kin-search --save-set photos.kinset --target /media/backup/Photos\n"
+                  "  kin-search --unmatched --content --source ~/Photos \\\n"
+                  "             --target-set photos.kinset   # with the drive away\n"),
+        Translate("kin-search",
                   "Filters, applied while both sets are listed (a file left out is neither\n"
                   "counted nor compared; sizes apply to every file, names and patterns to what\n"
                   "is found below a set item):\n"

@@ -143,6 +143,8 @@ std::size_t CPairWriter::FormatLine(const IFileCatalog& catalog, std::uint32_t i
         AppendJsonTargetPart(out, m_target.fullPath, m_target.size, m_target.modified);
         const std::size_t split = out.size();
         AppendJsonTargetEnd(out, m_target.fullPath);
+        if (!m_jsonNote.empty())
+            out.insert(out.size() - 2, m_jsonNote);
         return split;
     }
     case EPairFormat::Csv:
@@ -320,6 +322,8 @@ void CPairWriter::Write(std::string_view target, std::uint64_t size, std::int64_
         break;
     case EPairFormat::Json:
         AppendJsonPair(m_scratch, m_source, target, size, modified);
+        if (!m_jsonNote.empty())
+            m_scratch.insert(m_scratch.size() - 2, m_jsonNote);
         break;
     case EPairFormat::Csv:
         AppendCsvPair(m_scratch, m_source, target, size, modified);

@@ -41,6 +41,8 @@ public:
     CPairWriter(const CPairWriter&) = delete;
     CPairWriter& operator=(const CPairWriter&) = delete;
 
+    // Members added to the end of every JSON pair (",\"by\":\"digest\"").
+    void SetJsonNote(std::string note) { m_jsonNote = std::move(note); }
     // A CSV header before the first record; nothing for the other forms.
     void BeginPairs();
     void BeginFiles();
@@ -122,6 +124,7 @@ private:
     std::vector<char> m_lines;
     std::size_t m_linesLimit = 0;
     std::string m_scratch;
+    std::string m_jsonNote;
     CFileRecord m_target;
 
     bool m_broken = false;

@@ -1,6 +1,7 @@
 #include "cli/ConsoleHost.h"
 #include "cli/HelpText.h"
 #include "cli/MirrorRun.h"
+#include "cli/SavedSetCommand.h"
 #include "cli/Translate.h"
 #include "platform/Names.h"
 #include "search/SearchRun.h"
@@ -52,6 +53,9 @@ enum EOption : int
     kOptVersion,
     kOptMirror,
     kOptCoverage,
+    kOptSaveSet,
+    kOptTargetSet,
+    kOptVerifySet,
 };
 
 const option kLongOptions[] = {
@@ -84,6 +88,9 @@ const option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kOptVersion},
     {"mirror", no_argument, nullptr, kOptMirror},
+    {"save-set", required_argument, nullptr, kOptSaveSet},
+    {"target-set", required_argument, nullptr, kOptTargetSet},
+    {"verify-set", required_argument, nullptr, kOptVerifySet},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -94,6 +101,7 @@ struct SSetArgument
     bool target = false;
     bool fromFile = false;
     std::string value;
+    bool saved = false; // --target-set
 };
 
 extern "C" void OnInterrupt(int)
@@ -243,6 +251,7 @@ int main(int argc, char** argv)
     bool null = false;
     bool progress = false;
     bool mirror = false;
+    kin::SSavedSetRequest savedSets;
 
     // getopt's own messages name argv[0]; a full path there would read oddly.
     char programName[] = "kin-search";
@@ -268,6 +277,16 @@ int main(int argc, char** argv)
         case kOptTargetFrom:
             sets.push_back({c == kOptTarget || c == kOptTargetFrom,
                             c == kOptSourceFrom || c == kOptTargetFrom, optarg});
+            break;
+        case kOptTargetSet:
+            sets.push_back({true, false, optarg, true});
+            savedSets.anySavedTarget = true;
+            break;
+        case kOptSaveSet:
+            savedSets.saveSet = optarg;
+            break;
+        case kOptVerifySet:
+            savedSets.verifySet = optarg;
             break;
         case kOptNull:
             null = true;
@@ -363,8 +382,18 @@ int main(int argc, char** argv)
     bool fromStandardInput = false;
     for (const SSetArgument& set : sets) {
         std::vector<std::string>& items = set.target ? settings.target : settings.source;
+        const std::size_t before = items.size();
+        const auto keepOrder = [&] {
+            for (std::size_t i = before; set.target && i < items.size(); ++i)
+                savedSets.targets.push_back({false, items[i]});
+        };
+        if (set.saved) {
+            savedSets.targets.push_back({true, set.value});
+            continue;
+        }
         if (!set.fromFile) {
             items.push_back(set.value);
+            keepOrder();
             continue;
         }
         if (set.value == "-") {
@@ -378,6 +407,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "kin-search: %s\n", error.c_str());
             return kExitError;
         }
+        keepOrder();
     }
     const auto given = [&sets](bool target) {
         for (const SSetArgument& set : sets)
@@ -385,6 +415,21 @@ int main(int argc, char** argv)
                 return true;
         return false;
     };
+    // Neither answer is built on a saved set: with one, it would stand for
+    // nothing checked.
+    if ((mirror || settings.coverage) && kin::WantsSavedSets(savedSets))
+        return UsageError(kin::Format(
+            kin::Translate("kin-search", "%1 takes no --save-set, --target-set or --verify-set"),
+            {mirror ? "--mirror" : "--coverage"}));
+    if (kin::WantsSavedSets(savedSets)) {
+        savedSets.sourceGiven = given(false);
+        settings.format = format;
+        settings.progress = progress || (!settings.quiet && ::isatty(STDERR_FILENO));
+        settings.askOnInterrupt = ::isatty(STDIN_FILENO) != 0;
+        run.Store().SetKeepPairs(false);
+        InstallHandlers();
+        return kin::RunSavedSetCommand(run, std::move(settings), savedSets);
+    }
     if (!given(false))
         return UsageError(kin::Translate("kin-search", "no --source given"));
     if (!given(true))

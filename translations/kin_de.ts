@@ -1471,6 +1471,119 @@ Es gibt KEINE GARANTIE, soweit gesetzlich zulässig.
                          es), 1 einer ist es nicht, 2 wie unten.
 </translation>
     </message>
+    <message>
+        <source>%1 could not be written: %2</source>
+        <translation>%1 konnte nicht geschrieben werden: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files saved to %1 (%2 bytes).</source>
+        <translation>
+            <numerusform>%n Datei in %1 gespeichert (%2 Bytes).</numerusform>
+            <numerusform>%n Dateien in %1 gespeichert (%2 Bytes).</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n folders and files could not be read: the saved set keeps them as not read, and they never pair.</source>
+        <translation>
+            <numerusform>%n Ordner oder Datei konnte nicht gelesen werden: die gespeicherte Menge führt sie als nicht gelesen, und sie bilden nie ein Paar.</numerusform>
+            <numerusform>%n Ordner und Dateien konnten nicht gelesen werden: die gespeicherte Menge führt sie als nicht gelesen, und sie bilden nie ein Paar.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1: not read when the set was saved (%2)</source>
+        <translation>%1: beim Speichern der Menge nicht gelesen (%2)</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n saved files: %1 changed, %2 missing, %3 new.</source>
+        <translation>
+            <numerusform>%n gespeicherte Datei: %1 geändert, %2 fehlend, %3 neu.</numerusform>
+            <numerusform>%n gespeicherte Dateien: %1 geändert, %2 fehlend, %3 neu.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Content was compared by the SHA-256 digest of each file&apos;s bytes.</source>
+        <translation>Der Inhalt wurde über den SHA-256 der Bytes jeder Datei verglichen.</translation>
+    </message>
+    <message>
+        <source>--save-set and --verify-set exclude each other</source>
+        <translation>--save-set und --verify-set schließen einander aus</translation>
+    </message>
+    <message>
+        <source>%1 takes no --source</source>
+        <translation>%1 nimmt kein --source</translation>
+    </message>
+    <message>
+        <source>%1 takes no option of similarity</source>
+        <translation>%1 nimmt keine Option der Ähnlichkeit</translation>
+    </message>
+    <message>
+        <source>%1 takes no --target-set</source>
+        <translation>%1 nimmt kein --target-set</translation>
+    </message>
+    <message>
+        <source>%1 takes no --target</source>
+        <translation>%1 nimmt kein --target</translation>
+    </message>
+    <message>
+        <source>Saved sets: compare with the drive in the drawer.
+      --save-set FILE    write the target set&apos;s listing and the SHA-256 of
+                         each file&apos;s bytes to FILE (JSON Lines, see
+                         kin-search(1)); no --source, no option of
+                         similarity. FILE is written whole or not at all,
+                         never inside the set
+      --target-set FILE  a saved set as part of the target, beside
+                         --target; may be given more than once. Every test
+                         compares the facts saved; Content compares the
+                         digests, and says so (with --json, each pair&apos;s
+                         member by is digest)
+      --verify-set FILE  what changed since FILE was saved, a line each:
+                         changed&lt;TAB&gt;size,mtime,digest&lt;TAB&gt;PATH,
+                         missing&lt;TAB&gt;-&lt;TAB&gt;PATH or new&lt;TAB&gt;-&lt;TAB&gt;PATH;
+                         exit status 0 none, 1 some, 2 error
+  kin-search --save-set photos.kinset --target /media/backup/Photos
+  kin-search --unmatched --content --source ~/Photos \
+             --target-set photos.kinset   # with the drive away
+</source>
+        <translation>Gespeicherte Mengen: mit dem Laufwerk in der Schublade vergleichen.
+      --save-set DATEI   die Auflistung der Zielmenge und den SHA-256 der
+                         Bytes jeder Datei in DATEI schreiben (JSON Lines,
+                         siehe kin-search(1)); kein --source, keine Option
+                         der Ähnlichkeit. DATEI wird ganz oder gar nicht
+                         geschrieben, nie in die Menge selbst
+      --target-set DATEI eine gespeicherte Menge als Teil des Ziels, neben
+                         --target; mehrfach möglich. Jeder Test vergleicht
+                         die gespeicherten Angaben; Content vergleicht die
+                         Prüfsummen und sagt es (mit --json ist das Feld by
+                         jedes Paars digest)
+      --verify-set DATEI was sich seit dem Speichern von DATEI geändert hat,
+                         je eine Zeile: changed&lt;TAB&gt;size,mtime,digest&lt;TAB&gt;PFAD,
+                         missing&lt;TAB&gt;-&lt;TAB&gt;PFAD oder new&lt;TAB&gt;-&lt;TAB&gt;PFAD;
+                         Rückgabewert 0 nichts, 1 etwas, 2 Fehler
+  kin-search --save-set fotos.kinset --target /media/backup/Fotos
+  kin-search --unmatched --content --source ~/Fotos \
+             --target-set fotos.kinset   # ohne das Laufwerk
+</translation>
+    </message>
+    <message>
+        <source>%1: changed since the set was saved: it pairs with nothing</source>
+        <translation>%1: seit dem Speichern der Menge geändert: bildet mit nichts ein Paar</translation>
+    </message>
+    <message>
+        <source>1 file saved to %1 (%2 bytes).</source>
+        <translation>1 Datei in %1 gespeichert (%2 Bytes).</translation>
+    </message>
+    <message>
+        <source>1 folder or file could not be read: the saved set keeps it as not read, and it never pairs.</source>
+        <translation>1 Ordner oder Datei konnte nicht gelesen werden: die gespeicherte Menge führt sie als nicht gelesen, und sie bildet nie ein Paar.</translation>
+    </message>
+    <message>
+        <source>1 saved file: %1 changed, %2 missing, %3 new.</source>
+        <translation>1 gespeicherte Datei: %1 geändert, %2 fehlend, %3 neu.</translation>
+    </message>
+    <message>
+        <source>%1 takes no --save-set, --target-set or --verify-set</source>
+        <translation>%1 nimmt kein --save-set, --target-set oder --verify-set</translation>
+    </message>
 </context>
 <context>
     <name>main</name>

@@ -1476,6 +1476,122 @@ Il n’y a AUCUNE GARANTIE, dans les limites permises par la loi.
                          pas, 2 comme plus bas.
 </translation>
     </message>
+    <message>
+        <source>%1 could not be written: %2</source>
+        <translation>%1 n’a pas pu être écrit&#xa0;: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files saved to %1 (%2 bytes).</source>
+        <translation>
+            <numerusform>%n fichier enregistré dans %1 (%2 octets).</numerusform>
+            <numerusform>%n fichiers enregistrés dans %1 (%2 octets).</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n folders and files could not be read: the saved set keeps them as not read, and they never pair.</source>
+        <translation>
+            <numerusform>%n dossier ou fichier n’a pas pu être lu&#xa0;: l’ensemble enregistré le garde comme non lu, et il ne forme jamais de paire.</numerusform>
+            <numerusform>%n dossiers et fichiers n’ont pas pu être lus&#xa0;: l’ensemble enregistré les garde comme non lus, et ils ne forment jamais de paire.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1: not read when the set was saved (%2)</source>
+        <translation>%1&#xa0;: non lu lors de l’enregistrement de l’ensemble (%2)</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n saved files: %1 changed, %2 missing, %3 new.</source>
+        <translation>
+            <numerusform>%n fichier enregistré&#xa0;: %1 modifié(s), %2 manquant(s), %3 nouveau(x).</numerusform>
+            <numerusform>%n fichiers enregistrés&#xa0;: %1 modifié(s), %2 manquant(s), %3 nouveau(x).</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Content was compared by the SHA-256 digest of each file&apos;s bytes.</source>
+        <translation>Le contenu a été comparé par l’empreinte SHA-256 des octets de chaque fichier.</translation>
+    </message>
+    <message>
+        <source>--save-set and --verify-set exclude each other</source>
+        <translation>--save-set et --verify-set s’excluent</translation>
+    </message>
+    <message>
+        <source>%1 takes no --source</source>
+        <translation>%1 ne prend pas de --source</translation>
+    </message>
+    <message>
+        <source>%1 takes no option of similarity</source>
+        <translation>%1 ne prend pas d’option de similarité</translation>
+    </message>
+    <message>
+        <source>%1 takes no --target-set</source>
+        <translation>%1 ne prend pas de --target-set</translation>
+    </message>
+    <message>
+        <source>%1 takes no --target</source>
+        <translation>%1 ne prend pas de --target</translation>
+    </message>
+    <message>
+        <source>Saved sets: compare with the drive in the drawer.
+      --save-set FILE    write the target set&apos;s listing and the SHA-256 of
+                         each file&apos;s bytes to FILE (JSON Lines, see
+                         kin-search(1)); no --source, no option of
+                         similarity. FILE is written whole or not at all,
+                         never inside the set
+      --target-set FILE  a saved set as part of the target, beside
+                         --target; may be given more than once. Every test
+                         compares the facts saved; Content compares the
+                         digests, and says so (with --json, each pair&apos;s
+                         member by is digest)
+      --verify-set FILE  what changed since FILE was saved, a line each:
+                         changed&lt;TAB&gt;size,mtime,digest&lt;TAB&gt;PATH,
+                         missing&lt;TAB&gt;-&lt;TAB&gt;PATH or new&lt;TAB&gt;-&lt;TAB&gt;PATH;
+                         exit status 0 none, 1 some, 2 error
+  kin-search --save-set photos.kinset --target /media/backup/Photos
+  kin-search --unmatched --content --source ~/Photos \
+             --target-set photos.kinset   # with the drive away
+</source>
+        <translation>Ensembles enregistrés&#xa0;: comparer avec le disque resté dans le tiroir.
+      --save-set FICHIER écrire la liste de l’ensemble cible et le SHA-256
+                         des octets de chaque fichier dans FICHIER (JSON
+                         Lines, voir kin-search(1))&#xa0;; sans --source ni
+                         option de similarité. FICHIER est écrit en entier
+                         ou pas du tout, jamais dans l’ensemble lui-même
+      --target-set FICHIER
+                         un ensemble enregistré comme partie de la cible, à
+                         côté de --target&#xa0;; peut être répété. Chaque test
+                         compare les données enregistrées&#xa0;; Content compare
+                         les empreintes, et le dit (avec --json, le membre
+                         by de chaque paire vaut digest)
+      --verify-set FICHIER
+                         ce qui a changé depuis l’enregistrement de FICHIER,
+                         une ligne chacun&#xa0;: changed&lt;TAB&gt;size,mtime,digest
+                         &lt;TAB&gt;CHEMIN, missing&lt;TAB&gt;-&lt;TAB&gt;CHEMIN ou
+                         new&lt;TAB&gt;-&lt;TAB&gt;CHEMIN&#xa0;; code de retour 0 rien,
+                         1 des changements, 2 erreur
+  kin-search --save-set photos.kinset --target /media/backup/Photos
+  kin-search --unmatched --content --source ~/Photos \
+             --target-set photos.kinset   # sans le disque
+</translation>
+    </message>
+    <message>
+        <source>%1: changed since the set was saved: it pairs with nothing</source>
+        <translation>%1&#xa0;: modifié depuis l’enregistrement de l’ensemble&#xa0;: ne forme de paire avec rien</translation>
+    </message>
+    <message>
+        <source>1 file saved to %1 (%2 bytes).</source>
+        <translation>1 fichier enregistré dans %1 (%2 octets).</translation>
+    </message>
+    <message>
+        <source>1 folder or file could not be read: the saved set keeps it as not read, and it never pairs.</source>
+        <translation>1 dossier ou fichier n’a pas pu être lu&#xa0;: l’ensemble enregistré le garde comme non lu, et il ne forme jamais de paire.</translation>
+    </message>
+    <message>
+        <source>1 saved file: %1 changed, %2 missing, %3 new.</source>
+        <translation>1 fichier enregistré&#xa0;: %1 modifié(s), %2 manquant(s), %3 nouveau(x).</translation>
+    </message>
+    <message>
+        <source>%1 takes no --save-set, --target-set or --verify-set</source>
+        <translation>%1 n’accepte ni --save-set, ni --target-set, ni --verify-set</translation>
+    </message>
 </context>
 <context>
     <name>main</name>

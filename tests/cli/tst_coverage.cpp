@@ -269,6 +269,10 @@ void TestCoverage::usageErrors_data()
     QTest::newRow("exclude") << QByteArray("--exclude=*.tmp") << filters;
     QTest::newRow("no-hidden") << QByteArray("--no-hidden") << filters;
     QTest::newRow("one-file-system") << QByteArray("--one-file-system") << filters;
+    // Coverage of a saved set would stand for nothing checked.
+    QTest::newRow("saved set") << QByteArray("--target-set=never-read.jsonl")
+                               << QByteArray("--coverage takes no --save-set, --target-set or "
+                                             "--verify-set");
 }
 
 void TestCoverage::usageErrors()

@@ -261,6 +261,7 @@ class MirrorTableTest(MirrorCase):
             (["--source", "s", "--target", "t", "--unmatched"], b"exclude each other"),
             (["--source", "s/a", "--target", "t"], b"s/a: --mirror compares two folders"),
             (["--source", "s", "--target", "nosuch"], b"nosuch: No such file or directory"),
+            (["--source", "s", "--target-set", "never-read.jsonl"], b"--mirror takes no --save-set"),
         ]
         for args, message in rows:
             with self.subTest(args=args):
