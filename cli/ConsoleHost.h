@@ -30,7 +30,7 @@ public:
         bool unmatched = false;      // print source files with no pair, not pairs
         bool coverage = false;       // print each source folder's coverage, not pairs
         ECoverageFormat coverageFormat = ECoverageFormat::Tab;
-        std::string jsonNote;        // see CPairWriter::SetJsonNote
+        std::string jsonNote; // see CPairWriter::SetJsonNote
     };
 
     CConsoleHost(CSearchRun& run, SSettings settings);
