@@ -1,14 +1,46 @@
 #include "content/ReadAheadPlan.h"
 
+#include "content/PageCache.h"
+#include "content/ReadSizes.h"
 #include "index/FileRecord.h"
 #include "index/Listing.h"
 #include "index/SameFileTable.h"
+#include "platform/FileReader.h"
 
 #include <algorithm>
 #include <span>
+#include <string>
 #include <utility>
 
 namespace kin::contentcache {
+
+namespace {
+
+// Whether the page cache holds the first blocks of a sample of the planned
+// files. Workers gain by waiting for the disk beside the walk; with the
+// bytes in memory, starting them costs a few hundred files' reading (on 15
+// cores, bench/search/threads.sh: 68 files 5.4 ms with workers, 4.0 ms
+// without; 369 files of mixed sizes 21 ms, 11 ms).
+bool SampleHeld(const CListing& targets, const CListing& sources,
+                const std::vector<CReadAheadPool::SJob>& jobs)
+{
+    constexpr std::size_t kSample = 8;
+    std::string path;
+    for (std::size_t i = 0; i < kSample; ++i) {
+        const CReadAheadPool::SJob& job = jobs[i * jobs.size() / kSample];
+        path.clear();
+        (job.second ? sources : targets).AppendFullPath(job.id, path);
+        CFileReader reader;
+        if (!reader.Open(path))
+            return false;
+        const std::uint64_t length = std::min<std::uint64_t>(reader.Facts().size, kFirstBlockSize);
+        if (length != 0 && CacheStatHolds(reader.Fd(), 0, length) != 1)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 CReadAheadPlan::CReadAheadPlan() = default;
 CReadAheadPlan::~CReadAheadPlan() = default;
@@ -69,8 +101,10 @@ bool CReadAheadPlan::Plan(const CListing* listed, const CSameFileTable* sameFile
         else
             plan(jobOfSource[k], true, k);
     }
-    // Starting a worker costs more than a few files take to read.
-    if (jobs.size() < 8)
+    // Starting a worker costs more than a few files take to read, and more
+    // than a few hundred where they need no disk.
+    constexpr std::size_t kSmallPlan = 512;
+    if (jobs.size() < 8 || (jobs.size() < kSmallPlan && SampleHeld(targets, sources, jobs)))
         return false;
     const int threads = static_cast<int>(std::min<std::size_t>(
         static_cast<std::size_t>(readThreads), (weight + kFilesPerWorker - 1) / kFilesPerWorker));

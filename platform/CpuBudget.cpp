@@ -2,11 +2,16 @@
 
 #include "platform/MountTable.h"
 
+#include <fcntl.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cmath>
-#include <fstream>
+#include <functional>
+#include <mutex>
 #include <sstream>
 #include <string_view>
 #include <thread>
@@ -16,12 +21,19 @@ namespace kin {
 
 namespace {
 
+// The whole of a small file of /proc or /sys; empty when it cannot be read.
 std::string ReadText(const std::string& path)
 {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return in ? text.str() : std::string();
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof(buffer))) > 0)
+        text.append(buffer, static_cast<std::size_t>(got));
+    ::close(fd);
+    return text;
 }
 
 // The CPUs a list such as "0-3,8,10-11" names.
@@ -107,22 +119,48 @@ bool HasOption(std::string_view options, std::string_view name)
     return false;
 }
 
-// The folder of cgroup `path` under the mount of the hierarchy, within
-// `root`: the mount may show only part of the tree (a container's own).
-std::string CgroupFolder(const std::string& root, const SMountEntry* mount, std::string path,
-                         std::string& top)
+bool Exists(const std::string& path)
 {
-    std::string base = root;
-    while (!base.empty() && base.back() == '/')
-        base.pop_back();
-    if (!mount) {
-        top = base + "/sys/fs/cgroup";
-        return top + (path == "/" ? "" : path);
+    return ::access(path.c_str(), F_OK) == 0;
+}
+
+// The folder of cgroup `path` of one hierarchy within `base`, and the
+// folder of the hierarchy's root (`top`); false when none is mounted.
+bool CgroupFolder(const std::string& base, std::string path, bool v2,
+                  const std::function<const std::vector<SMountEntry>&()>& mounts,
+                  std::string& folder, std::string& top)
+{
+    if (path == "/")
+        path.clear();
+    // Where the hierarchy is mounted in the usual place the mount table is
+    // not read: its reading takes most of the time spent here.
+    static constexpr std::array<const char*, 2> kV2Places{"/sys/fs/cgroup",
+                                                          "/sys/fs/cgroup/unified"};
+    static constexpr std::array<const char*, 2> kV1Places{"/sys/fs/cgroup/cpu,cpuacct",
+                                                          "/sys/fs/cgroup/cpu"};
+    for (const char* place : v2 ? kV2Places : kV1Places) {
+        if (Exists(base + place + path + "/cgroup.procs")) {
+            top = base + place;
+            folder = top + path;
+            return true;
+        }
     }
-    top = base + (mount->mountPoint == "/" ? "" : mount->mountPoint);
-    if (mount->root != "/" && path.compare(0, mount->root.size(), mount->root) == 0)
-        path.erase(0, mount->root.size());
-    return top + (path == "/" ? "" : path);
+    // Elsewhere, or showing only part of the tree (a container's own).
+    for (const SMountEntry& mount : mounts()) {
+        if (v2 ? mount.fsType != "cgroup2"
+               : mount.fsType != "cgroup" || !HasOption(mount.superOptions, "cpu"))
+            continue;
+        top = base + (mount.mountPoint == "/" ? "" : mount.mountPoint);
+        if (mount.root != "/" && path.compare(0, mount.root.size(), mount.root) == 0)
+            path.erase(0, mount.root.size());
+        folder = top + path;
+        return true;
+    }
+    if (!v2)
+        return false;
+    top = base + "/sys/fs/cgroup";
+    folder = top + path;
+    return true;
 }
 
 } // namespace
@@ -138,8 +176,18 @@ int AffinityCpus()
 
 double CgroupCpuQuota(const std::string& root)
 {
-    const std::vector<SMountEntry> mounts = ParseMountInfo(ReadText(root + "/proc/self/mountinfo"));
-    std::istringstream lines(ReadText(root + "/proc/self/cgroup"));
+    std::string base = root;
+    while (!base.empty() && base.back() == '/')
+        base.pop_back();
+    std::vector<SMountEntry> table;
+    bool tableRead = false;
+    const auto mounts = [&]() -> const std::vector<SMountEntry>& {
+        if (!tableRead)
+            table = ParseMountInfo(ReadText(base + "/proc/self/mountinfo"));
+        tableRead = true;
+        return table;
+    };
+    std::istringstream lines(ReadText(base + "/proc/self/cgroup"));
     std::string line;
     double smallest = 0;
     while (std::getline(lines, line)) {
@@ -153,18 +201,10 @@ double CgroupCpuQuota(const std::string& root)
         const bool v2 = line.compare(0, first, "0") == 0 && controllers.empty();
         if (!v2 && !HasOption(controllers, "cpu"))
             continue;
-        const SMountEntry* mount = nullptr;
-        for (const SMountEntry& entry : mounts) {
-            if (v2 ? entry.fsType == "cgroup2"
-                   : entry.fsType == "cgroup" && HasOption(entry.superOptions, "cpu")) {
-                mount = &entry;
-                break;
-            }
-        }
-        if (!v2 && !mount)
-            continue;
+        std::string folder;
         std::string top;
-        const std::string folder = CgroupFolder(root, mount, line.substr(second + 1), top);
+        if (!CgroupFolder(base, line.substr(second + 1), v2, mounts, folder, top))
+            continue;
         const double quota = SmallestQuotaUp(folder, top, v2);
         if (quota > 0 && (smallest == 0 || quota < smallest))
             smallest = quota;
@@ -222,7 +262,21 @@ int CpuBudget(const SCpuFacts& facts, int most)
 
 int MachineCpuBudget(int most)
 {
-    return CpuBudget(ReadCpuFacts("/", AffinityCpus()), most);
+    // One reading serves the parts of a run that start together (a reading
+    // takes a tenth of a millisecond, as long as a tiny run's whole listing),
+    // and keeps them agreeing; a run a second later reads the machine again.
+    static std::mutex mutex;
+    static SCpuFacts facts;
+    static std::chrono::steady_clock::time_point readAt;
+    static bool read = false;
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!read || now - readAt > std::chrono::seconds(1)) {
+        facts = ReadCpuFacts("/", AffinityCpus());
+        readAt = now;
+        read = true;
+    }
+    return CpuBudget(facts, most);
 }
 
 } // namespace kin

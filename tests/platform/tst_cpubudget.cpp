@@ -114,6 +114,17 @@ void TestCpuBudget::quota_data()
                           "sys/fs/cgroup/cpu,cpuacct/box/cpu.cfs_period_us=100000\n",
                           "sys/fs/cgroup/unified/box/cpu.max=250000 100000\n"}
         << 2.5;
+    // Found in the usual places without the mount table.
+    QTest::newRow("v2 usual place")
+        << QByteArrayList{"proc/self/cgroup=0::/app\n", "sys/fs/cgroup/app/cgroup.procs=",
+                          "sys/fs/cgroup/app/cpu.max=70000 100000\n"}
+        << 0.7;
+    QTest::newRow("v1 usual place")
+        << QByteArrayList{"proc/self/cgroup=4:cpu,cpuacct:/box\n",
+                          "sys/fs/cgroup/cpu,cpuacct/box/cgroup.procs=",
+                          "sys/fs/cgroup/cpu,cpuacct/box/cpu.cfs_quota_us=50000\n",
+                          "sys/fs/cgroup/cpu,cpuacct/box/cpu.cfs_period_us=100000\n"}
+        << 0.5;
     QTest::newRow("no mount table")
         << QByteArrayList{"proc/self/cgroup=0::/app\n", "sys/fs/cgroup/app/cpu.max=100000 100000\n"}
         << 1.0;
@@ -212,7 +223,7 @@ void TestCpuBudget::affinity()
     CPU_SET(first, &one);
     QVERIFY(::sched_setaffinity(0, sizeof(one), &one) == 0);
     const int pinned = kin::AffinityCpus();
-    const int budget = kin::MachineCpuBudget(8);
+    const int budget = kin::CpuBudget(kin::ReadCpuFacts("/", kin::AffinityCpus()), 8);
     QVERIFY(::sched_setaffinity(0, sizeof(before), &before) == 0);
     QCOMPARE(pinned, 1);
     QCOMPARE(budget, 1);
