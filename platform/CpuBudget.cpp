@@ -249,9 +249,11 @@ int CpuBudget(const SCpuFacts& facts, int most)
         // Threads of this process may be running already; they are its own
         // work, not the load it makes room beside.
         int others = std::max(0, facts.runnable - std::max(1, facts.ownThreads));
-        // A moment's count may catch a burst: where hardly any thread waited
-        // for a CPU of late, the others left room for this process's CPUs.
-        if (facts.waiting >= 0 && facts.waiting < 10)
+        // A moment's count may catch a burst: where no thread waited for a
+        // CPU of late, the others left room for this process's CPUs. The
+        // share is a ten-second average, still 3 % a second after 17 busy
+        // threads start on 15 CPUs: only a share below 1 % passes for none.
+        if (facts.waiting >= 0 && facts.waiting < 1)
             others = std::min(others, online - usable);
         // Other work takes CPUs outside this process's first; only what
         // the rest of the machine cannot hold competes for its own.

@@ -1,5 +1,6 @@
 #include "search/SearchRunImpl.h"
 
+#include "content/Disks.h"
 #include "platform/CpuBudget.h"
 #include "platform/Threads.h"
 
@@ -52,7 +53,11 @@ void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uin
                                  bool index)
 {
     // The source count lists the files for reading ahead only when asked to;
-    // what it counts is the same either way.
+    // what it counts is the same either way. With one thread free to read
+    // (a busy machine) nothing is read ahead: the listing would only cost
+    // every file's facts.
+    if (!index && m_sourceList && ChooseReadThreads(m_run.ThreadCount()) <= 1)
+        m_sourceList.reset();
     CListing* const list = index ? m_index.get() : m_sourceList.get();
     SSourceWalk* const kept = index ? nullptr : m_sourceWalk.get();
     const bool factsCount = index || m_filter.ChecksSize();

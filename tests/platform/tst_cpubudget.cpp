@@ -193,7 +193,9 @@ void TestCpuBudget::budget_data()
     // The process's own threads are no load it must make room beside.
     QTest::newRow("own threads") << Facts(15, 15, 9, 8, 30) << 8 << 8;
     // Many runnable at one moment, but none waited lately: a burst.
-    QTest::newRow("burst") << Facts(15, 15, 18, 1, 2) << 8 << 8;
+    QTest::newRow("burst") << Facts(15, 15, 18, 1, 0.5) << 8 << 8;
+    // A load that began a moment ago shows little in the ten seconds' share.
+    QTest::newRow("just over the cores") << Facts(15, 15, 18, 1, 5) << 8 << 1;
     // Pinned, the others are held by the rest of the machine until it is full.
     QTest::newRow("pinned, others elsewhere") << Facts(2, 15, 12, 1, 30) << 8 << 2;
     QTest::newRow("pinned, machine full") << Facts(2, 15, 16, 1, 60) << 8 << 1;
