@@ -1035,7 +1035,7 @@ et les motifs à ce qui est trouvé sous un élément d’ensemble)&#xa0;:
                          CPU où le processus peut tourner (son affinité et le
                          quota de CPU de son cgroup) que le reste du travail
                          laisse libre, 8 au plus, donc un seul là où plus de
-                         threads sont prêts à tourner qu&apos;il n&apos;y a de CPU&#xa0;;
+                         threads sont prêts à tourner qu’il n’y a de CPU&#xa0;;
                          les aides ne démarrent que si le travail le vaut
   -h, --help             ce texte
       --version          la version
