@@ -2,6 +2,7 @@
 
 #include "platform/MountTable.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
@@ -10,9 +11,11 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <sstream>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -117,6 +120,29 @@ bool HasOption(std::string_view options, std::string_view name)
         start = comma + 1;
     }
     return false;
+}
+
+// This process's threads running or ready to run (their state R), which
+// loadavg counts with the others; its idle threads (a window's, waiting
+// for events) are not. Without the folder of its tasks, all its threads.
+int OwnRunningThreads(const std::string& root)
+{
+    const std::string tasks = root + "/proc/self/task";
+    DIR* const folder = ::opendir(tasks.c_str());
+    if (!folder)
+        return static_cast<int>(ValueAfter(ReadText(root + "/proc/self/status"), "Threads:", 1));
+    int running = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        // "tid (name) state ...": the name may hold spaces and parentheses.
+        const std::string stat = ReadText(tasks + "/" + entry->d_name + "/stat");
+        const std::size_t close = stat.rfind(')');
+        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'R')
+            ++running;
+    }
+    ::closedir(folder);
+    return running;
 }
 
 bool Exists(const std::string& path)
@@ -226,8 +252,7 @@ SCpuFacts ReadCpuFacts(const std::string& root, int allowed)
     char slash = 0;
     if (load >> average >> average >> average >> running >> slash && slash == '/')
         facts.runnable = running;
-    facts.ownThreads =
-        static_cast<int>(ValueAfter(ReadText(root + "/proc/self/status"), "Threads:", 1));
+    facts.ownThreads = OwnRunningThreads(root);
     facts.waiting = ValueAfter(ReadText(root + "/proc/pressure/cpu"), "some avg10=", -1);
     return facts;
 }
@@ -265,8 +290,8 @@ int CpuBudget(const SCpuFacts& facts, int most)
 int MachineCpuBudget(int most)
 {
     // One reading serves the parts of a run that start together (a reading
-    // takes a tenth of a millisecond, as long as a tiny run's whole listing),
-    // and keeps them agreeing; a run a second later reads the machine again.
+    // takes some 60 microseconds, 2 % of a tiny run), and keeps them
+    // agreeing; a run a second later reads the machine again.
     static std::mutex mutex;
     static SCpuFacts facts;
     static std::chrono::steady_clock::time_point readAt;

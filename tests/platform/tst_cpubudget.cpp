@@ -150,6 +150,10 @@ void TestCpuBudget::readsTheLoad()
                 "sys/devices/system/cpu/online=0-11,14-15\n",
                 "proc/loadavg=16.52 9.10 4.00 18/1203 4242\n",
                 "proc/self/status=Name:\tkin-search\nThreads:\t3\nSigQ:\t0/1\n",
+                // Two of the three threads run; a name may hold parentheses.
+                "proc/self/task/40/stat=40 (kin-search) R 1 40 40 0",
+                "proc/self/task/41/stat=41 (a (b) c) R 1 40 40 0",
+                "proc/self/task/42/stat=42 (idle) S 1 40 40 0",
                 "proc/pressure/cpu=some avg10=87.50 avg60=40.00 avg300=9.00 total=1\n"
                 "full avg10=0.00 avg60=0.00 avg300=0.00 total=0\n"});
     const SCpuFacts facts = kin::ReadCpuFacts(tree.Root(), 6);
@@ -157,16 +161,19 @@ void TestCpuBudget::readsTheLoad()
     QCOMPARE(facts.quota, 2.0);
     QCOMPARE(facts.online, 14);
     QCOMPARE(facts.runnable, 18);
-    QCOMPARE(facts.ownThreads, 3);
+    QCOMPARE(facts.ownThreads, 2);
     QCOMPARE(facts.waiting, 87.5);
     QCOMPARE(kin::UsableCpus(facts), 2);
 }
 
 void TestCpuBudget::nothingToRead()
 {
-    // What cannot be read leaves the affinity alone to decide.
+    // What cannot be read leaves the affinity alone to decide; without the
+    // tasks' folder all the process's threads count as its own.
     CTestTree tree;
+    tree.File("proc/self/status", "Name:\tkin\nThreads:\t3\n");
     const SCpuFacts facts = kin::ReadCpuFacts(tree.Root(), 4);
+    QCOMPARE(facts.ownThreads, 3);
     QCOMPARE(facts.quota, 0.0);
     QCOMPARE(facts.runnable, -1);
     QCOMPARE(facts.waiting, -1.0);
