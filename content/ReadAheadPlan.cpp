@@ -104,7 +104,15 @@ bool CReadAheadPlan::Plan(const CListing* listed, const CSameFileTable* sameFile
     // Starting a worker costs more than a few files take to read, and more
     // than a few hundred where they need no disk.
     constexpr std::size_t kSmallPlan = 512;
-    if (jobs.size() < 8 || (jobs.size() < kSmallPlan && SampleHeld(targets, sources, jobs)))
+    // Large files are another matter: their tails and the helpers that
+    // share their blocks gain from starting early (bigfiles, 40 files: 9 ms
+    // with workers, 12 ms without). A plan of small files for the most part
+    // (a large one weighs as many) is still left to the walk (369 files,
+    // two of them large: 21 ms with workers, 11 ms without).
+    const bool anyLarge = weight != jobs.size();
+    const bool mostlySmall = weight < 2 * jobs.size();
+    if (jobs.size() < 8 ||
+        (mostlySmall && jobs.size() < kSmallPlan && SampleHeld(targets, sources, jobs)))
         return false;
     const int threads = static_cast<int>(std::min<std::size_t>(
         static_cast<std::size_t>(readThreads), (weight + kFilesPerWorker - 1) / kFilesPerWorker));
@@ -112,8 +120,6 @@ bool CReadAheadPlan::Plan(const CListing* listed, const CSameFileTable* sameFile
     m_jobOfSource = std::move(jobOfSource);
     m_sources = &sources;
     m_sourceCursor = 0;
-    // Any large file weighs more than one.
-    const bool anyLarge = weight != jobs.size();
     m_pool = std::make_unique<CReadAheadPool>(targets, &sources, std::move(jobs), threads,
                                               oneDiskReader);
     return anyLarge;
