@@ -106,8 +106,12 @@ std::string HelpText()
                   "  -q, --quiet            no summary, no warnings about unreadable folders\n"
                   "                         and files (the exit status still tells of them)\n"
                   "      --threads N        threads for reading and comparing, at most 4096;\n"
-                  "                         0 (the default) chooses for the machine, 1 uses\n"
-                  "                         one thread\n"
+                  "                         1 uses one thread; 0 (the default) one for each\n"
+                  "                         CPU the process may run on (its affinity and its\n"
+                  "                         cgroup's CPU quota) that other work leaves free,\n"
+                  "                         at most 8, so one alone where more threads are\n"
+                  "                         ready to run than there are CPUs; helpers start\n"
+                  "                         only once the work is large enough to gain\n"
                   "  -h, --help             this text\n"
                   "      --version          the version\n"),
         Translate("kin-search",

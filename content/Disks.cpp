@@ -1,5 +1,6 @@
 #include "content/Disks.h"
 
+#include "platform/CpuBudget.h"
 #include "platform/Threads.h"
 
 #include <linux/fiemap.h>
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <utility>
 
 namespace kin {
@@ -22,8 +22,9 @@ int ChooseReadThreads(int requested)
     // Measured on 15 cores with the page cache warm (bench/search/run.sh):
     // first blocks read ahead gain up to 8 workers on small files and stop
     // gaining beyond, where the kernel's locks on path lookup take over.
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::max(1, ThreadsWithinAddressSpace(static_cast<int>(std::clamp(cores, 1u, 8u))));
+    // Pinned to fewer CPUs, or beside other work, more workers than the CPUs
+    // free only take turns.
+    return std::max(1, ThreadsWithinAddressSpace(MachineCpuBudget(8)));
 }
 
 namespace {

@@ -1,14 +1,46 @@
 #include "content/ReadAheadPlan.h"
 
+#include "content/PageCache.h"
+#include "content/ReadSizes.h"
 #include "index/FileRecord.h"
 #include "index/Listing.h"
 #include "index/SameFileTable.h"
+#include "platform/FileReader.h"
 
 #include <algorithm>
 #include <span>
+#include <string>
 #include <utility>
 
 namespace kin::contentcache {
+
+namespace {
+
+// Whether the page cache holds the first blocks of a sample of the planned
+// files. Workers gain by waiting for the disk beside the walk; with the
+// bytes in memory, starting them costs a few hundred files' reading (on 15
+// cores, bench/search/threads.sh: 68 files 5.4 ms with workers, 4.0 ms
+// without; 369 files of mixed sizes 21 ms, 11 ms).
+bool SampleHeld(const CListing& targets, const CListing& sources,
+                const std::vector<CReadAheadPool::SJob>& jobs)
+{
+    constexpr std::size_t kSample = 8;
+    std::string path;
+    for (std::size_t i = 0; i < kSample; ++i) {
+        const CReadAheadPool::SJob& job = jobs[i * jobs.size() / kSample];
+        path.clear();
+        (job.second ? sources : targets).AppendFullPath(job.id, path);
+        CFileReader reader;
+        if (!reader.Open(path))
+            return false;
+        const std::uint64_t length = std::min<std::uint64_t>(reader.Facts().size, kFirstBlockSize);
+        if (length != 0 && CacheStatHolds(reader.Fd(), 0, length) != 1)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 CReadAheadPlan::CReadAheadPlan() = default;
 CReadAheadPlan::~CReadAheadPlan() = default;
@@ -69,8 +101,18 @@ bool CReadAheadPlan::Plan(const CListing* listed, const CSameFileTable* sameFile
         else
             plan(jobOfSource[k], true, k);
     }
-    // Starting a worker costs more than a few files take to read.
-    if (jobs.size() < 8)
+    // Starting a worker costs more than a few files take to read, and more
+    // than a few hundred where they need no disk.
+    constexpr std::size_t kSmallPlan = 512;
+    // Large files are another matter: their tails and the helpers that
+    // share their blocks gain from starting early (bigfiles, 40 files: 9 ms
+    // with workers, 12 ms without). A plan of small files for the most part
+    // (a large one weighs as many) is still left to the walk (369 files,
+    // two of them large: 21 ms with workers, 11 ms without).
+    const bool anyLarge = weight != jobs.size();
+    const bool mostlySmall = weight < 2 * jobs.size();
+    if (jobs.size() < 8 ||
+        (mostlySmall && jobs.size() < kSmallPlan && SampleHeld(targets, sources, jobs)))
         return false;
     const int threads = static_cast<int>(std::min<std::size_t>(
         static_cast<std::size_t>(readThreads), (weight + kFilesPerWorker - 1) / kFilesPerWorker));
@@ -78,8 +120,6 @@ bool CReadAheadPlan::Plan(const CListing* listed, const CSameFileTable* sameFile
     m_jobOfSource = std::move(jobOfSource);
     m_sources = &sources;
     m_sourceCursor = 0;
-    // Any large file weighs more than one.
-    const bool anyLarge = weight != jobs.size();
     m_pool =
         std::make_unique<CReadAheadPool>(targets, &sources, std::move(jobs), threads, diskAware);
     return anyLarge;

@@ -1,10 +1,11 @@
 #include "search/SearchRunImpl.h"
 
+#include "content/Disks.h"
+#include "platform/CpuBudget.h"
 #include "platform/Threads.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <thread>
 
 namespace kin {
 
@@ -14,14 +15,17 @@ int searchrun::ListingThreads(int setting)
         return 0;
     if (setting > 1)
         return ThreadsWithinAddressSpace(setting);
-    // Listing both trees of 200,000 small files (bench/listing) gains up to
-    // one helper fewer than the cores; beyond six helpers the kernel's locks
-    // on the folders, and on a busy machine the other work, take back what
-    // more threads gain (on 15 cores, `--size --modified`: four helpers
-    // 0.38 s, six 0.29 s, eight 0.32 s, fifteen 0.33 s). The same holds for
-    // the counting passes and the source walk.
-    const unsigned cores = std::thread::hardware_concurrency();
-    return ThreadsWithinAddressSpace(static_cast<int>(std::clamp(cores, 2u, 7u)) - 1);
+    // Listing both trees of 200,000 small files (bench/listing): beyond six
+    // helpers the kernel's locks on the folders, and on a busy machine the
+    // other work, take back what more threads gain (on 15 cores, `--size
+    // --modified`: four helpers 0.38 s, six 0.29 s, eight 0.32 s, fifteen
+    // 0.33 s). Below that, one helper a free CPU: the helpers wait on the
+    // kernel often enough that pinned to two CPUs, two helpers beside the
+    // walk's thread still gain (bench/search/threads.sh). The same holds for
+    // the counting passes and the source walk. With one CPU free the walk's
+    // thread lists alone.
+    const int budget = MachineCpuBudget(6);
+    return budget > 1 ? ThreadsWithinAddressSpace(budget) : 0;
 }
 
 int searchrun::KeyThreads(int setting)
@@ -31,8 +35,7 @@ int searchrun::KeyThreads(int setting)
     // Pure computing over the index in memory: four threads make it a small
     // part of the run (0.12 s alone at 500,000 files under Name), and more
     // only compete with the rest of a busy machine.
-    return std::max(1, ThreadsWithinAddressSpace(static_cast<int>(
-                           std::clamp(std::thread::hardware_concurrency(), 1u, 4u))));
+    return std::max(1, ThreadsWithinAddressSpace(MachineCpuBudget(4)));
 }
 
 bool CSearchRun::CImpl::AcceptItem(const std::string& item, const SFileFacts& facts)
@@ -50,7 +53,11 @@ void CSearchRun::CImpl::CountSet(const std::vector<std::string>& items, std::uin
                                  bool index)
 {
     // The source count lists the files for reading ahead only when asked to;
-    // what it counts is the same either way.
+    // what it counts is the same either way. With one thread free to read
+    // (a busy machine) nothing is read ahead: the listing would only cost
+    // every file's facts.
+    if (!index && m_sourceList && ChooseReadThreads(m_run.ThreadCount()) <= 1)
+        m_sourceList.reset();
     CListing* const list = index ? m_index.get() : m_sourceList.get();
     SSourceWalk* kept = index ? nullptr : m_sourceWalk.get();
     bool dropped = false;

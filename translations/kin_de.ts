@@ -1073,8 +1073,12 @@ für das, was unterhalb eines Elements einer Menge gefunden wird):
   -q, --quiet            no summary, no warnings about unreadable folders
                          and files (the exit status still tells of them)
       --threads N        threads for reading and comparing, at most 4096;
-                         0 (the default) chooses for the machine, 1 uses
-                         one thread
+                         1 uses one thread; 0 (the default) one for each
+                         CPU the process may run on (its affinity and its
+                         cgroup&apos;s CPU quota) that other work leaves free,
+                         at most 8, so one alone where more threads are
+                         ready to run than there are CPUs; helpers start
+                         only once the work is large enough to gain
   -h, --help             this text
       --version          the version
 </source>
@@ -1107,8 +1111,12 @@ für das, was unterhalb eines Elements einer Menge gefunden wird):
                          lesbare Ordner und Dateien (der Exit-Status meldet
                          sie trotzdem)
       --threads N        Threads zum Lesen und Vergleichen, höchstens 4096;
-                         0 (die Vorgabe) wählt passend zum Rechner, 1 nutzt
-                         einen Thread
+                         1 nutzt einen Thread; 0 (die Vorgabe) einen je CPU,
+                         auf der der Prozess laufen darf (seine Affinität und
+                         die CPU-Quote seiner cgroup) und die andere Arbeit
+                         freilässt, höchstens 8, also nur einen, wo mehr
+                         Threads laufbereit sind als es CPUs gibt; Helfer
+                         starten erst, wenn die Arbeit groß genug ist
   -h, --help             dieser Text
       --version          die Version
 </translation>

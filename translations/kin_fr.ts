@@ -1073,8 +1073,12 @@ et les motifs à ce qui est trouvé sous un élément d’ensemble)&#xa0;:
   -q, --quiet            no summary, no warnings about unreadable folders
                          and files (the exit status still tells of them)
       --threads N        threads for reading and comparing, at most 4096;
-                         0 (the default) chooses for the machine, 1 uses
-                         one thread
+                         1 uses one thread; 0 (the default) one for each
+                         CPU the process may run on (its affinity and its
+                         cgroup&apos;s CPU quota) that other work leaves free,
+                         at most 8, so one alone where more threads are
+                         ready to run than there are CPUs; helpers start
+                         only once the work is large enough to gain
   -h, --help             this text
       --version          the version
 </source>
@@ -1108,8 +1112,12 @@ et les motifs à ce qui est trouvé sous un élément d’ensemble)&#xa0;:
                          fichiers illisibles (le code de sortie les signale
                          quand même)
       --threads N        threads de lecture et de comparaison, 4096 au plus&#xa0;;
-                         0 (par défaut) choisit selon la machine, 1 utilise un
-                         seul thread
+                         1 utilise un seul thread&#xa0;; 0 (par défaut) un par
+                         CPU où le processus peut tourner (son affinité et le
+                         quota de CPU de son cgroup) que le reste du travail
+                         laisse libre, 8 au plus, donc un seul là où plus de
+                         threads sont prêts à tourner qu’il n’y a de CPU&#xa0;;
+                         les aides ne démarrent que si le travail le vaut
   -h, --help             ce texte
       --version          la version
 </translation>

@@ -8,6 +8,7 @@ COMMAND is split as a shell would split it (no pipes or redirections).
 With KIN_COLD=1 the page cache is dropped before every run (needs root);
 the figures are then cold-cache ones. KIN_WARMUP=0 leaves the warm-up round
 out, for a caller that warmed the cache itself and whose runs are long.
+With KIN_SPREAD=1 the fastest and slowest run follow the median.
 With KIN_PEAK=1 every run goes through GNU time (/usr/bin/time), and a third
 column gives each command's largest peak resident memory in KiB.
 """
@@ -49,6 +50,7 @@ def main():
     cases = [arg.split("=", 1) for arg in sys.argv[2:]]
     cold = os.environ.get("KIN_COLD") == "1"
     peak = os.environ.get("KIN_PEAK") == "1"
+    spread = os.environ.get("KIN_SPREAD") == "1"
     warmup = 0 if cold or os.environ.get("KIN_WARMUP") == "0" else 1
     times = {name: [] for name, _ in cases}
     peaks = {name: 0 for name, _ in cases}
@@ -62,6 +64,8 @@ def main():
                 times[name].append(t)
     for name, _ in cases:
         line = "%s %.3f" % (name, statistics.median(times[name]))
+        if spread:
+            line += " %.3f-%.3f" % (min(times[name]), max(times[name]))
         print(line + (" %d" % peaks[name] if peak else ""))
 
 
