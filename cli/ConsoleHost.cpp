@@ -24,19 +24,7 @@ constexpr int kBarWidth = 30;
 
 void WriteAll(int fd, std::string_view text)
 {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                WaitWritable(fd);
-                continue;
-            }
-            return;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
+    (void)WriteWhole(fd, text);
 }
 
 // The run's own texts are English; their translations are under its context.

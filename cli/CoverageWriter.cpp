@@ -12,24 +12,11 @@ namespace kin {
 void CCoverageWriter::Write(const CFolderCoverage& coverage)
 {
     const std::string text = CoverageText(coverage, m_format);
-    std::string_view left = text;
-    while (!left.empty()) {
-        const ssize_t n = ::write(m_fd, left.data(), left.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                WaitWritable(m_fd);
-                continue;
-            }
-            if (errno == EPIPE)
-                m_readerGone = true;
-            else
-                m_writeError = errno;
-            return;
-        }
-        left.remove_prefix(static_cast<std::size_t>(n));
-    }
+    const int error = WriteWhole(m_fd, text);
+    if (error == EPIPE)
+        m_readerGone = true;
+    else if (error != 0)
+        m_writeError = error;
 }
 
 std::string CCoverageWriter::VerdictText(const CFolderCoverage& coverage)

@@ -116,22 +116,11 @@ void CMirrorWriter::FlushIfDue()
 void CMirrorWriter::Flush()
 {
     m_lastFlush = std::chrono::steady_clock::now();
-    std::size_t done = 0;
-    while (done < m_out.size() && !m_broken) {
-        const ssize_t n = ::write(m_fd, m_out.data() + done, m_out.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                WaitWritable(m_fd);
-                continue;
-            }
-            if (errno != EPIPE)
-                m_writeError = errno;
-            m_broken = true;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
+    if (!m_broken) {
+        const int error = WriteWhole(m_fd, m_out);
+        if (error != 0 && error != EPIPE)
+            m_writeError = error;
+        m_broken = error != 0;
     }
     m_out.clear();
 }

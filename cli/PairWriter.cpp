@@ -16,6 +16,25 @@ void WaitWritable(int fd)
     }
 }
 
+int WriteWhole(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            // Output another program set non-blocking: wait until it takes more.
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                WaitWritable(fd);
+                continue;
+            }
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
 namespace {
 
 constexpr auto kFlushInterval = std::chrono::milliseconds(100);
@@ -346,23 +365,11 @@ void CPairWriter::FlushIfDue()
 void CPairWriter::Flush()
 {
     m_lastFlush = std::chrono::steady_clock::now();
-    std::size_t done = 0;
-    while (done < m_used && !m_broken) {
-        const ssize_t n = ::write(m_fd, m_out.get() + done, m_used - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            // Output another program set non-blocking: wait until it takes more.
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                WaitWritable(m_fd);
-                continue;
-            }
-            if (errno != EPIPE)
-                m_writeError = errno;
-            m_broken = true;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
+    if (!m_broken) {
+        const int error = WriteWhole(m_fd, std::string_view(m_out.get(), m_used));
+        if (error != 0 && error != EPIPE)
+            m_writeError = error;
+        m_broken = error != 0;
     }
     m_used = 0;
 }

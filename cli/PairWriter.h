@@ -16,6 +16,10 @@ namespace kin {
 
 // Waits until a descriptor set non-blocking by another program takes more.
 void WaitWritable(int fd);
+// Writes all of `bytes`, through interrupted calls and a descriptor set
+// non-blocking; 0 once all is written, otherwise the error of the write that
+// failed (EPIPE: the reader is gone).
+int WriteWhole(int fd, std::string_view bytes);
 
 enum class EPairFormat : std::uint8_t
 {

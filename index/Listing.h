@@ -80,6 +80,16 @@ public:
     // Where the file is opened to read it.
     SFileLocation Location(std::uint32_t id) const { return {&m_folders, Entry(id).folder}; }
     std::uint64_t Size(std::uint32_t id) const { return Entry(id).size; }
+    // Two entries listed with one size, modification and change time: what
+    // two names of one file show (a file system that gives two files one
+    // number, or one given again, shows two versions).
+    bool SameVersion(std::uint32_t a, std::uint32_t b) const
+    {
+        const SEntry& x = Entry(a);
+        const SEntry& y = Entry(b);
+        return x.size == y.size && x.modified == y.modified && x.modifiedNanos == y.modifiedNanos &&
+               x.changed == y.changed;
+    }
     std::uint64_t Device(std::uint32_t id) const;
     std::uint64_t Inode(std::uint32_t id) const;
     // A file that was itself a set item, not found in a folder.

@@ -35,6 +35,11 @@ void CSameFileTable::Build(const CListing& index)
             last[at] = id;
             continue;
         }
+        // Taken for the same file only when it was listed as the same
+        // version: otherwise it keeps a state of its own and is read from
+        // its own name.
+        if (!index.SameVersion(m_slots[at], id))
+            continue;
         m_canonical[id] = m_slots[at];
         m_next[last[at]] = id;
         last[at] = id;

@@ -9,7 +9,9 @@ class CListing;
 
 // The target files by identity (device and inode): which ids name the same
 // file. A file listed under several ids (hard links, overlapping set items)
-// has one canonical id, the lowest, under which its state is kept.
+// has one canonical id, the lowest, under which its state is kept. An entry
+// of the same number listed with another size or time is not taken for the
+// same file (a number given again, a file system that lies).
 class CSameFileTable
 {
 public:

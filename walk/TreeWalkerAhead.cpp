@@ -223,7 +223,7 @@ public:
 
     // Listings read ahead and not yet taken hold their entries: helpers
     // list no more while they hold this many bytes.
-    static constexpr std::size_t kListedBudget = std::size_t{16} << 20;
+    static constexpr std::size_t kListedBudget = std::size_t{4} << 20;
     bool RoomToList() const
     {
         return m_listedBytes.load(std::memory_order_relaxed) < kListedBudget;

@@ -1,6 +1,7 @@
 #include "cli/PairWriter.h"
 #include "store/PairFormat.h"
 #include "tests/support/core/DeepChain.h"
+#include "tests/support/core/RunProgram.h"
 #include "tests/support/core/TestTree.h"
 
 #include <QJsonDocument>
@@ -22,44 +23,14 @@ QString Program()
     return QStringLiteral(KIN_PROGRAM_KIN_SEARCH);
 }
 
-struct SResult
-{
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// Paths may hold any bytes, which a QString argument would not carry: each
-// argument is spelled in octal for the shell's printf.
-QStringList RawArguments(const QList<QByteArray>& args, const QString& redirect = {})
-{
-    QString script = QStringLiteral("exec \"$0\"");
-    for (const QByteArray& arg : args) {
-        script += QStringLiteral(" \"$(printf '");
-        for (const char c : arg)
-            script +=
-                QStringLiteral("\\%1").arg(static_cast<unsigned char>(c), 3, 8, QLatin1Char('0'));
-        script += QStringLiteral("')\"");
-    }
-    return {QStringLiteral("-c"), script + redirect, Program()};
-}
+using SResult = kin::test::SProgramResult;
 
 // `redirect` is shell text after the command, such as " >/dev/full";
 // `input` is given on standard input.
 SResult Run(const QList<QByteArray>& args, const QString& redirect = {},
             const QByteArray& input = {})
 {
-    QProcess process;
-    process.start(QStringLiteral("/bin/sh"), RawArguments(args, redirect));
-    process.write(input);
-    process.closeWriteChannel();
-    const bool finished = process.waitForFinished(120000);
-    SResult result;
-    result.status =
-        finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    return kin::test::RunProgram(Program(), args, {}, redirect, input);
 }
 
 QByteArray P(const CTestTree& tree, std::string_view relative)

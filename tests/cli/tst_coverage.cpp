@@ -1,7 +1,7 @@
 #include "store/CoverageFormat.h"
+#include "tests/support/core/RunProgram.h"
 #include "tests/support/core/TestTree.h"
 
-#include <QProcess>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -12,37 +12,13 @@
 // on every file system.
 namespace {
 
-struct SResult
-{
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using SResult = kin::test::SProgramResult;
 
-// Every run is one of --coverage. Paths may hold any bytes, which a QString
-// argument would not carry: each argument is spelled in octal for the
-// shell's printf.
+// Every run is one of --coverage.
 SResult Run(const QList<QByteArray>& args)
 {
-    QString script = QStringLiteral("exec \"$0\" --coverage");
-    for (const QByteArray& arg : args) {
-        script += QStringLiteral(" \"$(printf '");
-        for (const char c : arg)
-            script +=
-                QStringLiteral("\\%1").arg(static_cast<unsigned char>(c), 3, 8, QLatin1Char('0'));
-        script += QStringLiteral("')\"");
-    }
-    QProcess process;
-    process.start(QStringLiteral("/bin/sh"),
-                  {QStringLiteral("-c"), script, QStringLiteral(KIN_PROGRAM_KIN_SEARCH)});
-    process.closeWriteChannel();
-    const bool finished = process.waitForFinished(120000);
-    SResult result;
-    result.status =
-        finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    return kin::test::RunProgram(QStringLiteral(KIN_PROGRAM_KIN_SEARCH),
+                                 QList<QByteArray>{"--coverage"} + args);
 }
 
 // "@" stands for the tree's root in arguments and outputs.

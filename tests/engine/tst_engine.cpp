@@ -248,6 +248,10 @@ struct SLie
     std::uint64_t toInode = 0;
     std::uint64_t failInode = 0;
     int error = 0;
+    // With the number, the other file's times too: a perfect liar.
+    bool withTimes = false;
+    struct statx_timestamp modified = {};
+    struct statx_timestamp changed = {};
 };
 SLie g_lie;
 
@@ -259,8 +263,13 @@ int LyingStatx(int folderFd, const char* path, int flags, unsigned mask, struct 
         errno = g_lie.error;
         return -1;
     }
-    if (g_lie.fromInode != 0 && out->stx_ino == g_lie.fromInode)
+    if (g_lie.fromInode != 0 && out->stx_ino == g_lie.fromInode) {
         out->stx_ino = g_lie.toInode;
+        if (g_lie.withTimes) {
+            out->stx_mtime = g_lie.modified;
+            out->stx_ctime = g_lie.changed;
+        }
+    }
     return 0;
 }
 
@@ -457,6 +466,8 @@ private Q_SLOTS:
     void fileSystemsThatLie();
     void selfEntryKeepsItsPlaceInIdOrder_data();
     void selfEntryKeepsItsPlaceInIdOrder();
+    void oneNumberForTwoTargetsIsNoPair_data();
+    void oneNumberForTwoTargetsIsNoPair();
     void fileRewrittenDuringConfirmationIsNotEqual_data();
     void fileRewrittenDuringConfirmationIsNotEqual();
     void deepTreeIsWalkedWithoutRecursion();
@@ -920,8 +931,8 @@ void TestEngine::selfEntryKeepsItsPlaceInIdOrder_data()
 }
 
 // The source file listed among the targets under an entry its first block
-// did not sort it with: a file system gives another file (t1/old) its number,
-// so the two share what is known of the lowest, and the link's digest is the
+// did not sort it with: a file system gives another file (t1/old) its number
+// and its times, so the two share what is known of the lowest, and the link's digest is the
 // other file's. The link is still met as the source itself, in its place
 // among the targets: after the copy listed before it.
 void TestEngine::selfEntryKeepsItsPlaceInIdOrder()
@@ -938,6 +949,15 @@ void TestEngine::selfEntryKeepsItsPlaceInIdOrder()
     g_lie = SLie{};
     g_lie.fromInode = InodeOf(tree.Path("t1/old"));
     g_lie.toInode = InodeOf(tree.Path("s/x"));
+    struct statx real
+    {
+    };
+    QCOMPARE(::statx(AT_FDCWD, tree.Path("s/x").c_str(), AT_SYMLINK_NOFOLLOW,
+                     STATX_MTIME | STATX_CTIME, &real),
+             0);
+    g_lie.withTimes = true;
+    g_lie.modified = real.stx_mtime;
+    g_lie.changed = real.stx_ctime;
     SetStatxForTesting(LyingStatx);
     COptionSet options;
     options.content = 1;
@@ -947,6 +967,38 @@ void TestEngine::selfEntryKeepsItsPlaceInIdOrder()
     SetStatxForTesting(nullptr);
     const PairList expected = {{tree.Path("s/x"), tree.Path("t0/copy")},
                                {tree.Path("s/x"), tree.Path("t2/link")}};
+    QCOMPARE(found, expected);
+}
+
+void TestEngine::oneNumberForTwoTargetsIsNoPair_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::newRow("one thread") << 1;
+    QTest::newRow("the machine's threads") << 0;
+}
+
+// Two target files of one size that a file system gives one number (or a
+// number given again while the target was listed) are two files: a source
+// equal to one of them is no copy of the other, whose bytes differ.
+void TestEngine::oneNumberForTwoTargetsIsNoPair()
+{
+    QFETCH(int, threads);
+    CTestTree tree;
+    const std::string bytes(300, 'a');
+    tree.File("s/a", bytes);
+    tree.File("t1/first", bytes);
+    tree.File("t2/second", std::string(bytes.size(), 'b'));
+    tree.SetModified("t2/second", 1600000000);
+    g_lie = SLie{};
+    g_lie.fromInode = InodeOf(tree.Path("t2/second"));
+    g_lie.toInode = InodeOf(tree.Path("t1/first"));
+    SetStatxForTesting(LyingStatx);
+    COptionSet options;
+    options.content = 1;
+    const PairList found =
+        RunEngine(options, {tree.Path("s")}, {tree.Path("t1"), tree.Path("t2")}, nullptr, threads);
+    SetStatxForTesting(nullptr);
+    const PairList expected = {{tree.Path("s/a"), tree.Path("t1/first")}};
     QCOMPARE(found, expected);
 }
 

@@ -1,7 +1,7 @@
+#include "tests/support/core/RunProgram.h"
 #include "tests/support/core/TestTree.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTest>
 
 #include <cstdio>
@@ -10,36 +10,12 @@
 
 namespace {
 
-struct SResult
-{
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using SResult = kin::test::SProgramResult;
 
-// Arguments spelled in octal for the shell's printf, so any byte passes;
 // `before` is shell text run first (a ulimit).
 SResult Run(const QList<QByteArray>& args, const QString& before = {})
 {
-    QString script = before + QStringLiteral("exec \"$0\"");
-    for (const QByteArray& arg : args) {
-        script += QStringLiteral(" \"$(printf '");
-        for (const char c : arg)
-            script +=
-                QStringLiteral("\\%1").arg(static_cast<unsigned char>(c), 3, 8, QLatin1Char('0'));
-        script += QStringLiteral("')\"");
-    }
-    QProcess process;
-    process.start(QStringLiteral("/bin/sh"),
-                  {QStringLiteral("-c"), script, QStringLiteral(KIN_PROGRAM_KIN_SEARCH)});
-    process.closeWriteChannel();
-    const bool finished = process.waitForFinished(120000);
-    SResult result;
-    result.status =
-        finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    return kin::test::RunProgram(QStringLiteral(KIN_PROGRAM_KIN_SEARCH), args, before);
 }
 
 QByteArray P(const CTestTree& tree, std::string_view relative)
