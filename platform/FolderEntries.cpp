@@ -152,7 +152,7 @@ void CFolderEntries::TakeEntryFacts(const std::stop_token* stop)
     m_entryFacts.assign(m_kinds.size(), SFileFacts{});
     m_entryErrors.assign(m_kinds.size(), 0);
     for (std::size_t i = 0; i < m_kinds.size(); ++i) {
-        if (stop && i % kStopEvery == kStopEvery - 1 && stop->stop_requested()) {
+        if (i % kStopEvery == kStopEvery - 1 && Stopped(stop)) {
             m_error = ECANCELED;
             return;
         }
@@ -200,7 +200,7 @@ bool CFolderEntries::ReadNames(int fd, const std::stop_token* stop)
     alignas(8) char buffer[32 * 1024];
     std::size_t sinceLook = 0;
     for (;;) {
-        if (stop && (sinceLook += 1) % 8 == 0 && stop->stop_requested()) {
+        if ((sinceLook += 1) % 8 == 0 && Stopped(stop)) {
             m_error = ECANCELED;
             break;
         }

@@ -57,6 +57,11 @@ public:
     bool ReadAt(int parentFd, const std::string& name, std::string path,
                 const std::stop_token* stop = nullptr, const AdmitFn& admit = {});
     bool Refused() const { return m_refused; }
+    // Asked, on the reading thread, as often as a stop is looked at (see
+    // ReadAt) while the folder is read: false ends the reading as a stop
+    // does. For the walk's own thread, which has no stop token; kept until
+    // changed.
+    void SetGoOn(const std::function<bool()>* goOn) { m_goOn = goOn; }
     // Takes the facts of every file entry now, so StatEntry answers from
     // them without the descriptor (a listing read ahead on another thread);
     // with `stop`, as ReadAt.
@@ -99,12 +104,17 @@ private:
                     const AdmitFn& admit = {});
     bool ReadNames(int fd, const std::stop_token* stop = nullptr);
     void Reset(std::string path);
+    bool Stopped(const std::stop_token* stop) const
+    {
+        return (stop && stop->stop_requested()) || (m_goOn && *m_goOn && !(*m_goOn)());
+    }
 
     int m_fd = -1;
     const CFolderTable* m_table = nullptr;
     std::uint32_t m_tableId = 0;
     int m_error = 0;
     bool m_refused = false;
+    const std::function<bool()>* m_goOn = nullptr;
     std::string m_path;
     SFileFacts m_facts;
     std::string m_names;                 // every name, each followed by a NUL

@@ -76,7 +76,11 @@ constexpr std::size_t kCandidatesPerStretch = 1024;
 // yet taken is bounded twice: by a count of visits (the slots) and by the
 // bytes of their matches, reserved before a visit is begun from its
 // candidates' count, so one source with a million matches holds the rest
-// back. Every wait is on a condition variable that a stop ends.
+// back. Every wait is on a condition variable that a stop ends, and each is
+// woken only when it has something to do: helpers when half the slots are
+// free again (or bytes given back), the walk when the visit it waits for is
+// done. A small visit a helper has begun and not finished the walk works
+// out itself, which costs less than waiting for it.
 template <typename Visit> class CVisitsAhead
 {
 public:
@@ -95,47 +99,69 @@ public:
     CVisitsAhead& operator=(const CVisitsAhead&) = delete;
 
     // The visit of `i`, taken in order, every file once; worked out here
-    // when no helper has begun it. Valid until the next call.
+    // when no helper has begun it. Valid until the next call. The walk
+    // takes no lock here unless helpers wait for room.
     const Visit& TakeVisit(std::size_t i, const std::function<void()>& waiting)
     {
         SVisitSlot& slot = m_slots[i % kWindow];
-        std::unique_lock lock(m_mutex);
-        ReleaseTaken();
-        m_taken = i;
-        m_room.notify_all();
-        if (m_next == i) {
-            ++m_next;
-            m_held = i;
-            m_holding = true;
-            lock.unlock();
-            m_prepare(i, slot.visit);
-            m_compute(i, slot.visit);
-            return slot.visit;
+        // Visits that take less than handing them over are not worth
+        // helpers, which only compete with the walk for them: once the
+        // first visits show it, the helpers are let go.
+        if (m_seen == kJudgedAfter && m_seenBytes < kJudgedAfter * kWorthFrom)
+            m_workers.Stop();
+        const bool released = ReleaseTaken();
+        m_taken.store(i, std::memory_order_seq_cst);
+        // Helpers waiting for room are woken once half the slots are free
+        // again, or the bytes held have halved: not for every visit taken.
+        if (m_roomWaiters.load(std::memory_order_seq_cst) != 0 &&
+            (m_next.load(std::memory_order_seq_cst) <= i + kWindow / 2 ||
+             (released && m_bytes.load(std::memory_order_seq_cst) <= kBudget / 2))) {
+            const std::lock_guard lock(m_mutex);
+            m_room.notify_all();
         }
-        // A host pumped while a helper finishes.
-        while (!m_ready.wait_for(lock, std::chrono::milliseconds(10),
-                                 [&] { return slot.ready == i + 1; })) {
-            lock.unlock();
-            waiting();
-            lock.lock();
+        std::size_t expected = i;
+        if (m_next.compare_exchange_strong(expected, i + 1, std::memory_order_acq_rel)) {
+            // A slot a helper still fills (a visit the walk did not wait
+            // for) is left to it.
+            const bool busy = slot.busy.load(std::memory_order_acquire);
+            Visit& here = busy ? m_own : slot.visit;
+            if (!busy)
+                m_held = &slot;
+            const std::size_t need = m_prepare(i, here);
+            if (m_seen < kJudgedAfter) {
+                ++m_seen;
+                m_seenBytes += need;
+            }
+            m_compute(i, here);
+            return here;
         }
-        m_held = i;
-        m_holding = true;
-        const bool failed = slot.failed;
-        lock.unlock();
+        m_held = &slot;
+        if (m_seen < kJudgedAfter) {
+            ++m_seen;
+            m_seenBytes += slot.bytes.load(std::memory_order_acquire);
+        }
+        if (slot.ready.load(std::memory_order_acquire) != Word(i)) {
+            // A small visit costs less to work out again than to wait for.
+            if (slot.bytes.load(std::memory_order_acquire) <= kWorkOutHereUpTo) {
+                m_prepare(i, m_own);
+                m_compute(i, m_own);
+                return m_own;
+            }
+            // A host pumped while a helper finishes.
+            m_walkWaiting.store(true, std::memory_order_seq_cst);
+            for (std::uint32_t seen = slot.ready.load(std::memory_order_seq_cst); seen != Word(i);
+                 seen = slot.ready.load(std::memory_order_seq_cst)) {
+                if (!WaitWhile(slot.ready, seen, std::chrono::milliseconds(10)))
+                    waiting();
+            }
+            m_walkWaiting.store(false, std::memory_order_relaxed);
+        }
         // A helper short of memory left it to this thread.
-        if (failed) {
+        if (slot.failed) {
             m_prepare(i, slot.visit);
             m_compute(i, slot.visit);
         }
         return slot.visit;
-    }
-
-    // The bytes of matches worked out and not yet let go (for tests).
-    std::size_t HeldBytes() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_bytes;
     }
 
 private:
@@ -145,57 +171,90 @@ private:
     static constexpr std::size_t kBudget = std::size_t{4} << 20;
     // A slot's lists keep their room for the next visit up to this much.
     static constexpr std::size_t kKeptRoom = std::size_t{16} << 10;
+    // A visit of up to this many bytes of candidates is worked out by the
+    // walk rather than waited for.
+    static constexpr std::size_t kWorkOutHereUpTo = 4096;
+    // Visits looked at before the helpers are judged, and the bytes of
+    // candidates a visit has on average for helpers to be worth it.
+    static constexpr std::size_t kJudgedAfter = 256;
+    static constexpr std::size_t kWorthFrom = 1024;
+    // What a slot's ready word says once visit `i` is in it: never 0, so a
+    // slot not yet filled is told apart.
+    static std::uint32_t Word(std::size_t i)
+    {
+        return static_cast<std::uint32_t>(i % 0xFFFFFFFFu) + 1;
+    }
     struct SVisitSlot
     {
         Visit visit;
-        std::size_t bytes = 0; // reserved for it
-        bool failed = false;   // a helper could not work it out
-        std::size_t ready = 0; // the file's place + 1, once worked out
+        std::atomic<std::size_t> bytes{0};   // reserved for it, set before it is claimed
+        std::atomic<bool> busy{false};       // a helper fills it
+        bool failed = false;                 // a helper could not work it out; before `ready`
+        std::atomic<std::uint32_t> ready{0}; // Word of the visit in it, once worked out
     };
 
     // The slot the walk last took is let go: its reservation, and the room
-    // of a visit that was large. Under the lock.
-    void ReleaseTaken()
+    // of a visit that was large. Whether it held bytes.
+    bool ReleaseTaken()
     {
-        if (!m_holding)
-            return;
-        SVisitSlot& slot = m_slots[m_held % kWindow];
-        m_bytes -= slot.bytes;
-        slot.bytes = 0;
-        slot.visit.ShrinkTo(kKeptRoom);
-        m_holding = false;
+        if (!m_held)
+            return false;
+        const std::size_t bytes = m_held->bytes.exchange(0, std::memory_order_acq_rel);
+        m_bytes.fetch_sub(bytes, std::memory_order_acq_rel);
+        if (!m_held->busy.load(std::memory_order_acquire))
+            m_held->visit.ShrinkTo(kKeptRoom);
+        m_held = nullptr;
+        return bytes != 0;
+    }
+
+    // Whether visit `i` may be begun now: a free slot in the window, and its
+    // bytes within the budget (or nothing else held).
+    bool RoomFor(std::size_t i, std::size_t need) const
+    {
+        const std::size_t held = m_bytes.load(std::memory_order_acquire);
+        return i < m_taken.load(std::memory_order_seq_cst) + kWindow &&
+               !m_slots[i % kWindow].busy.load(std::memory_order_acquire) &&
+               (held == 0 || held + need <= kBudget);
     }
 
     void Work(const std::stop_token& stop)
     {
+        // Helpers claim one at a time, in order, under the lock; the walk
+        // claims without it, so a claim is a compare-and-swap.
         std::unique_lock lock(m_mutex);
         for (;;) {
-            if (!m_room.wait(lock, stop,
-                             [&] { return m_next >= m_end || m_next < m_taken + kWindow; }))
+            const std::size_t i = m_next.load(std::memory_order_acquire);
+            if (i >= m_end)
                 return;
-            if (m_next >= m_end)
-                return;
-            const std::size_t i = m_next;
             SVisitSlot& slot = m_slots[i % kWindow];
+            if (!RoomFor(i, 0)) {
+                if (!WaitForRoom(lock, stop, i, 0))
+                    return;
+                continue;
+            }
             std::size_t need = 0;
             try {
                 need = m_prepare(i, slot.visit);
             } catch (const std::bad_alloc&) {
                 return;
             }
-            // Claims are made in order under the lock, so whatever is
-            // reserved belongs to an earlier visit the walk will take.
-            if (m_bytes != 0 && m_bytes + need > kBudget) {
-                if (!m_room.wait(lock, stop, [&] {
-                        return m_next != i || m_bytes == 0 || m_bytes + need <= kBudget;
-                    }))
+            // Whatever is reserved belongs to an earlier visit the walk
+            // will take, so the wait ends.
+            if (!RoomFor(i, need)) {
+                if (!WaitForRoom(lock, stop, i, need))
                     return;
-                if (m_next != i)
-                    continue; // the walk took it meanwhile
+                continue;
             }
-            ++m_next;
-            m_bytes += need;
-            slot.bytes = need;
+            slot.bytes.store(need, std::memory_order_relaxed);
+            slot.busy.store(true, std::memory_order_relaxed);
+            std::size_t expected = i;
+            if (!m_next.compare_exchange_strong(expected, i + 1, std::memory_order_acq_rel)) {
+                // The walk took it first.
+                slot.busy.store(false, std::memory_order_release);
+                slot.bytes.store(0, std::memory_order_relaxed);
+                continue;
+            }
+            m_bytes.fetch_add(need, std::memory_order_acq_rel);
             lock.unlock();
             bool failed = false;
             try {
@@ -203,29 +262,51 @@ private:
             } catch (const std::bad_alloc&) {
                 failed = true;
             }
-            lock.lock();
             slot.failed = failed;
-            slot.ready = i + 1;
-            m_ready.notify_all();
+            slot.busy.store(false, std::memory_order_release);
+            slot.ready.store(Word(i), std::memory_order_seq_cst);
+            if (m_walkWaiting.load(std::memory_order_seq_cst))
+                Wake(slot.ready);
+            lock.lock();
+            // The next claim may wait for this very slot, which the walk
+            // passed by while it was filled.
+            if (m_roomWaiters.load(std::memory_order_relaxed) != 0 &&
+                &m_slots[m_next.load(std::memory_order_acquire) % kWindow] == &slot)
+                m_room.notify_all();
             // Short of memory: one helper fewer; the walk works out the rest.
             if (failed)
                 return;
         }
     }
 
+    // Until visit `i` may be begun or is no longer the next; false on a stop.
+    bool WaitForRoom(std::unique_lock<std::mutex>& lock, const std::stop_token& stop, std::size_t i,
+                     std::size_t need)
+    {
+        m_roomWaiters.fetch_add(1, std::memory_order_seq_cst);
+        const bool go = m_room.wait(lock, stop, [&] {
+            return m_next.load(std::memory_order_seq_cst) != i || RoomFor(i, need);
+        });
+        m_roomWaiters.fetch_sub(1, std::memory_order_relaxed);
+        return go;
+    }
+
     Prepare m_prepare;
     Compute m_compute;
     const std::size_t m_end;
-    mutable std::mutex m_mutex;
-    std::condition_variable_any m_room; // a slot or bytes let go, a stop
-    std::condition_variable m_ready;    // a visit worked out
-    std::size_t m_next;                 // the first visit nobody has begun
-    std::size_t m_taken;                // the visit the walk is at
-    std::size_t m_held = 0;             // the visit it holds, when holding
-    bool m_holding = false;
-    std::size_t m_bytes = 0; // reserved by visits not let go
+    std::mutex m_mutex;                     // helpers' claims and waits
+    std::condition_variable_any m_room;     // a slot or bytes let go, a stop
+    std::atomic<int> m_roomWaiters{0};      // helpers waiting on m_room
+    std::atomic<bool> m_walkWaiting{false}; // the walk waits for a ready word
+    std::atomic<std::size_t> m_next;        // the first visit nobody has begun
+    std::atomic<std::size_t> m_taken;       // the visit the walk is at
+    std::atomic<std::size_t> m_bytes{0};    // reserved by visits not let go
+    SVisitSlot* m_held = nullptr;           // the walk's: the slot it took last
     std::array<SVisitSlot, kWindow> m_slots;
-    CWorkers m_workers; // last: stopped and joined before the rest goes
+    Visit m_own;                 // the walk's own, for a visit it works out beside a helper
+    std::size_t m_seen = 0;      // the walk's: visits judged so far
+    std::size_t m_seenBytes = 0; // and their candidates' bytes
+    CWorkers m_workers;          // last: stopped and joined before the rest goes
 };
 
 // Without Content no contents are compared.

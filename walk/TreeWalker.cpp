@@ -45,6 +45,9 @@ void CTreeWalker::SetListingThreads(int threads, std::function<bool()> wait)
 
 void CTreeWalker::Report(const std::string& path, int error) const
 {
+    // A listing cut short because the walk is to end is no failure.
+    if (error == ECANCELED)
+        return;
     if (m_report)
         m_report(path, error);
 }
@@ -99,6 +102,7 @@ bool CTreeWalker::EnterHere(CFolderTable& folders, const CFolderEntries& parent,
     onPath.insert(key);
     const std::uint32_t id = folders.AddChild(parent.TableId(), name, key);
     folders.Adopt(id, fd);
+    child.SetGoOn(m_wait ? &m_wait : nullptr);
     child.ReadFromTable(folders, id, facts);
     if (child.Error() != 0)
         Report(child.Path(), child.Error());
@@ -150,6 +154,7 @@ bool CTreeWalker::Walk(const std::string& folderPath, CFolderTable& folders, con
     const std::uint32_t rootId =
         folders.AddRoot(TrimTrailingSlashes(folderPath), IdentityOf(facts));
     folders.Adopt(rootId, rootFd);
+    root->entries.SetGoOn(m_wait ? &m_wait : nullptr);
     root->entries.ReadFromTable(folders, rootId, facts);
     if (root->entries.Error() != 0)
         Report(root->entries.Path(), root->entries.Error());

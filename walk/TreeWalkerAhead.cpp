@@ -282,6 +282,8 @@ public:
     {
         std::uint32_t state = kQueued;
         if (task.state.compare_exchange_strong(state, kRunning, std::memory_order_acq_rel)) {
+            // On the walk's thread: its reading ends when the walk is to.
+            task.entries->SetGoOn(wait ? &wait : nullptr);
             Run(task, nullptr);
             task.state.store(kDone, std::memory_order_release);
             return true;
@@ -489,6 +491,7 @@ bool CTreeWalker::WalkAhead(const std::string& folderPath, CFolderTable& folders
     const std::uint32_t rootId =
         folders.AddRoot(TrimTrailingSlashes(folderPath), IdentityOf(facts));
     folders.Adopt(rootId, rootFd);
+    rootEntries->SetGoOn(m_wait ? &m_wait : nullptr);
     rootEntries->ReadFromTable(folders, rootId, facts);
     if (rootEntries->Error() != 0)
         Report(rootEntries->Path(), rootEntries->Error());

@@ -317,7 +317,30 @@ void TestThreads::listingStopsWithinAFolder()
     cut.ReadAt(parent, "many", tree.Path("many"), &stop);
     QCOMPARE(cut.Error(), ECANCELED);
     QVERIFY(cut.Count() < 20000);
+
+    // The walk's own thread, asked through its wait: the same, and a walk
+    // to end reports nothing of what it did not read.
+    const std::function<bool()> no = [] { return false; };
+    CFolderEntries own;
+    own.SetGoOn(&no);
+    own.ReadAt(parent, "many", tree.Path("many"));
+    QCOMPARE(own.Error(), ECANCELED);
+    QVERIFY(own.Count() < 20000);
     ::close(parent);
+    for (const int threads : {0, 4}) {
+        CPseudoDevices pseudo;
+        int reported = 0;
+        CTreeWalker walker(pseudo, [&](const std::string&, int) { ++reported; });
+        walker.SetListingThreads(threads, no);
+        std::size_t files = 0;
+        walker.Walk(tree.Path("many"), nullptr,
+                    [&](const CFolderEntries&, std::size_t, std::uint32_t) {
+                        ++files;
+                        return true;
+                    });
+        QVERIFY(files < 20000);
+        QCOMPARE(reported, 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestThreads)
