@@ -1,5 +1,6 @@
 #include "savedset/SavedSetSave.h"
 
+#include "platform/CpuBudget.h"
 #include "platform/FileFacts.h"
 #include "platform/FileReader.h"
 #include "platform/FolderEntries.h"
@@ -81,27 +82,28 @@ void DigestAll(const std::vector<std::string>& items, std::vector<SListed>& file
 {
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};
-    const auto work = [&] {
+    // A file whose digest finds no memory is not read: it is saved as such.
+    const auto digest = [&](SListed& file, std::string& path) {
+        try {
+            path = SavedFilePath({items[file.item], false}, file.relative);
+            file.error = DigestOne(path, file);
+        } catch (const std::bad_alloc&) {
+            file.error = ENOMEM;
+        }
+    };
+    // Every file is claimed before the helpers are stopped, so a stop asked
+    // of them then leaves none undone.
+    CWorkers workers;
+    workers.Start(threads - 1, [&](const std::stop_token& token) {
         std::string path;
         for (;;) {
             const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
-            if (i >= files.size() || stop.load(std::memory_order_relaxed))
+            if (i >= files.size() || stop.load(std::memory_order_relaxed) || token.stop_requested())
                 return;
-            SListed& file = files[i];
-            if (file.error != 0)
-                continue;
-            path = SavedFilePath({items[file.item], false}, file.relative);
-            file.error = DigestOne(path, file);
+            if (files[i].error == 0)
+                digest(files[i], path);
         }
-    };
-    std::vector<std::thread> workers;
-    for (int t = 1; t < threads; ++t) {
-        try {
-            workers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
+    });
     // The caller's thread digests too, and asks between files whether to go
     // on; one file at a time keeps the answer quick.
     std::string path;
@@ -113,14 +115,10 @@ void DigestAll(const std::vector<std::string>& items, std::vector<SListed>& file
         const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
         if (i >= files.size())
             break;
-        SListed& file = files[i];
-        if (file.error != 0)
-            continue;
-        path = SavedFilePath({items[file.item], false}, file.relative);
-        file.error = DigestOne(path, file);
+        if (files[i].error == 0)
+            digest(files[i], path);
     }
-    for (std::thread& worker : workers)
-        worker.join();
+    workers.Stop();
 }
 
 } // namespace
@@ -187,10 +185,7 @@ void SaveSet(const std::string& destination, const SSaveSettings& settings,
     walker.SetFilter(&settings.filter);
     // Folders listed ahead as a run's counting pass lists them.
     if (settings.threads != 1)
-        walker.SetListingThreads(
-            ThreadsWithinAddressSpace(
-                static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 7u)) - 1),
-            keepGoing);
+        walker.SetListingThreads(ThreadsWithinAddressSpace(MachineCpuBudget(7) - 1), keepGoing);
     walker.SetLeftOutReport([&](const std::string& path, int why) {
         if (why != 0)
             unlisted(path, why);
@@ -236,10 +231,10 @@ void SaveSet(const std::string& destination, const SSaveSettings& settings,
         if (entry.error == 0 && items[entry.item].size() + entry.relative.size() + 1 >= PATH_MAX)
             entry.error = ENAMETOOLONG;
 
-    const int threads = settings.threads > 0
-                            ? settings.threads
-                            : std::max(1, ThreadsWithinAddressSpace(static_cast<int>(
-                                              std::max(1u, std::thread::hardware_concurrency()))));
+    const int threads =
+        settings.threads > 0
+            ? settings.threads
+            : std::max(1, ThreadsWithinAddressSpace(MachineCpuBudget(AffinityCpus())));
     DigestAll(items, files, std::max(1, threads), keepGoing);
     if (!keepGoing()) {
         outcome.interrupted = true;

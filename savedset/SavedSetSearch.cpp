@@ -1,5 +1,8 @@
 #include "savedset/SavedSetSearchImpl.h"
 
+#include "platform/CpuBudget.h"
+#include "platform/Threads.h"
+
 #include <cinttypes>
 #include <cstdio>
 
@@ -112,24 +115,24 @@ void CSavedSetSearch::CImpl::Run(const std::vector<std::string>& sources,
     const bool savedOnly = std::all_of(targets.begin(), targets.end(),
                                        [](const STargetItem& item) { return item.saved; });
     const int keyThreads =
-        m_owner.m_run.ThreadCount() >= 1
-            ? m_owner.m_run.ThreadCount()
-            : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+        m_owner.m_run.ThreadCount() >= 1 ? m_owner.m_run.ThreadCount() : MachineCpuBudget(4);
     bool loaded = true;
     bool keyed = false;
-    std::thread loader;
+    CWorkers loader;
+    bool loading = false;
     if (savedOnly && m_owner.m_run.ThreadCount() != 1) {
-        try {
-            // The keys too: they need nothing of the source.
-            loader = std::thread([&] {
+        // The keys too: they need nothing of the source.
+        loading = loader.Start(1, [&](const std::stop_token&) {
+            try {
                 loaded = LoadAllSaved(targets);
                 keyed = loaded && m_targets->BuildKeys(
                                       m_options, [this] { return !m_cancel.load(); }, keyThreads);
-            });
-        } catch (const std::system_error&) {
-        }
+            } catch (const std::bad_alloc&) {
+                loaded = false;
+            }
+        }) == 1;
     }
-    if (!loader.joinable()) {
+    if (!loading) {
         std::vector<std::string> live;
         for (const STargetItem& item : targets) {
             if (!item.saved) {
@@ -147,12 +150,12 @@ void CSavedSetSearch::CImpl::Run(const std::vector<std::string>& sources,
             ListItems(live, *m_targets, false);
     }
     // `loaded` is the loader's until it is joined.
-    if ((loader.joinable() || loaded) && KeepGoing())
+    if ((loading || loaded) && KeepGoing())
         ListItems(sources, m_sources, true);
-    if (loader.joinable()) {
+    if (loading) {
         if (!KeepGoing())
             m_cancel = true;
-        loader.join();
+        loader.Stop();
     }
     m_sources.Folders().CloseAll();
     if (!loaded || !KeepGoing())

@@ -1,5 +1,7 @@
 #include "savedset/SavedSetSearchImpl.h"
 
+#include "platform/CpuBudget.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,10 +38,7 @@ void CSavedSetSearch::CImpl::ListItems(const std::vector<std::string>& items, CL
         // Asked every few hundred files: the host's pump costs more than a file.
         return (++m_listed & 255) != 0 || KeepGoing();
     };
-    const int helpers =
-        m_owner.m_run.ThreadCount() == 1
-            ? 0
-            : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 7) - 1;
+    const int helpers = m_owner.m_run.ThreadCount() == 1 ? 0 : MachineCpuBudget(7) - 1;
     m_walker.SetListingThreads(helpers, [this] { return KeepGoing(); });
     for (const std::string& item : items) {
         if (!KeepGoing())
