@@ -12,6 +12,7 @@
 #include <mutex>
 #include <stop_token>
 #include <thread>
+#include <utility>
 
 namespace kin {
 
@@ -221,6 +222,7 @@ private:
     {
         // Helpers claim one at a time, in order, under the lock; the walk
         // claims without it, so a claim is a compare-and-swap.
+        Visit scratch;
         std::unique_lock lock(m_mutex);
         for (;;) {
             const std::size_t i = m_next.load(std::memory_order_acquire);
@@ -232,9 +234,11 @@ private:
                     return;
                 continue;
             }
+            // Prepared aside: the slot is not this helper's until it has
+            // claimed the visit, and the walk may claim it first.
             std::size_t need = 0;
             try {
-                need = m_prepare(i, slot.visit);
+                need = m_prepare(i, scratch);
             } catch (const std::bad_alloc&) {
                 return;
             }
@@ -255,6 +259,7 @@ private:
                 continue;
             }
             m_bytes.fetch_add(need, std::memory_order_acq_rel);
+            std::swap(slot.visit, scratch);
             lock.unlock();
             bool failed = false;
             try {
