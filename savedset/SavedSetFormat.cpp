@@ -54,6 +54,16 @@ std::string SavedFilePath(const SSavedItem& item, std::string_view relative)
     return path;
 }
 
+std::string RelativeTo(const std::string& item, const std::string& path)
+{
+    if (path.size() <= item.size())
+        return {};
+    std::size_t at = item.size();
+    while (at < path.size() && path[at] == '/')
+        ++at;
+    return path.substr(at);
+}
+
 bool IsSafeRelativePath(std::string_view relative)
 {
     if (relative.empty() || relative.find('\0') != std::string_view::npos)

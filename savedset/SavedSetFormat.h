@@ -54,6 +54,8 @@ struct SSavedFile
 
 // The path of a saved file as a run shows it: its item's and its own joined.
 std::string SavedFilePath(const SSavedItem& item, std::string_view relative);
+// The part of a walked `path` below its `item`.
+std::string RelativeTo(const std::string& item, const std::string& path);
 // Whether `relative` names a file below a folder item and nothing else:
 // no leading '/', no empty, "." or ".." component, no NUL.
 bool IsSafeRelativePath(std::string_view relative);

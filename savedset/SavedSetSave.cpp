@@ -44,17 +44,6 @@ std::string NowUtc()
     return text;
 }
 
-// The part of a walked path below its item.
-std::string RelativeTo(const std::string& item, const std::string& path)
-{
-    if (path.size() <= item.size())
-        return {};
-    std::size_t at = item.size();
-    while (at < path.size() && path[at] == '/')
-        ++at;
-    return path.substr(at);
-}
-
 int DigestOne(const std::string& path, SListed& file)
 {
     CFileReader reader;

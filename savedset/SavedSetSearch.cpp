@@ -17,19 +17,7 @@ int DigestListed(const CFileRecord& record, SSha256& digest)
     CFileReader reader;
     if (!reader.Open(record.location, record.fullPath))
         return reader.Error() != 0 ? reader.Error() : EIO;
-    if (reader.Facts().device != record.device || reader.Facts().inode != record.inode)
-        return kErrorReplaced;
-    if (!SameVersion(reader.Facts(), FactsOf(record)))
-        return kErrorChanged;
-    int error = 0;
-    switch (DigestFile(reader, digest, error)) {
-    case EDigestRead::Done:
-        return 0;
-    case EDigestRead::Failed:
-        return error;
-    default:
-        return kErrorChanged;
-    }
+    return DigestAsListed(reader, FactsOf(record), digest);
 }
 
 } // namespace

@@ -23,33 +23,6 @@ std::string KeyOf(std::uint32_t item, std::string_view relative)
     return key;
 }
 
-std::string RelativeTo(const std::string& item, const std::string& path)
-{
-    if (path.size() <= item.size())
-        return {};
-    std::size_t at = item.size();
-    while (at < path.size() && path[at] == '/')
-        ++at;
-    return path.substr(at);
-}
-
-int DigestNow(CFileReader& reader, const SFileFacts& facts, SSha256& digest)
-{
-    if (reader.Facts().device != facts.device || reader.Facts().inode != facts.inode)
-        return kErrorReplaced;
-    if (!SameVersion(reader.Facts(), facts))
-        return kErrorChanged;
-    int error = 0;
-    switch (DigestFile(reader, digest, error)) {
-    case EDigestRead::Done:
-        return 0;
-    case EDigestRead::Failed:
-        return error;
-    default:
-        return kErrorChanged;
-    }
-}
-
 } // namespace
 
 void VerifySet(const std::string& file, const CWalkFilter& filter, const SVerifyCalls& calls,
@@ -128,7 +101,7 @@ void VerifySet(const std::string& file, const CWalkFilter& filter, const SVerify
                 unread(path, opened.Error() != 0 ? opened.Error() : EIO);
                 return;
             }
-            const int error = DigestNow(opened, facts, digest);
+            const int error = DigestAsListed(opened, facts, digest);
             opened.Close();
             if (error != 0) {
                 unread(path, error);

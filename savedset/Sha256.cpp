@@ -1,5 +1,6 @@
 #include "savedset/Sha256.h"
 
+#include "content/ReadErrors.h"
 #include "platform/FileReader.h"
 
 #include <openssl/evp.h>
@@ -131,6 +132,23 @@ EDigestRead DigestFile(CFileReader& reader, SSha256& digest, int& error,
         return EDigestRead::Changed;
     digest = sha->Final();
     return EDigestRead::Done;
+}
+
+int DigestAsListed(CFileReader& reader, const SFileFacts& listed, SSha256& digest)
+{
+    if (reader.Facts().device != listed.device || reader.Facts().inode != listed.inode)
+        return kErrorReplaced;
+    if (!SameVersion(reader.Facts(), listed))
+        return kErrorChanged;
+    int error = 0;
+    switch (DigestFile(reader, digest, error)) {
+    case EDigestRead::Done:
+        return 0;
+    case EDigestRead::Failed:
+        return error;
+    default:
+        return kErrorChanged;
+    }
 }
 
 } // namespace kin

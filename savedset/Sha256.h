@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileFacts.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -53,5 +55,9 @@ enum class EDigestRead : std::uint8_t
 // `tick`, when given, is called between blocks; false abandons the file.
 EDigestRead DigestFile(CFileReader& reader, SSha256& digest, int& error,
                        const std::function<bool()>& tick = {});
+// The open file's digest, only when it is still the file listed with
+// `listed`, as listed: 0, kErrorReplaced (another file), kErrorChanged, or
+// the error of a read that failed.
+int DigestAsListed(CFileReader& reader, const SFileFacts& listed, SSha256& digest);
 
 } // namespace kin
