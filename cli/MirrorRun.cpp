@@ -1,5 +1,6 @@
 #include "cli/MirrorRun.h"
 
+#include "cli/ExitStatus.h"
 #include "cli/MirrorHost.h"
 #include "cli/Translate.h"
 #include "platform/Names.h"
@@ -15,11 +16,8 @@ namespace kin {
 
 namespace {
 
-constexpr int kExitSame = 0;
-constexpr int kExitNotSame = 1;
-constexpr int kExitError = 2;
-constexpr int kExitInterrupted = 130;
-constexpr int kExitClosedPipe = 141;
+constexpr int kExitSame = kExitFound;
+constexpr int kExitNotSame = kExitNone;
 
 void Warn(const std::string& text)
 {

@@ -1,5 +1,6 @@
 #include "cli/SavedSetCommand.h"
 
+#include "cli/ExitStatus.h"
 #include "cli/HelpText.h"
 #include "cli/Translate.h"
 #include "platform/KinPaths.h"
@@ -20,12 +21,6 @@
 namespace kin {
 
 namespace {
-
-constexpr int kExitFound = 0;
-constexpr int kExitNone = 1;
-constexpr int kExitError = 2;
-constexpr int kExitInterrupted = 130;
-constexpr int kExitClosedPipe = 141;
 
 void ToStderr(const std::string& text)
 {

@@ -1,4 +1,5 @@
 #include "cli/ConsoleHost.h"
+#include "cli/ExitStatus.h"
 #include "cli/HelpText.h"
 #include "cli/MirrorRun.h"
 #include "cli/SavedSetCommand.h"
@@ -23,12 +24,11 @@
 
 namespace {
 
-constexpr int kExitFound = 0;
-constexpr int kExitNone = 1;
-constexpr int kExitError = 2;
-constexpr int kExitInterrupted = 130;
-// What a shell reports of a program a closed pipe ended (128 + SIGPIPE).
-constexpr int kExitClosedPipe = 141;
+using kin::kExitClosedPipe;
+using kin::kExitError;
+using kin::kExitFound;
+using kin::kExitInterrupted;
+using kin::kExitNone;
 
 enum EOption : int
 {

@@ -51,19 +51,7 @@ int DigestOne(const std::string& path, SListed& file)
         return reader.Error() != 0 ? reader.Error() : EIO;
     // Only the file listed is digested: a name that leads elsewhere now is
     // not read in its place.
-    if (reader.Facts().device != file.facts.device || reader.Facts().inode != file.facts.inode)
-        return kErrorReplaced;
-    if (!SameVersion(reader.Facts(), file.facts))
-        return kErrorChanged;
-    int error = 0;
-    switch (DigestFile(reader, file.digest, error)) {
-    case EDigestRead::Done:
-        return 0;
-    case EDigestRead::Failed:
-        return error;
-    default:
-        return kErrorChanged;
-    }
+    return DigestAsListed(reader, file.facts, file.digest);
 }
 
 void DigestAll(const std::vector<std::string>& items, std::vector<SListed>& files, int threads,

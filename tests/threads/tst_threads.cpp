@@ -159,13 +159,19 @@ void TestThreads::helpersRestWhileTheHostWaits()
     CTestTree tree;
     tree.Folder("s");
     tree.Folder("t");
+    // Size and Modified over files of five sizes and one time: each source
+    // has hundreds of candidates, enough for helpers to work out its visit
+    // ahead (under Size alone the walk's memos answer, and no helper does).
     for (int i = 0; i < 2000; ++i) {
-        const std::string body(static_cast<std::size_t>(i % 97 + 1), 'x');
-        tree.File("s/" + std::to_string(i), body);
-        tree.File("t/" + std::to_string(i), body);
+        const std::string body(static_cast<std::size_t>(i % 5 + 1), 'x');
+        for (const char* side : {"s/", "t/"}) {
+            tree.File(side + std::to_string(i), body);
+            tree.SetModified(side + std::to_string(i), 1600000000);
+        }
     }
     CSearchRun run;
     run.Options().size = true;
+    run.Options().modified = true;
     run.SetThreadCount(8);
     run.Store().SetKeepPairs(false);
     CQuietHost host({tree.Path("s")}, {tree.Path("t")});
@@ -196,13 +202,18 @@ void TestThreads::visitsAheadBoundedInBytes()
     CTestTree tree;
     tree.Folder("s");
     tree.Folder("t");
+    // Under Size and Modified, so that helpers work the visits out (under
+    // Size alone the walk's memos answer them).
     for (int i = 0; i < 20000; ++i) {
-        tree.File("s/" + std::to_string(i));
-        tree.File("t/" + std::to_string(i));
+        for (const char* side : {"s/", "t/"}) {
+            tree.File(side + std::to_string(i));
+            tree.SetModified(side + std::to_string(i), 1600000000);
+        }
     }
     const auto peakOf = [&](int threads) {
         CSearchRun run;
         run.Options().size = true;
+        run.Options().modified = true;
         run.SetThreadCount(threads);
         run.Store().SetKeepPairs(false);
         CQuietHost host({tree.Path("s")}, {tree.Path("t")});
